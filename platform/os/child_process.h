@@ -1,0 +1,50 @@
+// Child processes started with an argument vector (never through a shell).
+#pragma once
+
+#include <string>
+#include <vector>
+#include <sys/types.h>
+
+namespace pixdoc::os {
+
+struct SpawnOptions {
+  std::string stdoutPath;   // when not empty, standard output goes to this file (created/truncated)
+  std::string stderrPath;   // when not empty, standard error goes to this file; else /dev/null
+  std::vector<std::string> extraEnvironment;  // "NAME=value" entries added to the current environment
+};
+
+// Owns a running child: the destructor kills (SIGTERM, then SIGKILL) and
+// reaps a child that is still running.
+class ChildProcess {
+ public:
+  ChildProcess() = default;
+  ChildProcess(const ChildProcess&) = delete;
+  ChildProcess& operator=(const ChildProcess&) = delete;
+  ChildProcess(ChildProcess&& other) noexcept;
+  ChildProcess& operator=(ChildProcess&& other) noexcept;
+  ~ChildProcess();
+
+  // Returns false (and sets errorText) when the program cannot be started.
+  bool Start(const std::string& program, const std::vector<std::string>& args,
+             const SpawnOptions& options, std::string& errorText);
+
+  bool Running() const { return pid_ > 0; }
+  pid_t Pid() const { return pid_; }
+
+  // Waits at most timeoutMs (negative: no limit); true when the child ended.
+  bool WaitFor(int timeoutMs);
+  int ExitCode() const { return exitCode_; }  // -1 when killed by a signal
+
+  void Kill();
+
+ private:
+  pid_t pid_ = -1;
+  int exitCode_ = -1;
+};
+
+// Processes of the current user whose executable is `executable`.
+std::vector<pid_t> ProcessesRunning(const std::string& executable);
+// SIGTERM, then SIGKILL after a short grace period.
+void TerminateProcess(pid_t pid);
+
+}  // namespace pixdoc::os

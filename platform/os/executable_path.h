@@ -1,0 +1,10 @@
+#pragma once
+
+#include <string>
+
+namespace pixdoc::os {
+
+// Absolute path of the running executable (/proc/self/exe).
+std::string ExecutablePath();
+
+}  // namespace pixdoc::os

@@ -1,0 +1,43 @@
+// The user's choices for one image conversion, and the rules that turn the
+// text or state of a control into a field value, shared by the window and
+// the command line.
+#pragma once
+
+#include <array>
+#include <string>
+#include <string_view>
+
+namespace pixdoc {
+
+struct ConversionSettings {
+  int ColourFactor = 15;        // 0..1000: JPEG 2000 rate of colour pages = factor / 1000
+  int GrayFactor = 3;           // 0..1000
+  int BwFactor = 1;             // 0..1000: JBIG2 threshold 0.4 + factor * 0.5 / 1000
+  int JpegQuality = 80;         // 0..100
+  bool BwToJbig2 = true;        // black-and-white pages as JBIG2, otherwise G4
+  bool BwAsColour = false;      // black-and-white pages take the colour route
+  bool ColourToJpeg2000 = true; // colour pages as JPEG 2000, otherwise JPEG
+  bool TwoLayer = false;        // add the OCR text layer
+  bool TextRed = false;         // OCR text in red instead of invisible
+  int OcrLanguage = 0;          // 0..6, see OcrLanguageItems
+};
+
+struct SettingRange {
+  int minimum;
+  int maximum;
+};
+inline constexpr SettingRange kFactorRange{0, 1000};
+inline constexpr SettingRange kJpegQualityRange{0, 100};
+inline constexpr SettingRange kOcrLanguageRange{0, 6};
+
+// The items of the language list in code order: "简体中文" ... "法文".
+const std::array<std::string_view, 7>& OcrLanguageItems();
+
+// A spin edit's text as a field value: the integer written in it, or 0 when
+// it is not an integer ("abc" reads as 0). Out-of-range values pass unchanged.
+int SpinTextValue(std::string_view text);
+
+// The selected index of the language list as a code: 1..6 unchanged, else 0.
+int OcrLanguageFromIndex(int selectedIndex);
+
+}  // namespace pixdoc
