@@ -1,0 +1,28 @@
+#include "app/conversion_settings.h"
+
+#include <charconv>
+
+namespace pixdoc {
+
+const std::array<std::string_view, 7>& OcrLanguageItems() {
+  static constexpr std::array<std::string_view, 7> items{
+      "简体中文", "繁体中文", "英文", "朝鲜文", "日文", "俄文", "法文"};
+  return items;
+}
+
+int SpinTextValue(std::string_view text) {
+  // A spin edit accepts an optional sign and decimal digits, nothing else.
+  int value = 0;
+  const char* first = text.data();
+  const char* last = text.data() + text.size();
+  if (first != last && *first == '+') ++first;
+  auto [end, ec] = std::from_chars(first, last, value);
+  if (ec != std::errc() || end != last || first == last) return 0;
+  return value;
+}
+
+int OcrLanguageFromIndex(int selectedIndex) {
+  return selectedIndex >= 1 && selectedIndex <= 6 ? selectedIndex : 0;
+}
+
+}  // namespace pixdoc
