@@ -1,0 +1,104 @@
+// One conversion run: a single image or every matching image under a folder
+// tree becomes one PDF per image, with the qualified and unqualified logs,
+// the two log files and the closing message. The driver knows its front end
+// (the window or the command line) only through RunFrontEnd.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "app/conversion_settings.h"
+#include "convert/convert_image.h"
+
+namespace pixdoc {
+
+// The two run logs: the window's "合格日志" and "不合格日志" memos.
+enum class RunLog { Qualified, Unqualified };
+
+// Tab indexes the driver selects: 1 "合格日志", 2 "不合格日志".
+inline constexpr int kQualifiedTab = 1;
+inline constexpr int kUnqualifiedTab = 2;
+
+// File names of the saved logs, in the log folder.
+inline constexpr const char* kQualifiedLogFileName = "处理日志_合格.txt";
+inline constexpr const char* kUnqualifiedLogFileName = "处理日志_不合格.txt";
+
+// Everything the driver asks of its front end. All calls come from the thread
+// that called RunConversion; between steps the driver calls
+// os::PumpMessages() so a window stays responsive.
+class RunFrontEnd {
+ public:
+  virtual ~RunFrontEnd() = default;
+
+  virtual void ClearLog(RunLog log) = 0;
+  virtual void AppendLog(RunLog log, const std::string& line) = 0;
+  // The log's lines in order; what the driver saves as the log file.
+  virtual std::vector<std::string> LogLines(RunLog log) const = 0;
+
+  // The status panel, and the idle text it returns to at the end of a run.
+  virtual void SetStatusText(const std::string& text) = 0;
+  virtual std::string IdleStatusText() const = 0;
+
+  virtual void SetProgressMax(int maximum) = 0;
+  virtual void SetProgressPosition(int position) = 0;
+
+  // kQualifiedTab or kUnqualifiedTab.
+  virtual void SelectTab(int index) = 0;
+
+  // Modal message with caption "提示". The default hands the text to
+  // ShowMessageBox (util/message_box.h), i.e. to the installed message sink.
+  virtual void ShowMessage(const std::string& text);
+
+  // Asked before every image, so a setting changed during a run applies from
+  // the next image on.
+  virtual ConversionSettings ReadSettings() = 0;
+
+  // The mask list of a folder run as the user typed it ("*.jpg,*.tif");
+  // the driver trims blanks at both ends.
+  virtual std::string MaskListText() const = 0;
+
+  // Called just before image `index` (1-based) of `count` is converted;
+  // lets a front end show more than the status text (the command line's
+  // progress line). The default does nothing.
+  virtual void ImageStarting(int index, int count, const std::string& path);
+};
+
+// The per-image conversion, replaceable so tests can qualify, disqualify or
+// raise at will. Same contract as ConvertImageToPdf.
+using ImageConverter = std::function<bool(
+    const std::string& encoderPath, const std::string& ocrHelperPath,
+    const std::string& sourcePath, const std::string& outputPath,
+    const ConversionSettings& settings, ImageLog& log)>;
+
+struct RunOptions {
+  // Where the two log files go, ending with "/"; empty: the program folder.
+  std::string logFolder;
+  // Passed unchanged to every conversion. encoderPath empty: the deployed
+  // encoder (Jbig2ExePath) as it is when the run starts.
+  std::string encoderPath;
+  std::string ocrHelperPath;
+  // Empty: ConvertImageToPdf.
+  ImageConverter converter;
+};
+
+// What a run came to; the front ends need nothing of it, the command line
+// turns it into its exit code.
+struct RunResult {
+  int imageCount = 0;
+  int errorCount = 0;
+  int unqualifiedCount = 0;
+  std::string summarySuffix;       // "" or "其中有2个错误,其中有1个不合格" ...
+  std::string qualifiedLogPath;    // where the logs were saved (empty if not)
+  std::string unqualifiedLogPath;
+};
+
+// single: inputPath is one image file; otherwise a folder ending with "/"
+// whose whole tree is searched. outputFolder ends with "/". Per-image
+// failures are logged and the run goes on; an error outside the per-image
+// step (the folder search, saving a log) still runs the closing steps as far
+// as they get and then leaves as pixdoc::Error.
+RunResult RunConversion(RunFrontEnd& frontEnd, bool single, const std::string& inputPath,
+                        const std::string& outputFolder, const RunOptions& options = {});
+
+}  // namespace pixdoc
