@@ -1,0 +1,164 @@
+#include "pdf/pdflib_binding.h"
+
+#include <dlfcn.h>
+#include <fenv.h>
+
+#include <exception>
+
+#include "os/executable_path.h"
+#include "util/error.h"
+#include "util/paths.h"
+
+namespace pixdoc {
+namespace {
+
+// The module handle and the slots live for the whole process.
+void* g_library = nullptr;
+PdfEntryPoints g_entries;
+
+template <typename Slot>
+void BindSlot(Slot& slot, const char* name) {
+  // A library without this name leaves the slot empty; that is not an error.
+  slot = reinterpret_cast<Slot>(dlsym(g_library, name));
+}
+
+void BindAll() {
+  PdfEntryPoints& e = g_entries;
+  BindSlot(e.PDF_begin_document, "PDF_begin_document");
+  BindSlot(e.PDF_new, "PDF_new");
+  BindSlot(e.PDF_end_document, "PDF_end_document");
+  BindSlot(e.PDF_delete, "PDF_delete");
+  BindSlot(e.PDF_close, "PDF_close");
+  BindSlot(e.PDF_begin_page, "PDF_begin_page");
+  BindSlot(e.PDF_begin_page_ext, "PDF_begin_page_ext");
+  BindSlot(e.PDF_end_page, "PDF_end_page");
+  BindSlot(e.PDF_end_page_ext, "PDF_end_page_ext");
+  BindSlot(e.PDF_open_pdi, "PDF_open_pdi");
+  BindSlot(e.PDF_close_pdi, "PDF_close_pdi");
+  BindSlot(e.PDF_pcos_get_number, "PDF_pcos_get_number");
+  BindSlot(e.PDF_pcos_get_string, "PDF_pcos_get_string");
+  BindSlot(e.PDF_open_pdi_document, "PDF_open_pdi_document");
+  BindSlot(e.PDF_open_document, "PDF_open_document");
+  BindSlot(e.PDF_load_image, "PDF_load_image");
+  BindSlot(e.PDF_open_image_file, "PDF_open_image_file");
+  BindSlot(e.PDF_get_errmsg, "PDF_get_errmsg");
+  BindSlot(e.PDF_fit_image, "PDF_fit_image");
+  BindSlot(e.PDF_close_image, "PDF_close_image");
+  BindSlot(e.PDF_set_parameter, "PDF_set_parameter");
+  BindSlot(e.PDF_set_info, "PDF_set_info");
+  BindSlot(e.PDF_set_value, "PDF_set_value");
+  BindSlot(e.PDF_load_font, "PDF_load_font");
+  BindSlot(e.PDF_set_text_pos, "PDF_set_text_pos");
+  BindSlot(e.PDF_show, "PDF_show");
+  BindSlot(e.PDF_show2, "PDF_show2");
+  BindSlot(e.PDF_setfont, "PDF_setfont");
+  BindSlot(e.PDF_setcolor, "PDF_setcolor");
+  BindSlot(e.PDF_findfont, "PDF_findfont");
+  BindSlot(e.PDF_save, "PDF_save");
+  BindSlot(e.PDF_close_font, "PDF_close_font");
+  BindSlot(e.PDF_set_option, "PDF_set_option");
+  BindSlot(e.PDF_convert_to_unicode, "PDF_convert_to_unicode");
+  BindSlot(e.PDF_info_image, "PDF_info_image");
+}
+
+// A library's initialisation may change the floating-point environment
+// (rounding, exception masks); the program's own settings come back after
+// the load whatever happens.
+class FloatEnvironmentGuard {
+ public:
+  FloatEnvironmentGuard() { fegetenv(&saved_); }
+  ~FloatEnvironmentGuard() { fesetenv(&saved_); }
+  FloatEnvironmentGuard(const FloatEnvironmentGuard&) = delete;
+  FloatEnvironmentGuard& operator=(const FloatEnvironmentGuard&) = delete;
+
+ private:
+  fenv_t saved_;
+};
+
+// Calls a slot that must be present, or raises a clear error.
+template <typename Fn>
+Fn Required(Fn fn, const char* name) {
+  if (fn == nullptr) {
+    throw Error(std::string("pdflib动态库缺少函数 ") + name);
+  }
+  return fn;
+}
+
+}  // namespace
+
+const PdfEntryPoints& PdfApi() { return g_entries; }
+
+void LoadPdfLib(const std::string& path) {
+  if (g_library != nullptr) {
+    return;
+  }
+  void* handle = nullptr;
+  {
+    FloatEnvironmentGuard guard;
+    handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+  }
+  if (handle == nullptr) {
+    throw Error("pdflib动态库初始化失败!\r\n" + path);
+  }
+  g_library = handle;
+  BindAll();
+}
+
+void FreePdfLib() {
+  if (g_library == nullptr) {
+    return;
+  }
+  dlclose(g_library);
+  g_library = nullptr;
+  g_entries = PdfEntryPoints{};
+}
+
+std::string PdfUtf8(std::string_view text) {
+  // Text inside pixdoc is UTF-8 already; only the marker goes in front.
+  std::string result = "\xEF\xBB\xBF";
+  result.append(text);
+  return result;
+}
+
+void PdfBeginDocument(PdfHandle p, const std::string& fileName, const char* optlist) {
+  const PdfEntryPoints& e = g_entries;
+  const std::string creator = FileNameOf(os::ExecutablePath(), true);
+  Required(e.PDF_set_info, "PDF_set_info")(p, "Creator", creator.c_str());
+  Required(e.PDF_set_info, "PDF_set_info")(p, "Author", "禾木科技");
+  Required(e.PDF_set_parameter, "PDF_set_parameter")(p, "textformat", "utf8");
+  const std::string name = PdfUtf8(fileName);
+  Required(e.PDF_begin_document, "PDF_begin_document")(p, name.c_str(), 0, optlist);
+}
+
+int PdfLoadImage(PdfHandle p, const char* imageType, const std::string& fileName,
+                 const char* optlist) {
+  const std::string name = PdfUtf8(fileName);
+  const int image =
+      Required(g_entries.PDF_load_image, "PDF_load_image")(p, imageType, name.c_str(), 0, optlist);
+  if (image != -1) {
+    return image;
+  }
+  throw Error("图像加载失败!" + fileName + " " + PdfErrorText(p));
+}
+
+std::string PdfErrorText(PdfHandle p) {
+  try {
+    const char* text = Required(g_entries.PDF_get_errmsg, "PDF_get_errmsg")(p);
+    return text == nullptr ? std::string() : std::string(text);
+  } catch (const std::exception& error) {
+    return error.what();
+  }
+}
+
+void PdfDelete(PdfHandle p) {
+  try {
+    if (g_entries.PDF_delete != nullptr) {
+      g_entries.PDF_delete(p);
+    }
+  } catch (...) {
+    // Deleting runs on every way out, also after another failure; nothing
+    // it raises may replace that failure.
+  }
+}
+
+}  // namespace pixdoc
