@@ -10,5 +10,10 @@ namespace pixdoc::os {
 // holds it (also when asked again). name: "qhsoft_pixdoc".
 bool AcquireSingleInstance(const std::string& name);
 bool HoldsSingleInstance();
+// True once AcquireSingleInstance has been called, whatever it returned.
+bool AskedForSingleInstance();
+
+// Where the lock file of `name` lives (for messages and tests).
+std::string SingleInstanceLockPath(const std::string& name);
 
 }  // namespace pixdoc::os

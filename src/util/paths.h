@@ -1,4 +1,5 @@
-// Path text operations. None of these touches the disk except ProgramFolder.
+// Path text operations. None of these touches the disk except ProgramFolder
+// and StateFolder.
 // Paths are POSIX: "/" is the separator; "\" is an ordinary character.
 // Folder paths handed between subsystems end with "/".
 #pragma once
@@ -10,6 +11,12 @@ namespace pixdoc {
 
 // Folder of the running executable, ending with "/".
 std::string ProgramFolder();
+
+// The folder for the state file, the log files and the temporary folder:
+// ProgramFolder() when this process may write there, else
+// $XDG_STATE_HOME/qhsoft/ (default ~/.local/state/qhsoft/). Ends with "/";
+// not created here (EnsureFolder does that).
+std::string StateFolder();
 
 // Everything up to and including the last "/", with "/" appended when it does
 // not end with one; empty when the path has no "/".

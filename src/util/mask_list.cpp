@@ -1,0 +1,73 @@
+#include "util/mask_list.h"
+
+#include <string>
+#include <vector>
+
+#include "util/paths.h"
+
+namespace pixdoc {
+namespace {
+
+bool IsSeparatorBlank(char c) {
+  auto code = static_cast<unsigned char>(c);
+  return code >= 1 && code <= 32;
+}
+
+// Splits at "," and at runs of codes 1..32; an item that starts with a
+// double quote runs to its closing quote, "" inside standing for one quote.
+// A NUL ends the list.
+std::vector<std::string> SplitMasks(std::string_view list) {
+  std::vector<std::string> items;
+  size_t i = 0;
+  auto at = [&](size_t k) { return k < list.size() ? list[k] : '\0'; };
+  while (IsSeparatorBlank(at(i))) ++i;
+  while (at(i) != '\0') {
+    std::string item;
+    if (at(i) == '"') {
+      ++i;
+      while (at(i) != '\0') {
+        if (at(i) == '"') {
+          if (at(i + 1) == '"') {
+            item.push_back('"');
+            i += 2;
+            continue;
+          }
+          ++i;
+          break;
+        }
+        item.push_back(at(i++));
+      }
+    } else {
+      while (at(i) != '\0' && !IsSeparatorBlank(at(i)) && at(i) != ',') item.push_back(at(i++));
+    }
+    items.push_back(std::move(item));
+    while (IsSeparatorBlank(at(i))) ++i;
+    if (at(i) == ',') {
+      do {
+        ++i;
+      } while (IsSeparatorBlank(at(i)));
+    }
+  }
+  return items;
+}
+
+}  // namespace
+
+bool MatchesMaskList(std::string_view fileName, std::string_view maskList) {
+  std::string ext = ExtensionOf(fileName, true);
+  std::string list = ReplaceText(maskList, "，", ",", true, false);
+  list = ReplaceText(list, ";", ",", true, false);
+  list = ReplaceText(list, "；", ",", true, false);
+  list = LowerAscii(list);
+  std::vector<std::string> items = SplitMasks(list);
+  for (const auto& item : items) {
+    if (item == "*.*") return true;
+  }
+  const std::string wanted = ext.empty() ? std::string("*") : "*" + ext;
+  for (const auto& item : items) {
+    if (item == wanted) return true;
+  }
+  return false;
+}
+
+}  // namespace pixdoc

@@ -1,0 +1,28 @@
+#include "util/process_lifecycle.h"
+
+#include <cstdlib>
+#include <ctime>
+
+#include "os/single_instance.h"
+#include "util/disk.h"
+#include "util/temp_files.h"
+
+namespace pixdoc {
+
+void ProcessStart() {
+  InitTempFolder();
+  // The date and time formats are fixed in date_time.cpp and need no setup.
+  std::srand(static_cast<unsigned>(std::time(nullptr)));
+}
+
+void ProcessEnd() {
+  // Every instance shares the temporary folder, so only the instance that
+  // owns the lock (or one that never asked for it) may remove it.
+  if (os::AskedForSingleInstance() && !os::HoldsSingleInstance()) return;
+  try {
+    DeleteFolderTree(TempFolder(false), false, false);
+  } catch (...) {
+  }
+}
+
+}  // namespace pixdoc
