@@ -1,0 +1,231 @@
+#include "util/dir_search.h"
+
+#include <dirent.h>
+#include <sys/stat.h>
+
+#include <memory>
+#include <unordered_map>
+#include <utility>
+
+#include "os/keep_awake.h"
+#include "os/message_pump.h"
+#include "util/disk.h"
+#include "util/mask_list.h"
+#include "util/paths.h"
+#include "util/progress.h"
+
+namespace pixdoc {
+namespace {
+
+struct DirCloser {
+  void operator()(DIR* dir) const { closedir(dir); }
+};
+using DirHandle = std::unique_ptr<DIR, DirCloser>;
+
+const std::string kSearchTitle = "正在检索,请稍等......";
+
+// Closes the progress display of the top level on every way out.
+class ProgressCloser {
+ public:
+  explicit ProgressCloser(bool active) : active_(active) {}
+  ~ProgressCloser() {
+    if (!active_) return;
+    try {
+      CloseProgress();
+    } catch (...) {
+    }
+  }
+  ProgressCloser(const ProgressCloser&) = delete;
+  ProgressCloser& operator=(const ProgressCloser&) = delete;
+
+ private:
+  bool active_;
+};
+
+struct FolderId {
+  dev_t device;
+  ino_t inode;
+  bool operator==(const FolderId&) const = default;
+};
+
+// What stays the same for the whole search.
+struct Search {
+  std::string_view root;
+  StringList& results;
+  std::uint64_t& totalSize;
+  std::string_view masks;
+  const FileAction& perFileAction;
+  bool fullPaths;
+  std::string_view exclusionMasks;
+  bool showProgress;
+  const StringList* excludedFolders;
+  bool groupedByFolder;
+  bool recurse;
+  std::uint32_t count = 0;
+  // Grouped lines by their folder key, so each file finds its line at once.
+  std::unordered_map<std::string, size_t> groupLines;
+  // The folders being walked, outermost first: a link back to one of them
+  // would otherwise send the walk round forever.
+  std::vector<FolderId> descent;
+};
+
+bool ContainsIgnoringCase(const std::string& lowerText, std::string_view needle) {
+  return lowerText.find(LowerAscii(needle)) != std::string::npos;
+}
+
+bool IsSkippedFileName(std::string_view name) {
+  std::string lower = LowerAscii(name);
+  return lower == "thumbs.db" || lower == "desktop.ini" || lower == "vssver.scc" ||
+         name.substr(0, 2) == "~$";
+}
+
+bool IsExcludedFolder(const Search& search, const std::string& path) {
+  if (search.excludedFolders == nullptr) return false;
+  for (const auto& excluded : *search.excludedFolders) {
+    if (excluded == path || excluded == path + "/") return true;
+  }
+  return false;
+}
+
+std::string GroupedDetail(const Search& search) {
+  return "已检索到" + std::to_string(search.results.size()) + "个目录," +
+         std::to_string(search.count) + "个文件";
+}
+
+std::string FileDetail(const Search& search) {
+  return "已检索到" + std::to_string(search.results.size()) + "个文件";
+}
+
+void AddGroupedLine(Search& search, const std::string& full) {
+  std::string key = FolderOf(full);
+  std::string name = FileNameOf(full, true);
+  auto found = search.groupLines.find(key);
+  if (found == search.groupLines.end()) {
+    search.results.push_back(key + "=" + name);
+    search.groupLines.emplace(std::move(key), search.results.size() - 1);
+    return;
+  }
+  std::string& line = search.results[found->second];
+  if (line.size() == key.size() + 1) {
+    line += name;
+  } else {
+    line += "," + name;
+  }
+}
+
+void KeepFile(Search& search, const std::string& full) {
+  ++search.count;
+  if (search.groupedByFolder) {
+    AddGroupedLine(search, full);
+  } else if (search.fullPaths) {
+    search.results.push_back(full);
+  } else {
+    search.results.push_back(search.root.size() < full.size() ? full.substr(search.root.size())
+                                                              : std::string());
+  }
+  if (search.showProgress) {
+    SetProgressDetail(search.groupedByFolder ? GroupedDetail(search) : FileDetail(search));
+  }
+  std::uint64_t size = FileSize64(full, false, true);
+  if (size != kUnknownSize) search.totalSize += size;
+  if (search.perFileAction) search.perFileAction(full);
+}
+
+// 0 gone, 1 file, 2 folder. The exact entry name is used: a POSIX name may
+// end in blanks, and trimming would look at another file or at nothing.
+int EntryKind(const std::string& path, struct stat& info) {
+  if (stat(path.c_str(), &info) != 0) return 0;
+  return S_ISDIR(info.st_mode) ? 2 : 1;
+}
+
+void WalkFolder(Search& search, std::string_view folderArg, bool topLevel, bool noKeepAwake) {
+  if (!FolderExists(folderArg)) return;
+  std::string folder;
+  if (folderArg.substr(0, 2) == "//") {
+    folder = NormalizeUncFolder(folderArg, true);
+  } else {
+    // A POSIX path keeps its leading "/": without it, it would name a
+    // folder below the current one.
+    bool absolute = !folderArg.empty() && TrimBlanks(folderArg).substr(0, 1) == "/";
+    folder = NormalizeFolder(folderArg, absolute, true);
+  }
+  if (folder.empty()) folder = "/";
+
+  DirHandle dir(opendir(folder.c_str()));
+  if (!dir) return;  // cannot be enumerated: skipped without a word
+  struct stat self {};
+  if (fstat(dirfd(dir.get()), &self) == 0) {
+    search.descent.push_back({self.st_dev, self.st_ino});
+  } else {
+    search.descent.push_back({0, 0});
+  }
+  struct DescentPop {
+    std::vector<FolderId>& descent;
+    ~DescentPop() { descent.pop_back(); }
+  } descentPop{search.descent};
+
+  if (search.showProgress) {
+    if (topLevel) {
+      ShowProgress(kSearchTitle + folder, FileDetail(search), false, false, true);
+    } else {
+      SetProgressTitle(kSearchTitle + folder);
+    }
+  }
+  ProgressCloser closer(topLevel && search.showProgress);
+  const std::string lowerFolder = LowerAscii(folder);
+
+  while (dirent* entry = readdir(dir.get())) {
+    if (!(topLevel && noKeepAwake)) os::RequestKeepAwake();
+    os::PumpMessages();
+    const std::string name(entry->d_name);
+    std::string trimmed = TrimBlanks(name);
+    if (trimmed.empty() || trimmed == "." || trimmed == "..") continue;
+    const std::string lowerPath = lowerFolder + LowerAscii(name);
+    if (ContainsIgnoringCase(lowerPath, "$RECYCLE.BIN") ||
+        ContainsIgnoringCase(lowerPath, "System Volume Information")) {
+      continue;
+    }
+    const std::string full = folder + name;
+    struct stat info {};
+    int kind = EntryKind(full, info);
+    if (kind == 2) {
+      if (!search.recurse || IsExcludedFolder(search, full)) continue;
+      FolderId id{info.st_dev, info.st_ino};
+      bool onDescent = false;
+      for (const auto& outer : search.descent) onDescent = onDescent || outer == id;
+      if (onDescent) continue;
+      WalkFolder(search, full, false, false);
+    } else if (kind == 1) {
+      if (IsSkippedFileName(name)) continue;
+      if (!MatchesMaskList(name, search.masks)) continue;
+      if (!search.exclusionMasks.empty() && MatchesMaskList(name, search.exclusionMasks)) continue;
+      KeepFile(search, full);
+    }
+  }
+}
+
+}  // namespace
+
+void SearchFiles(std::string_view root, StringList& results, std::uint64_t& totalSize,
+                 std::string_view masks, bool clearFirst, bool recurse,
+                 const FileAction& perFileAction, bool fullPaths,
+                 std::string_view exclusionMasks, bool showProgress,
+                 const StringList* excludedFolders, bool groupedByFolder, bool noKeepAwake) {
+  if (clearFirst) {
+    results.clear();
+    totalSize = 0;
+  }
+  Search search{root,           results,         totalSize,      masks,
+                perFileAction,  fullPaths,       exclusionMasks, showProgress,
+                excludedFolders, groupedByFolder, recurse};
+  if (groupedByFolder) {
+    // Lines from an earlier call (clear first unset) keep collecting names.
+    for (size_t i = 0; i < results.size(); ++i) {
+      auto equals = results[i].find('=');
+      if (equals != std::string::npos) search.groupLines.emplace(results[i].substr(0, equals), i);
+    }
+  }
+  WalkFolder(search, root, true, noKeepAwake);
+}
+
+}  // namespace pixdoc
