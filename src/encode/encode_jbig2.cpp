@@ -1,0 +1,86 @@
+#include "encode/encode_jbig2.h"
+
+#include <sys/stat.h>
+
+#include <algorithm>
+
+#include "encode/work_bitmap.h"
+#include "util/disk.h"
+#include "util/error.h"
+#include "util/real_text.h"
+#include "util/temp_files.h"
+
+namespace pixdoc {
+namespace {
+
+// The encoder refuses thresholds outside this range.
+constexpr double kLowestThreshold = 0.4;
+constexpr double kHighestThreshold = 0.9;
+constexpr int kDeleteAttempts = 3;
+
+bool Present(const std::string& path) {
+  struct stat info {};
+  return !path.empty() && ::lstat(path.c_str(), &info) == 0;
+}
+
+// Removes the work file on every way out once it may exist; a file that
+// stays is left for the temporary folder's removal at process end.
+class WorkFileCleanup {
+ public:
+  explicit WorkFileCleanup(std::string path) : path_(std::move(path)) {}
+  ~WorkFileCleanup() {
+    try {
+      DeleteFileRetry(path_, false, kDeleteAttempts);
+    } catch (...) {
+    }
+  }
+  WorkFileCleanup(const WorkFileCleanup&) = delete;
+  WorkFileCleanup& operator=(const WorkFileCleanup&) = delete;
+
+ private:
+  std::string path_;
+};
+
+}  // namespace
+
+void EncodeJbig2(const std::string& encoderPath, const std::string& inputFile,
+                 const std::string& outputFile, double threshold) {
+  threshold = std::clamp(threshold, kLowestThreshold, kHighestThreshold);
+
+  if (!Present(encoderPath)) throw Error("文件不存在!" + encoderPath);
+  if (!Present(inputFile)) throw Error("文件不存在!" + inputFile);
+
+  DeleteFileRetry(outputFile, true, kDeleteAttempts);
+  std::string folderMessage;
+  EnsureFolderOf(outputFile, folderMessage, false, true);
+  const std::string workBmp = TempFolder(true) + kJbig2WorkBmpName;
+  DeleteFileRetry(workBmp, true, kDeleteAttempts);
+
+  WorkFileCleanup cleanup(workBmp);
+
+  std::string encoderInput;
+  switch (CheckEncoderInput(inputFile)) {
+    case BitmapCheck::Unreadable:
+      throw Error("图像文件加载失败!" + inputFile);
+    case BitmapCheck::UnknownType:
+      throw Error("未知的图像类型!" + inputFile);
+    case BitmapCheck::BilevelBmp:
+      encoderInput = inputFile;
+      break;
+    case BitmapCheck::NeedsConvert: {
+      bool saved = false;
+      if (!WriteBilevelBmp(inputFile, workBmp, saved)) throw Error("图像文件加载失败!" + inputFile);
+      if (!saved) throw Error("图像文件保存失败!" + workBmp);
+      encoderInput = workBmp;
+      break;
+    }
+  }
+
+  // An argument vector and a redirection made by the spawn itself: no shell
+  // ever parses the paths, so quotes or "&" in a file name stay part of it.
+  os::SpawnOptions options;
+  options.stdoutPath = outputFile;
+  RunAndWait(encoderPath, {"-t", FormatReal(threshold), "-s", encoderInput}, options);
+}
+
+}  // namespace pixdoc

@@ -1,0 +1,135 @@
+// Build-time tool: packs built helpers into the stored payload format (4-byte
+// little-endian size, then a zlib stream) and writes the source that links
+// them into the program.
+//
+//   pack_payloads OUTPUT.cpp FUNCTION FILE [FUNCTION FILE ...]
+//
+// Each FUNCTION (e.g. Jbig2Payload) becomes a function of stored_payloads.h
+// returning FILE's payload. The payload bytes go to FUNCTION.payload beside
+// OUTPUT.cpp and are pulled in by the assembler (.incbin): no megabyte-long
+// array literals for the compiler to chew on. The source names the payload's
+// size and checksum, so it changes, and recompiles, whenever a helper does.
+#include <zlib.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <fstream>
+#include <iostream>
+#include <iterator>
+#include <limits>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+bool ReadFile(const std::string& path, std::vector<unsigned char>& bytes) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return false;
+  bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  return !in.bad();
+}
+
+bool WriteFile(const std::string& path, const std::string& bytes) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  out.close();
+  return static_cast<bool>(out);
+}
+
+bool Pack(const std::vector<unsigned char>& file, std::string& payload) {
+  if (file.size() > static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max()))
+    return false;
+  uLongf packedSize = compressBound(static_cast<uLong>(file.size()));
+  std::vector<unsigned char> packed(packedSize);
+  if (compress2(packed.data(), &packedSize, file.data(), static_cast<uLong>(file.size()),
+                Z_BEST_COMPRESSION) != Z_OK)
+    return false;
+  const auto size = static_cast<std::uint32_t>(file.size());
+  payload.clear();
+  for (int shift = 0; shift < 32; shift += 8) payload.push_back(static_cast<char>(size >> shift));
+  payload.append(reinterpret_cast<const char*>(packed.data()), packedSize);
+  return true;
+}
+
+std::string AsmQuoted(const std::string& path) {
+  std::string quoted = "\\\"";
+  for (char c : path) {
+    if (c == '"' || c == '\\') quoted += "\\\\\\";
+    quoted += c;
+  }
+  return quoted + "\\\"";
+}
+
+std::string Hex(std::uint64_t value) {
+  std::ostringstream out;
+  out << "0x" << std::hex << value;
+  return out.str();
+}
+
+std::uint64_t Fnv1a(const std::string& bytes) {
+  std::uint64_t hash = 14695981039346656037ull;
+  for (unsigned char c : bytes) hash = (hash ^ c) * 1099511628211ull;
+  return hash;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc < 4 || argc % 2 != 0) {
+    std::cerr << "usage: pack_payloads OUTPUT.cpp FUNCTION FILE [FUNCTION FILE ...]\n";
+    return 2;
+  }
+  const std::string output = argv[1];
+  const std::string folder = output.substr(0, output.rfind('/') + 1);
+
+  std::ostringstream source;
+  source << "// Generated at build time by pack_payloads from the built helpers.\n"
+            "#include \"store/stored_payloads.h\"\n\n"
+            "namespace pixdoc {\n\n"
+            "bool PayloadsBuiltIn() { return true; }\n\n";
+  for (int i = 2; i < argc; i += 2) {
+    const std::string function = argv[i];
+    const std::string input = argv[i + 1];
+    std::vector<unsigned char> file;
+    std::string payload;
+    if (!ReadFile(input, file)) {
+      std::cerr << "pack_payloads: cannot read " << input << "\n";
+      return 1;
+    }
+    if (!Pack(file, payload)) {
+      std::cerr << "pack_payloads: cannot compress " << input << "\n";
+      return 1;
+    }
+    const std::string payloadPath = folder + function + ".payload";
+    if (!WriteFile(payloadPath, payload)) {
+      std::cerr << "pack_payloads: cannot write " << payloadPath << "\n";
+      return 1;
+    }
+    const std::string begin = "pixdoc_payload_" + function + "_begin";
+    const std::string end = "pixdoc_payload_" + function + "_end";
+    source << "// " << input << ": " << file.size() << " bytes, payload " << payload.size()
+           << " bytes, FNV-1a " << Hex(Fnv1a(payload)) << "\n"
+           << "asm(\".pushsection .rodata.pixdoc_payloads,\\\"a\\\",@progbits\\n\"\n"
+           << "    \".balign 16\\n\"\n"
+           << "    \".globl " << begin << "\\n.hidden " << begin << "\\n\"\n"
+           << "    \".globl " << end << "\\n.hidden " << end << "\\n\"\n"
+           << "    \"" << begin << ":\\n\"\n"
+           << "    \".incbin " << AsmQuoted(payloadPath) << "\\n\"\n"
+           << "    \"" << end << ":\\n\"\n"
+           << "    \".popsection\\n\");\n"
+           << "extern \"C\" __attribute__((visibility(\"hidden\"))) const std::uint8_t " << begin
+           << "[];\n"
+           << "extern \"C\" __attribute__((visibility(\"hidden\"))) const std::uint8_t " << end
+           << "[];\n"
+           << "std::span<const std::uint8_t> " << function << "() {\n"
+           << "  return {" << begin << ", " << end << "};\n"
+           << "}\n\n";
+  }
+  source << "}  // namespace pixdoc\n";
+  if (!WriteFile(output, source.str())) {
+    std::cerr << "pack_payloads: cannot write " << output << "\n";
+    return 1;
+  }
+  return 0;
+}

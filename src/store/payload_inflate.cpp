@@ -1,0 +1,97 @@
+#include "store/payload_inflate.h"
+
+#include <zlib.h>
+
+#include <algorithm>
+#include <cstring>
+
+namespace pixdoc {
+namespace {
+
+class InflateStream {
+ public:
+  InflateStream() { ok_ = inflateInit(&stream_) == Z_OK; }
+  ~InflateStream() {
+    if (ok_) inflateEnd(&stream_);
+  }
+  InflateStream(const InflateStream&) = delete;
+  InflateStream& operator=(const InflateStream&) = delete;
+  bool Ok() const { return ok_; }
+  z_stream& Get() { return stream_; }
+
+ private:
+  z_stream stream_{};
+  bool ok_ = false;
+};
+
+std::int32_t ReadSizeField(const std::uint8_t* p) {
+  const std::uint32_t u = std::uint32_t{p[0]} | std::uint32_t{p[1]} << 8 |
+                          std::uint32_t{p[2]} << 16 | std::uint32_t{p[3]} << 24;
+  std::int32_t value;
+  std::memcpy(&value, &u, sizeof value);
+  return value;
+}
+
+}  // namespace
+
+bool InflatePayload(std::span<const std::uint8_t> payload, std::vector<std::uint8_t>& file,
+                    std::string& why) {
+  file.clear();
+  if (payload.empty()) return true;
+  if (payload.size() < 4) {
+    why = "payload shorter than its size field";
+    return false;
+  }
+  const std::int32_t declared = ReadSizeField(payload.data());
+  if (declared < 0) {
+    why = "negative size field";
+    return false;
+  }
+  const std::size_t expected = static_cast<std::size_t>(declared);
+
+  InflateStream inflater;
+  if (!inflater.Ok()) {
+    why = "zlib could not start";
+    return false;
+  }
+  z_stream& z = inflater.Get();
+  const std::span<const std::uint8_t> stream = payload.subspan(4);
+  z.next_in = const_cast<Bytef*>(stream.data());
+  z.avail_in = static_cast<uInt>(stream.size());
+
+  // A damaged size field must not make us reserve gigabytes up front: grow as
+  // the data actually inflates, one byte past the declared size at most so
+  // that a stream longer than declared is caught.
+  constexpr std::size_t kChunk = 1 << 18;
+  int status = Z_OK;
+  while (status != Z_STREAM_END) {
+    const std::size_t room = std::min(kChunk, expected + 1 - file.size());
+    if (room == 0) break;
+    const std::size_t used = file.size();
+    file.resize(used + room);
+    z.next_out = file.data() + used;
+    z.avail_out = static_cast<uInt>(room);
+    status = inflate(&z, Z_NO_FLUSH);
+    file.resize(used + room - z.avail_out);
+    if (status == Z_STREAM_END) break;
+    if (status != Z_OK) {
+      why = z.msg ? z.msg : "damaged zlib stream";
+      return false;
+    }
+    if (z.avail_in == 0 && z.avail_out != 0) {
+      why = "zlib stream ends early";
+      return false;
+    }
+  }
+  if (status != Z_STREAM_END || file.size() != expected) {
+    why = "inflated size differs from the size field";
+    return false;
+  }
+  if (z.avail_in != 0) {
+    why = "bytes after the zlib stream";
+    return false;
+  }
+  return true;
+}
+
+}  // namespace pixdoc

@@ -1,0 +1,15 @@
+// The stored files the program carries, each with the property values it is
+// deployed with (what the Windows program kept on one form per helper).
+#pragma once
+
+#include "store/qh_store_file.h"
+
+namespace pixdoc {
+
+// DataFile "jbig2", SoftVer "00000000", written with run permission.
+TQhStoreFile MakeJbig2StoreFile();
+
+// DataFile "pdflib.so", SoftVer "00000000".
+TQhStoreFile MakePdfLibStoreFile();
+
+}  // namespace pixdoc
