@@ -1,0 +1,50 @@
+// Names a shell would split, quote or take as options are ordinary names here.
+#include <gtest/gtest.h>
+
+#include "scratch_folder.h"
+#include "util/dir_search.h"
+#include "util/disk.h"
+#include "util/paths.h"
+#include "util/text_files.h"
+
+namespace pixdoc {
+namespace {
+
+using testing::ScratchFolder;
+
+const char* const kAwkwardNames[] = {
+    "with blanks",   "\"quoted\" 'too'", "new\nline", "bad\xFF\xFE" "bytes", "back\\slash",
+    "-leading-dash", "$(echo no)",       "semi;colon", "trailing blank ", "*star?",
+};
+
+TEST(AwkwardNames, EveryOperationTakesThemVerbatim) {
+  ScratchFolder dir;
+  for (const char* raw : kAwkwardNames) {
+    std::string name(raw);
+    std::string message;
+    std::string folder = dir.Path() + name + "/";
+    ASSERT_TRUE(EnsureFolder(folder, message, false, true)) << name;
+    std::string file = dir.Write(name + "/" + name + ".tif", "abc");
+    EXPECT_TRUE(EntryExists(file)) << name;
+    EXPECT_EQ(FileSize64(file, false, true), 3u) << name;
+    EXPECT_EQ(ReadTextNarrow(file, -1), "abc") << name;
+    EXPECT_EQ(FolderOf(file), folder) << name;
+
+    StringList results;
+    std::uint64_t total = 0;
+    SearchFiles(folder, results, total, "*.tif", true, true, nullptr, true, "", false, nullptr,
+                false, true);
+    EXPECT_EQ(results, StringList{file}) << name;
+
+    EXPECT_TRUE(SetReadOnly(file, true)) << name;
+    EXPECT_TRUE(DeleteFileRetry(file, true, 3)) << name;
+    EXPECT_FALSE(EntryExists(file)) << name;
+    EXPECT_TRUE(DeleteFolderTree(folder, true, false)) << name;
+    EXPECT_FALSE(FolderExists(folder)) << name;
+  }
+  // Nothing ended up outside the scratch folder or beside it.
+  EXPECT_FALSE(EntryExists(dir.Path() + "*"));
+}
+
+}  // namespace
+}  // namespace pixdoc

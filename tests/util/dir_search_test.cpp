@@ -1,0 +1,278 @@
+#include "util/dir_search.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <filesystem>
+
+#include "os/message_pump.h"
+#include "scratch_folder.h"
+#include "util/error.h"
+#include "util/progress.h"
+
+namespace pixdoc {
+namespace {
+
+using testing::ScratchFolder;
+namespace fs = std::filesystem;
+
+// Records every progress call; an optional hook runs inside SetDetail.
+class RecordingDisplay : public ProgressDisplay {
+ public:
+  void Show(std::string_view title, std::string_view detail, bool, bool, bool showDetail) override {
+    calls.push_back("show " + std::string(title) + " | " + std::string(detail));
+    EXPECT_TRUE(showDetail);
+  }
+  void SetTitle(std::string_view text, bool) override { calls.push_back("title " + std::string(text)); }
+  void SetDetail(std::string_view text, bool) override {
+    calls.push_back("detail " + std::string(text));
+    if (onDetail) onDetail();
+  }
+  void Close() override { calls.push_back("close"); }
+  std::vector<std::string> calls;
+  std::function<void()> onDetail;
+};
+
+class DisplayScope {
+ public:
+  explicit DisplayScope(std::shared_ptr<ProgressDisplay> display) { SetProgressDisplay(display); }
+  ~DisplayScope() { SetProgressDisplay(nullptr); }
+};
+
+class PumpScope {
+ public:
+  explicit PumpScope(std::function<void()> hook) { os::SetPumpHook(std::move(hook)); }
+  ~PumpScope() { os::SetPumpHook(nullptr); }
+};
+
+StringList Search(const std::string& root, std::string_view masks, std::uint64_t* total = nullptr,
+                  bool fullPaths = true, std::string_view exclusion = {},
+                  const StringList* excluded = nullptr, bool grouped = false,
+                  bool recurse = true) {
+  StringList results;
+  std::uint64_t size = 0;
+  SearchFiles(root, results, size, masks, true, recurse, nullptr, fullPaths, exclusion, false,
+              excluded, grouped, true);
+  if (total != nullptr) *total = size;
+  return results;
+}
+
+StringList Sorted(StringList list) {
+  std::sort(list.begin(), list.end());
+  return list;
+}
+
+// A tree with everything a folder of scans tends to collect.
+class SearchTree : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    root = dir.MakeFolder("root");
+    dir.Write("root/A.JPG", "12345");
+    dir.Write("root/b.tif", "123");
+    dir.Write("root/sub/b.jpg", "1234567");
+    dir.Write("root/.hidden.jpg", "1");
+    std::string ro = dir.Write("root/ro.tif", "12");
+    chmod(ro.c_str(), 0444);
+    for (const char* clutter :
+         {"Thumbs.db", "THUMBS.DB", "desktop.ini", "vssver.scc", "~$report.tif", "README",
+          "c.jpeg", "d.tiff", "e.tif.bak", "old$Recycle.Bin2/x.jpg",
+          "System Volume Information/y.jpg", "deep/$recycle.bin/z.tif"}) {
+      dir.Write(std::string("root/") + clutter);
+    }
+  }
+  ScratchFolder dir;
+  std::string root;
+};
+
+TEST_F(SearchTree, FindsWhatTheMasksAcceptAndSkipsClutter) {
+  std::uint64_t total = 99;
+  StringList found = Search(root, "*.jpg,*.tif", &total);
+  EXPECT_EQ(Sorted(found), Sorted({root + "A.JPG", root + "b.tif", root + "sub/b.jpg",
+                                   root + ".hidden.jpg", root + "ro.tif"}));
+  EXPECT_EQ(total, 5u + 3u + 7u + 1u + 2u);
+}
+
+TEST_F(SearchTree, EverythingMaskStillSkipsClutter) {
+  StringList found = Search(root, "*.*");
+  for (const auto& line : found) {
+    EXPECT_EQ(line.find("Thumbs"), std::string::npos) << line;
+    EXPECT_EQ(line.find("THUMBS"), std::string::npos) << line;
+    EXPECT_EQ(line.find("~$"), std::string::npos) << line;
+    EXPECT_EQ(line.find("ecycle"), std::string::npos) << line;
+    EXPECT_EQ(line.find("Volume"), std::string::npos) << line;
+    EXPECT_EQ(line.find("desktop.ini"), std::string::npos) << line;
+  }
+  EXPECT_NE(std::find(found.begin(), found.end(), root + "README"), found.end());
+  EXPECT_EQ(found.size(), 9u);  // 5 images, README, c.jpeg, d.tiff, e.tif.bak
+}
+
+TEST_F(SearchTree, ARootInsideARecycleBinYieldsNothing) {
+  dir.Write("old$Recycle.Bin2/scans/a.jpg");
+  EXPECT_TRUE(Search(dir.Path() + "old$Recycle.Bin2/scans", "*.*").empty());
+  EXPECT_TRUE(Search(root + "old$Recycle.Bin2", "*.*").empty());
+}
+
+TEST_F(SearchTree, MissingRootClearsAndFindsNothing) {
+  StringList results{"stale"};
+  std::uint64_t total = 7;
+  SearchFiles(root + "missing", results, total, "*.*", true, true, nullptr, true, "", true,
+              nullptr, false, false);
+  EXPECT_TRUE(results.empty());
+  EXPECT_EQ(total, 0u);
+  EXPECT_TRUE(Search(root + "A.JPG", "*.*").empty());
+}
+
+TEST_F(SearchTree, WithoutClearFirstLinesAndSizesAccumulate) {
+  StringList results{"earlier"};
+  std::uint64_t total = 100;
+  SearchFiles(root + "sub", results, total, "*.jpg", false, true, nullptr, true, "", false,
+              nullptr, false, true);
+  EXPECT_EQ(results, (StringList{"earlier", root + "sub/b.jpg"}));
+  EXPECT_EQ(total, 107u);
+}
+
+TEST_F(SearchTree, RelativeLinesDropAsManyCharactersAsTheRootHas) {
+  EXPECT_EQ(Search(root + "sub/", "*.jpg", nullptr, false), StringList{"b.jpg"});
+  EXPECT_EQ(Search(root + "sub", "*.jpg", nullptr, false), StringList{"/b.jpg"});
+  EXPECT_EQ(Sorted(Search(root, "*.jpg", nullptr, false)),
+            Sorted({"A.JPG", "sub/b.jpg", ".hidden.jpg"}));
+}
+
+TEST_F(SearchTree, RootSpellingsAreNormalised) {
+  std::string bare = root.substr(0, root.size() - 1);
+  EXPECT_EQ(Search(bare, "*.jpg").size(), 3u);
+  EXPECT_EQ(Search(bare + "/sub", "*.jpg"), StringList{root + "sub/b.jpg"});
+  // Two leading separators stay, as for a network share.
+  EXPECT_EQ(Search("/" + root + "sub", "*.jpg"), StringList{"/" + root + "sub/b.jpg"});
+}
+
+TEST_F(SearchTree, ExclusionsRecursionAndExcludedFolders) {
+  EXPECT_EQ(Sorted(Search(root, "*.jpg,*.tif", nullptr, true, "*.tif")),
+            Sorted({root + "A.JPG", root + "sub/b.jpg", root + ".hidden.jpg"}));
+  StringList excluded{root + "sub"};
+  EXPECT_EQ(Search(root, "*.jpg", nullptr, true, "", &excluded).size(), 2u);
+  excluded = {root + "sub/"};
+  EXPECT_EQ(Search(root, "*.jpg", nullptr, true, "", &excluded).size(), 2u);
+  excluded = {root + "other/"};
+  EXPECT_EQ(Search(root, "*.jpg", nullptr, true, "", &excluded).size(), 3u);
+  EXPECT_EQ(Search(root, "*.jpg", nullptr, true, "", nullptr, false, false).size(), 2u);
+}
+
+TEST_F(SearchTree, GroupedLinesHoldOneFolderEach) {
+  StringList found = Search(root, "*.jpg,*.tif", nullptr, true, "", nullptr, true);
+  ASSERT_EQ(found.size(), 2u);
+  auto top = std::find_if(found.begin(), found.end(),
+                          [&](const std::string& l) { return l.rfind(root + "=", 0) == 0; });
+  ASSERT_NE(top, found.end());
+  std::string names = top->substr(root.size() + 1);
+  for (const char* name : {"A.JPG", "b.tif", ".hidden.jpg", "ro.tif"}) {
+    EXPECT_NE(("," + names + ",").find(std::string(",") + name + ","), std::string::npos) << name;
+  }
+  EXPECT_EQ(std::count(names.begin(), names.end(), ','), 3);
+  EXPECT_NE(std::find(found.begin(), found.end(), root + "sub/=b.jpg"), found.end());
+}
+
+// root/a.jpg, root/sub/b.jpg, root/c.jpg: the sub-folder's files stand where
+// the file system lists the sub-folder.
+TEST(SearchOrder, DepthFirstInTheFileSystemsOrder) {
+  ScratchFolder dir;
+  std::string root = dir.MakeFolder("r");
+  dir.Write("r/a.jpg");
+  dir.Write("r/sub/b.jpg");
+  dir.Write("r/sub/inner/d.jpg");
+  dir.Write("r/c.jpg");
+  StringList expected;
+  std::function<void(const fs::path&)> walk = [&](const fs::path& folder) {
+    for (const auto& entry : fs::directory_iterator(folder)) {
+      if (entry.is_directory()) {
+        walk(entry.path());
+      } else {
+        expected.push_back(entry.path().string());
+      }
+    }
+  };
+  walk(root);
+  EXPECT_EQ(Search(root, "*.jpg"), expected);
+}
+
+TEST(SearchProgress, ShowsUpdatesAndClosesOnce) {
+  ScratchFolder dir;
+  std::string root = dir.MakeFolder("r");
+  dir.Write("r/a.jpg");
+  dir.Write("r/sub/b.jpg");
+  auto display = std::make_shared<RecordingDisplay>();
+  DisplayScope scope(display);
+  StringList results;
+  std::uint64_t total = 0;
+  StringList visited;
+  SearchFiles(root, results, total, "*.jpg", true, true,
+              [&](const std::string& full) { visited.push_back(full); }, true, "", true, nullptr,
+              false, false);
+  EXPECT_EQ(visited, results);
+  ASSERT_GE(display->calls.size(), 5u);
+  EXPECT_EQ(display->calls.front(), "show 正在检索,请稍等......" + root + " | 已检索到0个文件");
+  EXPECT_EQ(display->calls.back(), "close");
+  EXPECT_EQ(std::count(display->calls.begin(), display->calls.end(), "close"), 1);
+  EXPECT_NE(std::find(display->calls.begin(), display->calls.end(),
+                      "title 正在检索,请稍等......" + root + "sub/"),
+            display->calls.end());
+  EXPECT_NE(std::find(display->calls.begin(), display->calls.end(), "detail 已检索到2个文件"),
+            display->calls.end());
+
+  display->calls.clear();
+  SearchFiles(root, results, total, "*.jpg", true, true, nullptr, true, "", true, nullptr, true,
+              false);
+  EXPECT_NE(std::find(display->calls.begin(), display->calls.end(),
+                      "detail 已检索到2个目录,2个文件"),
+            display->calls.end());
+
+  display->calls.clear();
+  Search(root, "*.jpg");
+  EXPECT_TRUE(display->calls.empty());
+}
+
+TEST(SearchVanishing, AFileGoneBeforeItsSizeIsReadRaises) {
+  ScratchFolder dir;
+  std::string root = dir.MakeFolder("r");
+  dir.Write("r/a.jpg");
+  auto display = std::make_shared<RecordingDisplay>();
+  DisplayScope scope(display);
+  StringList results;
+  // The detail line is set after the line is added and before the size is
+  // read: the file goes exactly there.
+  display->onDetail = [&] { fs::remove(results.back()); };
+  std::uint64_t total = 0;
+  try {
+    SearchFiles(root, results, total, "*.jpg", true, true, nullptr, true, "", true, nullptr,
+                false, false);
+    FAIL() << "no error";
+  } catch (const Error& e) {
+    EXPECT_EQ(std::string(e.what()), "文件不存在!" + root + "a.jpg");
+  }
+  EXPECT_EQ(results, StringList{root + "a.jpg"});
+  EXPECT_EQ(display->calls.back(), "close");
+}
+
+TEST(SearchVanishing, AFileGoneBeforeItsAttributesAreReadIsSkipped) {
+  ScratchFolder dir;
+  std::string root = dir.MakeFolder("r");
+  dir.Write("r/a.jpg");
+  std::string gone = dir.Write("r/gone.jpg");
+  // The pump runs before each entry is looked at.
+  PumpScope pump([&] { fs::remove(gone); });
+  EXPECT_EQ(Search(root, "*.jpg"), StringList{root + "a.jpg"});
+}
+
+TEST(SearchLinks, ALinkBackToAnOuterFolderIsNotWalkedAgain) {
+  ScratchFolder dir;
+  std::string root = dir.MakeFolder("r");
+  dir.Write("r/sub/b.jpg");
+  fs::create_directory_symlink(root, root + "sub/up");
+  fs::create_directory_symlink(root + "sub", root + "side");
+  StringList found = Sorted(Search(root, "*.jpg"));
+  EXPECT_EQ(found, Sorted({root + "sub/b.jpg", root + "side/b.jpg"}));
+}
+
+}  // namespace
+}  // namespace pixdoc
