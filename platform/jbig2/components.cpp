@@ -1,0 +1,119 @@
+#include "components.h"
+
+#include <algorithm>
+#include <numeric>
+
+namespace pixdoc::jbig2 {
+namespace {
+
+struct Run {
+  int y;
+  int x0;
+  int x1;  // inclusive
+};
+
+int Find(std::vector<int>& parent, int i) {
+  while (parent[i] != i) {
+    parent[i] = parent[parent[i]];
+    i = parent[i];
+  }
+  return i;
+}
+
+void Union(std::vector<int>& parent, int a, int b) {
+  a = Find(parent, a);
+  b = Find(parent, b);
+  // The smaller index stays the root, so roots keep reading order.
+  if (a < b) {
+    parent[b] = a;
+  } else if (b < a) {
+    parent[a] = b;
+  }
+}
+
+// Appends the black runs of one row.
+void RowRuns(const Bitmap& page, int y, std::vector<Run>& runs) {
+  const uint8_t* row = page.Row(y);
+  const int w = page.Width();
+  const int bytes = (w + 7) / 8;
+  int start = -1;
+  for (int i = 0; i < bytes; ++i) {
+    const uint8_t b = row[i];
+    if (start < 0 && b == 0) continue;
+    if (start >= 0 && b == 0xFF) continue;
+    for (int k = 0; k < 8; ++k) {
+      const int bit = (b >> (7 - k)) & 1;
+      const int x = i * 8 + k;
+      if (bit && start < 0) {
+        start = x;
+      } else if (!bit && start >= 0) {
+        runs.push_back({y, start, x - 1});
+        start = -1;
+      }
+    }
+  }
+  // Padding bits are zero, so only a run reaching the last full byte is open.
+  if (start >= 0) runs.push_back({y, start, std::min(bytes * 8, w) - 1});
+}
+
+}  // namespace
+
+std::vector<Component> ExtractComponents(const Bitmap& page) {
+  std::vector<Run> runs;
+  runs.reserve(1 << 16);
+  std::vector<int> parent;
+  size_t prev_begin = 0, prev_end = 0;
+  for (int y = 0; y < page.Height(); ++y) {
+    const size_t begin = runs.size();
+    RowRuns(page, y, runs);
+    const size_t end = runs.size();
+    parent.resize(end);
+    std::iota(parent.begin() + static_cast<long>(begin), parent.end(), static_cast<int>(begin));
+    // Runs of both rows are sorted by x: one merge-like pass links every
+    // pair that touches with 8-connectivity.
+    size_t p = prev_begin;
+    for (size_t c = begin; c < end; ++c) {
+      while (p < prev_end && runs[p].x1 < runs[c].x0 - 1) ++p;
+      for (size_t q = p; q < prev_end && runs[q].x0 <= runs[c].x1 + 1; ++q) {
+        Union(parent, static_cast<int>(c), static_cast<int>(q));
+      }
+    }
+    prev_begin = begin;
+    prev_end = end;
+  }
+
+  // Index of each root's component, in order of the root (first run).
+  std::vector<int> index(runs.size(), -1);
+  struct Box {
+    int x0, y0, x1, y1, pixels;
+  };
+  std::vector<Box> boxes;
+  for (size_t i = 0; i < runs.size(); ++i) {
+    const int root = Find(parent, static_cast<int>(i));
+    if (index[root] < 0) {
+      index[root] = static_cast<int>(boxes.size());
+      boxes.push_back({runs[i].x0, runs[i].y, runs[i].x1, runs[i].y, 0});
+    }
+    Box& b = boxes[index[root]];
+    const Run& r = runs[i];
+    b.x0 = std::min(b.x0, r.x0);
+    b.x1 = std::max(b.x1, r.x1);
+    b.y1 = std::max(b.y1, r.y);
+    b.pixels += r.x1 - r.x0 + 1;
+  }
+  std::vector<Component> out(boxes.size());
+  for (size_t k = 0; k < boxes.size(); ++k) {
+    const Box& b = boxes[k];
+    out[k].x = b.x0;
+    out[k].y = b.y0;
+    out[k].pixels = b.pixels;
+    out[k].bitmap = Bitmap(b.x1 - b.x0 + 1, b.y1 - b.y0 + 1);
+  }
+  for (size_t i = 0; i < runs.size(); ++i) {
+    Component& c = out[index[Find(parent, static_cast<int>(i))]];
+    c.bitmap.SetRun(runs[i].y - c.y, runs[i].x0 - c.x, runs[i].x1 - c.x);
+  }
+  return out;
+}
+
+}  // namespace pixdoc::jbig2

@@ -1,0 +1,194 @@
+#include "symbol_match.h"
+
+#include <algorithm>
+#include <bit>
+#include <cmath>
+
+namespace pixdoc::jbig2 {
+namespace {
+
+// ORs image `src` into a frame of `words` words per row at (ox, oy), ox >= 0.
+void Render(const WordImage& src, int ox, int oy, int words, std::vector<uint64_t>& frame) {
+  const int shift = ox & 63;
+  const int base = ox >> 6;
+  for (int y = 0; y < src.height; ++y) {
+    const uint64_t* s = src.bits.data() + static_cast<size_t>(y) * src.words;
+    uint64_t* d = frame.data() + static_cast<size_t>(y + oy) * words + base;
+    for (int k = 0; k < src.words; ++k) {
+      const uint64_t v = s[k];
+      if (!v) continue;
+      d[k] |= v >> shift;
+      if (shift) d[k + 1] |= v << (64 - shift);
+    }
+  }
+}
+
+}  // namespace
+
+WordImage ToWordImage(const Bitmap& bitmap) {
+  WordImage img;
+  img.width = bitmap.Width();
+  img.height = bitmap.Height();
+  img.words = (img.width + 63) / 64;
+  img.bits.assign(static_cast<size_t>(img.words) * img.height, 0);
+  for (int y = 0; y < img.height; ++y) {
+    const uint8_t* row = bitmap.Row(y);
+    uint64_t* dst = img.bits.data() + static_cast<size_t>(y) * img.words;
+    for (int i = 0; i < (img.width + 7) / 8; ++i) {
+      dst[i >> 3] |= static_cast<uint64_t>(row[i]) << (56 - 8 * (i & 7));
+    }
+    for (int k = 0; k < img.words; ++k) {
+      uint64_t v = dst[k];
+      img.pixels += std::popcount(v);
+      while (v) {
+        const int bit = std::countl_zero(v);
+        img.sum_x += k * 64 + bit;
+        img.sum_y += y;
+        v &= ~(uint64_t{1} << (63 - bit));
+      }
+    }
+  }
+  return img;
+}
+
+MatchLimits LimitsForThreshold(double threshold) {
+  // 0.9 is the strictest setting, 0.4 the loosest; even the loosest keeps
+  // every difference piece far below the size of any stroke part.
+  const double loose = std::clamp((0.9 - threshold) / 0.5, 0.0, 1.0);
+  MatchLimits m;
+  m.max_piece = 4 + static_cast<int>(std::lround(loose * 4));
+  m.max_share = 0.08 + loose * 0.07;
+  m.max_total_floor = 2;
+  return m;
+}
+
+// Number of differing pixels with b placed at (dx, dy) relative to a, or
+// limit + 1 as soon as it exceeds limit. Leaves the frames in fa_/fb_.
+int Matcher::Difference(const WordImage& a, const WordImage& b, int dx, int dy, int limit) {
+  const int x0 = std::min(0, dx), y0 = std::min(0, dy);
+  const int x1 = std::max(a.width, dx + b.width), y1 = std::max(a.height, dy + b.height);
+  const int words = (x1 - x0 + 63) / 64 + 1;
+  const int h = y1 - y0;
+  const size_t n = static_cast<size_t>(words) * h;
+  fa_.assign(n, 0);
+  fb_.assign(n, 0);
+  Render(a, -x0, -y0, words, fa_);
+  Render(b, dx - x0, dy - y0, words, fb_);
+  int count = 0;
+  for (size_t i = 0; i < n; ++i) {
+    count += std::popcount(fa_[i] ^ fb_[i]);
+    if (count > limit) return limit + 1;
+  }
+  return count;
+}
+
+bool Matcher::Safe(const WordImage& a, const WordImage& b, int dx, int dy) {
+  const int x0 = std::min(0, dx), y0 = std::min(0, dy);
+  const int x1 = std::max(a.width, dx + b.width), y1 = std::max(a.height, dy + b.height);
+  const int words = (x1 - x0 + 63) / 64 + 1;
+  const int w = x1 - x0, h = y1 - y0;
+  // Thickness: a 2x2 block present on one side only.
+  for (int side = 0; side < 2; ++side) {
+    const std::vector<uint64_t>& p = side ? fa_ : fb_;
+    const std::vector<uint64_t>& q = side ? fb_ : fa_;
+    for (int y = 0; y + 1 < h; ++y) {
+      for (int k = 0; k < words; ++k) {
+        const size_t i = static_cast<size_t>(y) * words + k;
+        const uint64_t only0 = p[i] & ~q[i];
+        const uint64_t only1 = p[i + words] & ~q[i + words];
+        const uint64_t both = only0 & only1;
+        if (!both) continue;
+        // Horizontal neighbour within the word, or across into the next word.
+        if (both & (both << 1)) return false;
+        if ((both & 1) && k + 1 < words) {
+          const uint64_t n0 = p[i + 1] & ~q[i + 1];
+          const uint64_t n1 = p[i + words + 1] & ~q[i + words + 1];
+          if ((n0 & n1) >> 63) return false;
+        }
+      }
+    }
+  }
+  // Largest 8-connected piece of the difference.
+  grid_.assign(static_cast<size_t>(w + 2) * (h + 2), 0);
+  const int gw = w + 2;
+  for (int y = 0; y < h; ++y) {
+    for (int k = 0; k < words; ++k) {
+      const size_t i = static_cast<size_t>(y) * words + k;
+      uint64_t v = fa_[i] ^ fb_[i];
+      while (v) {
+        const int bit = std::countl_zero(v);
+        const int x = k * 64 + bit;
+        grid_[static_cast<size_t>(y + 1) * gw + x + 1] = 1;
+        v &= ~(uint64_t{1} << (63 - bit));
+      }
+    }
+  }
+  for (size_t start = 0; start < grid_.size(); ++start) {
+    if (grid_[start] != 1) continue;
+    int size = 0;
+    stack_.clear();
+    stack_.push_back(static_cast<int>(start));
+    grid_[start] = 2;
+    while (!stack_.empty()) {
+      const int p = stack_.back();
+      stack_.pop_back();
+      if (++size > limits_.max_piece) return false;
+      for (int ny = -1; ny <= 1; ++ny) {
+        for (int nx = -1; nx <= 1; ++nx) {
+          const int q = p + ny * gw + nx;
+          if (grid_[q] == 1) {
+            grid_[q] = 2;
+            stack_.push_back(q);
+          }
+        }
+      }
+    }
+  }
+  return true;
+}
+
+bool Matcher::Match(const WordImage& component, const WordImage& symbol, int& dx, int& dy,
+                    int& difference) {
+  const int limit = std::max(limits_.max_total_floor,
+                             static_cast<int>(component.pixels * limits_.max_share));
+  if (std::abs(component.pixels - symbol.pixels) > limit) return false;
+  // Centroid alignment, then the neighbouring positions.
+  const double cx = static_cast<double>(component.sum_x) / std::max(component.pixels, 1) -
+                    static_cast<double>(symbol.sum_x) / std::max(symbol.pixels, 1);
+  const double cy = static_cast<double>(component.sum_y) / std::max(component.pixels, 1) -
+                    static_cast<double>(symbol.sum_y) / std::max(symbol.pixels, 1);
+  const int bx = static_cast<int>(std::lround(cx)), by = static_cast<int>(std::lround(cy));
+  int best = limit + 1, best_dx = 0, best_dy = 0;
+  const int d0 = Difference(component, symbol, bx, by, limit);
+  if (d0 == 0) {
+    dx = bx;
+    dy = by;
+    difference = 0;
+    return true;
+  }
+  if (d0 <= limit) {
+    best = d0;
+    best_dx = bx;
+    best_dy = by;
+  }
+  for (int oy = -1; oy <= 1; ++oy) {
+    for (int ox = -1; ox <= 1; ++ox) {
+      if (!ox && !oy) continue;
+      const int d = Difference(component, symbol, bx + ox, by + oy, std::min(limit, best - 1));
+      if (d < best) {
+        best = d;
+        best_dx = bx + ox;
+        best_dy = by + oy;
+      }
+    }
+  }
+  if (best > limit) return false;
+  Difference(component, symbol, best_dx, best_dy, limit);
+  if (!Safe(component, symbol, best_dx, best_dy)) return false;
+  dx = best_dx;
+  dy = best_dy;
+  difference = best;
+  return true;
+}
+
+}  // namespace pixdoc::jbig2

@@ -1,0 +1,65 @@
+// The safety rule of symbol classification: when may a component be drawn
+// as another component's bitmap without changing how the page reads?
+//
+// The comparison is made against the exact bitmap the decoder will draw, at
+// the exact position it will draw it. The difference (XOR) must be edge
+// noise only:
+//   - no 2x2 block of the difference lies wholly on one side (a stroke,
+//     serif, bar or dot present in one and absent in the other is at least
+//     two pixels thick at text sizes; edge jitter is one pixel thick);
+//   - no 8-connected piece of the difference is larger than a few pixels;
+//   - the whole difference is a small share of the glyph.
+// The threshold only tightens or loosens the last two limits within bounds
+// that keep every letter what it was.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "bitmap.h"
+
+namespace pixdoc::jbig2 {
+
+// A bitmap as rows of 64-bit words, pixel 0 in the most significant bit.
+struct WordImage {
+  int width = 0;
+  int height = 0;
+  int words = 0;  // per row
+  std::vector<uint64_t> bits;
+  int pixels = 0;
+  // Centroid times the pixel count (kept exact as integers).
+  int64_t sum_x = 0;
+  int64_t sum_y = 0;
+};
+
+WordImage ToWordImage(const Bitmap& bitmap);
+
+struct MatchLimits {
+  int max_piece = 4;        // largest 8-connected piece of the difference
+  double max_share = 0.08;  // difference pixels per glyph pixel
+  int max_total_floor = 2;  // difference always allowed regardless of size
+};
+
+MatchLimits LimitsForThreshold(double threshold);
+
+// Scratch space reused between comparisons.
+class Matcher {
+ public:
+  explicit Matcher(MatchLimits limits) : limits_(limits) {}
+
+  // Tries to draw `symbol` for `component`. On success returns true and the
+  // position of the symbol's top-left corner relative to the component's.
+  bool Match(const WordImage& component, const WordImage& symbol, int& dx, int& dy,
+             int& difference);
+
+ private:
+  int Difference(const WordImage& a, const WordImage& b, int dx, int dy, int limit);
+  bool Safe(const WordImage& a, const WordImage& b, int dx, int dy);
+
+  MatchLimits limits_;
+  std::vector<uint64_t> fa_, fb_;
+  std::vector<uint8_t> grid_;
+  std::vector<int> stack_;
+};
+
+}  // namespace pixdoc::jbig2

@@ -1,0 +1,51 @@
+#include "symbol_mode.h"
+
+#include <algorithm>
+#include <climits>
+
+#include "components.h"
+#include "symbol_classifier.h"
+#include "symbol_dictionary.h"
+#include "text_region.h"
+
+namespace pixdoc::jbig2 {
+
+void AddSymbolModeSegments(FileWriter& file, const Bitmap& page, double threshold) {
+  const std::vector<Component> components = ExtractComponents(page);
+  const Classification cls = ClassifyComponents(components, threshold);
+
+  if (!cls.symbols.empty()) {
+    const SymbolDictionary dict = EncodeSymbolDictionary(cls.symbols);
+    const uint32_t dict_number = file.AddSegment(SegmentType::kSymbolDictionary, {}, 1, dict.data);
+    TextRegionInput text;
+    text.region = {static_cast<uint32_t>(page.Width()), static_cast<uint32_t>(page.Height()), 0, 0};
+    text.symbols = &cls.symbols;
+    text.symbol_ids = &dict.id_of;
+    text.instances = &cls.instances;
+    file.AddSegment(SegmentType::kImmediateTextRegion, {dict_number}, 1, EncodeTextRegion(text));
+  }
+
+  if (!cls.leftovers.empty()) {
+    int x0 = INT_MAX, y0 = INT_MAX, x1 = INT_MIN, y1 = INT_MIN;
+    for (int i : cls.leftovers) {
+      const Component& c = components[i];
+      x0 = std::min(x0, c.x);
+      y0 = std::min(y0, c.y);
+      x1 = std::max(x1, c.x + c.bitmap.Width() - 1);
+      y1 = std::max(y1, c.y + c.bitmap.Height() - 1);
+    }
+    Bitmap region(x1 - x0 + 1, y1 - y0 + 1);
+    for (int i : cls.leftovers) {
+      const Component& c = components[i];
+      for (int y = 0; y < c.bitmap.Height(); ++y) {
+        for (int x = 0; x < c.bitmap.Width(); ++x) {
+          if (c.bitmap.Get(x, y)) region.Set(c.x - x0 + x, c.y - y0 + y);
+        }
+      }
+    }
+    file.AddSegment(SegmentType::kImmediateGenericRegion, {}, 1,
+                    GenericRegionSegmentData(region, static_cast<uint32_t>(x0), static_cast<uint32_t>(y0)));
+  }
+}
+
+}  // namespace pixdoc::jbig2

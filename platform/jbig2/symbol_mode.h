@@ -1,0 +1,19 @@
+// The regions of a page in symbol mode: a symbol dictionary and a text
+// region for the symbols, a generic region for whatever is no symbol.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "bitmap.h"
+#include "segment_writer.h"
+
+namespace pixdoc::jbig2 {
+
+// Adds the page's region segments (page 1) to file.
+void AddSymbolModeSegments(FileWriter& file, const Bitmap& page, double threshold);
+
+// Data field of an immediate generic region segment for bitmap at (x, y).
+std::vector<uint8_t> GenericRegionSegmentData(const Bitmap& bitmap, uint32_t x, uint32_t y);
+
+}  // namespace pixdoc::jbig2
