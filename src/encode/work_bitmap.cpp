@@ -1,6 +1,8 @@
 #include "encode/work_bitmap.h"
 
+#include <fcntl.h>
 #include <leptonica/allheaders.h>
+#include <unistd.h>
 
 #include <memory>
 
@@ -11,6 +13,20 @@ struct PixDeleter {
   void operator()(PIX* pix) const { pixDestroy(&pix); }
 };
 using PixPtr = std::unique_ptr<PIX, PixDeleter>;
+
+class FileDescriptor {
+ public:
+  explicit FileDescriptor(int fd) : fd_(fd) {}
+  ~FileDescriptor() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  FileDescriptor(const FileDescriptor&) = delete;
+  FileDescriptor& operator=(const FileDescriptor&) = delete;
+  int Get() const { return fd_; }
+
+ private:
+  int fd_;
+};
 
 constexpr int kBlackBelow = 128;
 
@@ -28,9 +44,16 @@ void QuietLeptonica() {
 
 BitmapCheck CheckEncoderInput(const std::string& path) {
   QuietLeptonica();
+  // Leptonica's own format probe does not tell "cannot read" from "not an
+  // image"; the first bytes are read here so the two get their own messages.
+  l_uint8 head[16] = {};
+  {
+    FileDescriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    if (file.Get() < 0 || ::read(file.Get(), head, sizeof head) < 0) return BitmapCheck::Unreadable;
+  }
   l_int32 format = IFF_UNKNOWN;
-  if (findFileFormat(path.c_str(), &format) != 0) return BitmapCheck::Unreadable;
-  if (format == IFF_UNKNOWN) return BitmapCheck::UnknownType;
+  if (findFileFormatBuffer(head, &format) != 0 || format == IFF_UNKNOWN)
+    return BitmapCheck::UnknownType;
   l_int32 width = 0, height = 0, bitsPerSample = 0, samplesPerPixel = 0, colormap = 0;
   if (pixReadHeader(path.c_str(), &format, &width, &height, &bitsPerSample, &samplesPerPixel,
                     &colormap) != 0)

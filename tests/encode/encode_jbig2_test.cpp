@@ -1,0 +1,261 @@
+#include "encode/encode_jbig2.h"
+
+#include <gtest/gtest.h>
+#include <leptonica/allheaders.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <random>
+#include <sstream>
+
+#include "os/message_pump.h"
+#include "util/error.h"
+#include "util/temp_files.h"
+
+namespace pixdoc {
+namespace {
+
+namespace fs = std::filesystem;
+
+struct PixDeleter {
+  void operator()(PIX* pix) const { pixDestroy(&pix); }
+};
+using PixPtr = std::unique_ptr<PIX, PixDeleter>;
+
+std::string ReadText(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+std::vector<std::string> Lines(const std::string& text) {
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  return lines;
+}
+
+// A page with a few shapes: 1 bit, 0 white, 1 black.
+PixPtr MakeBilevelPage(int width, int height) {
+  PixPtr pix(pixCreate(width, height, 1));
+  pixRasterop(pix.get(), 10, 10, 30, 20, PIX_SET, nullptr, 0, 0);
+  pixRasterop(pix.get(), width - 25, height - 15, 20, 10, PIX_SET, nullptr, 0, 0);
+  return pix;
+}
+
+class EncodeJbig2Test : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::random_device random;
+    folder_ = fs::temp_directory_path() / ("pixdoc-encode-" + std::to_string(random()));
+    fs::create_directories(folder_);
+    SetTempFolder((folder_ / "temp").string());
+    echo_ = std::string(PIXDOC_TEST_ECHO_ENCODER);
+    ::unsetenv("PIXDOC_ECHO_COPY");
+  }
+  void TearDown() override {
+    // No work file may outlive a call, whatever the call did.
+    EXPECT_FALSE(fs::exists(WorkBmp()));
+    EXPECT_FALSE(fs::exists(folder_ / "temp" / "jbig2.bat"));
+    ::unsetenv("PIXDOC_ECHO_COPY");
+    os::SetTerminating(false);
+    std::error_code ec;
+    fs::remove_all(folder_, ec);
+  }
+  std::string Path(const std::string& name) const { return (folder_ / name).string(); }
+  std::string WorkBmp() const { return (folder_ / "temp" / kJbig2WorkBmpName).string(); }
+
+  std::string WriteImage(const std::string& name, PIX* pix, int format) {
+    const std::string path = Path(name);
+    EXPECT_EQ(pixWrite(path.c_str(), pix, format), 0);
+    return path;
+  }
+
+  // The message EncodeJbig2 raises, or "" when it returns.
+  static std::string MessageOf(const std::string& encoder, const std::string& input,
+                               const std::string& output, double threshold) {
+    try {
+      EncodeJbig2(encoder, input, output, threshold);
+      return "";
+    } catch (const Error& e) {
+      return e.Message();
+    }
+  }
+
+  fs::path folder_;
+  std::string echo_;
+};
+
+// The threshold the per-image conversion passes is f * 0.5 / 1000 + 0.4.
+TEST_F(EncodeJbig2Test, ThresholdIsClampedAndWrittenInGeneralForm) {
+  PixPtr page = MakeBilevelPage(64, 48);
+  const std::string input = WriteImage("page.bmp", page.get(), IFF_BMP);
+  const struct {
+    double threshold;
+    const char* text;
+  } cases[] = {
+      {0 * 0.5 / 1000 + 0.4, "0.4"},    {1 * 0.5 / 1000 + 0.4, "0.4005"},
+      {1000 * 0.5 / 1000 + 0.4, "0.9"}, {0.95, "0.9"},
+      {0.3, "0.4"},                     {-5, "0.4"},
+      {0.85, "0.85"},                   {0.1 + 0.2 + 0.3, "0.6"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    const std::string output = Path("out.jb2");
+    ASSERT_EQ(MessageOf(echo_, input, output, c.threshold), "");
+    EXPECT_EQ(Lines(ReadText(output)),
+              (std::vector<std::string>{"-t", c.text, "-s", input}));
+  }
+}
+
+TEST_F(EncodeJbig2Test, PathsReachTheEncoderUntouched) {
+  // Characters a shell or a batch file would act on stay part of the names.
+  PixPtr page = MakeBilevelPage(16, 16);
+  fs::create_directories(folder_ / "a b&c");
+  const std::string input = WriteImage("a b&c/p \"q\" $(x);.bmp", page.get(), IFF_BMP);
+  const std::string output = Path("a b&c/o'ut >x.jb2");
+  ASSERT_EQ(MessageOf(echo_, input, output, 0.5), "");
+  EXPECT_EQ(Lines(ReadText(output)), (std::vector<std::string>{"-t", "0.5", "-s", input}));
+  EXPECT_EQ(std::distance(fs::directory_iterator(folder_ / "a b&c"), fs::directory_iterator()), 2);
+}
+
+TEST_F(EncodeJbig2Test, OutputFolderIsCreated) {
+  PixPtr page = MakeBilevelPage(16, 16);
+  const std::string input = WriteImage("page.bmp", page.get(), IFF_BMP);
+  const std::string output = Path("new/deeper/out.jb2");
+  ASSERT_EQ(MessageOf(echo_, input, output, 0.5), "");
+  EXPECT_TRUE(fs::exists(output));
+}
+
+TEST_F(EncodeJbig2Test, BilevelBmpIsPassedByItsOwnPath) {
+  PixPtr page = MakeBilevelPage(40, 30);
+  const std::string input = WriteImage("page.bmp", page.get(), IFF_BMP);
+  const std::string copy = Path("seen.bmp");
+  ::setenv("PIXDOC_ECHO_COPY", copy.c_str(), 1);
+  ASSERT_EQ(MessageOf(echo_, input, Path("out.jb2"), 0.5), "");
+  EXPECT_EQ(Lines(ReadText(Path("out.jb2"))).back(), input);
+  EXPECT_EQ(ReadText(copy), ReadText(input));
+}
+
+// Every other input reaches the encoder as a 1-bit BMP in the work file:
+// grey below 128 is black.
+TEST_F(EncodeJbig2Test, OtherInputsBecomeWorkBmpThresholdedAt128) {
+  PixPtr grey(pixCreate(4, 2, 8));
+  const int values[8] = {0, 127, 128, 255, 64, 200, 127, 129};
+  for (int i = 0; i < 8; ++i) pixSetPixel(grey.get(), i % 4, i / 4, values[i]);
+  PixPtr rgb(pixConvertTo32(grey.get()));
+  PixPtr bilevelTiff = MakeBilevelPage(40, 30);
+  const struct {
+    const char* name;
+    std::string input;
+  } cases[] = {
+      {"8-bit grey PNG", WriteImage("grey.png", grey.get(), IFF_PNG)},
+      {"8-bit grey BMP", WriteImage("grey.bmp", grey.get(), IFF_BMP)},
+      {"RGB PNG", WriteImage("rgb.png", rgb.get(), IFF_PNG)},
+      {"1-bit G4 TIFF", WriteImage("page.tif", bilevelTiff.get(), IFF_TIFF_G4)},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string copy = Path("seen.bmp");
+    ::setenv("PIXDOC_ECHO_COPY", copy.c_str(), 1);
+    ASSERT_EQ(MessageOf(echo_, c.input, Path("out.jb2"), 0.5), "");
+    EXPECT_EQ(Lines(ReadText(Path("out.jb2"))).back(), WorkBmp());
+    l_int32 format = 0;
+    findFileFormat(copy.c_str(), &format);
+    EXPECT_EQ(format, IFF_BMP);
+    PixPtr seen(pixRead(copy.c_str()));
+    ASSERT_TRUE(seen);
+    PixPtr seenBits(pixConvertTo1(seen.get(), 128));  // drops a colour map, if any
+    ASSERT_EQ(pixGetDepth(seen.get()), 1);
+    if (c.input == cases[3].input) {
+      l_int32 same = 0;
+      pixEqual(seenBits.get(), bilevelTiff.get(), &same);
+      EXPECT_TRUE(same);
+    } else {
+      for (int i = 0; i < 8; ++i) {
+        l_uint32 bit = 0;
+        pixGetPixel(seenBits.get(), i % 4, i / 4, &bit);
+        EXPECT_EQ(bit, values[i] < 128 ? 1u : 0u) << "grey " << values[i];
+      }
+    }
+  }
+}
+
+TEST_F(EncodeJbig2Test, FailuresCarryTheSystemsMessages) {
+  PixPtr page = MakeBilevelPage(16, 16);
+  const std::string input = WriteImage("page.bmp", page.get(), IFF_BMP);
+  std::ofstream(Path("notes.bmp")) << "plain text, no image";
+  std::ofstream(Path("empty.bmp")).close();
+  {
+    std::ofstream broken(Path("broken.png"), std::ios::binary);
+    broken << "\x89PNG\r\n\x1a\n" << std::string(40, '\x7f');
+  }
+  const std::string output = Path("out.jb2");
+  const struct {
+    const char* name;
+    std::string encoder, input, message;
+  } cases[] = {
+      {"empty encoder path", "", input, "文件不存在!"},
+      {"missing encoder", Path("nothing"), input, "文件不存在!" + Path("nothing")},
+      {"missing input", echo_, Path("none.bmp"), "文件不存在!" + Path("none.bmp")},
+      {"empty input path", echo_, "", "文件不存在!"},
+      {"not an image", echo_, Path("notes.bmp"), "未知的图像类型!" + Path("notes.bmp")},
+      {"damaged image", echo_, Path("broken.png"), "图像文件加载失败!" + Path("broken.png")},
+      {"folder as input", echo_, folder_.string(), "图像文件加载失败!" + folder_.string()},
+      {"empty file", echo_, Path("empty.bmp"), "未知的图像类型!" + Path("empty.bmp")},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(MessageOf(c.encoder, c.input, output, 0.5), c.message);
+  }
+}
+
+TEST_F(EncodeJbig2Test, EarlierOutputIsDeletedBeforeTheEncoderRuns) {
+  PixPtr page = MakeBilevelPage(16, 16);
+  const std::string input = WriteImage("page.bmp", page.get(), IFF_BMP);
+  // An encoder that cannot start shows whether the old output was removed.
+  std::ofstream(Path("not-a-program")) << "no program";
+  std::ofstream(Path("out.jb2")) << "from an earlier run";
+  EXPECT_EQ(MessageOf(Path("not-a-program"), input, Path("out.jb2"), 0.5), "");
+  // The spawn may have opened a fresh, empty output before the start failed.
+  EXPECT_EQ(ReadText(Path("out.jb2")), "");
+}
+
+TEST_F(EncodeJbig2Test, LeftoverWorkBmpIsReplaced) {
+  fs::create_directories(folder_ / "temp");
+  std::ofstream(WorkBmp()) << "stale";
+  PixPtr grey(pixCreate(8, 8, 8));
+  const std::string input = WriteImage("grey.png", grey.get(), IFF_PNG);
+  const std::string copy = Path("seen.bmp");
+  ::setenv("PIXDOC_ECHO_COPY", copy.c_str(), 1);
+  ASSERT_EQ(MessageOf(echo_, input, Path("out.jb2"), 0.5), "");
+  EXPECT_NE(ReadText(copy), "stale");
+}
+
+TEST(RunAndWait, ReportsStartAndEnd) {
+  os::SpawnOptions options;
+  EXPECT_TRUE(RunAndWait("/bin/true", {}, options));
+  EXPECT_TRUE(RunAndWait("/bin/false", {}, options));  // ended is all it reports
+  EXPECT_FALSE(RunAndWait("/nonexistent/program", {}, options));
+}
+
+TEST(RunAndWait, PumpsWhileWaitingAndGivesUpWhenTerminating) {
+  int pumps = 0;
+  os::SetPumpHook([&pumps] {
+    if (++pumps == 2) os::SetTerminating(true);
+  });
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_FALSE(RunAndWait("/bin/sleep", {"10"}, os::SpawnOptions{}));
+  const auto waited = std::chrono::steady_clock::now() - start;
+  os::SetPumpHook(nullptr);
+  os::SetTerminating(false);
+  EXPECT_EQ(pumps, 2);
+  EXPECT_LT(waited, std::chrono::seconds(5));
+}
+
+}  // namespace
+}  // namespace pixdoc

@@ -1,0 +1,62 @@
+// Shared by the stored-component tests: scratch folders and payloads made in
+// the test.
+#pragma once
+
+#include <zlib.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace pixdoc::testing {
+
+inline std::filesystem::path MakeScratchFolder(const std::string& tag) {
+  std::random_device random;
+  auto folder = std::filesystem::temp_directory_path() /
+                ("pixdoc-store-" + tag + "-" + std::to_string(random()));
+  std::filesystem::create_directories(folder);
+  return folder;
+}
+
+inline std::vector<std::uint8_t> MakeContent(std::size_t size, unsigned start) {
+  std::vector<std::uint8_t> bytes(size);
+  std::minstd_rand generator(start);  // fixed generator state: the same bytes on every run
+  for (auto& b : bytes) b = static_cast<std::uint8_t>(generator() % 7 == 0 ? generator() : 'a');
+  return bytes;
+}
+
+// 4-byte little-endian size, then a zlib stream of `level`.
+inline std::vector<std::uint8_t> MakePayload(const std::vector<std::uint8_t>& file, int level = 1,
+                                             std::int64_t sizeField = -1) {
+  uLongf packedSize = compressBound(static_cast<uLong>(file.size()));
+  std::vector<std::uint8_t> packed(packedSize);
+  compress2(packed.data(), &packedSize, file.data(), static_cast<uLong>(file.size()), level);
+  packed.resize(packedSize);
+  const auto size = static_cast<std::uint32_t>(sizeField < 0 ? file.size() : sizeField);
+  std::vector<std::uint8_t> payload{static_cast<std::uint8_t>(size), static_cast<std::uint8_t>(size >> 8),
+                                    static_cast<std::uint8_t>(size >> 16),
+                                    static_cast<std::uint8_t>(size >> 24)};
+  payload.insert(payload.end(), packed.begin(), packed.end());
+  return payload;
+}
+
+inline std::vector<std::uint8_t> ReadBytes(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+inline std::string ReadText(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+inline void WriteText(const std::filesystem::path& path, const std::string& text) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out << text;
+}
+
+}  // namespace pixdoc::testing
