@@ -6,30 +6,31 @@
 namespace pixdoc {
 namespace {
 
-void RequireBuiltIn(const char* fileName) {
-  // Only a build configured before the helpers existed lacks them; writing an
+std::span<const std::uint8_t> BuiltInData(const StoredPayload& payload, const char* fileName) {
+  // Only a build configured before the helper existed lacks it; writing an
   // empty helper would look deployed and fail much later.
-  if (!PayloadsBuiltIn()) throw Error(std::string("组件未内置!") + fileName);
+  if (!payload.builtIn) throw Error(std::string("组件未内置!") + fileName);
+  return payload.data;
 }
 
 }  // namespace
 
 TQhStoreFile MakeJbig2StoreFile() {
-  RequireBuiltIn("jbig2");
+  const auto data = BuiltInData(Jbig2Payload(), "jbig2");
   TQhStoreFile file;
   file.SetDataFile("jbig2");
   file.SoftVer = "00000000";
   file.Executable = true;
-  file.SetFileData(Jbig2Payload());
+  file.SetFileData(data);
   return file;
 }
 
 TQhStoreFile MakePdfLibStoreFile() {
-  RequireBuiltIn("pdflib.so");
+  const auto data = BuiltInData(PdfLibPayload(), "pdflib.so");
   TQhStoreFile file;
   file.SetDataFile("pdflib.so");
   file.SoftVer = "00000000";
-  file.SetFileData(PdfLibPayload());
+  file.SetFileData(data);
   return file;
 }
 

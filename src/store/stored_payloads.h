@@ -8,11 +8,14 @@
 
 namespace pixdoc {
 
-// False in a build configured before the helpers could be built; deploying
-// then raises instead of writing an empty helper.
-bool PayloadsBuiltIn();
+struct StoredPayload {
+  // False in a build configured before the helper's target existed;
+  // deploying then raises instead of writing an empty helper.
+  bool builtIn = false;
+  std::span<const std::uint8_t> data;
+};
 
-std::span<const std::uint8_t> Jbig2Payload();
-std::span<const std::uint8_t> PdfLibPayload();
+StoredPayload Jbig2Payload();
+StoredPayload PdfLibPayload();
 
 }  // namespace pixdoc
