@@ -19,3 +19,14 @@ struct Component {
 std::vector<Component> ExtractComponents(const Bitmap& page);
 
 }  // namespace pixdoc::jbig2
+
+namespace pixdoc::jbig2 {
+
+// Joins the pieces of one glyph into one symbol candidate: components whose
+// boxes overlap, and a small component (the dot of i or j, an accent, the
+// upper stroke of a character) lying over or under a larger one within a
+// short gap. Only compression depends on this; every pixel stays where it
+// was. Groups larger than max_side in either direction are not formed.
+std::vector<Component> GroupGlyphParts(std::vector<Component> components, int max_side);
+
+}  // namespace pixdoc::jbig2

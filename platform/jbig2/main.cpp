@@ -1,4 +1,4 @@
-// jbig2 [-s] [-t THRESHOLD] INPUT
+// jbig2 [-s] [-t THRESHOLD] [-v] INPUT
 // Writes one JBIG2 file (one page) to standard output. Output is produced
 // only once the whole file is encoded, so a failure leaves stdout empty.
 #include <cerrno>
@@ -19,11 +19,12 @@ constexpr double kMaxThreshold = 0.9;
 
 void Usage() {
   std::fputs(
-      "usage: jbig2 [-s] [-t THRESHOLD] INPUT\n"
+      "usage: jbig2 [-s] [-t THRESHOLD] [-v] INPUT\n"
       "  Encodes INPUT (1-bit BMP or any image Leptonica reads, thresholded at 128)\n"
       "  as a JBIG2 file on standard output.\n"
       "  -s            symbol mode (text region over a symbol dictionary)\n"
-      "  -t THRESHOLD  classification threshold, 0.4 to 0.9 (default 0.85)\n",
+      "  -t THRESHOLD  classification threshold, 0.4 to 0.9 (default 0.85)\n"
+      "  -v            statistics on standard error\n",
       stderr);
 }
 
@@ -55,6 +56,8 @@ int main(int argc, char** argv) {
     const std::string arg = argv[i];
     if (arg == "-s") {
       options.symbol_mode = true;
+    } else if (arg == "-v") {
+      options.verbose = true;
     } else if (arg == "-t") {
       if (i + 1 >= argc) {
         Usage();

@@ -38,7 +38,7 @@ std::vector<uint8_t> EncodePage(const PageImage& page, const EncodeOptions& opti
   info.lossless = !options.symbol_mode;
   file.AddPageInformation(info);
   if (options.symbol_mode) {
-    AddSymbolModeSegments(file, bitmap, options.threshold);
+    AddSymbolModeSegments(file, bitmap, options.threshold, options.verbose);
   } else {
     file.AddSegment(SegmentType::kImmediateGenericRegion, {}, 1, GenericRegionSegmentData(bitmap, 0, 0));
   }

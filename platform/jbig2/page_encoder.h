@@ -13,6 +13,7 @@ struct EncodeOptions {
   // Classification threshold, 0.4 (loosest) to 0.9 (strictest); it only
   // moves matching inside the envelope that keeps every glyph readable.
   double threshold = 0.85;
+  bool verbose = false;  // statistics on stderr
 };
 
 // File header, page information, the regions, end of page, end of file.

@@ -56,8 +56,8 @@ MatchLimits LimitsForThreshold(double threshold) {
   // every difference piece far below the size of any stroke part.
   const double loose = std::clamp((0.9 - threshold) / 0.5, 0.0, 1.0);
   MatchLimits m;
-  m.max_piece = 4 + static_cast<int>(std::lround(loose * 4));
-  m.max_share = 0.08 + loose * 0.07;
+  m.max_piece = 4 + static_cast<int>(std::lround(loose * 2));
+  m.max_share = 0.2 + loose * 0.1;
   m.max_total_floor = 2;
   return m;
 }
@@ -83,6 +83,10 @@ int Matcher::Difference(const WordImage& a, const WordImage& b, int dx, int dy, 
 }
 
 bool Matcher::Safe(const WordImage& a, const WordImage& b, int dx, int dy) {
+  // Small glyphs tolerate proportionally less: a piece of a third of the
+  // glyph's smaller side could be a stroke of it.
+  const int max_piece =
+      std::min(limits_.max_piece, std::max(2, std::min(a.width, a.height) / 3));
   const int x0 = std::min(0, dx), y0 = std::min(0, dy);
   const int x1 = std::max(a.width, dx + b.width), y1 = std::max(a.height, dy + b.height);
   const int words = (x1 - x0 + 63) / 64 + 1;
@@ -132,7 +136,7 @@ bool Matcher::Safe(const WordImage& a, const WordImage& b, int dx, int dy) {
     while (!stack_.empty()) {
       const int p = stack_.back();
       stack_.pop_back();
-      if (++size > limits_.max_piece) return false;
+      if (++size > max_piece) return false;
       for (int ny = -1; ny <= 1; ++ny) {
         for (int nx = -1; nx <= 1; ++nx) {
           const int q = p + ny * gw + nx;

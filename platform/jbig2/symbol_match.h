@@ -36,7 +36,7 @@ WordImage ToWordImage(const Bitmap& bitmap);
 
 struct MatchLimits {
   int max_piece = 4;        // largest 8-connected piece of the difference
-  double max_share = 0.08;  // difference pixels per glyph pixel
+  double max_share = 0.2;   // difference pixels per glyph pixel
   int max_total_floor = 2;  // difference always allowed regardless of size
 };
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstdio>
 
 #include "components.h"
 #include "symbol_classifier.h"
@@ -10,8 +11,8 @@
 
 namespace pixdoc::jbig2 {
 
-void AddSymbolModeSegments(FileWriter& file, const Bitmap& page, double threshold) {
-  const std::vector<Component> components = ExtractComponents(page);
+void AddSymbolModeSegments(FileWriter& file, const Bitmap& page, double threshold, bool verbose) {
+  const std::vector<Component> components = GroupGlyphParts(ExtractComponents(page), kMaxSymbolSide);
   const Classification cls = ClassifyComponents(components, threshold);
 
   if (!cls.symbols.empty()) {
@@ -22,7 +23,13 @@ void AddSymbolModeSegments(FileWriter& file, const Bitmap& page, double threshol
     text.symbols = &cls.symbols;
     text.symbol_ids = &dict.id_of;
     text.instances = &cls.instances;
-    file.AddSegment(SegmentType::kImmediateTextRegion, {dict_number}, 1, EncodeTextRegion(text));
+    const std::vector<uint8_t> text_data = EncodeTextRegion(text);
+    file.AddSegment(SegmentType::kImmediateTextRegion, {dict_number}, 1, text_data);
+    if (verbose) {
+      std::fprintf(stderr, "jbig2: %zu components, %zu symbols (%zu bytes), %zu instances (%zu bytes)\n",
+                   components.size(), cls.symbols.size(), dict.data.size(), cls.instances.size(),
+                   text_data.size());
+    }
   }
 
   if (!cls.leftovers.empty()) {
@@ -43,8 +50,13 @@ void AddSymbolModeSegments(FileWriter& file, const Bitmap& page, double threshol
         }
       }
     }
-    file.AddSegment(SegmentType::kImmediateGenericRegion, {}, 1,
-                    GenericRegionSegmentData(region, static_cast<uint32_t>(x0), static_cast<uint32_t>(y0)));
+    const std::vector<uint8_t> data =
+        GenericRegionSegmentData(region, static_cast<uint32_t>(x0), static_cast<uint32_t>(y0));
+    file.AddSegment(SegmentType::kImmediateGenericRegion, {}, 1, data);
+    if (verbose) {
+      std::fprintf(stderr, "jbig2: %zu components in a generic region of %dx%d (%zu bytes)\n",
+                   cls.leftovers.size(), region.Width(), region.Height(), data.size());
+    }
   }
 }
 

@@ -10,8 +10,10 @@
 
 namespace pixdoc::jbig2 {
 
-// Adds the page's region segments (page 1) to file.
-void AddSymbolModeSegments(FileWriter& file, const Bitmap& page, double threshold);
+// Adds the page's region segments (page 1) to file; verbose tells what went
+// where on stderr.
+void AddSymbolModeSegments(FileWriter& file, const Bitmap& page, double threshold,
+                           bool verbose);
 
 // Data field of an immediate generic region segment for bitmap at (x, y).
 std::vector<uint8_t> GenericRegionSegmentData(const Bitmap& bitmap, uint32_t x, uint32_t y);
