@@ -1,0 +1,167 @@
+#include "cli_run.h"
+
+#include <unistd.h>
+
+#include <exception>
+#include <filesystem>
+#include <system_error>
+
+#include "command_line.h"
+#include "convert/run_driver.h"
+#include "store/deploy.h"
+#include "terminal.h"
+#include "terminal_front_end.h"
+#include "util/error.h"
+#include "util/message_box.h"
+#include "util/process_lifecycle.h"
+#include "util/temp_files.h"
+
+namespace pixdoc::cli {
+namespace {
+
+namespace fs = std::filesystem;
+
+Outcome Usage(std::ostream& err, const std::string& message) {
+  err << "pixdoc-cli: " << message << "\n"
+      << "Try 'pixdoc-cli --help' for the options.\n";
+  return Outcome::UsageError;
+}
+
+std::string AbsolutePath(const std::string& path) {
+  return fs::absolute(fs::path(path)).lexically_normal().string();
+}
+
+std::string AsFolder(std::string path) {
+  if (path.empty() || path.back() != '/') path += '/';
+  return path;
+}
+
+// The process start and end for one run. The temporary folder is this
+// process's own, so a second pixdoc-cli (or the window) that ends first
+// cannot delete it under the running one.
+class ProcessScope {
+ public:
+  ProcessScope() {
+    ProcessStart();
+    shared_ = TempFolder(false);
+    SetTempFolder(shared_ + "cli_" + std::to_string(::getpid()) + "/");
+  }
+  ~ProcessScope() {
+    ProcessEnd();
+    // The shared folder goes too when no other run is using it.
+    std::error_code ignored;
+    fs::remove(shared_, ignored);
+  }
+  ProcessScope(const ProcessScope&) = delete;
+  ProcessScope& operator=(const ProcessScope&) = delete;
+
+ private:
+  std::string shared_;
+};
+
+// Message boxes become lines on the terminal while the run lasts.
+class MessageSinkScope {
+ public:
+  explicit MessageSinkScope(Terminal& terminal) {
+    SetMessageSink([&terminal](const std::string& text, const std::string& caption) {
+      terminal.PrintLine(caption.empty() || caption == "提示" ? text : caption + ": " + text);
+      return 1;
+    });
+  }
+  ~MessageSinkScope() { SetMessageSink({}); }
+  MessageSinkScope(const MessageSinkScope&) = delete;
+  MessageSinkScope& operator=(const MessageSinkScope&) = delete;
+};
+
+Outcome Convert(const CommandLine& command, std::ostream& out, std::ostream& err,
+                bool liveProgress) {
+  if (command.settings.TwoLayer) {
+    return Usage(err, "--two-layer: the OCR text layer is not available in this build");
+  }
+
+  std::error_code ec;
+  const fs::file_status inputStatus = fs::status(command.input, ec);
+  bool single = false;
+  if (fs::is_regular_file(inputStatus)) {
+    single = true;
+  } else if (!fs::is_directory(inputStatus)) {
+    return Usage(err, "INPUT is neither an image file nor a folder: " + command.input);
+  }
+  const std::string input =
+      single ? AbsolutePath(command.input) : AsFolder(AbsolutePath(command.input));
+
+  const std::string outputFolder = AsFolder(AbsolutePath(command.outputFolder));
+  if (fs::exists(outputFolder, ec) && !fs::is_directory(outputFolder, ec)) {
+    return Usage(err, "OUTPUT_FOLDER is a file, not a folder: " + command.outputFolder);
+  }
+
+  RunOptions options;
+  if (!command.logFolder.empty()) {
+    options.logFolder = AsFolder(AbsolutePath(command.logFolder));
+    fs::create_directories(options.logFolder, ec);
+    if (!fs::is_directory(options.logFolder, ec)) {
+      err << "pixdoc-cli: the log folder cannot be created: " << options.logFolder << "\n";
+      return Outcome::SomeFailed;
+    }
+  }
+
+  ProcessScope process;
+  Terminal terminal(out, err, liveProgress && !command.quiet);
+  MessageSinkScope sink(terminal);
+
+  try {
+    DeployJbig2();
+  } catch (const std::exception& error) {
+    // As in the window: the run goes on, and every page that needs the
+    // encoder fails with its own message in the unqualified log.
+    terminal.PrintErrorLine(std::string("pixdoc-cli: the JBIG2 encoder is not available: ") +
+                            error.what());
+  }
+
+  TerminalFrontEnd frontEnd(terminal, command.settings, command.masks, !command.quiet);
+  RunResult result;
+  try {
+    result = RunConversion(frontEnd, single, input, outputFolder, options);
+  } catch (const std::exception& error) {
+    terminal.ClearProgress();
+    terminal.PrintErrorLine(std::string("pixdoc-cli: the run failed: ") + error.what());
+    return Outcome::SomeFailed;
+  }
+
+  const int qualified = result.imageCount - result.errorCount - result.unqualifiedCount;
+  terminal.PrintLine("图像:" + std::to_string(result.imageCount) + " 合格:" +
+                     std::to_string(qualified) + " 不合格:" +
+                     std::to_string(result.unqualifiedCount) + " 错误:" +
+                     std::to_string(result.errorCount));
+  terminal.PrintLine("PDF目录:" + outputFolder);
+  terminal.PrintLine("合格日志:" + result.qualifiedLogPath);
+  terminal.PrintLine("不合格日志:" + result.unqualifiedLogPath);
+
+  if (result.errorCount > 0) return Outcome::SomeFailed;
+  if (result.unqualifiedCount > 0) return Outcome::SomeUnqualified;
+  return Outcome::AllQualified;
+}
+
+}  // namespace
+
+Outcome RunCli(const std::vector<std::string>& args, std::ostream& out, std::ostream& err,
+               bool liveProgress) {
+  const CommandLine command = ParseCommandLine(args);
+  switch (command.kind) {
+    case CommandKind::Help:
+      out << HelpText();
+      return Outcome::AllQualified;
+    case CommandKind::UsageError:
+      return Usage(err, command.error);
+    case CommandKind::Convert:
+      break;
+  }
+  try {
+    return Convert(command, out, err, liveProgress);
+  } catch (const std::exception& error) {
+    err << "pixdoc-cli: " << error.what() << "\n";
+    return Outcome::SomeFailed;
+  }
+}
+
+}  // namespace pixdoc::cli

@@ -1,0 +1,33 @@
+// The command line of pixdoc-cli, read into one plain record. Reading never
+// touches the disk; what the paths name is judged by the convert command.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "app/conversion_settings.h"
+
+namespace pixdoc::cli {
+
+inline constexpr const char* kDefaultMasks = "*.jpg,*.tif";
+
+enum class CommandKind { Help, Convert, UsageError };
+
+struct CommandLine {
+  CommandKind kind = CommandKind::UsageError;
+  std::string error;             // UsageError: what is wrong, in one line
+  std::string input;             // image file or folder, as typed
+  std::string outputFolder;      // as typed
+  ConversionSettings settings;   // defaults unless an option changed them
+  std::string masks = kDefaultMasks;
+  std::string logFolder;         // empty: the program folder
+  bool quiet = false;
+};
+
+// args: the arguments after the program name.
+CommandLine ParseCommandLine(const std::vector<std::string>& args);
+
+// The --help text.
+std::string HelpText();
+
+}  // namespace pixdoc::cli

@@ -1,0 +1,25 @@
+// pixdoc-cli: everything happens in RunCli; here only the outcome becomes the
+// exit status.
+#include <unistd.h>
+
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include "cli_run.h"
+
+int main(int argc, char** argv) {
+  const std::vector<std::string> args(argv + 1, argv + argc);
+  using pixdoc::cli::Outcome;
+  switch (pixdoc::cli::RunCli(args, std::cout, std::cerr, ::isatty(STDERR_FILENO) == 1)) {
+    case Outcome::AllQualified:
+      return 0;
+    case Outcome::SomeUnqualified:
+      return 1;
+    case Outcome::SomeFailed:
+      return 2;
+    case Outcome::UsageError:
+      return 64;
+  }
+  return 2;
+}

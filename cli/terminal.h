@@ -1,0 +1,45 @@
+// The terminal of one pixdoc-cli run: ordinary lines on the output stream,
+// and, when the error stream is a terminal, one live progress line there that
+// every printed line first clears and then draws again below itself.
+#pragma once
+
+#include <chrono>
+#include <ostream>
+#include <string>
+
+namespace pixdoc::cli {
+
+class Terminal {
+ public:
+  Terminal(std::ostream& out, std::ostream& err, bool liveProgress);
+  Terminal(const Terminal&) = delete;
+  Terminal& operator=(const Terminal&) = delete;
+
+  void PrintLine(const std::string& line);       // to the output stream
+  void PrintErrorLine(const std::string& line);  // to the error stream
+
+  // Starts the clock of the time used and left.
+  void StartClock();
+  // Images done of total and the file now being converted.
+  void ShowProgress(int done, int total, const std::string& currentFile);
+  void ClearProgress();
+
+ private:
+  void Draw();
+  void Erase();
+
+  std::ostream& out_;
+  std::ostream& err_;
+  const bool live_;
+  bool shown_ = false;
+  std::string line_;
+  std::chrono::steady_clock::time_point start_;
+};
+
+// The progress line's text: "已完成2/10 已用:5秒 剩余:20秒 正在处理:a.jpg",
+// without "剩余" before the first image is done. The file name is shortened
+// so the line fits `columns` terminal columns.
+std::string ProgressLineText(int done, int total, long long elapsedMs,
+                             const std::string& currentFile, int columns);
+
+}  // namespace pixdoc::cli

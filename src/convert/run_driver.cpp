@@ -1,0 +1,196 @@
+#include "convert/run_driver.h"
+
+#include <cstdint>
+#include <ctime>
+#include <exception>
+#include <string>
+#include <vector>
+
+#include "convert/run_log_files.h"
+#include "convert/run_output_path.h"
+#include "os/message_pump.h"
+#include "store/deploy.h"
+#include "util/dir_search.h"
+#include "util/date_time.h"
+#include "util/disk.h"
+#include "util/error.h"
+#include "util/message_box.h"
+#include "util/paths.h"
+
+namespace pixdoc {
+
+void RunFrontEnd::ShowMessage(const std::string& text) { ShowMessageBox(text); }
+
+void RunFrontEnd::ImageStarting(int, int, const std::string&) {}
+
+namespace {
+
+const char kImageHeaderTail[] = ".* * * * * * * * * * ";
+const char kSeparatorLine[] = "----------";
+const char kFinished[] = "处理完毕!";
+
+std::string Timestamp() {
+  const std::time_t now = std::time(nullptr);
+  return FormatDate(now) + " " + FormatTime(now);
+}
+
+std::string ImageHeader(int index) {
+  return Timestamp() + " " + std::to_string(index) + kImageHeaderTail;
+}
+
+std::string SummarySuffix(int errorCount, int unqualifiedCount) {
+  std::string suffix;
+  if (errorCount > 0) suffix = "其中有" + std::to_string(errorCount) + "个错误";
+  if (unqualifiedCount > 0) {
+    if (!suffix.empty()) suffix += ",";
+    suffix += "其中有" + std::to_string(unqualifiedCount) + "个不合格";
+  }
+  return suffix;
+}
+
+class Run {
+ public:
+  Run(RunFrontEnd& frontEnd, bool single, std::string inputPath, std::string outputFolder,
+      const RunOptions& options)
+      : frontEnd_(frontEnd),
+        single_(single),
+        inputPath_(std::move(inputPath)),
+        outputFolder_(std::move(outputFolder)),
+        options_(options) {
+    // A folder given without its closing "/" would otherwise leave a double
+    // separator in every mapped folder.
+    if (!single_ && !inputPath_.empty() && inputPath_.back() != '/') inputPath_ += '/';
+    if (!outputFolder_.empty() && outputFolder_.back() != '/') outputFolder_ += '/';
+    converter_ = options_.converter ? options_.converter : ImageConverter(ConvertImageToPdf);
+  }
+
+  RunResult Execute() {
+    frontEnd_.ClearLog(RunLog::Qualified);
+    frontEnd_.ClearLog(RunLog::Unqualified);
+    frontEnd_.SelectTab(kQualifiedTab);
+    try {
+      ConvertAll();
+    } catch (...) {
+      // The closing steps run in any case; a failure there replaces this one,
+      // as it would leave a finally block.
+      Close();
+      throw;
+    }
+    Close();
+    return result_;
+  }
+
+ private:
+  void ConvertAll() {
+    StringList files;
+    if (single_) {
+      frontEnd_.AppendLog(RunLog::Qualified, "处理文件:" + inputPath_);
+      root_ = FolderOf(inputPath_);
+    } else {
+      frontEnd_.AppendLog(RunLog::Qualified, "处理目录:" + inputPath_);
+      root_ = inputPath_;
+    }
+    frontEnd_.AppendLog(RunLog::Qualified, "输出目录:" + outputFolder_);
+
+    if (single_) {
+      files.push_back(inputPath_);
+    } else {
+      frontEnd_.SetStatusText("正在检索目录,请稍等......" + root_);
+      os::PumpMessages();
+      const std::string masks = TrimBlanks(frontEnd_.MaskListText());
+      std::uint64_t totalSize = 0;
+      SearchFiles(root_, files, totalSize, masks, true, true, FileAction{}, true, "", true,
+                  nullptr, false, false);
+    }
+
+    const int count = static_cast<int>(files.size());
+    result_.imageCount = count;
+    frontEnd_.AppendLog(RunLog::Qualified, "共" + std::to_string(count) + "个图像");
+    if (count == 0) {
+      frontEnd_.ShowMessage("图像个数为0,请检查!" + root_);
+      return;
+    }
+
+    frontEnd_.SetProgressMax(count);
+    frontEnd_.SetProgressPosition(0);
+    os::PumpMessages();
+    for (int i = 1; i <= count; ++i) ConvertOne(i, count, files[static_cast<size_t>(i - 1)]);
+  }
+
+  void ConvertOne(int index, int count, const std::string& path) {
+    frontEnd_.SetStatusText("正在处理,请稍等......" + FileNameOf(path, true));
+    frontEnd_.SetProgressPosition(index);
+    frontEnd_.ImageStarting(index, count, path);
+    os::PumpMessages();
+
+    ImageLog imageLog;
+    try {
+      imageLog.push_back(ImageHeader(index));
+      const std::string outputPath = OutputPdfPath(path, root_, outputFolder_);
+      const ConversionSettings settings = frontEnd_.ReadSettings();
+      const std::string encoderPath =
+          options_.encoderPath.empty() ? Jbig2ExePath() : options_.encoderPath;
+      const bool qualified =
+          converter_(encoderPath, options_.ocrHelperPath, path, outputPath, settings, imageLog);
+      RunLog target = RunLog::Qualified;
+      if (!qualified) {
+        target = RunLog::Unqualified;
+        ++result_.unqualifiedCount;
+      }
+      for (const std::string& line : imageLog) frontEnd_.AppendLog(target, line);
+    } catch (const std::exception& error) {
+      LogFailure(index, error.what(), path);
+    } catch (...) {
+      LogFailure(index, "未知错误!", path);
+    }
+  }
+
+  void LogFailure(int index, const std::string& message, const std::string& path) {
+    ++result_.errorCount;
+    // What the conversion logged before it failed is dropped: the error line
+    // says all the user can act on.
+    const std::uint64_t size = FileSize64(path, true, false);
+    frontEnd_.AppendLog(RunLog::Unqualified, ImageHeader(index));
+    frontEnd_.AppendLog(RunLog::Unqualified,
+                        message + " " + path + " 大小:" + std::to_string(size));
+    frontEnd_.AppendLog(RunLog::Unqualified, kSeparatorLine);
+  }
+
+  void Close() {
+    result_.summarySuffix = SummarySuffix(result_.errorCount, result_.unqualifiedCount);
+    frontEnd_.AppendLog(RunLog::Qualified,
+                        Timestamp() + " " + kFinished + result_.summarySuffix);
+
+    std::string folder = options_.logFolder.empty() ? DefaultRunLogFolder() : options_.logFolder;
+    if (folder.back() != '/') folder += '/';
+    const std::string qualifiedPath = folder + kQualifiedLogFileName;
+    const std::string unqualifiedPath = folder + kUnqualifiedLogFileName;
+    SaveRunLog(qualifiedPath, frontEnd_.LogLines(RunLog::Qualified));
+    result_.qualifiedLogPath = qualifiedPath;
+    SaveRunLog(unqualifiedPath, frontEnd_.LogLines(RunLog::Unqualified));
+    result_.unqualifiedLogPath = unqualifiedPath;
+
+    frontEnd_.ShowMessage(kFinished + result_.summarySuffix);
+    frontEnd_.SetStatusText(frontEnd_.IdleStatusText());
+    frontEnd_.SetProgressPosition(0);
+    frontEnd_.SelectTab(result_.summarySuffix.empty() ? kQualifiedTab : kUnqualifiedTab);
+  }
+
+  RunFrontEnd& frontEnd_;
+  const bool single_;
+  std::string inputPath_;
+  std::string outputFolder_;
+  const RunOptions& options_;
+  ImageConverter converter_;
+  std::string root_;
+  RunResult result_;
+};
+
+}  // namespace
+
+RunResult RunConversion(RunFrontEnd& frontEnd, bool single, const std::string& inputPath,
+                        const std::string& outputFolder, const RunOptions& options) {
+  return Run(frontEnd, single, inputPath, outputFolder, options).Execute();
+}
+
+}  // namespace pixdoc

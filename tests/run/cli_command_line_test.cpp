@@ -1,0 +1,129 @@
+// Reading the command line of pixdoc-cli: defaults, every option, the value
+// forms, and the refusals with their messages.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "command_line.h"
+
+namespace pixdoc::cli {
+namespace {
+
+CommandLine Parse(std::vector<std::string> args) { return ParseCommandLine(args); }
+
+TEST(CliCommandLine, DefaultsAreTheSettingsDefaults) {
+  const CommandLine c = Parse({"convert", "in", "out"});
+  ASSERT_EQ(c.kind, CommandKind::Convert) << c.error;
+  EXPECT_EQ(c.input, "in");
+  EXPECT_EQ(c.outputFolder, "out");
+  const ConversionSettings d;
+  EXPECT_EQ(c.settings.ColourFactor, d.ColourFactor);
+  EXPECT_EQ(c.settings.GrayFactor, d.GrayFactor);
+  EXPECT_EQ(c.settings.BwFactor, d.BwFactor);
+  EXPECT_EQ(c.settings.JpegQuality, d.JpegQuality);
+  EXPECT_TRUE(c.settings.BwToJbig2);
+  EXPECT_FALSE(c.settings.BwAsColour);
+  EXPECT_TRUE(c.settings.ColourToJpeg2000);
+  EXPECT_FALSE(c.settings.TwoLayer);
+  EXPECT_FALSE(c.settings.TextRed);
+  EXPECT_EQ(c.settings.OcrLanguage, 0);
+  EXPECT_EQ(c.masks, "*.jpg,*.tif");
+  EXPECT_EQ(c.logFolder, "");
+  EXPECT_FALSE(c.quiet);
+}
+
+TEST(CliCommandLine, EveryOptionReachesItsField) {
+  const CommandLine c =
+      Parse({"--quiet", "convert", "--colour-factor", "1000", "--gray-factor=0", "in",
+             "--bw-factor", "7", "--jpeg-quality=100", "--bw-g4", "--bw-as-colour",
+             "--colour-jpeg", "--text-red", "--ocr-lang", "日文", "--masks", "*.png;*.jp2",
+             "--log-dir=logs", "out"});
+  ASSERT_EQ(c.kind, CommandKind::Convert) << c.error;
+  EXPECT_EQ(c.input, "in");
+  EXPECT_EQ(c.outputFolder, "out");
+  EXPECT_EQ(c.settings.ColourFactor, 1000);
+  EXPECT_EQ(c.settings.GrayFactor, 0);
+  EXPECT_EQ(c.settings.BwFactor, 7);
+  EXPECT_EQ(c.settings.JpegQuality, 100);
+  EXPECT_FALSE(c.settings.BwToJbig2);
+  EXPECT_TRUE(c.settings.BwAsColour);
+  EXPECT_FALSE(c.settings.ColourToJpeg2000);
+  EXPECT_TRUE(c.settings.TextRed);
+  EXPECT_EQ(c.settings.OcrLanguage, 4);
+  EXPECT_EQ(c.masks, "*.png;*.jp2");
+  EXPECT_EQ(c.logFolder, "logs");
+  EXPECT_TRUE(c.quiet);
+}
+
+TEST(CliCommandLine, LanguageByCodeOrName) {
+  const std::pair<const char*, int> cases[] = {
+      {"0", 0}, {"6", 6}, {"简体中文", 0}, {"繁体中文", 1}, {"英文", 2}, {"朝鲜文", 3},
+      {"俄文", 5}, {"法文", 6}, {"eng", 2}, {"kor", 3}, {"fra", 6}};
+  for (const auto& [text, code] : cases) {
+    const CommandLine c = Parse({"convert", "a", "b", "--ocr-lang", text});
+    ASSERT_EQ(c.kind, CommandKind::Convert) << text << ": " << c.error;
+    EXPECT_EQ(c.settings.OcrLanguage, code) << text;
+  }
+}
+
+TEST(CliCommandLine, NamesAfterDoubleDashMayBeginWithADash) {
+  const CommandLine c = Parse({"convert", "--bw-g4", "--", "-scan.jpg", "--out"});
+  ASSERT_EQ(c.kind, CommandKind::Convert) << c.error;
+  EXPECT_EQ(c.input, "-scan.jpg");
+  EXPECT_EQ(c.outputFolder, "--out");
+  EXPECT_FALSE(c.settings.BwToJbig2);
+}
+
+TEST(CliCommandLine, HelpWins) {
+  EXPECT_EQ(Parse({"--help"}).kind, CommandKind::Help);
+  EXPECT_EQ(Parse({"convert", "-h"}).kind, CommandKind::Help);
+  const std::string help = HelpText();
+  for (const char* option : {"--colour-factor", "--gray-factor", "--bw-factor", "--jpeg-quality",
+                             "--bw-g4", "--bw-as-colour", "--colour-jpeg", "--two-layer",
+                             "--text-red", "--ocr-lang", "--masks", "--log-dir", "--quiet",
+                             "Exit status"}) {
+    EXPECT_NE(help.find(option), std::string::npos) << option;
+  }
+}
+
+TEST(CliCommandLine, RefusalsSayWhatIsWrong) {
+  struct Case {
+    std::vector<std::string> args;
+    std::string message;
+  };
+  const Case cases[] = {
+      {{"convert", "a", "b", "--colour-factor", "1001"},
+       "--colour-factor must be from 0 to 1000; 1001 is out of range"},
+      {{"convert", "a", "b", "--gray-factor", "-1"},
+       "--gray-factor must be from 0 to 1000; -1 is out of range"},
+      {{"convert", "a", "b", "--jpeg-quality", "101"},
+       "--jpeg-quality must be from 0 to 100; 101 is out of range"},
+      {{"convert", "a", "b", "--bw-factor", "abc"},
+       "--bw-factor needs a whole number from 0 to 1000, not \"abc\""},
+      {{"convert", "a", "b", "--bw-factor=1.5"},
+       "--bw-factor needs a whole number from 0 to 1000, not \"1.5\""},
+      {{"convert", "a", "b", "--jpeg-quality", "99999999999"},
+       "--jpeg-quality needs a whole number from 0 to 100, not \"99999999999\""},
+      {{"convert", "a", "b", "--colour-factor"}, "--colour-factor needs a value"},
+      {{"convert", "a", "b", "--bw-g4=1"}, "--bw-g4 takes no value"},
+      {{"convert", "a", "b", "--fast"},
+       "unknown option --fast (names that begin with \"-\" go after \"--\")"},
+      {{}, "no command given; try: pixdoc-cli convert INPUT OUTPUT_FOLDER"},
+      {{"convrt", "a", "b"}, "unknown command \"convrt\"; the command is convert"},
+      {{"convert", "a"}, "convert takes INPUT and OUTPUT_FOLDER, 1 name was given"},
+      {{"convert", "a", "b", "c"}, "convert takes INPUT and OUTPUT_FOLDER, 3 names were given"},
+      {{"convert", "", "b"}, "INPUT and OUTPUT_FOLDER must not be empty"},
+  };
+  for (const Case& c : cases) {
+    const CommandLine result = Parse(c.args);
+    EXPECT_EQ(result.kind, CommandKind::UsageError) << c.message;
+    EXPECT_EQ(result.error, c.message);
+  }
+  const CommandLine language = Parse({"convert", "a", "b", "--ocr-lang", "7"});
+  EXPECT_EQ(language.kind, CommandKind::UsageError);
+  EXPECT_TRUE(language.error.starts_with("--ocr-lang takes a code from 0 to 6")) << language.error;
+}
+
+}  // namespace
+}  // namespace pixdoc::cli

@@ -1,0 +1,421 @@
+// pixdoc-cli on real folders: images made with ImageMagick, PDFs judged by
+// qpdf and pdfimages, logs read back byte for byte.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "cli_run.h"
+#include "os/child_process.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::string kCli = std::string(PIXDOC_BIN_DIR) + "/pixdoc-cli";
+const std::string kHeaderTail = ".* * * * * * * * * * ";
+const std::string kMark = "[不合格] ";
+
+struct ProcessResult {
+  int exitCode = -1;
+  std::string out;
+  std::string err;
+};
+
+std::string ReadBytes(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+ProcessResult Run(const std::string& program, const std::vector<std::string>& args,
+                  const fs::path& scratch) {
+  pixdoc::os::SpawnOptions options;
+  options.stdoutPath = (scratch / "stdout.txt").string();
+  options.stderrPath = (scratch / "stderr.txt").string();
+  pixdoc::os::ChildProcess child;
+  std::string error;
+  ProcessResult result;
+  if (!child.Start(program, args, options, error)) {
+    ADD_FAILURE() << program << ": " << error;
+    return result;
+  }
+  child.WaitFor(-1);
+  result.exitCode = child.ExitCode();
+  result.out = ReadBytes(options.stdoutPath);
+  result.err = ReadBytes(options.stderrPath);
+  return result;
+}
+
+bool ToolWorks(const std::string& program, const std::vector<std::string>& args) {
+  const fs::path scratch = fs::temp_directory_path();
+  pixdoc::os::SpawnOptions options;
+  pixdoc::os::ChildProcess child;
+  std::string error;
+  if (!child.Start(program, args, options, error)) return false;
+  child.WaitFor(-1);
+  return child.ExitCode() == 0;
+}
+
+std::vector<std::string> Lines(const std::string& text, const std::string& end) {
+  std::vector<std::string> lines;
+  size_t start = 0;
+  while (start < text.size()) {
+    size_t stop = text.find(end, start);
+    if (stop == std::string::npos) stop = text.size();
+    lines.push_back(text.substr(start, stop - start));
+    start = stop + end.size();
+  }
+  return lines;
+}
+
+std::string MaskTimestamps(const std::string& text) {
+  static const std::regex stamp(R"(\d{4}-\d\d-\d\d \d\d:\d\d:\d\d )");
+  return std::regex_replace(text, stamp, "TS ");
+}
+
+std::vector<fs::path> FilesBelow(const fs::path& folder) {
+  std::vector<fs::path> files;
+  if (!fs::exists(folder)) return files;
+  for (const auto& entry : fs::recursive_directory_iterator(folder)) {
+    if (entry.is_regular_file()) files.push_back(fs::relative(entry.path(), folder));
+  }
+  std::sort(files.begin(), files.end());
+  return files;
+}
+
+class CliEndToEnd : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    haveConvert_ = ToolWorks("convert", {"-version"});
+    haveQpdf_ = ToolWorks("qpdf", {"--version"});
+    havePdfimages_ = ToolWorks("pdfimages", {"-v"});
+  }
+
+  void SetUp() override {
+    if (!fs::exists(kCli)) GTEST_SKIP() << "pixdoc-cli is not built";
+    if (!haveConvert_) GTEST_SKIP() << "ImageMagick convert is missing";
+    if (!haveQpdf_) GTEST_SKIP() << "qpdf is missing";
+    base_ = fs::temp_directory_path() /
+            ("pixdoc_cli_e2e_" + std::to_string(::getpid()) + "_" +
+             ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::remove_all(base_);
+    fs::create_directories(base_ / "in");
+    fs::create_directories(base_ / "scratch");
+    in_ = (base_ / "in").string() + "/";
+    out_ = (base_ / "out").string() + "/";
+    logs_ = (base_ / "logs").string() + "/";
+  }
+  void TearDown() override {
+    if (!base_.empty()) fs::remove_all(base_);
+  }
+
+  void Make(const std::vector<std::string>& convertArgs) {
+    const ProcessResult r = Run("convert", convertArgs, base_ / "scratch");
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+  }
+  // A colour photo-like page: noise compresses badly as JPEG, so its PDF is
+  // smaller than the file (qualified).
+  void MakeColourJpeg(const fs::path& path) {
+    fs::create_directories(path.parent_path());
+    Make({"-size", "400x300", "gradient:red-blue", "+noise", "Random", "-quality", "92",
+          path.string()});
+  }
+  void MakeGreyJpeg(const fs::path& path) {
+    fs::create_directories(path.parent_path());
+    Make({"-size", "300x400", "gradient:", "+noise", "Random", "-colorspace", "Gray",
+          "-quality", "90", path.string()});
+  }
+  // A black-and-white scan of several pages in Group 4.
+  void MakeG4Tiff(const fs::path& path, int pages) {
+    fs::create_directories(path.parent_path());
+    std::vector<std::string> args;
+    for (int i = 0; i < pages; ++i) {
+      args.insert(args.end(), {"-size", "800x1000", "-density", "200", "xc:white", "-fill",
+                               "black", "-draw",
+                               "rectangle " + std::to_string(50 + 40 * i) + ",60 500,300",
+                               "-draw", "circle 400,700 400," + std::to_string(560 + 30 * i)});
+    }
+    args.insert(args.end(), {"-monochrome", "-compress", "Group4", path.string()});
+    Make(args);
+  }
+  // So small that any PDF is larger: unqualified.
+  void MakeTinyPng(const fs::path& path) {
+    fs::create_directories(path.parent_path());
+    Make({"-size", "4x4", "xc:gray50", path.string()});
+  }
+  static void MakeNotAnImage(const fs::path& path) {
+    fs::create_directories(path.parent_path());
+    std::ofstream(path, std::ios::binary) << "these are notes, not a picture\n";
+  }
+
+  ProcessResult Cli(std::vector<std::string> args) {
+    return Run(kCli, args, base_ / "scratch");
+  }
+  ProcessResult Convert(const std::string& input, std::vector<std::string> extra = {}) {
+    std::vector<std::string> args = {"convert", input, out_, "--log-dir", logs_};
+    args.insert(args.end(), extra.begin(), extra.end());
+    return Cli(args);
+  }
+
+  // Every PDF below the output folder passes qpdf --check.
+  void ExpectValidPdfs() {
+    for (const fs::path& file : FilesBelow(out_)) {
+      if (file.extension() != ".pdf") continue;
+      const ProcessResult r = Run("qpdf", {"--check", (fs::path(out_) / file).string()},
+                                  base_ / "scratch");
+      EXPECT_EQ(r.exitCode, 0) << file << "\n" << r.out << r.err;
+    }
+  }
+
+  int PageCount(const fs::path& pdf) {
+    const ProcessResult r = Run("qpdf", {"--show-npages", pdf.string()}, base_ / "scratch");
+    return r.exitCode == 0 ? std::atoi(r.out.c_str()) : -1;
+  }
+
+  std::string QualifiedLog() { return ReadBytes(logs_ + "处理日志_合格.txt"); }
+  std::string UnqualifiedLog() { return ReadBytes(logs_ + "处理日志_不合格.txt"); }
+
+  static inline bool haveConvert_ = false;
+  static inline bool haveQpdf_ = false;
+  static inline bool havePdfimages_ = false;
+  fs::path base_;
+  std::string in_;
+  std::string out_;
+  std::string logs_;
+};
+
+TEST_F(CliEndToEnd, FolderRunMirrorsTheTreeAndCreatesMissingFolders) {
+  MakeColourJpeg(base_ / "in/colour.jpg");
+  MakeG4Tiff(base_ / "in/2019/03/scan.tif", 3);
+  MakeGreyJpeg(base_ / "in/2019/grey.jpg");
+  MakeTinyPng(base_ / "in/other/tiny.png");
+  MakeNotAnImage(base_ / "in/notes.txt");
+
+  const ProcessResult r = Convert(in_, {"--masks", "*.jpg, *.tif ;*.png"});
+  EXPECT_TRUE(r.exitCode == 0 || r.exitCode == 1) << r.exitCode << r.out << r.err;
+  EXPECT_EQ(FilesBelow(out_),
+            (std::vector<fs::path>{"2019/03/scan.pdf", "2019/grey.pdf", "colour.pdf",
+                                   "other/tiny.pdf"}));
+  EXPECT_EQ(PageCount(fs::path(out_) / "2019/03/scan.pdf"), 3);
+  EXPECT_EQ(PageCount(fs::path(out_) / "colour.pdf"), 1);
+  ExpectValidPdfs();
+  // The tiny page cannot be qualified.
+  EXPECT_EQ(r.exitCode, 1) << r.out;
+  EXPECT_NE(UnqualifiedLog().find("tiny.png"), std::string::npos);
+}
+
+TEST_F(CliEndToEnd, SingleImageWritesOnePdfAndNothingElse) {
+  MakeColourJpeg(base_ / "in/deep/photo.jpg");
+  MakeColourJpeg(base_ / "in/deep/other.jpg");
+  const ProcessResult r = Convert(in_ + "deep/photo.jpg");
+  EXPECT_EQ(r.exitCode, 0) << r.out << r.err;
+  EXPECT_EQ(FilesBelow(out_), std::vector<fs::path>{"photo.pdf"});
+  ExpectValidPdfs();
+  const std::vector<std::string> lines = Lines(MaskTimestamps(QualifiedLog()), "\r\n");
+  ASSERT_GE(lines.size(), 5u);
+  EXPECT_EQ(lines[0], "处理文件:" + in_ + "deep/photo.jpg");
+  EXPECT_EQ(lines[1], "输出目录:" + out_);
+  EXPECT_EQ(lines[2], "共1个图像");
+  EXPECT_EQ(lines[3], "TS 1" + kHeaderTail);
+  EXPECT_EQ(lines.back(), "TS 处理完毕!");
+}
+
+TEST_F(CliEndToEnd, JpegAndTiffOfOneNameShareOnePdfTheLaterWins) {
+  MakeColourJpeg(base_ / "in/a.jpg");
+  MakeG4Tiff(base_ / "in/a.tif", 2);
+  const ProcessResult r = Convert(in_);
+  EXPECT_NE(r.exitCode, 64) << r.err;
+  EXPECT_EQ(FilesBelow(out_), std::vector<fs::path>{"a.pdf"});
+  ExpectValidPdfs();
+  const std::string log = QualifiedLog() + UnqualifiedLog();
+  EXPECT_NE(log.find("共2个图像"), std::string::npos);
+  // Both were converted; which came last decides what a.pdf holds.
+  const size_t jpg = r.out.rfind("a.jpg"), tif = r.out.rfind("a.tif");
+  ASSERT_NE(jpg, std::string::npos) << r.out;
+  ASSERT_NE(tif, std::string::npos) << r.out;
+  EXPECT_EQ(PageCount(fs::path(out_) / "a.pdf"), tif > jpg ? 2 : 1);
+}
+
+TEST_F(CliEndToEnd, CorruptImageIsAnErrorWithItsLineAndTheRunGoesOn) {
+  MakeNotAnImage(base_ / "in/broken.jpg");
+  MakeColourJpeg(base_ / "in/sub/fine.jpg");
+  const ProcessResult r = Convert(in_);
+  EXPECT_EQ(r.exitCode, 2) << r.out << r.err;
+  EXPECT_EQ(FilesBelow(out_), std::vector<fs::path>{"sub/fine.pdf"});
+  ExpectValidPdfs();
+
+  const std::string size = std::to_string(fs::file_size(base_ / "in/broken.jpg"));
+  const std::vector<std::string> lines = Lines(MaskTimestamps(UnqualifiedLog()), "\r\n");
+  ASSERT_EQ(lines.size(), 3u) << UnqualifiedLog();
+  EXPECT_TRUE(std::regex_match(lines[0], std::regex(R"(TS [12]\.(\* ){10})"))) << lines[0];
+  const std::string tail = " " + in_ + "broken.jpg 大小:" + size;
+  EXPECT_TRUE(lines[1].ends_with(tail)) << lines[1];
+  EXPECT_GT(lines[1].size(), tail.size()) << "no message: " << lines[1];
+  EXPECT_EQ(lines[2], "----------");
+  EXPECT_NE(r.out.find("[不合格] " + lines[1].substr(0, 10)), std::string::npos) << r.out;
+  EXPECT_NE(MaskTimestamps(QualifiedLog()).find("TS 处理完毕!其中有1个错误\r\n"),
+            std::string::npos);
+}
+
+TEST_F(CliEndToEnd, SummarySuffixesAndExitCodes) {
+  struct Case {
+    const char* name;
+    int broken;
+    int tiny;
+    int good;
+    const char* suffix;
+    int exitCode;
+  };
+  const Case cases[] = {
+      {"all good", 0, 0, 1, "", 0},
+      {"two errors", 2, 0, 0, "其中有2个错误", 2},
+      {"one unqualified", 0, 1, 1, "其中有1个不合格", 1},
+      {"both", 2, 1, 1, "其中有2个错误,其中有1个不合格", 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove_all(base_ / "in");
+    fs::remove_all(out_);
+    for (int i = 0; i < c.broken; ++i) MakeNotAnImage(base_ / "in" / ("bad" + std::to_string(i) + ".jpg"));
+    for (int i = 0; i < c.tiny; ++i) MakeTinyPng(base_ / "in" / ("tiny" + std::to_string(i) + ".tif"));
+    for (int i = 0; i < c.good; ++i) MakeColourJpeg(base_ / "in" / ("good" + std::to_string(i) + ".jpg"));
+    const ProcessResult r = Convert(in_);
+    EXPECT_EQ(r.exitCode, c.exitCode) << r.out << r.err;
+    const std::vector<std::string> lines = Lines(MaskTimestamps(QualifiedLog()), "\r\n");
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines.back(), std::string("TS 处理完毕!") + c.suffix);
+    EXPECT_NE(r.out.find(std::string("\n处理完毕!") + c.suffix + "\n"), std::string::npos) << r.out;
+    ExpectValidPdfs();
+  }
+}
+
+TEST_F(CliEndToEnd, EmptyFolderSaysSoAndWritesBothLogsExactly) {
+  MakeNotAnImage(base_ / "in/readme.txt");
+  const ProcessResult r = Convert(in_);
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_NE(r.out.find("图像个数为0,请检查!" + in_ + "\n"), std::string::npos) << r.out;
+  EXPECT_FALSE(fs::exists(out_));
+  EXPECT_EQ(MaskTimestamps(QualifiedLog()),
+            "处理目录:" + in_ + "\r\n输出目录:" + out_ + "\r\n共0个图像\r\nTS 处理完毕!\r\n");
+  EXPECT_TRUE(fs::exists(logs_ + "处理日志_不合格.txt"));
+  EXPECT_EQ(UnqualifiedLog(), "");
+}
+
+TEST_F(CliEndToEnd, LogFilesHoldExactlyThePrintedLogs) {
+  MakeNotAnImage(base_ / "in/bad.jpg");
+  MakeTinyPng(base_ / "in/tiny.tif");
+  MakeColourJpeg(base_ / "in/good.jpg");
+  const ProcessResult r = Convert(in_);
+  EXPECT_EQ(r.exitCode, 2);
+  // What the terminal showed, line by line, is what the files hold.
+  // The printed logs end where the closing message "处理完毕!..." is printed.
+  std::string qualified, unqualified;
+  for (const std::string& line : Lines(r.out, "\n")) {
+    if (line.starts_with("处理完毕!")) break;
+    if (line.starts_with(kMark)) {
+      unqualified += line.substr(kMark.size()) + "\r\n";
+    } else {
+      qualified += line + "\r\n";
+    }
+  }
+  const std::string qualifiedFile = QualifiedLog();
+  const std::string unqualifiedFile = UnqualifiedLog();
+  EXPECT_EQ(qualifiedFile, qualified);
+  EXPECT_EQ(unqualifiedFile, unqualified);
+  // UTF-8 without a byte-order mark, every line ended by CR LF and no bare LF.
+  for (const std::string* text : {&qualifiedFile, &unqualifiedFile}) {
+    EXPECT_FALSE(text->starts_with("\xEF\xBB\xBF"));
+    EXPECT_TRUE(text->ends_with("\r\n"));
+    EXPECT_EQ(std::count(text->begin(), text->end(), '\n'),
+              std::count(text->begin(), text->end(), '\r'));
+  }
+  // The unqualified log: the tiny page's header and seven lines, the broken
+  // file's header, error line and separator, in the order of the run.
+  const std::vector<std::string> lines = Lines(MaskTimestamps(unqualifiedFile), "\r\n");
+  ASSERT_EQ(lines.size(), 8u + 3u) << unqualifiedFile;
+  const bool tinyFirst = lines[2] != "----------";
+  const size_t bad = tinyFirst ? 8 : 0;
+  EXPECT_TRUE(lines[bad + 1].ends_with(" " + in_ + "bad.jpg 大小:" +
+                                       std::to_string(fs::file_size(base_ / "in/bad.jpg"))));
+  EXPECT_EQ(lines[bad + 2], "----------");
+}
+
+TEST_F(CliEndToEnd, AwkwardNamesAreJustNames) {
+  const std::vector<std::string> folders = {"with blanks", "quote \"double\" 'single'",
+                                            "中文目录", "-dash", "$(touch pwned)"};
+  std::vector<fs::path> expected;
+  for (const std::string& folder : folders) {
+    MakeColourJpeg(base_ / "in" / folder / ("-" + folder + " 扫描 $(id).jpg"));
+    expected.push_back(fs::path(folder) / ("-" + folder + " 扫描 $(id).pdf"));
+  }
+  std::sort(expected.begin(), expected.end());
+  const ProcessResult r = Convert(in_);
+  EXPECT_EQ(r.exitCode, 0) << r.out << r.err;
+  EXPECT_EQ(FilesBelow(out_), expected);
+  ExpectValidPdfs();
+  EXPECT_FALSE(fs::exists("pwned"));
+  EXPECT_FALSE(fs::exists(base_ / "in" / "pwned"));
+}
+
+TEST_F(CliEndToEnd, LeadingDashNamesAfterDoubleDash) {
+  MakeColourJpeg(base_ / "in/-first.jpg");
+  const fs::path before = fs::current_path();
+  fs::current_path(base_ / "in");
+  std::ostringstream out, err;
+  const auto outcome = pixdoc::cli::RunCli(
+      {"convert", "--log-dir", logs_, "--", "-first.jpg", "-out dir"}, out, err, false);
+  fs::current_path(before);
+  EXPECT_EQ(outcome, pixdoc::cli::Outcome::AllQualified) << out.str() << err.str();
+  EXPECT_EQ(FilesBelow(base_ / "in/-out dir"), std::vector<fs::path>{"-first.pdf"});
+}
+
+TEST_F(CliEndToEnd, LogsGoToTheProgramFolderByDefault) {
+  MakeColourJpeg(base_ / "in/a.jpg");
+  const ProcessResult r = Cli({"convert", "--quiet", in_ + "a.jpg", out_});
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+  const std::string program = fs::path(kCli).parent_path().string() + "/";
+  if (::access(program.c_str(), W_OK) != 0) GTEST_SKIP() << "program folder not writable";
+  EXPECT_NE(r.out.find("合格日志:" + program + "处理日志_合格.txt"), std::string::npos) << r.out;
+  EXPECT_NE(ReadBytes(program + "处理日志_合格.txt").find("处理文件:" + in_ + "a.jpg\r\n"),
+            std::string::npos);
+  // Quiet: no log lines on the terminal, only messages and the summary.
+  EXPECT_EQ(r.out.find("处理文件:"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("图像:1 合格:1 不合格:0 错误:0"), std::string::npos) << r.out;
+}
+
+TEST_F(CliEndToEnd, UsageErrorsExitWith64AndConvertNothing) {
+  MakeColourJpeg(base_ / "in/a.jpg");
+  struct Case {
+    std::vector<std::string> args;
+    std::string message;
+  };
+  const Case cases[] = {
+      {{"convert", in_, out_, "--colour-factor", "1001"}, "--colour-factor must be from 0 to 1000"},
+      {{"convert", in_, out_, "--jpeg-quality", "abc"}, "--jpeg-quality needs a whole number"},
+      {{"convert", in_, out_, "--two-layer"}, "not available in this build"},
+      {{"convert", in_ + "missing", out_}, "INPUT is neither an image file nor a folder"},
+      {{"convert", in_, in_ + "a.jpg"}, "OUTPUT_FOLDER is a file"},
+      {{"convert"}, "convert takes INPUT and OUTPUT_FOLDER"},
+      {{}, "no command given"},
+  };
+  for (const Case& c : cases) {
+    const ProcessResult r = Cli(c.args);
+    EXPECT_EQ(r.exitCode, 64) << c.message;
+    EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+    EXPECT_FALSE(fs::exists(out_)) << c.message;
+  }
+  const ProcessResult help = Cli({"--help"});
+  EXPECT_EQ(help.exitCode, 0);
+  EXPECT_NE(help.out.find("pixdoc-cli convert INPUT OUTPUT_FOLDER"), std::string::npos);
+}
+
+}  // namespace

@@ -1,0 +1,332 @@
+// The run driver with a recording front end and a converter that qualifies,
+// disqualifies or raises by the image's name: the logs, the counts, the
+// closing steps and the saved files, without converting anything.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "convert/run_driver.h"
+#include "convert/run_output_path.h"
+#include "util/error.h"
+
+namespace pixdoc {
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::string kHeaderTail = ".* * * * * * * * * * ";
+
+struct RecordingFrontEnd : RunFrontEnd {
+  std::vector<std::string> logs[2];
+  std::vector<std::string> statusTexts;
+  std::vector<int> progressPositions;
+  int progressMax = -1;
+  std::vector<int> tabs;
+  std::vector<std::string> messages;
+  std::string masks = " *.jpg,*.tif ";
+  int settingsReads = 0;
+
+  static size_t Index(RunLog log) { return log == RunLog::Qualified ? 0 : 1; }
+  void ClearLog(RunLog log) override { logs[Index(log)].clear(); }
+  void AppendLog(RunLog log, const std::string& line) override {
+    logs[Index(log)].push_back(line);
+  }
+  std::vector<std::string> LogLines(RunLog log) const override { return logs[Index(log)]; }
+  void SetStatusText(const std::string& text) override { statusTexts.push_back(text); }
+  std::string IdleStatusText() const override { return "就绪"; }
+  void SetProgressMax(int maximum) override { progressMax = maximum; }
+  void SetProgressPosition(int position) override { progressPositions.push_back(position); }
+  void SelectTab(int index) override { tabs.push_back(index); }
+  void ShowMessage(const std::string& text) override { messages.push_back(text); }
+  ConversionSettings ReadSettings() override {
+    ConversionSettings settings;
+    settings.ColourFactor = ++settingsReads;  // tells the conversions apart
+    return settings;
+  }
+  std::string MaskListText() const override { return masks; }
+};
+
+struct Call {
+  std::string source;
+  std::string output;
+  int colourFactor;
+};
+
+// Names decide the outcome: "bad" raises, "big" is unqualified, "half" logs
+// two lines and then raises, anything else is qualified.
+struct FakeConverter {
+  std::vector<Call>* calls;
+  bool operator()(const std::string&, const std::string&, const std::string& source,
+                  const std::string& output, const ConversionSettings& settings,
+                  ImageLog& log) const {
+    calls->push_back({source, output, settings.ColourFactor});
+    const std::string name = fs::path(source).filename().string();
+    if (name.find("half") != std::string::npos) {
+      log.push_back("written before the failure");
+      throw Error("图像保存失败!/tmp/x.jp2");
+    }
+    if (name.find("bad") != std::string::npos) throw Error("图像加载失败!" + source);
+    for (int i = 1; i <= 7; ++i) log.push_back(name + " line " + std::to_string(i));
+    return name.find("big") == std::string::npos;
+  }
+};
+
+std::string MaskTimestamp(const std::string& line) {
+  static const std::regex stamp(R"(^\d{4}-\d\d-\d\d \d\d:\d\d:\d\d )");
+  return std::regex_replace(line, stamp, "TS ");
+}
+
+std::vector<std::string> Masked(const std::vector<std::string>& lines) {
+  std::vector<std::string> out;
+  for (const auto& line : lines) out.push_back(MaskTimestamp(line));
+  return out;
+}
+
+std::string ReadBytes(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+void Touch(const fs::path& path, size_t size = 10) {
+  fs::create_directories(path.parent_path());
+  std::ofstream(path, std::ios::binary) << std::string(size, 'x');
+}
+
+class RunDriverTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    base_ = fs::temp_directory_path() /
+            ("pixdoc_run_driver_" + std::to_string(::getpid()) + "_" +
+             ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::remove_all(base_);
+    fs::create_directories(base_ / "in");
+    fs::create_directories(base_ / "logs");
+    root_ = (base_ / "in").string() + "/";
+    out_ = (base_ / "out").string() + "/";
+    options_.logFolder = (base_ / "logs").string() + "/";
+    options_.converter = FakeConverter{&calls_};
+  }
+  void TearDown() override { fs::remove_all(base_); }
+
+  RunResult RunFolder() { return RunConversion(frontEnd_, false, root_, out_, options_); }
+
+  // The converted images in the order of the run, as header lines would number them.
+  int IndexOf(const std::string& name) const {
+    for (size_t i = 0; i < calls_.size(); ++i) {
+      if (fs::path(calls_[i].source).filename() == name) return static_cast<int>(i) + 1;
+    }
+    return -1;
+  }
+
+  fs::path base_;
+  std::string root_;
+  std::string out_;
+  RunOptions options_;
+  std::vector<Call> calls_;
+  RecordingFrontEnd frontEnd_;
+};
+
+TEST_F(RunDriverTest, FolderRunLogsEveryOutcomeAndSavesBothLogs) {
+  Touch(base_ / "in/good.jpg");
+  Touch(base_ / "in/x/y/big.tif", 1234);
+  Touch(base_ / "in/bad.JPG", 777);
+  Touch(base_ / "in/notes.txt");
+  Touch(base_ / "in/scan.jpeg");
+
+  const RunResult result = RunFolder();
+
+  ASSERT_EQ(calls_.size(), 3u);
+  EXPECT_EQ(result.imageCount, 3);
+  EXPECT_EQ(result.errorCount, 1);
+  EXPECT_EQ(result.unqualifiedCount, 1);
+  EXPECT_EQ(result.summarySuffix, "其中有1个错误,其中有1个不合格");
+
+  const int good = IndexOf("good.jpg"), big = IndexOf("big.tif"), bad = IndexOf("bad.JPG");
+  std::vector<std::string> qualified = {"处理目录:" + root_, "输出目录:" + out_, "共3个图像",
+                                        "TS " + std::to_string(good) + kHeaderTail};
+  for (int i = 1; i <= 7; ++i) qualified.push_back("good.jpg line " + std::to_string(i));
+  qualified.push_back("TS 处理完毕!其中有1个错误,其中有1个不合格");
+  EXPECT_EQ(Masked(frontEnd_.logs[0]), qualified);
+
+  std::vector<std::string> bigLines = {"TS " + std::to_string(big) + kHeaderTail};
+  for (int i = 1; i <= 7; ++i) bigLines.push_back("big.tif line " + std::to_string(i));
+  const std::vector<std::string> badLines = {
+      "TS " + std::to_string(bad) + kHeaderTail,
+      "图像加载失败!" + root_ + "bad.JPG " + root_ + "bad.JPG 大小:777", "----------"};
+  std::vector<std::string> unqualified = big < bad ? bigLines : badLines;
+  const std::vector<std::string>& later = big < bad ? badLines : bigLines;
+  unqualified.insert(unqualified.end(), later.begin(), later.end());
+  EXPECT_EQ(Masked(frontEnd_.logs[1]), unqualified);
+
+  // The PDFs mirror the tree below the root.
+  for (const Call& call : calls_) {
+    const std::string relative = call.source.substr(root_.size());
+    EXPECT_EQ(call.output, out_ + fs::path(relative).replace_extension(".pdf").string());
+  }
+
+  EXPECT_EQ(frontEnd_.messages, std::vector<std::string>{"处理完毕!其中有1个错误,其中有1个不合格"});
+  EXPECT_EQ(frontEnd_.tabs, (std::vector<int>{kQualifiedTab, kUnqualifiedTab}));
+  EXPECT_EQ(frontEnd_.progressMax, 3);
+  EXPECT_EQ(frontEnd_.progressPositions, (std::vector<int>{0, 1, 2, 3, 0}));
+  ASSERT_FALSE(frontEnd_.statusTexts.empty());
+  EXPECT_EQ(frontEnd_.statusTexts.front(), "正在检索目录,请稍等......" + root_);
+  EXPECT_EQ(frontEnd_.statusTexts.back(), "就绪");
+
+  // The saved files hold exactly the logs' lines, CR LF ended, no mark.
+  auto fileText = [](const std::vector<std::string>& lines) {
+    std::string text;
+    for (const auto& line : lines) text += line + "\r\n";
+    return text;
+  };
+  EXPECT_EQ(result.qualifiedLogPath, options_.logFolder + "处理日志_合格.txt");
+  EXPECT_EQ(result.unqualifiedLogPath, options_.logFolder + "处理日志_不合格.txt");
+  EXPECT_EQ(ReadBytes(result.qualifiedLogPath), fileText(frontEnd_.logs[0]));
+  EXPECT_EQ(ReadBytes(result.unqualifiedLogPath), fileText(frontEnd_.logs[1]));
+}
+
+TEST_F(RunDriverTest, SummarySuffixAndTabFollowTheCounts) {
+  struct Case {
+    std::vector<std::string> names;
+    std::string suffix;
+    int tab;
+  };
+  const Case cases[] = {
+      {{"a.jpg", "b.tif"}, "", kQualifiedTab},
+      {{"bad1.jpg", "bad2.tif"}, "其中有2个错误", kUnqualifiedTab},
+      {{"big.jpg", "ok.jpg"}, "其中有1个不合格", kUnqualifiedTab},
+      {{"bad1.jpg", "bad2.tif", "big.jpg", "ok.tif"}, "其中有2个错误,其中有1个不合格",
+       kUnqualifiedTab},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.suffix);
+    fs::remove_all(base_ / "in");
+    for (const auto& name : c.names) Touch(base_ / "in" / name);
+    calls_.clear();
+    frontEnd_ = RecordingFrontEnd{};
+    const RunResult result = RunFolder();
+    EXPECT_EQ(result.summarySuffix, c.suffix);
+    EXPECT_EQ(MaskTimestamp(frontEnd_.logs[0].back()), "TS 处理完毕!" + c.suffix);
+    EXPECT_EQ(frontEnd_.messages.back(), "处理完毕!" + c.suffix);
+    EXPECT_EQ(frontEnd_.tabs.back(), c.tab);
+  }
+}
+
+TEST_F(RunDriverTest, EmptyFolderSaysSoAndClosesNormally) {
+  Touch(base_ / "in/readme.txt");
+  const RunResult result = RunFolder();
+  EXPECT_TRUE(calls_.empty());
+  EXPECT_EQ(result.imageCount, 0);
+  EXPECT_EQ(frontEnd_.messages,
+            (std::vector<std::string>{"图像个数为0,请检查!" + root_, "处理完毕!"}));
+  EXPECT_EQ(Masked(frontEnd_.logs[0]),
+            (std::vector<std::string>{"处理目录:" + root_, "输出目录:" + out_, "共0个图像",
+                                      "TS 处理完毕!"}));
+  EXPECT_TRUE(frontEnd_.logs[1].empty());
+  EXPECT_EQ(ReadBytes(result.unqualifiedLogPath), "");
+  EXPECT_EQ(frontEnd_.tabs.back(), kQualifiedTab);
+  EXPECT_EQ(frontEnd_.statusTexts.back(), "就绪");
+  EXPECT_EQ(frontEnd_.progressPositions.back(), 0);
+}
+
+TEST_F(RunDriverTest, SingleImageGoesStraightIntoTheOutputFolder) {
+  Touch(base_ / "in/deep/b.jpg");
+  const std::string image = root_ + "deep/b.jpg";
+  const RunResult result = RunConversion(frontEnd_, true, image, out_, options_);
+  ASSERT_EQ(calls_.size(), 1u);
+  EXPECT_EQ(calls_[0].output, out_ + "b.pdf");
+  EXPECT_EQ(result.imageCount, 1);
+  EXPECT_EQ(frontEnd_.logs[0][0], "处理文件:" + image);
+  EXPECT_EQ(frontEnd_.logs[0][2], "共1个图像");
+}
+
+TEST_F(RunDriverTest, VanishedSourceIsLoggedWithSizeZeroAndPartialLogDropped) {
+  const std::string gone = root_ + "bad_gone.jpg";
+  RunConversion(frontEnd_, true, gone, out_, options_);
+  EXPECT_EQ(Masked(frontEnd_.logs[1]),
+            (std::vector<std::string>{"TS 1" + kHeaderTail,
+                                      "图像加载失败!" + gone + " " + gone + " 大小:0",
+                                      "----------"}));
+
+  Touch(base_ / "in/half.jpg", 5);
+  frontEnd_ = RecordingFrontEnd{};
+  RunConversion(frontEnd_, true, root_ + "half.jpg", out_, options_);
+  EXPECT_EQ(Masked(frontEnd_.logs[1]),
+            (std::vector<std::string>{"TS 1" + kHeaderTail,
+                                      "图像保存失败!/tmp/x.jp2 " + root_ + "half.jpg 大小:5",
+                                      "----------"}));
+}
+
+TEST_F(RunDriverTest, SettingsAreReadAgainForEveryImage) {
+  for (const char* name : {"a.jpg", "b.jpg", "c.tif"}) Touch(base_ / "in" / name);
+  RunFolder();
+  ASSERT_EQ(calls_.size(), 3u);
+  EXPECT_EQ(calls_[0].colourFactor, 1);
+  EXPECT_EQ(calls_[1].colourFactor, 2);
+  EXPECT_EQ(calls_[2].colourFactor, 3);
+}
+
+TEST_F(RunDriverTest, ConverterThatThrowsSomethingElseStillCountsAsAnError) {
+  Touch(base_ / "in/a.jpg", 3);
+  options_.converter = [](auto&&...) -> bool { throw 42; };
+  const RunResult result = RunFolder();
+  EXPECT_EQ(result.errorCount, 1);
+  EXPECT_EQ(frontEnd_.logs[1][1], "未知错误! " + root_ + "a.jpg 大小:3");
+}
+
+TEST_F(RunDriverTest, LogThatCannotBeSavedEndsTheRunWithItsError) {
+  Touch(base_ / "in/a.jpg");
+  options_.logFolder = (base_ / "no/such/folder").string() + "/";
+  try {
+    RunFolder();
+    FAIL() << "no error";
+  } catch (const Error& error) {
+    EXPECT_EQ(error.Message(), "日志保存失败!" + options_.logFolder + "处理日志_合格.txt");
+  }
+  // The summary was written before the save failed; no message was shown.
+  EXPECT_EQ(MaskTimestamp(frontEnd_.logs[0].back()), "TS 处理完毕!");
+  EXPECT_TRUE(frontEnd_.messages.empty());
+}
+
+TEST_F(RunDriverTest, FolderWithoutClosingSeparatorIsTakenAsTheFolder) {
+  Touch(base_ / "in/sub/a.jpg");
+  std::string input = root_.substr(0, root_.size() - 1);
+  std::string output = out_.substr(0, out_.size() - 1);
+  RunConversion(frontEnd_, false, input, output, options_);
+  ASSERT_EQ(calls_.size(), 1u);
+  EXPECT_EQ(calls_[0].output, out_ + "sub/a.pdf");
+  EXPECT_EQ(frontEnd_.logs[0][0], "处理目录:" + root_);
+}
+
+TEST(RunOutputPath, RootIsReplacedAtTheStartOnly) {
+  struct Case {
+    const char* image;
+    const char* root;
+    const char* output;
+    const char* expected;
+  };
+  const Case cases[] = {
+      {"/scan/2019/a.tif", "/scan/", "/pdf/", "/pdf/2019/a.pdf"},
+      {"/scan/a.b.jpg", "/scan/", "/pdf/", "/pdf/a.b.pdf"},
+      {"/Scan/x/a.tif", "/scan/", "/out/", "/out/x/a.pdf"},
+      // A deeper folder repeating the root's text keeps its name; replacing
+      // it too would send /s/s/a.tif and /s/o/a.tif to the same PDF.
+      {"/s/s/a.tif", "/s/", "/o/", "/o/s/a.pdf"},
+      {"/s/o/a.tif", "/s/", "/o/", "/o/o/a.pdf"},
+      {"/data/2019/data/a.tif", "/data/", "/out/", "/out/2019/data/a.pdf"},
+      {"/in/noext", "/in/", "/out/", "/out/noext.pdf"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(OutputPdfPath(c.image, c.root, c.output), c.expected) << c.image;
+  }
+}
+
+}  // namespace
+}  // namespace pixdoc
