@@ -1,0 +1,98 @@
+#include "imaging/image_view.h"
+
+#include <algorithm>
+#include <new>
+
+#include "imaging/frame_codecs.h"
+#include "imaging/jpeg2000_writer.h"
+#include "imaging/param_reader.h"
+
+namespace pixdoc::imaging {
+
+ImageView::ImageView() { detail::QuietLibraries(); }
+
+void ImageView::Clear() {
+  bitmap_.reset();
+  const int index = load_.frameIndex;
+  load_ = FrameParams{};
+  load_.frameIndex = index;
+  aborted_ = false;
+}
+
+bool ImageView::Finish(bool ok) {
+  aborted_ = !ok;
+  return ok;
+}
+
+bool ImageView::Load(const std::string& path) {
+  ParamReader reader;
+  reader.SetFrameIndex(load_.frameIndex);
+  reader.Load(path);
+  if (reader.Aborted()) {
+    bitmap_.reset();
+    load_ = reader.Params();
+    return Finish(false);
+  }
+  load_ = reader.Params();
+  bitmap_ = reader.TakeBitmap(path, load_.frameIndex);
+  return Finish(bitmap_ != nullptr);
+}
+
+bool ImageView::AdoptLoaded(ParamReader& reader, const std::string& path) {
+  PixPtr pix = reader.TakeBitmap(path, load_.frameIndex);
+  if (!pix) return false;
+  load_ = reader.Params();
+  bitmap_ = std::move(pix);
+  return Finish(true);
+}
+
+void ImageView::ConvertTo24Bit() {
+  if (!bitmap_ || (pixGetDepth(bitmap_.get()) == 32 && pixGetSpp(bitmap_.get()) == 3)) return;
+  try {
+    bitmap_ = detail::ToRgb(bitmap_.get());
+  } catch (const detail::CodecFailure&) {
+    aborted_ = true;
+  } catch (const std::bad_alloc&) {
+    aborted_ = true;
+  }
+}
+
+PIX* ImageView::BitmapWithResolution() {
+  if (!bitmap_) return nullptr;
+  pixSetResolution(bitmap_.get(), detail::ResolutionOrDefault(load_.xResolution),
+                   detail::ResolutionOrDefault(load_.yResolution));
+  return bitmap_.get();
+}
+
+bool ImageView::SaveBmp(const std::string& path) {
+  PIX* pix = BitmapWithResolution();
+  return Finish(pix && pixWrite(path.c_str(), pix, IFF_BMP) == 0);
+}
+
+bool ImageView::SaveTiff(const std::string& path) {
+  PIX* pix = BitmapWithResolution();
+  if (!pix) return Finish(false);
+  if (save_.tiffCompression == TiffCompression::CcittG4) {
+    if (pixGetDepth(pix) != 1) return Finish(false);
+    return Finish(pixWriteTiff(path.c_str(), pix, IFF_TIFF_G4, "w") == 0);
+  }
+  return Finish(pixWriteTiff(path.c_str(), pix, IFF_TIFF_LZW, "w") == 0);
+}
+
+bool ImageView::SaveJpeg(const std::string& path) {
+  PIX* pix = BitmapWithResolution();
+  if (!pix) return Finish(false);
+  const int quality = std::clamp(save_.jpegQuality, 1, 100);
+  if (pixGetDepth(pix) == 1) {
+    PixPtr rgb(pixConvertTo32(pix));
+    return Finish(rgb && pixWriteJpeg(path.c_str(), rgb.get(), quality, 0) == 0);
+  }
+  return Finish(pixWriteJpeg(path.c_str(), pix, quality, 0) == 0);
+}
+
+bool ImageView::SaveJpeg2000(const std::string& path) {
+  PIX* pix = BitmapWithResolution();
+  return Finish(pix && detail::WriteJpeg2000(pix, path, save_.jpeg2000Rate));
+}
+
+}  // namespace pixdoc::imaging

@@ -1,0 +1,41 @@
+#include "convert/image_log.h"
+
+#include <cstdint>
+
+#include "convert/frame_checks.h"
+#include "imaging/frame_params.h"
+#include "util/real_text.h"
+
+namespace pixdoc {
+
+int EffectiveResolution(int dpi) { return dpi > 0 ? dpi : imaging::kDefaultResolution; }
+
+long long PagePoints(int pixels, int dpi) {
+  return RoundHalfEven(static_cast<double>(pixels) / EffectiveResolution(dpi) * 72);
+}
+
+bool IsQualified(std::uint64_t outputSize, std::uint64_t sourceSize) {
+  const auto out = static_cast<std::int64_t>(outputSize);
+  const auto src = static_cast<std::int64_t>(sourceSize);
+  return out > 0 && out <= src;
+}
+
+std::string SizeLine(int width, int height, int resolution, const std::string& description) {
+  const int r = EffectiveResolution(resolution);
+  const double widthMm = static_cast<double>(width) / r * 25.4;
+  const double heightMm = static_cast<double>(height) / r * 25.4;
+  return "    宽高:" + FormatReal(widthMm) + "," + FormatReal(heightMm) +
+         "mm dpi:" + std::to_string(r) + " " + description;
+}
+
+void AppendImageLog(std::vector<std::string>& log, const ImageLogFacts& facts) {
+  log.push_back("原图像:" + facts.sourcePath);
+  log.push_back(SizeLine(facts.width, facts.height, facts.resolution, facts.colourDescription));
+  log.push_back(" 大小:" + std::to_string(facts.sourceSize));
+  log.push_back("转换后:" + facts.outputPath);
+  log.push_back(" 大小:" + std::to_string(facts.outputSize));
+  log.push_back(facts.qualified ? "处理结果:合格" : "处理结果:不合格");
+  log.push_back("----------");
+}
+
+}  // namespace pixdoc
