@@ -1,6 +1,7 @@
 #include "util/dir_search.h"
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 
 #include <memory>
@@ -53,10 +54,10 @@ struct Search {
   std::string_view root;
   StringList& results;
   std::uint64_t& totalSize;
-  std::string_view masks;
+  MaskList masks;
   const FileAction& perFileAction;
   bool fullPaths;
-  std::string_view exclusionMasks;
+  MaskList exclusionMasks;
   bool showProgress;
   const StringList* excludedFolders;
   bool groupedByFolder;
@@ -69,8 +70,11 @@ struct Search {
   std::vector<FolderId> descent;
 };
 
-bool ContainsIgnoringCase(const std::string& lowerText, std::string_view needle) {
-  return lowerText.find(LowerAscii(needle)) != std::string::npos;
+// Compared against the lower-cased path: "$RECYCLE.BIN" and
+// "System Volume Information", lower-cased.
+bool InSystemFolder(const std::string& lowerPath) {
+  return lowerPath.find("$recycle.bin") != std::string::npos ||
+         lowerPath.find("system volume information") != std::string::npos;
 }
 
 bool IsSkippedFileName(std::string_view name) {
@@ -113,7 +117,17 @@ void AddGroupedLine(Search& search, const std::string& full) {
   }
 }
 
-void KeepFile(Search& search, const std::string& full) {
+// The size lookup of a kept file, relative to its open folder. A file gone
+// since its attributes were read raises as FileSize64 does.
+std::uint64_t SizeOf(int folderFd, const std::string& name, const std::string& full) {
+  struct stat info {};
+  if (fstatat(folderFd, name.c_str(), &info, 0) == 0) {
+    return S_ISDIR(info.st_mode) ? 0 : static_cast<std::uint64_t>(info.st_size);
+  }
+  return FileSize64(full, false, true);
+}
+
+void KeepFile(Search& search, int folderFd, const std::string& name, const std::string& full) {
   ++search.count;
   if (search.groupedByFolder) {
     AddGroupedLine(search, full);
@@ -126,15 +140,15 @@ void KeepFile(Search& search, const std::string& full) {
   if (search.showProgress) {
     SetProgressDetail(search.groupedByFolder ? GroupedDetail(search) : FileDetail(search));
   }
-  std::uint64_t size = FileSize64(full, false, true);
+  std::uint64_t size = SizeOf(folderFd, name, full);
   if (size != kUnknownSize) search.totalSize += size;
   if (search.perFileAction) search.perFileAction(full);
 }
 
 // 0 gone, 1 file, 2 folder. The exact entry name is used: a POSIX name may
 // end in blanks, and trimming would look at another file or at nothing.
-int EntryKind(const std::string& path, struct stat& info) {
-  if (stat(path.c_str(), &info) != 0) return 0;
+int EntryKind(int folderFd, const std::string& name, struct stat& info) {
+  if (fstatat(folderFd, name.c_str(), &info, 0) != 0) return 0;
   return S_ISDIR(info.st_mode) ? 2 : 1;
 }
 
@@ -181,13 +195,10 @@ void WalkFolder(Search& search, std::string_view folderArg, bool topLevel, bool 
     std::string trimmed = TrimBlanks(name);
     if (trimmed.empty() || trimmed == "." || trimmed == "..") continue;
     const std::string lowerPath = lowerFolder + LowerAscii(name);
-    if (ContainsIgnoringCase(lowerPath, "$RECYCLE.BIN") ||
-        ContainsIgnoringCase(lowerPath, "System Volume Information")) {
-      continue;
-    }
+    if (InSystemFolder(lowerPath)) continue;
     const std::string full = folder + name;
     struct stat info {};
-    int kind = EntryKind(full, info);
+    int kind = EntryKind(dirfd(dir.get()), name, info);
     if (kind == 2) {
       if (!search.recurse || IsExcludedFolder(search, full)) continue;
       FolderId id{info.st_dev, info.st_ino};
@@ -197,9 +208,9 @@ void WalkFolder(Search& search, std::string_view folderArg, bool topLevel, bool 
       WalkFolder(search, full, false, false);
     } else if (kind == 1) {
       if (IsSkippedFileName(name)) continue;
-      if (!MatchesMaskList(name, search.masks)) continue;
-      if (!search.exclusionMasks.empty() && MatchesMaskList(name, search.exclusionMasks)) continue;
-      KeepFile(search, full);
+      if (!search.masks.Matches(name)) continue;
+      if (!search.exclusionMasks.Empty() && search.exclusionMasks.Matches(name)) continue;
+      KeepFile(search, dirfd(dir.get()), name, full);
     }
   }
 }
@@ -215,8 +226,8 @@ void SearchFiles(std::string_view root, StringList& results, std::uint64_t& tota
     results.clear();
     totalSize = 0;
   }
-  Search search{root,           results,         totalSize,      masks,
-                perFileAction,  fullPaths,       exclusionMasks, showProgress,
+  Search search{root,           results,         totalSize,      MaskList(masks),
+                perFileAction,  fullPaths,       MaskList(exclusionMasks), showProgress,
                 excludedFolders, groupedByFolder, recurse};
   if (groupedByFolder) {
     // Lines from an earlier call (clear first unset) keep collecting names.

@@ -53,21 +53,28 @@ std::vector<std::string> SplitMasks(std::string_view list) {
 
 }  // namespace
 
-bool MatchesMaskList(std::string_view fileName, std::string_view maskList) {
-  std::string ext = ExtensionOf(fileName, true);
+MaskList::MaskList(std::string_view maskList) {
   std::string list = ReplaceText(maskList, "，", ",", true, false);
   list = ReplaceText(list, ";", ",", true, false);
   list = ReplaceText(list, "；", ",", true, false);
-  list = LowerAscii(list);
-  std::vector<std::string> items = SplitMasks(list);
-  for (const auto& item : items) {
-    if (item == "*.*") return true;
-  }
-  const std::string wanted = ext.empty() ? std::string("*") : "*" + ext;
-  for (const auto& item : items) {
-    if (item == wanted) return true;
+  items_ = SplitMasks(LowerAscii(list));
+  for (const auto& item : items_) everything_ = everything_ || item == "*.*";
+}
+
+bool MaskList::Matches(std::string_view fileName) const {
+  if (everything_) return true;
+  std::string ext = ExtensionOf(fileName, true);
+  for (const auto& item : items_) {
+    if (item.size() == ext.size() + 1 && item[0] == '*' &&
+        std::string_view(item).substr(1) == ext) {
+      return true;
+    }
   }
   return false;
+}
+
+bool MatchesMaskList(std::string_view fileName, std::string_view maskList) {
+  return MaskList(maskList).Matches(fileName);
 }
 
 }  // namespace pixdoc
