@@ -1,0 +1,72 @@
+#!/bin/sh
+# Folder-run throughput and memory of pixdoc-cli.
+#  1. 200 A4 pages at 200 dpi, half Group 4 black-and-white, half colour JPEG:
+#     pages per second (hyperfine median) and peak resident memory, beside
+#     img2pdf run once per file on the same folder (a peer that only wraps the
+#     files as they are, without re-encoding: a lower bound, not a rival).
+#  2. Peak memory of runs over 200 and 2,000 small images: a run must not
+#     keep per-image state, so both peaks should lie within 10 %.
+# Usage: bench/run/folder_run.sh [BUILD_DIR]   (default: build)
+set -eu
+cd "$(dirname "$0")/../.."
+build=${1:-build}
+cli="$(cd "$build" && pwd)/bin/pixdoc-cli"
+[ -x "$cli" ] || { echo "build pixdoc-cli first: cmake --build $build --target pixdoc-cli" >&2; exit 1; }
+for tool in convert hyperfine img2pdf /usr/bin/time; do
+  command -v "$tool" >/dev/null || { echo "missing $tool (scripts/setup-deps)" >&2; exit 1; }
+done
+
+work=$(mktemp -d /tmp/pixdoc-bench-run.XXXXXX)
+trap 'rm -rf "$work"' EXIT
+
+# Ten distinct pages of each kind, copied to fill the folder.
+make_pages() {  # folder count width height
+  mkdir -p "$1/bw" "$1/colour"
+  i=0
+  while [ $i -lt 10 ]; do
+    convert -density 200 -units PixelsPerInch -size "$3x$4" xc:white -fill black \
+      -draw "rectangle $((100 + i * 20)),120 $(($3 - 100)),$((200 + i * 5))" \
+      -draw "circle $(($3 / 2)),$(($4 / 2)) $(($3 / 2)),$(($4 / 2 - 200 - i * 10))" \
+      -draw "rectangle 100,$(($4 - 400)) $(($3 / 3 + i * 30)),$(($4 - 380))" \
+      -monochrome -compress Group4 "$1/bw/page$i.tif"
+    convert -density 200 -units PixelsPerInch -size "$3x$4" "gradient:rgb($((i * 20)),80,160)-white" \
+      -swirl $((90 + i * 20)) +noise Gaussian -quality 85 "$1/colour/page$i.jpg"
+    i=$((i + 1))
+  done
+  n=10
+  while [ $n -lt "$2" ]; do
+    j=0
+    while [ $j -lt 10 ] && [ $n -lt "$2" ]; do
+      cp "$1/bw/page$j.tif" "$1/bw/copy$n.tif"
+      cp "$1/colour/page$j.jpg" "$1/colour/copy$n.jpg"
+      j=$((j + 1)); n=$((n + 1))
+    done
+  done
+}
+
+peak_kb() {  # input output -> peak resident set in KiB
+  rm -rf "$2"
+  /usr/bin/time -f "%M" -o "$work/time.txt" "$cli" convert "$1" "$2" --quiet --log-dir "$work/logs" >/dev/null || true
+  cat "$work/time.txt"
+}
+
+echo "== making 200 A4 pages (100 G4, 100 colour JPEG) at 200 dpi"
+make_pages "$work/a4" 100 1654 2339
+
+hyperfine --runs 3 --export-json "$work/a4.json" \
+  --prepare "rm -rf '$work/out' '$work/peer'" \
+  -n pixdoc-cli "'$cli' convert '$work/a4' '$work/out' --quiet --log-dir '$work/logs'" \
+  -n img2pdf-per-file "mkdir -p '$work/peer' && for f in '$work'/a4/*/*; do img2pdf \"\$f\" -o '$work/peer/'\"\$(basename \"\$f\")\".pdf; done"
+median=$(python3 -c "import json;d=json.load(open('$work/a4.json'));print(d['results'][0]['median'])")
+peer=$(python3 -c "import json;d=json.load(open('$work/a4.json'));print(d['results'][1]['median'])")
+echo "pixdoc-cli: median $median s for 200 pages: $(python3 -c "print(f'{200/$median:.2f}')") pages/s"
+echo "img2pdf per file: median $peer s ($(python3 -c "print(f'{$median/$peer:.2f}')") x pixdoc-cli's time is pixdoc-cli / img2pdf)"
+echo "peak memory, 200 A4 pages: $(peak_kb "$work/a4" "$work/out") KiB"
+rm -rf "$work/a4" "$work/out" "$work/peer"
+
+echo "== memory flatness: 200 vs 2,000 small images"
+make_pages "$work/small200" 100 600 800
+make_pages "$work/small2000" 1000 600 800
+p200=$(peak_kb "$work/small200" "$work/out")
+p2000=$(peak_kb "$work/small2000" "$work/out")
+echo "peak memory: 200 images $p200 KiB, 2,000 images $p2000 KiB, ratio $(python3 -c "print(f'{$p2000/$p200:.3f}')")"
