@@ -1,0 +1,315 @@
+#include "document.h"
+
+#include <unistd.h>
+
+#include <cmath>
+#include <ctime>
+
+#include "font_lookup.h"
+#include "pdf_failure.h"
+#include "option_list.h"
+#include "utf8_text.h"
+
+namespace pdflib {
+namespace {
+
+std::string Ref(int object) { return std::to_string(object) + " 0 R"; }
+
+// Literal string for two-byte codes; a bare CR would be read as LF.
+std::string CodeString(const std::string& codes) {
+  std::string out = "(";
+  for (char c : codes) {
+    if (c == '(' || c == ')' || c == '\\') {
+      out.push_back('\\');
+      out.push_back(c);
+    } else if (c == '\r') {
+      out += "\\r";
+    } else {
+      out.push_back(c);
+    }
+  }
+  return out + ")";
+}
+
+uint64_t Fnv(uint64_t h, std::string_view data) {
+  for (char c : data) h = (h ^ static_cast<unsigned char>(c)) * 1099511628211ull;
+  return h;
+}
+
+}  // namespace
+
+Document::Document(const std::string& path, DocumentSettings settings)
+    : out_(path), settings_(std::move(settings)) {
+  pagesObject_ = out_.Reserve();
+}
+
+void Document::RequirePage(const char* what) const {
+  if (!inPage_) throw Failure(std::string(what) + " is allowed only between begin and end of a page");
+}
+
+void Document::BeginPage(double width, double height) {
+  if (inPage_) throw Failure("A page is already open; end it before beginning another");
+  if (!(width > 0 && height > 0 && width <= 14400 && height <= 14400)) {
+    throw Failure("Page size " + Num(width) + " x " + Num(height) +
+                  " is outside 0 < size <= 14400 points");
+  }
+  inPage_ = true;
+  width_ = width;
+  height_ = height;
+  content_.clear();
+  pageImages_.clear();
+  pageFonts_.clear();
+  font_ = -1;
+  fontSize_ = 0;
+  rendering_ = 0;
+  fill_.clear();
+  textX_ = textY_ = 0;
+  inText_ = false;
+  writtenFont_ = -1;
+  writtenSize_ = 0;
+  writtenRendering_ = 0;
+  writtenFill_.clear();
+  lineX_ = lineY_ = 0;
+  moved_ = true;
+}
+
+void Document::EndText() {
+  if (inText_) {
+    content_ += "ET\n";
+    inText_ = false;
+  }
+}
+
+void Document::EndPage() {
+  RequirePage("PDF_end_page_ext");
+  EndText();
+  std::string resources;
+  if (!pageImages_.empty()) {
+    resources += "/XObject<<";
+    for (int i : pageImages_) resources += "/I" + std::to_string(i + 1) + " " + Ref(images_[size_t(i)].data.object);
+    resources += ">>";
+  }
+  if (!pageFonts_.empty()) {
+    resources += "/Font<<";
+    for (int f : pageFonts_) resources += "/F" + std::to_string(f + 1) + " " + Ref(fonts_[size_t(f)]->Object());
+    resources += ">>";
+  }
+  const int contents = out_.Reserve();
+  out_.WriteDeflated(contents, "", content_);
+  const int page = out_.Reserve();
+  out_.BeginObject(page);
+  out_.Write("<</Type/Page/Parent " + Ref(pagesObject_) + "/MediaBox[0 0 " + Num(width_) + " " +
+             Num(height_) + "]/Resources<<" + resources + ">>/Contents " + Ref(contents) + ">>");
+  out_.EndObject();
+  pages_.push_back(page);
+  inPage_ = false;
+  content_.clear();
+  content_.shrink_to_fit();
+}
+
+int Document::LoadImage(const std::string& type, const std::string& path) {
+  std::string kind = type;
+  for (char& c : kind) {
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  }
+  ImportedImage image;
+  if (kind == "JPEG") {
+    image = ImportJpeg(out_, path);
+  } else if (kind == "JPEG2000") {
+    image = ImportJpeg2000(out_, path);
+  } else if (kind == "TIFF") {
+    image = ImportTiff(out_, path);
+  } else if (kind == "JBIG2") {
+    image = ImportJbig2(out_, path);
+  } else {
+    throw Failure("Unknown image type '" + type + "' (JPEG, JPEG2000, TIFF or JBIG2)");
+  }
+  images_.push_back({image, true});
+  return static_cast<int>(images_.size()) - 1;
+}
+
+void Document::FitImage(int image, double x, double y, const char* optlist) {
+  RequirePage("PDF_fit_image");
+  if (image < 0 || static_cast<size_t>(image) >= images_.size() || !images_[size_t(image)].open) {
+    throw Failure("Image handle " + std::to_string(image) + " is not a loaded image");
+  }
+  static const OptionSpec spec{{"adjustpage"}, {"dpi", "fitmethod"}};
+  const auto options = ParseOptions(optlist, spec);
+  const ImportedImage& img = images_[size_t(image)].data;
+  double xdpi = img.xdpi > 0 ? img.xdpi : 72, ydpi = img.ydpi > 0 ? img.ydpi : 72;
+  if (const auto dpi = options.find("dpi"); dpi != options.end()) {
+    std::string text = dpi->second;
+    const size_t blank = text.find_first_of(" \t");
+    if (blank != std::string::npos) {
+      xdpi = OptionNumber("dpi", text.substr(0, blank));
+      ydpi = OptionNumber("dpi", text.substr(text.find_first_not_of(" \t", blank)));
+    } else {
+      const double n = OptionNumber("dpi", text);
+      if (n > 0) {
+        // One value is the horizontal resolution; an image whose own
+        // vertical resolution differs (fax modes) keeps its proportions.
+        const double aspect = img.xdpi > 0 && img.ydpi > 0 ? img.ydpi / img.xdpi : 1.0;
+        xdpi = n;
+        ydpi = n * aspect;
+      } else if (n < 0) {
+        throw Failure("Option 'dpi' must not be negative");
+      }
+    }
+    if (!(xdpi > 0 && ydpi > 0)) throw Failure("Option 'dpi' must be positive");
+  }
+  if (const auto fit = options.find("fitmethod"); fit != options.end()) {
+    if (fit->second != "meet" && fit->second != "nofit" && fit->second != "auto") {
+      throw Failure("Option 'fitmethod' value '" + fit->second + "' is not supported");
+    }
+  }
+  const double w = img.width * 72.0 / xdpi, h = img.height * 72.0 / ydpi;
+  if (options.count("adjustpage") != 0 && options.at("adjustpage") == "true") {
+    if (!(x + w > 0 && y + h > 0 && x + w <= 14400 && y + h <= 14400)) {
+      throw Failure("Image at " + Num(xdpi) + " dpi needs a page of " + Num(x + w) + " x " +
+                    Num(y + h) + " points, outside the PDF limit of 14400");
+    }
+    width_ = x + w;
+    height_ = y + h;
+  }
+  EndText();
+  pageImages_.insert(image);
+  content_ += "q " + Num(w, 4) + " 0 0 " + Num(h, 4) + " " + Num(x, 4) + " " + Num(y, 4) +
+              " cm/I" + std::to_string(image + 1) + " Do Q\n";
+}
+
+void Document::CloseImage(int image) {
+  if (image < 0 || static_cast<size_t>(image) >= images_.size() || !images_[size_t(image)].open) {
+    throw Failure("Image handle " + std::to_string(image) + " is not a loaded image");
+  }
+  images_[size_t(image)].open = false;
+}
+
+int Document::FindFont(const std::string& name) {
+  const auto known = fontByName_.find(name);
+  if (known != fontByName_.end()) return known->second;
+  const auto where = FindHostFont(name);
+  if (!where) throw Failure("Font '" + name + "' not found on this system");
+  auto program = FontProgram::Open(*where);
+  fonts_.push_back(std::make_unique<DocumentFont>(program, out_.Reserve()));
+  const int handle = static_cast<int>(fonts_.size()) - 1;
+  fontByName_[name] = handle;
+  return handle;
+}
+
+void Document::SetFont(int font, double size) {
+  RequirePage("PDF_setfont");
+  if (font < 0 || static_cast<size_t>(font) >= fonts_.size()) {
+    throw Failure("Font handle " + std::to_string(font) + " is not a loaded font");
+  }
+  if (!(std::isfinite(size) && size > 0 && size < 100000)) {
+    throw Failure("Font size " + Num(size) + " is not positive");
+  }
+  font_ = font;
+  fontSize_ = size;
+}
+
+void Document::SetTextRendering(int mode) { rendering_ = mode; }
+
+void Document::SetFillColour(const std::string& colour) {
+  RequirePage("PDF_setcolor");
+  fill_ = colour;
+}
+
+void Document::SetTextPosition(double x, double y) {
+  RequirePage("PDF_set_text_pos");
+  if (!std::isfinite(x) || !std::isfinite(y)) throw Failure("Text position is not a number");
+  textX_ = x;
+  textY_ = y;
+  moved_ = true;
+}
+
+void Document::Show(const std::string& utf8) {
+  RequirePage("PDF_show");
+  if (font_ < 0) throw Failure("No font set for PDF_show (call PDF_setfont first)");
+  const std::vector<char32_t> text = DecodeUtf8(WithoutMarker(utf8), "Text");
+  if (text.empty()) return;
+  DocumentFont& font = *fonts_[size_t(font_)];
+  const std::string codes = font.Codes(text, rendering_ != 3 && rendering_ != 7);
+  if (!inText_) {
+    content_ += "BT\n";
+    inText_ = true;
+    lineX_ = lineY_ = 0;
+    writtenFont_ = -1;
+    moved_ = true;
+  }
+  if (writtenFont_ != font_ || writtenSize_ != fontSize_) {
+    content_ += "/F" + std::to_string(font_ + 1) + " " + Num(fontSize_) + " Tf\n";
+    writtenFont_ = font_;
+    writtenSize_ = fontSize_;
+  }
+  if (writtenRendering_ != rendering_) {
+    content_ += std::to_string(rendering_) + " Tr\n";
+    writtenRendering_ = rendering_;
+  }
+  if (writtenFill_ != fill_ && !fill_.empty()) {
+    content_ += fill_ + "\n";
+    writtenFill_ = fill_;
+  }
+  if (moved_) {
+    const double x = std::round(textX_ * 1000) / 1000, y = std::round(textY_ * 1000) / 1000;
+    content_ += Num(x - lineX_) + " " + Num(y - lineY_) + " Td\n";
+    lineX_ = x;
+    lineY_ = y;
+    moved_ = false;
+  }
+  content_ += CodeString(codes) + "Tj\n";
+  pageFonts_.insert(font_);
+  textX_ += font.Advance(codes) * fontSize_ / 1000;
+}
+
+std::string Document::IdHex() const {
+  uint64_t a = 14695981039346656037ull, b = 1469598103934665603ull;
+  for (const auto& [key, value] : settings_.info) {
+    a = Fnv(a, key), a = Fnv(a, value);
+    b = Fnv(b, value), b = Fnv(b, key);
+  }
+  const std::string shape = std::to_string(pages_.size()) + "/" + std::to_string(out_.Offset());
+  a = Fnv(a, shape);
+  b = Fnv(b ^ 0x5bd1e995, shape);
+  if (!settings_.deterministic) {
+    const std::string now = std::to_string(std::time(nullptr)) + "/" + std::to_string(getpid()) +
+                            "/" + std::to_string(reinterpret_cast<uintptr_t>(this)) + "/" +
+                            std::to_string(clock());
+    a = Fnv(a, now);
+    b = Fnv(b, now + "#");
+  }
+  char hex[40];
+  std::snprintf(hex, sizeof hex, "%016llX%016llX", static_cast<unsigned long long>(a),
+                static_cast<unsigned long long>(b));
+  return hex;
+}
+
+void Document::End() {
+  if (inPage_) throw Failure("The document ends while a page is still open");
+  if (pages_.empty()) throw Failure("The document has no pages");
+  for (auto& font : fonts_) font->Write(out_);
+  out_.BeginObject(pagesObject_);
+  std::string kids;
+  for (int page : pages_) kids += (kids.empty() ? "" : " ") + Ref(page);
+  out_.Write("<</Type/Pages/Kids[" + kids + "]/Count " + std::to_string(pages_.size()) + ">>");
+  out_.EndObject();
+  const int catalog = out_.Reserve();
+  out_.BeginObject(catalog);
+  out_.Write("<</Type/Catalog/Pages " + Ref(pagesObject_) + ">>");
+  out_.EndObject();
+  std::string info;
+  for (const auto& [key, value] : settings_.info) info += "/" + key + TextString(value);
+  if (!settings_.date.empty()) info += "/CreationDate(" + settings_.date + ")";
+  int infoObject = 0;
+  if (!info.empty()) {
+    infoObject = out_.Reserve();
+    out_.BeginObject(infoObject);
+    out_.Write("<<" + info + ">>");
+    out_.EndObject();
+  }
+  out_.Finish(catalog, infoObject, IdHex());
+}
+
+void Document::Discard() { out_.Discard(); }
+
+}  // namespace pdflib

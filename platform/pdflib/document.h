@@ -1,0 +1,82 @@
+// One PDF being written: pages, images, fonts and the text state of the
+// current page. Images are written when they are loaded, each page when it
+// ends, fonts and the page tree when the document ends.
+#pragma once
+
+#include <map>
+#include <memory>
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "document_font.h"
+#include "image_import.h"
+#include "pdf_writer.h"
+
+namespace pdflib {
+
+struct DocumentSettings {
+  std::vector<std::pair<std::string, std::string>> info;  // key, UTF-8 value
+  bool deterministic = false;  // fixed document ID
+  std::string date;            // PDF date text for CreationDate, or empty
+};
+
+class Document {
+ public:
+  Document(const std::string& path, DocumentSettings settings);
+
+  void BeginPage(double width, double height);
+  void EndPage();
+  int LoadImage(const std::string& type, const std::string& path);
+  void FitImage(int image, double x, double y, const char* optlist);
+  void CloseImage(int image);
+  int FindFont(const std::string& name);
+  void SetFont(int font, double size);
+  void SetTextRendering(int mode);
+  void SetFillColour(const std::string& colour);  // "r g b rg" or "g g"
+  void SetTextPosition(double x, double y);
+  void Show(const std::string& utf8);
+  void End();      // completes the file
+  void Discard();  // removes the unfinished file
+
+  bool InPage() const { return inPage_; }
+
+ private:
+  struct Image {
+    ImportedImage data;
+    bool open = true;
+  };
+  void RequirePage(const char* what) const;
+  void EndText();
+  std::string IdHex() const;
+
+  Writer out_;
+  DocumentSettings settings_;
+  int pagesObject_;
+  std::vector<int> pages_;
+  std::vector<Image> images_;
+  std::vector<std::unique_ptr<DocumentFont>> fonts_;
+  std::map<std::string, int> fontByName_;
+
+  // The current page.
+  bool inPage_ = false;
+  double width_ = 0, height_ = 0;
+  std::string content_;
+  std::set<int> pageImages_, pageFonts_;
+  // Text state as asked for, and as last written into the content.
+  int font_ = -1;
+  double fontSize_ = 0;
+  int rendering_ = 0;
+  std::string fill_;
+  double textX_ = 0, textY_ = 0;
+  bool inText_ = false;
+  int writtenFont_ = -1;
+  double writtenSize_ = 0;
+  int writtenRendering_ = 0;
+  std::string writtenFill_;
+  double lineX_ = 0, lineY_ = 0;  // origin of the last Td
+  bool moved_ = false;            // a position was set since the last show
+};
+
+}  // namespace pdflib

@@ -1,0 +1,149 @@
+#include "document_font.h"
+
+#include <map>
+
+#include "pdf_failure.h"
+#include "utf8_text.h"
+
+namespace pdflib {
+namespace {
+
+std::string Hex4(uint32_t v) {
+  char text[8];
+  std::snprintf(text, sizeof text, "%04X", v & 0xFFFF);
+  return text;
+}
+
+std::string HexUtf16(char32_t code) {
+  std::string bytes;
+  AppendUtf16Be(bytes, code);
+  std::string out;
+  for (size_t i = 0; i < bytes.size(); i += 2) {
+    out += Hex4((uint32_t(uint8_t(bytes[i])) << 8) | uint8_t(bytes[i + 1]));
+  }
+  return out;
+}
+
+// Six capitals naming the subset, the same for the same characters.
+std::string SubsetTag(const std::vector<char32_t>& text) {
+  uint32_t h = 2166136261u;
+  for (char32_t c : text) h = (h ^ static_cast<uint32_t>(c)) * 16777619u;
+  std::string tag;
+  for (int i = 0; i < 6; ++i) {
+    tag.push_back(static_cast<char>('A' + h % 26));
+    h /= 26;
+  }
+  return tag;
+}
+
+}  // namespace
+
+DocumentFont::DocumentFont(std::shared_ptr<FontProgram> program, int object)
+    : program_(std::move(program)), object_(object) {
+  textOf_.push_back(0);
+  glyphs_.push_back({0, true});
+  widths_.push_back(program_->Width(0));
+}
+
+std::string DocumentFont::Codes(const std::vector<char32_t>& text, bool visible) {
+  std::string codes;
+  codes.reserve(text.size() * 2);
+  for (char32_t c : text) {
+    auto found = codeOf_.find(c);
+    uint16_t code = 0;
+    if (found == codeOf_.end()) {
+      if (textOf_.size() >= 0xFFFE) throw Failure("too many different characters in one font");
+      code = static_cast<uint16_t>(textOf_.size());
+      codeOf_[c] = code;
+      textOf_.push_back(c);
+      const uint16_t glyph = program_->GlyphOf(c);
+      glyphs_.push_back({glyph, false});
+      widths_.push_back(program_->Width(glyph));
+    } else {
+      code = found->second;
+    }
+    if (visible) glyphs_[code].outline = true;
+    codes.push_back(static_cast<char>(code >> 8));
+    codes.push_back(static_cast<char>(code & 0xFF));
+  }
+  return codes;
+}
+
+double DocumentFont::Advance(const std::string& codes) const {
+  double sum = 0;
+  for (size_t i = 0; i + 1 < codes.size(); i += 2) {
+    sum += widths_[(size_t(uint8_t(codes[i])) << 8) | uint8_t(codes[i + 1])];
+  }
+  return sum;
+}
+
+void DocumentFont::Write(Writer& out) {
+  const int cidFont = out.Reserve(), descriptor = out.Reserve(), file = out.Reserve(),
+            toUnicode = out.Reserve();
+  const std::string name = SubsetTag(textOf_) + "+" + program_->PostScriptName();
+  auto ref = [](int n) { return " " + std::to_string(n) + " 0 R"; };
+
+  out.BeginObject(object_);
+  out.Write("<</Type/Font/Subtype/Type0/BaseFont/" + name +
+            "/Encoding/Identity-H/DescendantFonts[" + ref(cidFont).substr(1) + "]/ToUnicode" +
+            ref(toUnicode) + ">>");
+  out.EndObject();
+
+  // The most frequent width is the default; the others are listed.
+  std::map<int, int> frequency;
+  for (size_t i = 1; i < widths_.size(); ++i) ++frequency[widths_[i]];
+  int common = 1000, best = 0;
+  for (const auto& [width, count] : frequency) {
+    if (count > best) common = width, best = count;
+  }
+  std::string w;
+  for (size_t i = 0; i < widths_.size();) {
+    if (widths_[i] == common) {
+      ++i;
+      continue;
+    }
+    w += std::to_string(i) + "[";
+    size_t j = i;
+    for (; j < widths_.size() && widths_[j] != common; ++j) {
+      w += (j > i ? " " : "") + std::to_string(widths_[j]);
+    }
+    w += "]";
+    i = j;
+  }
+  out.BeginObject(cidFont);
+  out.Write("<</Type/Font/Subtype/CIDFontType2/BaseFont/" + name +
+            "/CIDSystemInfo<</Registry(Adobe)/Ordering(Identity)/Supplement 0>>/FontDescriptor" +
+            ref(descriptor) + "/DW " + std::to_string(common) +
+            (w.empty() ? "" : "/W[" + w + "]") + "/CIDToGIDMap/Identity>>");
+  out.EndObject();
+
+  const int* b = program_->BBox();
+  out.BeginObject(descriptor);
+  out.Write("<</Type/FontDescriptor/FontName/" + name + "/Flags 4/FontBBox[" +
+            std::to_string(b[0]) + " " + std::to_string(b[1]) + " " + std::to_string(b[2]) + " " +
+            std::to_string(b[3]) + "]/ItalicAngle 0/Ascent " +
+            std::to_string(program_->Ascent()) + "/Descent " +
+            std::to_string(program_->Descent()) + "/CapHeight " +
+            std::to_string(program_->Ascent()) + "/StemV 80/FontFile2" + ref(file) + ">>");
+  out.EndObject();
+
+  const std::string program = program_->Subset(glyphs_);
+  out.WriteDeflated(file, "/Length1 " + std::to_string(program.size()), program);
+
+  std::string cmap =
+      "/CIDInit/ProcSet findresource begin 12 dict begin begincmap/CIDSystemInfo<</Registry"
+      "(Adobe)/Ordering(UCS)/Supplement 0>>def/CMapName/Adobe-Identity-UCS def/CMapType 2 def\n"
+      "1 begincodespacerange<0000><FFFF>endcodespacerange\n";
+  for (size_t first = 1; first < textOf_.size(); first += 100) {
+    const size_t last = std::min(textOf_.size(), first + 100);
+    cmap += std::to_string(last - first) + " beginbfchar\n";
+    for (size_t i = first; i < last; ++i) {
+      cmap += "<" + Hex4(static_cast<uint32_t>(i)) + "><" + HexUtf16(textOf_[i]) + ">\n";
+    }
+    cmap += "endbfchar\n";
+  }
+  cmap += "endcmap CMapName currentdict/CMap defineresource pop end end";
+  out.WriteDeflated(toUnicode, "", cmap);
+}
+
+}  // namespace pdflib

@@ -1,0 +1,38 @@
+// A font as one document uses it: a Type0 font with Identity-H coding whose
+// character codes are our own numbers, given out in order of first use.
+// The embedded TrueType subset holds only the characters shown; characters
+// that were only ever shown invisibly keep their widths but no outlines,
+// which is all that text search and copying need. A ToUnicode map gives
+// every character back its text.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "font_program.h"
+#include "pdf_writer.h"
+
+namespace pdflib {
+
+class DocumentFont {
+ public:
+  DocumentFont(std::shared_ptr<FontProgram> program, int object);
+  int Object() const { return object_; }
+  // Two-byte codes for the text; `visible` when the text will be painted.
+  std::string Codes(const std::vector<char32_t>& text, bool visible);
+  // Sum of the advances of the codes, in 1/1000 em.
+  double Advance(const std::string& codes) const;
+  void Write(Writer& out);
+
+ private:
+  std::shared_ptr<FontProgram> program_;
+  int object_;
+  std::unordered_map<char32_t, uint16_t> codeOf_;
+  std::vector<char32_t> textOf_;  // index = code; [0] is .notdef
+  std::vector<SubsetGlyph> glyphs_;
+  std::vector<int> widths_;
+};
+
+}  // namespace pdflib

@@ -1,0 +1,26 @@
+// Image files become image XObjects written at once to the output: the
+// compressed data is copied as it is wherever PDF can carry it, so nothing
+// is re-encoded and at most one image is in memory at a time.
+#pragma once
+
+#include <string>
+
+#include "pdf_writer.h"
+
+namespace pdflib {
+
+struct ImportedImage {
+  int object = 0;  // the XObject's object number
+  int width = 0;   // pixels
+  int height = 0;
+  double xdpi = 0;  // 0 when the file carries no resolution
+  double ydpi = 0;
+};
+
+// Each raises Failure with what is wrong with the file.
+ImportedImage ImportJpeg(Writer& out, const std::string& path);
+ImportedImage ImportJpeg2000(Writer& out, const std::string& path);
+ImportedImage ImportTiff(Writer& out, const std::string& path);
+ImportedImage ImportJbig2(Writer& out, const std::string& path);
+
+}  // namespace pdflib

@@ -1,0 +1,206 @@
+// A JBIG2 file travels as a JBIG2Decode stream holding one page's segments;
+// the segments of page 0 (symbol dictionaries, tables) go into the
+// JBIG2Globals stream. Segment data is copied byte for byte; only the page
+// association in each header is rewritten to 1, the page number of an
+// embedded stream.
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+#include "image_file.h"
+#include "image_import.h"
+#include "pdf_failure.h"
+
+namespace pdflib {
+namespace {
+
+constexpr unsigned char kJbig2Signature[8] = {0x97, 'J', 'B', '2', 0x0D, 0x0A, 0x1A, 0x0A};
+constexpr int kPageInformation = 48;
+constexpr int kEndOfPage = 49;
+constexpr int kEndOfStripe = 50;
+constexpr int kEndOfFile = 51;
+constexpr uint32_t kUnknownLength = 0xFFFFFFFF;
+
+struct Segment {
+  std::vector<unsigned char> header;
+  size_t pageFieldAt = 0;  // offset of the page association within header
+  bool pageField4 = false;
+  int type = 0;
+  uint32_t page = 0;
+  uint64_t dataAt = 0;
+  uint32_t dataLength = 0;
+};
+
+// Parses one segment header at `at`; returns its size in bytes.
+size_t ParseSegmentHeader(ImageFile& file, uint64_t at, Segment& s) {
+  unsigned char b[11];
+  if (!file.ReadAt(at, b, 6)) file.Damaged("segment header cut off");
+  const uint32_t number = Be32(b);
+  const unsigned char flags = b[4];
+  s.type = flags & 0x3F;
+  s.pageField4 = (flags & 0x40) != 0;
+  uint64_t pos = at + 5;
+  uint64_t referred = b[5] >> 5;
+  if (referred == 7) {
+    if (!file.ReadAt(pos, b, 4)) file.Damaged("segment header cut off");
+    referred = Be32(b) & 0x1FFFFFFF;
+    pos += 4 + (referred + 8) / 8;
+  } else {
+    pos += 1;
+  }
+  const uint64_t refSize = number <= 256 ? 1 : (number <= 65536 ? 2 : 4);
+  pos += referred * refSize;
+  const size_t pageSize = s.pageField4 ? 4 : 1;
+  s.pageFieldAt = static_cast<size_t>(pos - at);
+  if (!file.ReadAt(pos, b, pageSize + 4)) file.Damaged("segment header cut off");
+  s.page = s.pageField4 ? Be32(b) : b[0];
+  s.dataLength = Be32(b + pageSize);
+  pos += pageSize + 4;
+  const size_t size = static_cast<size_t>(pos - at);
+  if (size > 1 << 20) file.Damaged("segment header too large");
+  s.header.resize(size);
+  if (!file.ReadAt(at, s.header.data(), size)) file.Damaged("segment header cut off");
+  if (s.dataLength == kUnknownLength) {
+    throw Failure("JBIG2 file '" + file.Path() +
+                  "' has a region of unknown length, which is not supported");
+  }
+  return size;
+}
+
+std::vector<Segment> ReadSegments(ImageFile& file) {
+  unsigned char h[13];
+  if (!file.ReadAt(0, h, 9) || std::memcmp(h, kJbig2Signature, 8) != 0) {
+    file.Damaged("no JBIG2 file header");
+  }
+  const bool sequential = (h[8] & 1) != 0;
+  const bool pagesKnown = (h[8] & 2) == 0;
+  uint64_t at = 9 + (pagesKnown ? 4 : 0);
+  std::vector<Segment> segments;
+  if (sequential) {
+    while (at < file.Size()) {
+      Segment s;
+      at += ParseSegmentHeader(file, at, s);
+      s.dataAt = at;
+      at += s.dataLength;
+      if (at > file.Size()) file.Damaged("segment data runs past the end");
+      const bool last = s.type == kEndOfFile;
+      segments.push_back(std::move(s));
+      if (last) break;
+    }
+  } else {
+    // Random access: every header first (the last one ends the file), then
+    // the data of each segment in the same order.
+    for (;;) {
+      if (at >= file.Size()) file.Damaged("segment headers run past the end");
+      Segment s;
+      at += ParseSegmentHeader(file, at, s);
+      const bool last = s.type == kEndOfFile;
+      segments.push_back(std::move(s));
+      if (last) break;
+    }
+    for (Segment& s : segments) {
+      s.dataAt = at;
+      at += s.dataLength;
+      if (at > file.Size()) file.Damaged("segment data runs past the end");
+    }
+  }
+  return segments;
+}
+
+uint64_t EmbeddedSize(const std::vector<const Segment*>& list) {
+  uint64_t size = 0;
+  for (const Segment* s : list) size += s->header.size() + s->dataLength;
+  return size;
+}
+
+void WriteSegments(Writer& out, ImageFile& file, const std::vector<const Segment*>& list,
+                   bool renumberPage) {
+  for (const Segment* s : list) {
+    std::vector<unsigned char> header = s->header;
+    if (renumberPage) {
+      unsigned char* field = header.data() + s->pageFieldAt;
+      if (s->pageField4) {
+        field[0] = field[1] = field[2] = 0;
+        field[3] = 1;
+      } else {
+        field[0] = 1;
+      }
+    }
+    out.WriteBytes(header.data(), header.size());
+    file.SeekTo(s->dataAt);
+    out.CopyFrom(file.Get(), s->dataLength, file.Path());
+  }
+}
+
+}  // namespace
+
+ImportedImage ImportJbig2(Writer& out, const std::string& path) {
+  ImageFile file(path, "JBIG2");
+  const std::vector<Segment> segments = ReadSegments(file);
+
+  // The first page that has a page information segment is the image.
+  const Segment* info = nullptr;
+  for (const Segment& s : segments) {
+    if (s.type == kPageInformation && s.page != 0) {
+      info = &s;
+      break;
+    }
+  }
+  if (info == nullptr) {
+    throw Failure("JBIG2 file '" + path + "' contains no page");
+  }
+  unsigned char d[16];
+  if (info->dataLength < 19 || !file.ReadAt(info->dataAt, d, 16)) {
+    file.Damaged("page information too short");
+  }
+  const uint32_t page = info->page;
+  uint32_t width = Be32(d), height = Be32(d + 4);
+  const uint32_t xres = Be32(d + 8), yres = Be32(d + 12);
+
+  std::vector<const Segment*> pageSegments, globals;
+  uint32_t stripeEnd = 0;
+  for (const Segment& s : segments) {
+    if (s.type == kEndOfFile || s.type == kEndOfPage) continue;
+    if (s.page == 0) {
+      globals.push_back(&s);
+    } else if (s.page == page) {
+      pageSegments.push_back(&s);
+      if (s.type == kEndOfStripe && s.dataLength >= 4 && file.ReadAt(s.dataAt, d, 4)) {
+        stripeEnd = std::max(stripeEnd, Be32(d) + 1);
+      }
+    }
+  }
+  if (height == 0xFFFFFFFF) height = stripeEnd;  // striped page of unknown height
+  if (width == 0 || height == 0 || width > 0x7FFFFFFF || height > 0x7FFFFFFF) {
+    file.Damaged("page size is zero or unknown");
+  }
+
+  ImportedImage image;
+  int globalsObject = 0;
+  if (!globals.empty()) {
+    globalsObject = out.Reserve();
+    out.BeginStream(globalsObject, "", EmbeddedSize(globals));
+    WriteSegments(out, file, globals, false);
+    out.EndStream();
+  }
+  image.object = out.Reserve();
+  image.width = static_cast<int>(width);
+  image.height = static_cast<int>(height);
+  // Pixels per metre in the file.
+  if (xres > 0 && yres > 0) {
+    image.xdpi = xres * 0.0254;
+    image.ydpi = yres * 0.0254;
+  }
+  std::string dict = "/Type/XObject/Subtype/Image/Width " + std::to_string(width) + "/Height " +
+                     std::to_string(height) +
+                     "/ColorSpace/DeviceGray/BitsPerComponent 1/Filter/JBIG2Decode";
+  if (globalsObject != 0) {
+    dict += "/DecodeParms<</JBIG2Globals " + std::to_string(globalsObject) + " 0 R>>";
+  }
+  out.BeginStream(image.object, dict, EmbeddedSize(pageSegments));
+  WriteSegments(out, file, pageSegments, true);
+  out.EndStream();
+  return image;
+}
+
+}  // namespace pdflib

@@ -1,0 +1,235 @@
+#include "pdf_writer.h"
+
+#include <cerrno>
+#include <cmath>
+#include <cstring>
+#include <filesystem>
+
+#include "pdf_failure.h"
+#include "utf8_text.h"
+
+namespace pdflib {
+namespace {
+
+constexpr size_t kFileBuffer = 1 << 18;
+constexpr size_t kCopyChunk = 1 << 18;
+
+std::string SystemReason() { return std::strerror(errno); }
+
+}  // namespace
+
+Writer::Writer(const std::string& path) : path_(path) {
+  file_ = std::fopen(path.c_str(), "wb");
+  if (file_ == nullptr) {
+    throw Failure("Couldn't open PDF file '" + path + "' for writing (" + SystemReason() + ")");
+  }
+  std::setvbuf(file_, nullptr, _IOFBF, kFileBuffer);
+  // The binary comment tells transfer programs the file is not text.
+  Write("%PDF-1.5\n%\xE2\xE3\xCF\xD3\n");
+}
+
+Writer::~Writer() {
+  if (deflating_) {
+    deflateEnd(&zs_);
+  }
+  if (file_ != nullptr) {
+    std::fclose(file_);
+  }
+}
+
+int Writer::Reserve() {
+  offsets_.push_back(0);
+  return static_cast<int>(offsets_.size());
+}
+
+void Writer::BeginObject(int number) {
+  offsets_.at(static_cast<size_t>(number) - 1) = offset_;
+  Write(std::to_string(number));
+  Write(" 0 obj\n");
+}
+
+void Writer::EndObject() { Write("\nendobj\n"); }
+
+void Writer::WriteBytes(const void* data, size_t size) {
+  if (size == 0) {
+    return;
+  }
+  if (std::fwrite(data, 1, size, file_) != size) {
+    throw Failure("Couldn't write PDF file '" + path_ + "' (" + SystemReason() + ")");
+  }
+  offset_ += size;
+}
+
+void Writer::Write(std::string_view text) { WriteBytes(text.data(), text.size()); }
+
+void Writer::BeginStream(int number, std::string_view dictionary, uint64_t length) {
+  BeginObject(number);
+  Write("<<");
+  Write(dictionary);
+  Write("/Length ");
+  Write(std::to_string(length));
+  Write(">>stream\n");
+  streamStart_ = offset_ + length;
+}
+
+void Writer::EndStream() {
+  if (offset_ != streamStart_) {
+    throw Failure("internal error: stream length differs from its announced length");
+  }
+  Write("\nendstream");
+  EndObject();
+}
+
+void Writer::BeginDeflateStream(int number, std::string_view dictionary) {
+  lengthObject_ = Reserve();
+  BeginObject(number);
+  Write("<<");
+  Write(dictionary);
+  Write("/Filter/FlateDecode/Length ");
+  Write(std::to_string(lengthObject_));
+  Write(" 0 R>>stream\n");
+  zs_ = z_stream{};
+  if (deflateInit(&zs_, Z_DEFAULT_COMPRESSION) != Z_OK) {
+    throw Failure("zlib could not start compressing");
+  }
+  deflating_ = true;
+  zbuf_.resize(1 << 16);
+  streamStart_ = offset_;
+}
+
+void Writer::Deflate(const void* data, size_t size) {
+  zs_.next_in = static_cast<Bytef*>(const_cast<void*>(data));
+  zs_.avail_in = static_cast<uInt>(size);
+  while (zs_.avail_in > 0) {
+    zs_.next_out = zbuf_.data();
+    zs_.avail_out = static_cast<uInt>(zbuf_.size());
+    if (deflate(&zs_, Z_NO_FLUSH) == Z_STREAM_ERROR) {
+      throw Failure("zlib failed while compressing");
+    }
+    WriteBytes(zbuf_.data(), zbuf_.size() - zs_.avail_out);
+  }
+}
+
+void Writer::EndDeflateStream() {
+  int result = Z_OK;
+  do {
+    zs_.next_out = zbuf_.data();
+    zs_.avail_out = static_cast<uInt>(zbuf_.size());
+    result = deflate(&zs_, Z_FINISH);
+    if (result == Z_STREAM_ERROR) {
+      throw Failure("zlib failed while compressing");
+    }
+    WriteBytes(zbuf_.data(), zbuf_.size() - zs_.avail_out);
+  } while (result != Z_STREAM_END);
+  deflateEnd(&zs_);
+  deflating_ = false;
+  const uint64_t length = offset_ - streamStart_;
+  Write("\nendstream");
+  EndObject();
+  BeginObject(lengthObject_);
+  Write(std::to_string(length));
+  EndObject();
+}
+
+void Writer::WriteDeflated(int number, std::string_view dictionary, std::string_view data) {
+  uLongf size = compressBound(static_cast<uLong>(data.size()));
+  std::vector<unsigned char> packed(size);
+  if (compress2(packed.data(), &size, reinterpret_cast<const Bytef*>(data.data()),
+                static_cast<uLong>(data.size()), Z_DEFAULT_COMPRESSION) != Z_OK) {
+    throw Failure("zlib failed while compressing");
+  }
+  std::string dict(dictionary);
+  dict += "/Filter/FlateDecode";
+  BeginStream(number, dict, size);
+  WriteBytes(packed.data(), size);
+  EndStream();
+}
+
+void Writer::CopyFrom(std::FILE* source, uint64_t length, const std::string& sourceName) {
+  std::vector<char> chunk(static_cast<size_t>(std::min<uint64_t>(length, kCopyChunk)));
+  while (length > 0) {
+    const size_t want = static_cast<size_t>(std::min<uint64_t>(length, chunk.size()));
+    const size_t got = std::fread(chunk.data(), 1, want, source);
+    if (got != want) {
+      throw Failure("Couldn't read image file '" + sourceName + "' (file ends early)");
+    }
+    WriteBytes(chunk.data(), got);
+    length -= got;
+  }
+}
+
+void Writer::Finish(int root, int info, const std::string& idHex) {
+  const uint64_t xref = offset_;
+  std::string table = "xref\n0 " + std::to_string(offsets_.size() + 1) + "\n0000000000 65535 f \n";
+  char entry[24];
+  for (uint64_t at : offsets_) {
+    std::snprintf(entry, sizeof entry, "%010llu 00000 n \n", static_cast<unsigned long long>(at));
+    table += entry;
+  }
+  table += "trailer\n<</Size " + std::to_string(offsets_.size() + 1) + "/Root " +
+           std::to_string(root) + " 0 R";
+  if (info > 0) {
+    table += "/Info " + std::to_string(info) + " 0 R";
+  }
+  table += "/ID[<" + idHex + "><" + idHex + ">]>>\nstartxref\n" + std::to_string(xref) +
+           "\n%%EOF\n";
+  Write(table);
+  std::FILE* file = file_;
+  file_ = nullptr;
+  if (std::fclose(file) != 0) {
+    throw Failure("Couldn't write PDF file '" + path_ + "' (" + SystemReason() + ")");
+  }
+}
+
+void Writer::Discard() {
+  if (file_ != nullptr) {
+    std::fclose(file_);
+    file_ = nullptr;
+  }
+  std::error_code ignored;
+  std::filesystem::remove(path_, ignored);
+}
+
+std::string Num(double value, int decimals) {
+  if (!std::isfinite(value)) {
+    throw Failure("number out of range");
+  }
+  char text[64];
+  std::snprintf(text, sizeof text, "%.*f", decimals, value);
+  std::string s = text;
+  if (s.find('.') != std::string::npos) {
+    while (s.back() == '0') s.pop_back();
+    if (s.back() == '.') s.pop_back();
+  }
+  if (s == "-0") s = "0";
+  return s;
+}
+
+std::string TextString(std::string_view utf8) {
+  utf8 = WithoutMarker(utf8);
+  bool plain = true;
+  for (char c : utf8) {
+    const unsigned char u = static_cast<unsigned char>(c);
+    if (u < 0x20 || u > 0x7E) plain = false;
+  }
+  if (plain) {
+    std::string out = "(";
+    for (char c : utf8) {
+      if (c == '(' || c == ')' || c == '\\') out.push_back('\\');
+      out.push_back(c);
+    }
+    return out + ")";
+  }
+  std::string bytes = "\xFE\xFF";
+  for (char32_t code : DecodeUtf8(utf8, "text")) AppendUtf16Be(bytes, code);
+  static const char kHex[] = "0123456789ABCDEF";
+  std::string out = "<";
+  for (char c : bytes) {
+    const unsigned char u = static_cast<unsigned char>(c);
+    out.push_back(kHex[u >> 4]);
+    out.push_back(kHex[u & 15]);
+  }
+  return out + ">";
+}
+
+}  // namespace pdflib

@@ -1,0 +1,77 @@
+// The output file: numbered objects written in order, their offsets kept for
+// the cross-reference table. Streams go straight to disk, so no image or
+// page is ever held whole in memory.
+#pragma once
+
+#include <zlib.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace pdflib {
+
+class Writer {
+ public:
+  explicit Writer(const std::string& path);  // raises Failure
+  ~Writer();
+  Writer(const Writer&) = delete;
+  Writer& operator=(const Writer&) = delete;
+
+  // Object numbers are handed out first and written later, so references
+  // can be written before the objects they name.
+  int Reserve();
+  void BeginObject(int number);
+  void EndObject();
+
+  void Write(std::string_view text);
+  void WriteBytes(const void* data, size_t size);
+  uint64_t Offset() const { return offset_; }
+
+  // A stream of known length: the dictionary (without /Length) is written,
+  // then the caller writes exactly `length` bytes, then EndStream.
+  void BeginStream(int number, std::string_view dictionary, uint64_t length);
+  void EndStream();
+
+  // A stream compressed while it is written; its length goes into an
+  // object of its own after the stream.
+  void BeginDeflateStream(int number, std::string_view dictionary);
+  void Deflate(const void* data, size_t size);
+  void EndDeflateStream();
+
+  // Whole small streams.
+  void WriteDeflated(int number, std::string_view dictionary, std::string_view data);
+
+  // Copies `length` bytes of an open file, from its current position.
+  void CopyFrom(std::FILE* source, uint64_t length, const std::string& sourceName);
+
+  // Cross-reference table and trailer; closes the file.
+  void Finish(int root, int info, const std::string& idHex);
+  void Discard();  // closes and removes an unfinished file
+  int ObjectCount() const { return static_cast<int>(offsets_.size()); }
+
+ private:
+  void Flush();
+
+  std::string path_;
+  std::FILE* file_ = nullptr;
+  uint64_t offset_ = 0;
+  std::vector<uint64_t> offsets_;  // index = object number - 1
+  z_stream zs_{};
+  bool deflating_ = false;
+  int lengthObject_ = 0;
+  uint64_t streamStart_ = 0;
+  std::vector<unsigned char> zbuf_;
+};
+
+// Numbers as PDF writes them: no exponent, at most `decimals` digits after
+// the point, no trailing zeros.
+std::string Num(double value, int decimals = 3);
+
+// A PDF text string: UTF-16BE with its byte-order mark when the text is not
+// plain ASCII, so any text survives.
+std::string TextString(std::string_view utf8);
+
+}  // namespace pdflib

@@ -1,0 +1,64 @@
+/* pixdoc's PDF library: the C interface exported by pdflib.so.
+ *
+ * Every int result is -1 on failure; PDF_get_errmsg then says what failed and
+ * why. No call raises or aborts, and a null or deleted object is refused with
+ * an error instead of being touched. A document in which any call failed is
+ * not left on disk: PDF_end_document returns -1 and removes the partial file.
+ *
+ * Text (file names, font names, page text, document information) is UTF-8;
+ * a leading EF BB BF is accepted and dropped.
+ *
+ * Output is byte-for-byte reproducible (fixed document ID, no dates) when
+ * the environment has PIXDOC_PDF_DETERMINISTIC=1 or SOURCE_DATE_EPOCH set
+ * (the latter then also gives the creation date), or after
+ * PDF_set_parameter(p, "deterministic", "true").
+ */
+#ifndef PIXDOC_PDFLIB_H
+#define PIXDOC_PDFLIB_H
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+#define PDFLIB_API __attribute__((visibility("default")))
+
+typedef struct PDF_s PDF;
+
+PDFLIB_API PDF* PDF_new(void);
+PDFLIB_API void PDF_delete(PDF* p);
+PDFLIB_API const char* PDF_get_errmsg(PDF* p);
+
+/* "errorpolicy" "return"; "textformat" "utf8"; "deterministic" "true"/"false". */
+PDFLIB_API int PDF_set_parameter(PDF* p, const char* key, const char* value);
+/* "textrendering" 0..7 (3 = invisible). */
+PDFLIB_API int PDF_set_value(PDF* p, const char* key, double value);
+/* Document information: "Creator", "Author", "Title", "Subject", "Keywords". */
+PDFLIB_API int PDF_set_info(PDF* p, const char* key, const char* value);
+
+/* len 0: filename is zero-terminated. optlist: null or empty. */
+PDFLIB_API int PDF_begin_document(PDF* p, const char* filename, int len, const char* optlist);
+PDFLIB_API int PDF_end_document(PDF* p, const char* optlist);
+PDFLIB_API int PDF_begin_page_ext(PDF* p, double width, double height, const char* optlist);
+PDFLIB_API int PDF_end_page_ext(PDF* p, const char* optlist);
+
+/* imagetype "JPEG", "JPEG2000", "TIFF", "JBIG2" (or "auto"); returns an image handle. */
+PDFLIB_API int PDF_load_image(PDF* p, const char* imagetype, const char* filename, int len,
+                              const char* optlist);
+/* optlist e.g. "adjustpage dpi=300 fitmethod=meet". */
+PDFLIB_API int PDF_fit_image(PDF* p, int image, double x, double y, const char* optlist);
+PDFLIB_API int PDF_close_image(PDF* p, int image);
+
+/* encoding "unicode"; the font is always embedded as a subset. */
+PDFLIB_API int PDF_findfont(PDF* p, const char* fontname, const char* encoding, int embed);
+PDFLIB_API int PDF_setfont(PDF* p, int font, double fontsize);
+/* fstype "fill" (or "fillstroke"), colorspace "rgb" or "gray". */
+PDFLIB_API int PDF_setcolor(PDF* p, const char* fstype, const char* colorspace, double c1,
+                            double c2, double c3, double c4);
+PDFLIB_API int PDF_set_text_pos(PDF* p, double x, double y);
+PDFLIB_API int PDF_show(PDF* p, const char* text);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif

@@ -1,0 +1,338 @@
+// The C interface. Every entry point checks the object against the set of
+// live objects, runs the operation, and turns any failure into -1 plus the
+// text for PDF_get_errmsg; nothing is raised across the boundary.
+#include <cmath>
+#include <cstdlib>
+#include <ctime>
+#include <memory>
+#include <mutex>
+#include <new>
+#include <set>
+#include <string>
+
+#include "document.h"
+#include "option_list.h"
+#include "pdf_failure.h"
+#include "pdflib.h"
+#include "utf8_text.h"
+
+struct PDF_s {
+  std::string error;
+  std::string errorBuffer;  // what PDF_get_errmsg last returned
+  pdflib::DocumentSettings settings;
+  bool deterministicParameter = false;
+  std::unique_ptr<pdflib::Document> document;
+  std::string firstFailure;  // of the open document; empty while all went well
+};
+
+namespace {
+
+std::mutex g_liveMutex;
+std::set<PDF*> g_live;
+
+bool IsLive(PDF* p) {
+  std::lock_guard<std::mutex> lock(g_liveMutex);
+  return p != nullptr && g_live.count(p) != 0;
+}
+
+const char kInvalidObject[] = "Invalid PDF object (null or already deleted)";
+
+// Runs `body`; a failure is recorded and, inside a document, spoils it, so
+// that no half-made file is ever finished as if all had gone well.
+template <typename Body>
+int Guard(PDF* p, Body body) {
+  if (!IsLive(p)) return -1;
+  try {
+    return body(*p);
+  } catch (const std::bad_alloc&) {
+    p->error = "Out of memory";
+  } catch (const std::exception& e) {
+    p->error = e.what();
+  } catch (...) {
+    p->error = "Unexpected internal error";
+  }
+  if (p->document && p->firstFailure.empty()) p->firstFailure = p->error;
+  return -1;
+}
+
+std::string Text(const char* s) { return s == nullptr ? std::string() : std::string(s); }
+
+std::string Name(const char* s, int len) {
+  if (s == nullptr) throw pdflib::Failure("File name missing");
+  std::string name = len > 0 ? std::string(s, static_cast<size_t>(len)) : std::string(s);
+  name = std::string(pdflib::WithoutMarker(name));
+  if (name.empty()) throw pdflib::Failure("File name is empty");
+  return name;
+}
+
+pdflib::Document& OpenDocument(PDF& p) {
+  if (!p.document) throw pdflib::Failure("No document is open (PDF_begin_document first)");
+  if (!p.firstFailure.empty()) {
+    throw pdflib::Failure("Document unusable after an earlier error: " + p.firstFailure);
+  }
+  return *p.document;
+}
+
+void NoOptions(const char* optlist) { pdflib::ParseOptions(optlist, pdflib::OptionSpec{}); }
+
+bool EnvironmentDeterministic() {
+  const char* flag = std::getenv("PIXDOC_PDF_DETERMINISTIC");
+  return (flag != nullptr && std::string(flag) == "1") ||
+         std::getenv("SOURCE_DATE_EPOCH") != nullptr;
+}
+
+// PDF date text: SOURCE_DATE_EPOCH when set, nothing in deterministic mode,
+// else now in local time.
+std::string CreationDate(bool deterministic) {
+  std::time_t when = 0;
+  bool utc = false;
+  if (const char* epoch = std::getenv("SOURCE_DATE_EPOCH")) {
+    char* end = nullptr;
+    const long long value = std::strtoll(epoch, &end, 10);
+    if (*epoch == '\0' || *end != '\0' || value < 0) return std::string();
+    when = static_cast<std::time_t>(value);
+    utc = true;
+  } else if (deterministic) {
+    return std::string();
+  } else {
+    when = std::time(nullptr);
+  }
+  std::tm parts{};
+  if (utc) gmtime_r(&when, &parts);
+  else localtime_r(&when, &parts);
+  char text[40];
+  std::strftime(text, sizeof text, "D:%Y%m%d%H%M%S", &parts);
+  std::string date = text;
+  if (utc) return date + "Z";
+  const long offset = parts.tm_gmtoff;
+  char zone[48];
+  std::snprintf(zone, sizeof zone, "%c%02ld'%02ld'", offset < 0 ? '-' : '+',
+                std::labs(offset) / 3600, (std::labs(offset) % 3600) / 60);
+  return date + zone;
+}
+
+}  // namespace
+
+extern "C" {
+
+PDF* PDF_new(void) {
+  try {
+    auto* p = new PDF_s();
+    std::lock_guard<std::mutex> lock(g_liveMutex);
+    g_live.insert(p);
+    return p;
+  } catch (...) {
+    return nullptr;
+  }
+}
+
+void PDF_delete(PDF* p) {
+  {
+    std::lock_guard<std::mutex> lock(g_liveMutex);
+    if (p == nullptr || g_live.erase(p) == 0) return;
+  }
+  try {
+    if (p->document) p->document->Discard();
+  } catch (...) {
+  }
+  delete p;
+}
+
+const char* PDF_get_errmsg(PDF* p) {
+  if (!IsLive(p)) return kInvalidObject;
+  p->errorBuffer = p->error;
+  return p->errorBuffer.c_str();
+}
+
+int PDF_set_parameter(PDF* p, const char* key, const char* value) {
+  return Guard(p, [&](PDF& pdf) {
+    const std::string k = Text(key), v = Text(value);
+    if (k == "errorpolicy") {
+      if (v != "return") {
+        throw pdflib::Failure("Parameter 'errorpolicy' value '" + v +
+                              "' is not supported (this library always returns -1 on errors)");
+      }
+    } else if (k == "textformat") {
+      if (v != "utf8") {
+        throw pdflib::Failure("Parameter 'textformat' value '" + v + "' is not supported (utf8)");
+      }
+    } else if (k == "deterministic") {
+      if (v != "true" && v != "false") {
+        throw pdflib::Failure("Parameter 'deterministic' takes true or false");
+      }
+      pdf.deterministicParameter = v == "true";
+    } else {
+      throw pdflib::Failure("Unknown parameter '" + k + "'");
+    }
+    return 0;
+  });
+}
+
+int PDF_set_value(PDF* p, const char* key, double value) {
+  return Guard(p, [&](PDF& pdf) {
+    const std::string k = Text(key);
+    if (k != "textrendering") throw pdflib::Failure("Unknown value '" + k + "'");
+    if (!(value >= 0 && value <= 7 && value == std::floor(value))) {
+      throw pdflib::Failure("Value 'textrendering' must be a whole number from 0 to 7");
+    }
+    OpenDocument(pdf).SetTextRendering(static_cast<int>(value));
+    return 0;
+  });
+}
+
+int PDF_set_info(PDF* p, const char* key, const char* value) {
+  return Guard(p, [&](PDF& pdf) {
+    static const std::set<std::string> keys = {"Creator", "Author", "Title", "Subject",
+                                               "Keywords"};
+    const std::string k = Text(key);
+    if (keys.count(k) == 0) throw pdflib::Failure("Unknown document information key '" + k + "'");
+    const std::string v(pdflib::WithoutMarker(Text(value)));
+    pdflib::DecodeUtf8(v, "Document information");
+    auto& info = pdf.settings.info;
+    for (auto& entry : info) {
+      if (entry.first == k) {
+        entry.second = v;
+        return 0;
+      }
+    }
+    info.emplace_back(k, v);
+    return 0;
+  });
+}
+
+int PDF_begin_document(PDF* p, const char* filename, int len, const char* optlist) {
+  return Guard(p, [&](PDF& pdf) {
+    if (pdf.document) throw pdflib::Failure("A document is already open");
+    NoOptions(optlist);
+    const std::string name = Name(filename, len);
+    pdflib::DocumentSettings settings = pdf.settings;
+    settings.deterministic = pdf.deterministicParameter || EnvironmentDeterministic();
+    settings.date = CreationDate(settings.deterministic);
+    pdf.firstFailure.clear();
+    pdf.document = std::make_unique<pdflib::Document>(name, settings);
+    return 1;
+  });
+}
+
+int PDF_end_document(PDF* p, const char* optlist) {
+  return Guard(p, [&](PDF& pdf) {
+    if (!pdf.document) throw pdflib::Failure("No document is open");
+    std::unique_ptr<pdflib::Document> document = std::move(pdf.document);
+    const std::string earlier = pdf.firstFailure;
+    pdf.firstFailure.clear();
+    try {
+      if (!earlier.empty()) throw pdflib::Failure("PDF not written after an earlier error: " + earlier);
+      NoOptions(optlist);
+      document->End();
+    } catch (...) {
+      document->Discard();
+      throw;
+    }
+    return 0;
+  });
+}
+
+int PDF_begin_page_ext(PDF* p, double width, double height, const char* optlist) {
+  return Guard(p, [&](PDF& pdf) {
+    NoOptions(optlist);
+    OpenDocument(pdf).BeginPage(width, height);
+    return 0;
+  });
+}
+
+int PDF_end_page_ext(PDF* p, const char* optlist) {
+  return Guard(p, [&](PDF& pdf) {
+    // After a failure the closing calls still come; they have nothing to
+    // add and must not hide the first error.
+    if (pdf.document && !pdf.firstFailure.empty()) return 0;
+    NoOptions(optlist);
+    OpenDocument(pdf).EndPage();
+    return 0;
+  });
+}
+
+int PDF_load_image(PDF* p, const char* imagetype, const char* filename, int len,
+                   const char* optlist) {
+  return Guard(p, [&](PDF& pdf) {
+    pdflib::Document& document = OpenDocument(pdf);
+    NoOptions(optlist);
+    return document.LoadImage(Text(imagetype), Name(filename, len));
+  });
+}
+
+int PDF_fit_image(PDF* p, int image, double x, double y, const char* optlist) {
+  return Guard(p, [&](PDF& pdf) {
+    OpenDocument(pdf).FitImage(image, x, y, optlist);
+    return 0;
+  });
+}
+
+int PDF_close_image(PDF* p, int image) {
+  return Guard(p, [&](PDF& pdf) {
+    if (pdf.document && !pdf.firstFailure.empty()) return 0;
+    OpenDocument(pdf).CloseImage(image);
+    return 0;
+  });
+}
+
+int PDF_findfont(PDF* p, const char* fontname, const char* encoding, int embed) {
+  return Guard(p, [&](PDF& pdf) {
+    pdflib::Document& document = OpenDocument(pdf);
+    const std::string enc = Text(encoding);
+    if (enc != "unicode") {
+      throw pdflib::Failure("Font encoding '" + enc + "' is not supported (unicode)");
+    }
+    if (embed != 0 && embed != 1) throw pdflib::Failure("embed must be 0 or 1");
+    const std::string name(pdflib::WithoutMarker(Text(fontname)));
+    if (name.empty()) throw pdflib::Failure("Font name is empty");
+    return document.FindFont(name);
+  });
+}
+
+int PDF_setfont(PDF* p, int font, double fontsize) {
+  return Guard(p, [&](PDF& pdf) {
+    OpenDocument(pdf).SetFont(font, fontsize);
+    return 0;
+  });
+}
+
+int PDF_setcolor(PDF* p, const char* fstype, const char* colorspace, double c1, double c2,
+                 double c3, double c4) {
+  return Guard(p, [&](PDF& pdf) {
+    (void)c4;
+    const std::string type = Text(fstype), space = Text(colorspace);
+    if (type != "fill" && type != "fillstroke" && type != "both") {
+      throw pdflib::Failure("Colour type '" + type + "' is not supported (fill)");
+    }
+    auto unit = [](double v) {
+      if (!(v >= 0 && v <= 1)) throw pdflib::Failure("Colour value outside 0..1");
+      return pdflib::Num(v);
+    };
+    std::string op;
+    if (space == "rgb") {
+      op = unit(c1) + " " + unit(c2) + " " + unit(c3) + " rg";
+    } else if (space == "gray") {
+      op = unit(c1) + " g";
+    } else {
+      throw pdflib::Failure("Colour space '" + space + "' is not supported (rgb, gray)");
+    }
+    OpenDocument(pdf).SetFillColour(op);
+    return 0;
+  });
+}
+
+int PDF_set_text_pos(PDF* p, double x, double y) {
+  return Guard(p, [&](PDF& pdf) {
+    OpenDocument(pdf).SetTextPosition(x, y);
+    return 0;
+  });
+}
+
+int PDF_show(PDF* p, const char* text) {
+  return Guard(p, [&](PDF& pdf) {
+    OpenDocument(pdf).Show(Text(text));
+    return 0;
+  });
+}
+
+}  // extern "C"
