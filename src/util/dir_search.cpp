@@ -152,18 +152,13 @@ int EntryKind(int folderFd, const std::string& name, struct stat& info) {
   return S_ISDIR(info.st_mode) ? 2 : 1;
 }
 
+// folderArg names an existing folder exactly as given: a POSIX folder name
+// may begin or end with blanks, so it is not trimmed; it only gets its
+// trailing "/". Two leading separators stay as they are.
 void WalkFolder(Search& search, std::string_view folderArg, bool topLevel, bool noKeepAwake) {
   if (!FolderExists(folderArg)) return;
-  std::string folder;
-  if (folderArg.substr(0, 2) == "//") {
-    folder = NormalizeUncFolder(folderArg, true);
-  } else {
-    // A POSIX path keeps its leading "/": without it, it would name a
-    // folder below the current one.
-    bool absolute = !folderArg.empty() && TrimBlanks(folderArg).substr(0, 1) == "/";
-    folder = NormalizeFolder(folderArg, absolute, true);
-  }
-  if (folder.empty()) folder = "/";
+  std::string folder(folderArg);
+  if (folder.back() != '/') folder.push_back('/');
 
   DirHandle dir(opendir(folder.c_str()));
   if (!dir) return;  // cannot be enumerated: skipped without a word

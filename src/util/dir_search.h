@@ -26,6 +26,9 @@ using FileAction = std::function<void(const std::string& fullPath)>;
 // A file that vanishes before its size is read raises "文件不存在!" + path
 // (its line is already added; the progress display is closed). Symbolic
 // links are followed, except to a folder that is already being walked.
+// The root is used as given (a missing folder gives no lines): folder names
+// may begin or end with blanks, so nothing is trimmed; "/" is appended when
+// missing, and two leading separators stay.
 void SearchFiles(std::string_view root, StringList& results, std::uint64_t& totalSize,
                  std::string_view masks, bool clearFirst, bool recurse,
                  const FileAction& perFileAction, bool fullPaths,

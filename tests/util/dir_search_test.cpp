@@ -147,6 +147,15 @@ TEST_F(SearchTree, RootSpellingsAreNormalised) {
   EXPECT_EQ(Search("/" + root + "sub", "*.jpg"), StringList{"/" + root + "sub/b.jpg"});
 }
 
+TEST(SearchBlanks, FolderNamesWithOuterBlanksAreWalkedAsTheyAre) {
+  ScratchFolder dir;
+  std::string root = dir.MakeFolder(" root ");
+  dir.Write(" root /sub /a.jpg");
+  dir.Write(" root /sub/b.jpg");  // a different folder that trimming would reach
+  EXPECT_EQ(Sorted(Search(dir.Path() + " root ", "*.jpg")),
+            Sorted({root + "sub /a.jpg", root + "sub/b.jpg"}));
+}
+
 TEST_F(SearchTree, ExclusionsRecursionAndExcludedFolders) {
   EXPECT_EQ(Sorted(Search(root, "*.jpg,*.tif", nullptr, true, "*.tif")),
             Sorted({root + "A.JPG", root + "sub/b.jpg", root + ".hidden.jpg"}));
