@@ -41,6 +41,7 @@ class Document {
   void Discard();  // removes the unfinished file
 
   bool InPage() const { return inPage_; }
+  uint64_t Written() const { return out_.Offset(); }
 
  private:
   struct Image {

@@ -159,6 +159,15 @@ void Writer::CopyFrom(std::FILE* source, uint64_t length, const std::string& sou
 }
 
 void Writer::Finish(int root, int info, const std::string& idHex) {
+  // A number handed out for an object that a failed call never wrote
+  // still needs an entry.
+  for (size_t i = 0; i < offsets_.size(); ++i) {
+    if (offsets_[i] == 0) {
+      BeginObject(static_cast<int>(i + 1));
+      Write("null");
+      EndObject();
+    }
+  }
   const uint64_t xref = offset_;
   std::string table = "xref\n0 " + std::to_string(offsets_.size() + 1) + "\n0000000000 65535 f \n";
   char entry[24];

@@ -38,10 +38,15 @@ bool IsLive(PDF* p) {
 const char kInvalidObject[] = "Invalid PDF object (null or already deleted)";
 
 // Runs `body`; a failure is recorded and, inside a document, spoils it, so
-// that no half-made file is ever finished as if all had gone well.
+// that no half-made file is ever finished as if all had gone well. Only the
+// two calls whose -1 callers handle (image and font loading) leave the
+// document usable, and only when they wrote nothing.
+enum class OnFailure { kSpoil, kKeepIfUnwritten };
+
 template <typename Body>
-int Guard(PDF* p, Body body) {
+int Guard(PDF* p, Body body, OnFailure policy = OnFailure::kSpoil) {
   if (!IsLive(p)) return -1;
+  const uint64_t before = p->document ? p->document->Written() : 0;
   try {
     return body(*p);
   } catch (const std::bad_alloc&) {
@@ -51,7 +56,9 @@ int Guard(PDF* p, Body body) {
   } catch (...) {
     p->error = "Unexpected internal error";
   }
-  if (p->document && p->firstFailure.empty()) p->firstFailure = p->error;
+  const bool clean = policy == OnFailure::kKeepIfUnwritten &&
+                     (!p->document || p->document->Written() == before);
+  if (p->document && p->firstFailure.empty() && !clean) p->firstFailure = p->error;
   return -1;
 }
 
@@ -257,7 +264,7 @@ int PDF_load_image(PDF* p, const char* imagetype, const char* filename, int len,
     pdflib::Document& document = OpenDocument(pdf);
     NoOptions(optlist);
     return document.LoadImage(Text(imagetype), Name(filename, len));
-  });
+  }, OnFailure::kKeepIfUnwritten);
 }
 
 int PDF_fit_image(PDF* p, int image, double x, double y, const char* optlist) {
@@ -286,7 +293,7 @@ int PDF_findfont(PDF* p, const char* fontname, const char* encoding, int embed) 
     const std::string name(pdflib::WithoutMarker(Text(fontname)));
     if (name.empty()) throw pdflib::Failure("Font name is empty");
     return document.FindFont(name);
-  });
+  }, OnFailure::kKeepIfUnwritten);
 }
 
 int PDF_setfont(PDF* p, int font, double fontsize) {
