@@ -1,0 +1,139 @@
+// A program carrying the helpers, alone in an empty folder, with an empty
+// deployment root: it deploys both helpers and they work.
+#include <gtest/gtest.h>
+#include <leptonica/allheaders.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <memory>
+
+#include "os/child_process.h"
+#include "store/stored_payloads.h"
+#include "store_fixture.h"
+
+namespace pixdoc {
+namespace {
+
+namespace fs = std::filesystem;
+
+struct PixDeleter {
+  void operator()(PIX* pix) const { pixDestroy(&pix); }
+};
+using PixPtr = std::unique_ptr<PIX, PixDeleter>;
+
+struct ProbeRun {
+  int exitCode = -1;
+  std::string out;
+  std::string err;
+};
+
+class FreshDeployTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!Jbig2Payload().builtIn || !PdfLibPayload().builtIn)
+      GTEST_SKIP() << "this build does not carry both helpers";
+    scratch_ = testing::MakeScratchFolder("fresh");
+    for (const char* sub : {"program", "home", "in", "out"}) fs::create_directory(scratch_ / sub);
+    probe_ = scratch_ / "program" / "fresh_deploy_probe";
+    fs::copy_file(PIXDOC_TEST_PROBE, probe_);
+  }
+  void TearDown() override {
+    std::error_code ec;
+    if (!scratch_.empty()) fs::remove_all(scratch_, ec);
+  }
+
+  ProbeRun RunProbe(const std::vector<std::string>& args) {
+    os::SpawnOptions options;
+    options.stdoutPath = (scratch_ / "probe.out").string();
+    options.stderrPath = (scratch_ / "probe.err").string();
+    options.extraEnvironment = {"QHSOFT_HOME=" + (scratch_ / "home").string()};
+    os::ChildProcess child;
+    std::string error;
+    ProbeRun run;
+    if (!child.Start(probe_.string(), args, options, error)) {
+      run.err = error;
+      return run;
+    }
+    child.WaitFor(-1);
+    run.exitCode = child.ExitCode();
+    run.out = testing::ReadText(scratch_ / "probe.out");
+    run.err = testing::ReadText(scratch_ / "probe.err");
+    return run;
+  }
+
+  static bool ToolPresent(const std::string& tool) {
+    return std::system(("command -v " + tool + " >/dev/null 2>&1").c_str()) == 0;
+  }
+
+  fs::path scratch_;
+  fs::path probe_;
+};
+
+TEST_F(FreshDeployTest, DeploysBothHelpersAndEncodesWithThem) {
+  const ProbeRun deploy = RunProbe({"deploy"});
+  ASSERT_EQ(deploy.exitCode, 0) << deploy.err;
+  const fs::path home = scratch_ / "home";
+  EXPECT_EQ(deploy.out,
+            (home / "jbig2/jbig2").string() + "\n" + (home / "pdflib/pdflib.so").string() + "\n");
+  EXPECT_NE(fs::status(home / "jbig2/jbig2").permissions() & fs::perms::owner_exec,
+            fs::perms::none);
+  // The program's folder holds the program alone: nothing was copied beside it.
+  EXPECT_EQ(std::distance(fs::directory_iterator(scratch_ / "program"), fs::directory_iterator()),
+            1);
+
+  if (!ToolPresent("jbig2dec")) GTEST_SKIP() << "jbig2dec not installed";
+  PixPtr page(pixCreate(300, 200, 1));
+  for (int i = 0; i < 12; ++i)
+    pixRasterop(page.get(), 10 + 23 * i, 20 + (i % 3) * 50, 15, 30, PIX_SET, nullptr, 0, 0);
+  pixRasterop(page.get(), 5, 180, 290, 3, PIX_SET, nullptr, 0, 0);
+  const std::string input = (scratch_ / "in/page.tif").string();
+  ASSERT_EQ(pixWrite(input.c_str(), page.get(), IFF_TIFF_G4), 0);
+  const std::string output = (scratch_ / "out/page.jb2").string();
+  const ProbeRun encode = RunProbe({"jbig2", input, output});
+  ASSERT_EQ(encode.exitCode, 0) << encode.err;
+
+  const std::string decoded = (scratch_ / "out/page.pbm").string();
+  ASSERT_EQ(std::system(("jbig2dec -q -t pbm -o '" + decoded + "' '" + output + "'").c_str()), 0);
+  PixPtr result(pixRead(decoded.c_str()));
+  ASSERT_TRUE(result);
+  l_int32 same = 0;
+  pixEqual(result.get(), page.get(), &same);
+  EXPECT_TRUE(same) << "decoded page differs from the source";
+}
+
+#ifdef PIXDOC_PROBE_HAS_CONVERT
+TEST_F(FreshDeployTest, ConvertsBilevelAndColourPages) {
+  if (!ToolPresent("pdfimages") || !ToolPresent("qpdf"))
+    GTEST_SKIP() << "pdfimages or qpdf not installed";
+  PixPtr bilevel(pixCreate(200, 100, 1));
+  pixRasterop(bilevel.get(), 20, 20, 60, 40, PIX_SET, nullptr, 0, 0);
+  PixPtr colour(pixCreate(120, 80, 32));
+  pixSetAllArbitrary(colour.get(), 0x3070b000);
+  const struct {
+    const char* name;
+    PIX* pix;
+    int format;
+    const char* encoding;
+  } cases[] = {
+      {"bw.tif", bilevel.get(), IFF_TIFF_G4, "jbig2"},
+      {"colour.png", colour.get(), IFF_PNG, "jpx"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string input = (scratch_ / "in" / c.name).string();
+    ASSERT_EQ(pixWrite(input.c_str(), c.pix, c.format), 0);
+    const std::string pdf = (scratch_ / "out" / (std::string(c.name) + ".pdf")).string();
+    const ProbeRun convert = RunProbe({"convert", input, pdf});
+    ASSERT_EQ(convert.exitCode, 0) << convert.err;
+    EXPECT_EQ(std::system(("qpdf --check '" + pdf + "' >/dev/null").c_str()), 0);
+    const std::string list = (scratch_ / "out/list.txt").string();
+    ASSERT_EQ(std::system(("pdfimages -list '" + pdf + "' > '" + list + "'").c_str()), 0);
+    EXPECT_NE(testing::ReadText(list).find(c.encoding), std::string::npos)
+        << testing::ReadText(list);
+  }
+}
+#endif
+
+}  // namespace
+}  // namespace pixdoc
