@@ -1,0 +1,47 @@
+// pixdoc: the desktop window. One instance per user; a second start ends at
+// once without a window.
+//
+// PIXDOC_STARTUP_PROBE in the environment makes the program print the time
+// from entering main to the restored settings ("startup <ms> ms"); with the
+// value "quit" it then closes, which is what the start-up benchmark times.
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QTimer>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "app/window/main_window.h"
+#include "app/window/window_services.h"
+#include "os/single_instance.h"
+#include "util/process_lifecycle.h"
+
+int main(int argc, char** argv) {
+  QElapsedTimer sinceStart;
+  sinceStart.start();
+  pixdoc::ProcessStart();
+  if (!pixdoc::os::AcquireSingleInstance("qhsoft_pixdoc")) {
+    pixdoc::ProcessEnd();
+    return 0;
+  }
+
+  int exitCode = 0;
+  {
+    QApplication application(argc, argv);
+    pixdoc::InstallWindowServices();
+    pixdoc::TForm1 form;
+    if (const char* probe = std::getenv("PIXDOC_STARTUP_PROBE"); probe != nullptr) {
+      const bool quit = std::strcmp(probe, "quit") == 0;
+      QObject::connect(&form, &pixdoc::TForm1::StartupRestored, &form, [&form, &sinceStart, quit] {
+        std::printf("startup %lld ms\n", static_cast<long long>(sinceStart.elapsed()));
+        std::fflush(stdout);
+        if (quit) QTimer::singleShot(0, &form, &QWidget::close);
+      });
+    }
+    form.show();
+    exitCode = application.exec();
+    pixdoc::RemoveWindowServices();
+  }
+  pixdoc::ProcessEnd();
+  return exitCode;
+}

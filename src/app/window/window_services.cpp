@@ -1,0 +1,38 @@
+#include "app/window/window_services.h"
+
+#include <QApplication>
+#include <QMessageBox>
+
+#include "app/window/qh_progress.h"
+#include "os/message_pump.h"
+#include "util/message_box.h"
+#include "util/progress.h"
+
+namespace pixdoc {
+namespace {
+
+int ShowModalBox(const std::string& text, const std::string& caption) {
+  QMessageBox box(QMessageBox::NoIcon, QString::fromStdString(caption),
+                  QString::fromStdString(text), QMessageBox::Ok, QApplication::activeWindow());
+  box.setWindowFlag(Qt::WindowStaysOnTopHint, true);
+  box.exec();
+  return 1;
+}
+
+}  // namespace
+
+void InstallWindowServices() {
+  SetMessageSink(ShowModalBox);
+  os::SetPumpHook([] { QCoreApplication::processEvents(); });
+  InstallProgressWindow();
+}
+
+void RemoveWindowServices() {
+  os::SetTerminating(true);
+  CloseProgressWindow();
+  SetProgressDisplay(nullptr);
+  os::SetPumpHook({});
+  SetMessageSink({});
+}
+
+}  // namespace pixdoc
