@@ -1,0 +1,82 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "symbol_match.h"
+
+namespace pixdoc::jbig2 {
+namespace {
+
+// A ring of outer radius r and stroke width s, optionally with the right
+// side cut open over `gap` rows (an "o" and a "c").
+Bitmap Ring(int r, int s, int gap) {
+  Bitmap b(2 * r + 1, 2 * r + 1);
+  for (int y = 0; y <= 2 * r; ++y) {
+    for (int x = 0; x <= 2 * r; ++x) {
+      const double d = std::hypot(x - r, y - r);
+      if (d > r || d <= r - s) continue;
+      if (gap && x > r && std::abs(y - r) <= gap / 2) continue;
+      b.Set(x, y);
+    }
+  }
+  return b;
+}
+
+TEST(SymbolMatch, IdenticalGlyphsMatchInPlace) {
+  const WordImage a = ToWordImage(Ring(10, 3, 0));
+  Matcher m(LimitsForThreshold(0.9));
+  int dx = 9, dy = 9, diff = 9;
+  ASSERT_TRUE(m.Match(a, a, dx, dy, diff));
+  EXPECT_EQ(dx, 0);
+  EXPECT_EQ(dy, 0);
+  EXPECT_EQ(diff, 0);
+}
+
+TEST(SymbolMatch, EdgeJitterIsAcceptedAtEveryThreshold) {
+  Bitmap noisy = Ring(10, 3, 0);
+  // Single pixels added and removed along the outline.
+  noisy.Set(10, 21 - 1);
+  noisy.Clear(0, 10);
+  noisy.Set(2, 4);
+  const WordImage a = ToWordImage(Ring(10, 3, 0));
+  const WordImage b = ToWordImage(noisy);
+  for (double t : {0.4, 0.65, 0.9}) {
+    Matcher m(LimitsForThreshold(t));
+    int dx = 0, dy = 0, diff = 0;
+    EXPECT_TRUE(m.Match(b, a, dx, dy, diff)) << t;
+  }
+}
+
+TEST(SymbolMatch, OpenAndClosedShapesNeverMatch) {
+  const WordImage o = ToWordImage(Ring(10, 3, 0));
+  for (int gap : {2, 3, 5}) {
+    const WordImage c = ToWordImage(Ring(10, 3, gap));
+    for (double t : {0.4, 0.65, 0.9}) {
+      Matcher m(LimitsForThreshold(t));
+      int dx = 0, dy = 0, diff = 0;
+      EXPECT_FALSE(m.Match(c, o, dx, dy, diff)) << "gap " << gap << " threshold " << t;
+      EXPECT_FALSE(m.Match(o, c, dx, dy, diff)) << "gap " << gap << " threshold " << t;
+    }
+  }
+}
+
+TEST(SymbolMatch, ThinStrokeDifferenceOnSmallGlyphIsRefused) {
+  // 1-pixel strokes: an "e"-like bar of 5 pixels is all that differs.
+  Bitmap c = Ring(5, 1, 0);
+  Bitmap e = c;
+  for (int x = 1; x <= 9; ++x) e.Set(x, 5);
+  Matcher m(LimitsForThreshold(0.4));
+  int dx = 0, dy = 0, diff = 0;
+  EXPECT_FALSE(m.Match(ToWordImage(e), ToWordImage(c), dx, dy, diff));
+}
+
+TEST(SymbolMatch, ThresholdOnlyTightens) {
+  const MatchLimits loose = LimitsForThreshold(0.4);
+  const MatchLimits strict = LimitsForThreshold(0.9);
+  EXPECT_GE(loose.max_piece, strict.max_piece);
+  EXPECT_GE(loose.max_share, strict.max_share);
+  EXPECT_LE(loose.max_piece, 6);
+}
+
+}  // namespace
+}  // namespace pixdoc::jbig2
