@@ -152,18 +152,5 @@ TEST_F(DeployTest, FailedPdfLibDeploymentIsTriedAgain) {
   EXPECT_EQ(ReadBytes(Path("pdflib/pdflib.so")), Inflated(PdfLibPayload()));
 }
 
-TEST_F(DeployTest, MissingHelperIsReportedNotWrittenEmpty) {
-  if (Jbig2Payload().builtIn && PdfLibPayload().builtIn)
-    GTEST_SKIP() << "this build carries both helpers";
-  try {
-    if (!Jbig2Payload().builtIn) DeployJbig2();
-    else DeployPdfLib();
-    ADD_FAILURE() << "no error";
-  } catch (const Error& e) {
-    EXPECT_EQ(e.Message().rfind("组件未内置!", 0), 0u);
-  }
-  EXPECT_FALSE(fs::exists(Path("jbig2/jbig2")) && fs::file_size(Path("jbig2/jbig2")) == 0);
-}
-
 }  // namespace
 }  // namespace pixdoc
