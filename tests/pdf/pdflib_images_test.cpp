@@ -1,0 +1,331 @@
+// One document with a page of every image kind pixdoc hands to the PDF
+// library, judged by programs no one here wrote: qpdf for structure,
+// pdfimages for encodings and passed-through bytes, mutool and pdftoppm for
+// the pixels.
+#include <gtest/gtest.h>
+#include <jpeglib.h>
+#include <tiffio.h>
+
+#include <cmath>
+#include <cstdio>
+#include <map>
+#include <memory>
+#include <sstream>
+
+#include "pdf_test_support.h"
+#include "pdflib.h"
+
+namespace pdftest {
+namespace {
+
+enum class Check { kExact, kNear, kCmykInks };
+
+struct PageCase {
+  std::string name;
+  std::string type;       // PDF_load_image type
+  std::string file;       // fixture file name
+  Raster expected;        // RGB
+  Check check = Check::kExact;
+  bool poppler = true;    // poppler misreads MMR-coded JBIG2
+  std::string encoding;   // pdfimages -list "enc"
+  int dpi = 0;            // the file's own resolution, 0 when it has none
+  bool passthrough = false;  // pdfimages -all gives back the file
+};
+
+Raster ToRgb(const Raster& r) {
+  if (r.channels == 3) return r;
+  Raster out{r.width, r.height, 3, {}};
+  out.data.resize(size_t(r.width) * r.height * 3);
+  for (size_t i = 0; i < size_t(r.width) * r.height; ++i) {
+    for (int c = 0; c < 3; ++c) out.data[i * 3 + size_t(c)] = r.data[i];
+  }
+  return out;
+}
+
+Raster DecodeJpeg(const std::string& path) {
+  FILE* f = std::fopen(path.c_str(), "rb");
+  jpeg_decompress_struct d{};
+  jpeg_error_mgr err{};
+  d.err = jpeg_std_error(&err);
+  jpeg_create_decompress(&d);
+  jpeg_stdio_src(&d, f);
+  jpeg_read_header(&d, TRUE);
+  d.out_color_space = d.num_components == 1 ? JCS_GRAYSCALE : JCS_RGB;
+  jpeg_start_decompress(&d);
+  Raster r{int(d.output_width), int(d.output_height), int(d.output_components), {}};
+  r.data.resize(size_t(r.width) * r.height * r.channels);
+  while (d.output_scanline < d.output_height) {
+    JSAMPROW row = &r.data[size_t(d.output_scanline) * r.width * r.channels];
+    jpeg_read_scanlines(&d, &row, 1);
+  }
+  jpeg_finish_decompress(&d);
+  jpeg_destroy_decompress(&d);
+  std::fclose(f);
+  return ToRgb(r);
+}
+
+Raster Palette(const Raster& grey) {
+  Raster out{grey.width, grey.height, 3, {}};
+  for (uint8_t v : grey.data) {
+    out.data.push_back(v);
+    out.data.push_back(static_cast<uint8_t>(255 - v));
+    out.data.push_back(static_cast<uint8_t>((v * 7) % 256));
+  }
+  return out;
+}
+
+// Poppler places images a fraction of a pixel off the grid and blends the
+// edge rows; a pixel counts as wrong only when no expected pixel next to it
+// is close, so shapes and colours are still judged exactly.
+bool NearSomeNeighbour(const Raster& got, const Raster& want, int x, int y, int c) {
+  for (int dy = -1; dy <= 1; ++dy) {
+    for (int dx = -1; dx <= 1; ++dx) {
+      const int nx = x + dx, ny = y + dy;
+      if (nx < 0 || ny < 0 || nx >= want.width || ny >= want.height) continue;
+      if (std::abs(int(got.At(x, y, c)) - int(want.At(nx, ny, c))) <= 1) return true;
+    }
+  }
+  // A blend of two neighbours lies between them.
+  int low = 255, high = 0;
+  for (int dy = -1; dy <= 1; ++dy) {
+    for (int dx = -1; dx <= 1; ++dx) {
+      const int nx = x + dx, ny = y + dy;
+      if (nx < 0 || ny < 0 || nx >= want.width || ny >= want.height) continue;
+      low = std::min(low, int(want.At(nx, ny, c)));
+      high = std::max(high, int(want.At(nx, ny, c)));
+    }
+  }
+  const int v = got.At(x, y, c);
+  return v >= low - 1 && v <= high + 1;
+}
+
+// Compares a render with the expected pixels; returns a description of the
+// difference, empty when they agree.
+std::string Compare(const Raster& got, const PageCase& page, bool blendedEdges = false) {
+  const Raster& want = page.expected;
+  if (got.width != want.width || got.height != want.height) {
+    return "size " + std::to_string(got.width) + "x" + std::to_string(got.height) + " instead of " +
+           std::to_string(want.width) + "x" + std::to_string(want.height);
+  }
+  if (page.check == Check::kCmykInks) {
+    // Renderers convert CMYK each their own way; an inverted image would
+    // turn white paper black, so paper, ink and cyan are checked.
+    const int y = want.height / 2;
+    auto px = [&](int stripe, int c) { return got.At(stripe * want.width / 5 + want.width / 10, y, c); };
+    std::ostringstream bad;
+    if (px(0, 0) < 230 || px(0, 1) < 230 || px(0, 2) < 230) bad << "paper not white; ";
+    if (px(4, 0) > 80 || px(4, 1) > 80 || px(4, 2) > 80) bad << "black ink not dark; ";
+    if (px(1, 0) > 100 || px(1, 2) < 150) bad << "cyan ink wrong; ";
+    return bad.str();
+  }
+  if (blendedEdges && page.check == Check::kExact) {
+    long wrong = 0;
+    for (int y = 0; y < want.height; ++y) {
+      for (int x = 0; x < want.width; ++x) {
+        for (int c = 0; c < 3; ++c) {
+          if (!NearSomeNeighbour(got, want, x, y, c)) ++wrong;
+        }
+      }
+    }
+    return wrong == 0 ? "" : std::to_string(wrong) + " samples unlike any source neighbour";
+  }
+  long total = 0;
+  int worst = 0;
+  for (size_t i = 0; i < want.data.size(); ++i) {
+    const int d = std::abs(int(got.data[i]) - int(want.data[i]));
+    total += d;
+    worst = std::max(worst, d);
+  }
+  const double mean = double(total) / double(want.data.size());
+  if (page.check == Check::kExact && worst > 1) {
+    return "differs by up to " + std::to_string(worst) + " (mean " + std::to_string(mean) + ")";
+  }
+  // Poppler's blended edges lift the largest difference, not the mean.
+  if (page.check == Check::kNear && (mean > 2.5 || worst > 48) && !(blendedEdges && mean < 6)) {
+    return "JPEG decode differs by mean " + std::to_string(mean) + ", max " + std::to_string(worst);
+  }
+  return "";
+}
+
+class PdflibImages : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    dir_ = std::make_unique<TempDir>();
+    haveOpj_ = HaveTool("opj_compress");
+    const Raster grey = GreyPattern(210, 150);
+    const Raster rgb = RgbPattern(240, 160);
+    const Raster bilevel = BilevelPattern(333, 250);
+    const Raster bilevelRgb = ToRgb(bilevel);
+
+    WriteJpeg(dir_->Path("grey.jpg"), grey, false, 150);
+    WriteJpeg(dir_->Path("rgb.jpg"), rgb, true, 150);
+    WriteJpeg(dir_->Path("cmyk.jpg"), CmykPatches(250, 60), false, 150);
+    WriteTiff(dir_->Path("g4white.tif"), bilevel, 0, COMPRESSION_CCITTFAX4, 0, 200);
+    WriteTiff(dir_->Path("g4black.tif"), bilevel, 1, COMPRESSION_CCITTFAX4, 0, 200);
+    WriteTiff(dir_->Path("g4strips.tif"), bilevel, 0, COMPRESSION_CCITTFAX4, 16, 200);
+    WriteTiff(dir_->Path("g3.tif"), bilevel, 0, COMPRESSION_CCITTFAX3, 0, 200);
+    WriteTiff(dir_->Path("lzw.tif"), rgb, 2, COMPRESSION_LZW, 0, 200);
+    WriteTiff(dir_->Path("grey16.tif"), grey, 1, COMPRESSION_ADOBE_DEFLATE, 0, 200, 16);
+    WriteTiff(dir_->Path("palette.tif"), grey, 3, COMPRESSION_PACKBITS, 7, 200);
+    WriteFile(dir_->Path("seq.jb2"), Jbig2FromG4(bilevel, 300, false, true));
+    WriteFile(dir_->Path("rand.jb2"), Jbig2FromG4(bilevel, 300, true, false));
+
+    pages_ = {
+        {"JPEG grey", "JPEG", "grey.jpg", DecodeJpeg(dir_->Path("grey.jpg")), Check::kNear, true, "jpeg", 150, true},
+        {"JPEG RGB progressive", "JPEG", "rgb.jpg", DecodeJpeg(dir_->Path("rgb.jpg")), Check::kNear, true, "jpeg", 150, true},
+        {"JPEG CMYK Adobe", "JPEG", "cmyk.jpg", Raster{250, 60, 3, {}}, Check::kCmykInks, true, "jpeg", 0, true},
+        {"G4 min-is-white", "TIFF", "g4white.tif", bilevelRgb, Check::kExact, true, "ccitt", 200},
+        {"G4 min-is-black", "TIFF", "g4black.tif", bilevelRgb, Check::kExact, true, "ccitt", 200},
+        {"G4 in strips", "TIFF", "g4strips.tif", bilevelRgb, Check::kExact, true, "ccitt", 200},
+        {"G3", "TIFF", "g3.tif", bilevelRgb, Check::kExact, true, "ccitt", 200},
+        {"LZW RGB", "TIFF", "lzw.tif", rgb, Check::kExact, true, "image", 200},
+        {"16-bit grey", "TIFF", "grey16.tif", ToRgb(grey), Check::kExact, true, "image", 200},
+        {"palette", "TIFF", "palette.tif", Palette(grey), Check::kExact, true, "image", 200},
+        {"JBIG2 sequential", "JBIG2", "seq.jb2", bilevelRgb, Check::kExact, false, "jbig2", 300},
+        {"JBIG2 random access", "JBIG2", "rand.jb2", bilevelRgb, Check::kExact, false, "jbig2", 300},
+    };
+    if (haveOpj_) {
+      WritePnm(dir_->Path("rgb.ppm"), rgb);
+      RunTool({"opj_compress", "-i", dir_->Path("rgb.ppm"), "-o", dir_->Path("rgb.jp2")});
+      RunTool({"opj_compress", "-i", dir_->Path("rgb.ppm"), "-o", dir_->Path("rgb.j2k")});
+      pages_.push_back({"JP2", "JPEG2000", "rgb.jp2", rgb, Check::kExact, true, "jpx", 0, true});
+      pages_.push_back({"J2K codestream", "JPEG2000", "rgb.j2k", rgb, Check::kExact, true, "jpx", 0, true});
+    }
+    // The document rendered 1:1 (dpi=72), and one at each file's resolution.
+    pdf_ = dir_->Path("all.pdf");
+    ownDpiPdf_ = dir_->Path("own.pdf");
+    error_ = MakeDocument(pdf_, "adjustpage dpi=72 fitmethod=meet");
+    if (error_.empty()) error_ = MakeDocument(ownDpiPdf_, "adjustpage fitmethod=meet");
+  }
+
+  static std::string MakeDocument(const std::string& path, const char* fit) {
+    PDF* p = PDF_new();
+    PDF_set_parameter(p, "errorpolicy", "return");
+    std::string error;
+    if (PDF_begin_document(p, path.c_str(), 0, nullptr) == -1) error = PDF_get_errmsg(p);
+    for (const PageCase& page : pages_) {
+      if (!error.empty()) break;
+      PDF_begin_page_ext(p, 595, 842, nullptr);
+      const std::string file = "\xEF\xBB\xBF" + dir_->Path(page.file);
+      const int image = PDF_load_image(p, page.type.c_str(), file.c_str(), 0, nullptr);
+      if (image == -1) error = page.name + ": " + PDF_get_errmsg(p);
+      else if (PDF_fit_image(p, image, 0, 0, fit) == -1) error = PDF_get_errmsg(p);
+      PDF_close_image(p, image);
+      PDF_end_page_ext(p, nullptr);
+    }
+    if (PDF_end_document(p, nullptr) == -1 && error.empty()) error = PDF_get_errmsg(p);
+    PDF_delete(p);
+    return error;
+  }
+
+  static void TearDownTestSuite() { dir_.reset(); }
+
+  // pdfimages -list rows: page -> columns.
+  static std::map<int, std::vector<std::string>> ImageList(const std::string& pdf) {
+    std::map<int, std::vector<std::string>> rows;
+    std::istringstream lines(RunTool({"pdfimages", "-list", pdf}).out);
+    std::string line;
+    while (std::getline(lines, line)) {
+      std::istringstream words(line);
+      std::vector<std::string> cols;
+      std::string w;
+      while (words >> w) cols.push_back(w);
+      if (cols.size() >= 14 && std::isdigit(static_cast<unsigned char>(cols[0][0]))) {
+        rows[std::stoi(cols[0])] = cols;
+      }
+    }
+    return rows;
+  }
+
+  static std::unique_ptr<TempDir> dir_;
+  static std::vector<PageCase> pages_;
+  static std::string pdf_, ownDpiPdf_, error_;
+  static bool haveOpj_;
+};
+
+std::unique_ptr<TempDir> PdflibImages::dir_;
+std::vector<PageCase> PdflibImages::pages_;
+std::string PdflibImages::pdf_, PdflibImages::ownDpiPdf_, PdflibImages::error_;
+bool PdflibImages::haveOpj_ = false;
+
+TEST_F(PdflibImages, DocumentIsWrittenAndPassesQpdf) {
+  ASSERT_EQ(error_, "");
+  if (!haveOpj_) std::cout << "note: opj_compress missing, JPEG 2000 pages left out\n";
+  if (!HaveTool("qpdf")) GTEST_SKIP() << "qpdf not installed";
+  for (const std::string& pdf : {pdf_, ownDpiPdf_}) {
+    const ToolResult check = RunTool({"qpdf", "--check", pdf});
+    EXPECT_EQ(check.status, 0) << check.out;
+    EXPECT_NE(check.out.find("No syntax or stream encoding errors"), std::string::npos) << check.out;
+  }
+}
+
+TEST_F(PdflibImages, EncodingsSizesAndResolutionsAsLoaded) {
+  ASSERT_EQ(error_, "");
+  if (!HaveTool("pdfimages")) GTEST_SKIP() << "pdfimages not installed";
+  const auto rows = ImageList(pdf_);
+  const auto own = ImageList(ownDpiPdf_);
+  ASSERT_EQ(rows.size(), pages_.size());
+  for (size_t i = 0; i < pages_.size(); ++i) {
+    const PageCase& page = pages_[i];
+    const auto& cols = rows.at(int(i) + 1);
+    EXPECT_EQ(cols[3], std::to_string(page.expected.width)) << page.name;
+    EXPECT_EQ(cols[4], std::to_string(page.expected.height)) << page.name;
+    EXPECT_EQ(cols[8], page.encoding) << page.name;
+    EXPECT_EQ(cols[12], "72") << page.name;
+    const std::string ownDpi = std::to_string(page.dpi > 0 ? page.dpi : 72);
+    EXPECT_EQ(own.at(int(i) + 1)[12], ownDpi) << page.name << " x-ppi at its own resolution";
+    EXPECT_EQ(own.at(int(i) + 1)[13], ownDpi) << page.name << " y-ppi at its own resolution";
+  }
+}
+
+TEST_F(PdflibImages, MupdfRendersTheSourcePixels) {
+  ASSERT_EQ(error_, "");
+  if (!HaveTool("mutool")) GTEST_SKIP() << "mutool not installed";
+  for (size_t i = 0; i < pages_.size(); ++i) {
+    const Raster got = RenderMupdf(pdf_, int(i) + 1, 72);
+    EXPECT_EQ(Compare(got, pages_[i]), "") << pages_[i].name;
+  }
+}
+
+TEST_F(PdflibImages, PopplerRendersTheSourcePixels) {
+  ASSERT_EQ(error_, "");
+  if (!HaveTool("pdftoppm")) GTEST_SKIP() << "pdftoppm not installed";
+  for (size_t i = 0; i < pages_.size(); ++i) {
+    if (!pages_[i].poppler) continue;
+    const Raster got = RenderPoppler(pdf_, int(i) + 1, 72);
+    EXPECT_EQ(Compare(got, pages_[i], true), "") << pages_[i].name;
+  }
+}
+
+TEST_F(PdflibImages, JpegAndJpeg2000AreExtractedByteForByte) {
+  ASSERT_EQ(error_, "");
+  if (!HaveTool("pdfimages")) GTEST_SKIP() << "pdfimages not installed";
+  const std::string prefix = dir_->Path("x");
+  ASSERT_EQ(RunTool({"pdfimages", "-all", pdf_, prefix}).status, 0);
+  for (size_t i = 0; i < pages_.size(); ++i) {
+    if (!pages_[i].passthrough) continue;
+    char number[32];
+    std::snprintf(number, sizeof number, "-%03zu", i);
+    const std::string extension = pages_[i].encoding == "jpeg" ? ".jpg" : ".jp2";
+    const std::string extracted = ReadFile(prefix + number + extension);
+    EXPECT_FALSE(extracted.empty()) << pages_[i].name;
+    EXPECT_TRUE(extracted == ReadFile(dir_->Path(pages_[i].file))) << pages_[i].name;
+  }
+}
+
+TEST_F(PdflibImages, Jbig2PageCarriesGlobalsAndJbig2decAgrees) {
+  ASSERT_EQ(error_, "");
+  if (!HaveTool("qpdf")) GTEST_SKIP() << "qpdf not installed";
+  // The sequential file had a page-0 segment: it must sit in JBIG2Globals.
+  const std::string json = RunTool({"qpdf", "--json", "--json-key=qpdf", pdf_}).out;
+  EXPECT_NE(json.find("/JBIG2Globals"), std::string::npos);
+  if (!HaveTool("jbig2dec")) GTEST_SKIP() << "jbig2dec not installed";
+  // The fixture itself is sound JBIG2 (so the renders above judge us).
+  for (const char* name : {"seq.jb2", "rand.jb2"}) {
+    const std::string out = dir_->Path(std::string(name) + ".pbm");
+    EXPECT_EQ(RunTool({"jbig2dec", "-o", out, dir_->Path(name)}).status, 0) << name;
+  }
+}
+
+}  // namespace
+}  // namespace pdftest
