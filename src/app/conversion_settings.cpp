@@ -25,4 +25,8 @@ int OcrLanguageFromIndex(int selectedIndex) {
   return selectedIndex >= 1 && selectedIndex <= 6 ? selectedIndex : 0;
 }
 
+int ClampSetting(int value, SettingRange range) {
+  return value < range.minimum ? range.minimum : value > range.maximum ? range.maximum : value;
+}
+
 }  // namespace pixdoc

@@ -40,4 +40,8 @@ int SpinTextValue(std::string_view text);
 // The selected index of the language list as a code: 1..6 unchanged, else 0.
 int OcrLanguageFromIndex(int selectedIndex);
 
+// What a spin edit does when it loses the keyboard focus: the value brought
+// into its range (1500 in 0..1000 becomes 1000).
+int ClampSetting(int value, SettingRange range);
+
 }  // namespace pixdoc
