@@ -62,24 +62,66 @@ MatchLimits LimitsForThreshold(double threshold) {
   return m;
 }
 
+namespace {
+
+// ORs row `y` of src into `row` (`words` words) at horizontal offset ox >= 0.
+inline void RenderRow(const WordImage& src, int y, int ox, uint64_t* row) {
+  const int shift = ox & 63;
+  const uint64_t* s = src.bits.data() + static_cast<size_t>(y) * src.words;
+  uint64_t* d = row + (ox >> 6);
+  for (int k = 0; k < src.words; ++k) {
+    const uint64_t v = s[k];
+    d[k] |= v >> shift;
+    if (shift) d[k + 1] |= v << (64 - shift);
+  }
+}
+
+// Popcount is a single instruction on nearly every x86-64 processor in use,
+// but not in the baseline instruction set: pick the version at load time.
+#if defined(__x86_64__) && defined(__GNUC__)
+__attribute__((target_clones("popcnt", "default")))
+#endif
+int XorCount(const uint64_t* a, const uint64_t* b, int n) {
+  int count = 0;
+  for (int i = 0; i < n; ++i) count += __builtin_popcountll(a[i] ^ b[i]);
+  return count;
+}
+
+}  // namespace
+
 // Number of differing pixels with b placed at (dx, dy) relative to a, or
-// limit + 1 as soon as it exceeds limit. Leaves the frames in fa_/fb_.
+// limit + 1 as soon as it exceeds limit. Rows are built one at a time so
+// that clearly different shapes are given up after a few rows.
 int Matcher::Difference(const WordImage& a, const WordImage& b, int dx, int dy, int limit) {
   const int x0 = std::min(0, dx), y0 = std::min(0, dy);
   const int x1 = std::max(a.width, dx + b.width), y1 = std::max(a.height, dy + b.height);
   const int words = (x1 - x0 + 63) / 64 + 1;
   const int h = y1 - y0;
-  const size_t n = static_cast<size_t>(words) * h;
+  ra_.resize(words);
+  rb_.resize(words);
+  int count = 0;
+  for (int y = 0; y < h; ++y) {
+    std::fill(ra_.begin(), ra_.end(), 0);
+    std::fill(rb_.begin(), rb_.end(), 0);
+    const int ya = y + y0, yb = y + y0 - dy;
+    if (ya >= 0 && ya < a.height) RenderRow(a, ya, -x0, ra_.data());
+    if (yb >= 0 && yb < b.height) RenderRow(b, yb, dx - x0, rb_.data());
+    count += XorCount(ra_.data(), rb_.data(), words);
+    if (count > limit) return limit + 1;
+  }
+  return count;
+}
+
+// Both images rendered whole into fa_ and fb_ for the detailed checks.
+void Matcher::RenderFrames(const WordImage& a, const WordImage& b, int dx, int dy) {
+  const int x0 = std::min(0, dx), y0 = std::min(0, dy);
+  const int x1 = std::max(a.width, dx + b.width), y1 = std::max(a.height, dy + b.height);
+  const int words = (x1 - x0 + 63) / 64 + 1;
+  const size_t n = static_cast<size_t>(words) * (y1 - y0);
   fa_.assign(n, 0);
   fb_.assign(n, 0);
   Render(a, -x0, -y0, words, fa_);
   Render(b, dx - x0, dy - y0, words, fb_);
-  int count = 0;
-  for (size_t i = 0; i < n; ++i) {
-    count += std::popcount(fa_[i] ^ fb_[i]);
-    if (count > limit) return limit + 1;
-  }
-  return count;
 }
 
 bool Matcher::Safe(const WordImage& a, const WordImage& b, int dx, int dy) {
@@ -163,7 +205,10 @@ bool Matcher::Match(const WordImage& component, const WordImage& symbol, int& dx
                     static_cast<double>(symbol.sum_y) / std::max(symbol.pixels, 1);
   const int bx = static_cast<int>(std::lround(cx)), by = static_cast<int>(std::lround(cy));
   int best = limit + 1, best_dx = 0, best_dy = 0;
-  const int d0 = Difference(component, symbol, bx, by, limit);
+  // Twice the allowance at the centroid position means no neighbouring
+  // position can come within it either.
+  const int d0 = Difference(component, symbol, bx, by, 2 * limit);
+  if (d0 > 2 * limit) return false;
   if (d0 == 0) {
     dx = bx;
     dy = by;
@@ -187,7 +232,7 @@ bool Matcher::Match(const WordImage& component, const WordImage& symbol, int& dx
     }
   }
   if (best > limit) return false;
-  Difference(component, symbol, best_dx, best_dy, limit);
+  RenderFrames(component, symbol, best_dx, best_dy);
   if (!Safe(component, symbol, best_dx, best_dy)) return false;
   dx = best_dx;
   dy = best_dy;

@@ -54,10 +54,12 @@ class Matcher {
 
  private:
   int Difference(const WordImage& a, const WordImage& b, int dx, int dy, int limit);
+  void RenderFrames(const WordImage& a, const WordImage& b, int dx, int dy);
   bool Safe(const WordImage& a, const WordImage& b, int dx, int dy);
 
   MatchLimits limits_;
-  std::vector<uint64_t> fa_, fb_;
+  std::vector<uint64_t> fa_, fb_;  // whole frames
+  std::vector<uint64_t> ra_, rb_;  // one row
   std::vector<uint8_t> grid_;
   std::vector<int> stack_;
 };

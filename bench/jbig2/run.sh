@@ -1,0 +1,71 @@
+#!/bin/sh
+# JBIG2 encoder benchmark on the three A4 pages of jbig2-pages.sh (en, zh,
+# en_scan): bytes, median time, largest piece of (decoded XOR source) and
+# peak memory per page and threshold, with ratios to the reference encoder
+# (jbig2enc 0.31, -s -t 0.85: en 6633, zh 28103, en_scan 6914 bytes;
+# 32-56 ms per page).
+#
+# usage: bench/jbig2/run.sh [BUILD_DIR] [PAGES_DIR]
+#   BUILD_DIR  build tree with bin/jbig2 and bench/jbig2_xor_diff (default: build)
+#   PAGES_DIR  cache of the generated pages (default: /tmp/jbig2-bench-pages)
+# Needs: jbig2dec, hyperfine, GNU time, python3; ImageMagick for the pages.
+set -eu
+HERE=$(cd "$(dirname "$0")" && pwd)
+BUILD=${1:-build}
+PAGES=${2:-/tmp/jbig2-bench-pages}
+ENC=$BUILD/bin/jbig2
+DIFF=$BUILD/bench/jbig2_xor_diff
+RUNS=${RUNS:-15}
+for tool in jbig2dec hyperfine python3 /usr/bin/time; do
+  command -v "$tool" >/dev/null 2>&1 || { echo "missing tool: $tool" >&2; exit 1; }
+done
+[ -x "$ENC" ] && [ -x "$DIFF" ] || { echo "build jbig2 and jbig2_xor_diff in $BUILD first" >&2; exit 1; }
+if [ ! -f "$PAGES/pages/en_scan.bmp" ]; then
+  sh "$HERE/jbig2-pages.sh" "$PAGES" >/dev/null
+fi
+WORK=$(mktemp -d)
+trap 'rm -rf "$WORK"' EXIT
+
+ref_size() { case $1 in en) echo 6633 ;; zh) echo 28103 ;; en_scan) echo 6914 ;; esac; }
+
+median_ms() { # command...
+  # -N splits the one command string on blanks (no shell); paths must have none.
+  hyperfine -N --warmup 2 --runs "$RUNS" --export-json "$WORK/h.json" --output=null "$*" >/dev/null 2>&1
+  python3 -c "import json;r=json.load(open('$WORK/h.json'))['results'][0];print('%.1f'%(r['median']*1000))"
+}
+
+peak_kb() { # command...
+  /usr/bin/time -f %M -o "$WORK/mem" "$@" >/dev/null 2>&1
+  cat "$WORK/mem"
+}
+
+printf '%-8s %-8s %8s %7s %8s %8s %9s %10s\n' page mode bytes ratio ms diff largest peak_KB
+worst_ratio=0; worst_piece=0; worst_ms=0; worst_kb=0
+for page in en zh en_scan; do
+  src=$PAGES/pages/$page.bmp
+  ref=$(ref_size $page)
+  for mode in generic 0.4 0.5 0.6 0.7 0.8 0.85 0.9; do
+    if [ $mode = generic ]; then set -- "$ENC" "$src"; else set -- "$ENC" -s -t $mode "$src"; fi
+    "$@" > "$WORK/out.jb2"
+    bytes=$(stat -c %s "$WORK/out.jb2")
+    jbig2dec -q -o "$WORK/out.pbm" "$WORK/out.jb2"
+    set -- $("$DIFF" "$src" "$WORK/out.pbm") ; total=$1; piece=$2
+    if [ $mode = generic ]; then set -- "$ENC" "$src"; else set -- "$ENC" -s -t $mode "$src"; fi
+    ms=$(median_ms "$@")
+    kb=$(peak_kb "$@")
+    ratio=$(python3 -c "print('%.3f'%($bytes/$ref))")
+    printf '%-8s %-8s %8d %7s %8s %8d %9d %10d\n' $page $mode $bytes $ratio $ms $total $piece $kb
+    if [ $mode != generic ]; then
+      worst_ratio=$(python3 -c "print(max($worst_ratio,$ratio))")
+      worst_ms=$(python3 -c "print(max($worst_ms,$ms))")
+      [ $piece -gt $worst_piece ] && worst_piece=$piece
+    elif [ $total -ne 0 ]; then
+      echo "generic mode is not lossless on $page" >&2
+    fi
+    [ $kb -gt $worst_kb ] && worst_kb=$kb
+  done
+done
+echo
+echo "symbol mode, all pages and thresholds: worst size ratio to reference -t 0.85 = $worst_ratio (limit 1.05),"
+echo "largest diff piece = $worst_piece px (limit 20), slowest median = $worst_ms ms (limit ~80),"
+echo "peak memory = $worst_kb KB (limit 65536)"
