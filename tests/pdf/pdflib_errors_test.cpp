@@ -1,0 +1,230 @@
+// Failures through the C interface: -1, a message that says what and why,
+// no crash, and no half-written PDF left behind.
+#include <gtest/gtest.h>
+#include <tiffio.h>
+
+#include <filesystem>
+#include <string>
+
+#include "pdf_test_support.h"
+#include "pdflib.h"
+
+namespace pdftest {
+namespace {
+
+class PdflibErrors : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    WriteJpeg(dir_.Path("good.jpg"), RgbPattern(64, 48), false, 96);
+    p_ = PDF_new();
+    ASSERT_NE(p_, nullptr);
+    ASSERT_EQ(PDF_set_parameter(p_, "errorpolicy", "return"), 0);
+  }
+  void TearDown() override { PDF_delete(p_); }
+
+  void Begin() {
+    ASSERT_NE(PDF_begin_document(p_, dir_.Path("out.pdf").c_str(), 0, nullptr), -1)
+        << PDF_get_errmsg(p_);
+    ASSERT_EQ(PDF_begin_page_ext(p_, 595, 842, nullptr), 0);
+  }
+  // Places the good image and ends the document; true when the file is written.
+  bool Finish() {
+    const int image = PDF_load_image(p_, "JPEG", dir_.Path("good.jpg").c_str(), 0, nullptr);
+    PDF_fit_image(p_, image, 0, 0, "adjustpage dpi=96 fitmethod=meet");
+    PDF_close_image(p_, image);
+    PDF_end_page_ext(p_, nullptr);
+    return PDF_end_document(p_, nullptr) != -1;
+  }
+  bool OutputExists() const { return std::filesystem::exists(dir_.Path("out.pdf")); }
+
+  TempDir dir_;
+  PDF* p_ = nullptr;
+};
+
+struct BadImage {
+  const char* what;
+  const char* type;
+  std::string name;
+  std::string bytes;  // written unless empty and name is "missing.jpg"
+  const char* message;  // part of PDF_get_errmsg
+};
+
+TEST_F(PdflibErrors, BadImagesFailWithReasonAndLeaveTheDocumentUsable) {
+  const std::string jbig2NoPage = std::string("\x97JB2\r\n\x1A\n\x01\0\0\0\0", 13) +
+                                  std::string("\0\0\0\0\x33\0\0\0\0\0\0", 11);
+  const BadImage cases[] = {
+      {"missing file", "JPEG", "missing.jpg", "", "No such file"},
+      {"empty file", "JPEG", "empty.jpg", "", "is empty"},
+      {"truncated JPEG header", "JPEG", "cut.jpg", std::string("\xFF\xD8\xFF\xE0\x00\x10JFIF", 10),
+       "damaged"},
+      {"JPEG without frame", "JPEG", "noframe.jpg", std::string("\xFF\xD8\xFF\xD9", 4), "damaged"},
+      {"TIFF that is not an image", "TIFF", "text.tif", "this is only text\n", "cannot be read"},
+      {"TIFF header without image", "TIFF", "bare.tif",
+       std::string("II*\0\x08\0\0\0\0\0\0\0\0\0", 14), "TIFF"},
+      {"JBIG2 without a page", "JBIG2", "nopage.jb2", jbig2NoPage, "no page"},
+      {"JBIG2 cut short", "JBIG2", "cut.jb2", jbig2NoPage.substr(0, 17), "damaged"},
+      {"JPEG 2000 that is not", "JPEG2000", "no.jp2", "plain text, no boxes", "damaged"},
+      {"unknown image type", "GIF", "good.jpg", "", "Unknown image type"},
+  };
+  Begin();
+  for (const BadImage& c : cases) {
+    if (!c.bytes.empty() || c.name == "empty.jpg") WriteFile(dir_.Path(c.name), c.bytes);
+    const std::string path = dir_.Path(c.name);
+    EXPECT_EQ(PDF_load_image(p_, c.type, path.c_str(), 0, nullptr), -1) << c.what;
+    const std::string message = PDF_get_errmsg(p_);
+    EXPECT_NE(message.find(c.message), std::string::npos) << c.what << ": " << message;
+    if (std::string(c.type) != "GIF") {
+      EXPECT_NE(message.find(c.name), std::string::npos) << c.what << " names the file: " << message;
+    }
+  }
+  // A refused image writes nothing, so the document can still be finished.
+  EXPECT_TRUE(Finish()) << PDF_get_errmsg(p_);
+  EXPECT_TRUE(OutputExists());
+}
+
+TEST_F(PdflibErrors, DocumentThatCannotBeCreated) {
+  const std::string path = dir_.Path("no/such/folder/out.pdf");
+  EXPECT_EQ(PDF_begin_document(p_, path.c_str(), 0, nullptr), -1);
+  const std::string message = PDF_get_errmsg(p_);
+  EXPECT_NE(message.find(path), std::string::npos) << message;
+  EXPECT_NE(message.find("No such file"), std::string::npos) << message;
+  // What follows a failed begin fails cleanly too.
+  EXPECT_EQ(PDF_begin_page_ext(p_, 595, 842, nullptr), -1);
+  EXPECT_EQ(PDF_end_document(p_, nullptr), -1);
+}
+
+TEST_F(PdflibErrors, NullAndDeletedObjectsAreRefused) {
+  PDF* gone = PDF_new();
+  PDF_delete(gone);
+  for (PDF* bad : {static_cast<PDF*>(nullptr), gone}) {
+    EXPECT_EQ(PDF_set_parameter(bad, "errorpolicy", "return"), -1);
+    EXPECT_EQ(PDF_set_info(bad, "Creator", "x"), -1);
+    EXPECT_EQ(PDF_begin_document(bad, "/tmp/never.pdf", 0, nullptr), -1);
+    EXPECT_EQ(PDF_begin_page_ext(bad, 1, 1, nullptr), -1);
+    EXPECT_EQ(PDF_load_image(bad, "JPEG", "x.jpg", 0, nullptr), -1);
+    EXPECT_EQ(PDF_fit_image(bad, 0, 0, 0, nullptr), -1);
+    EXPECT_EQ(PDF_close_image(bad, 0), -1);
+    EXPECT_EQ(PDF_set_value(bad, "textrendering", 3), -1);
+    EXPECT_EQ(PDF_findfont(bad, "宋体", "unicode", 0), -1);
+    EXPECT_EQ(PDF_setcolor(bad, "fill", "rgb", 1, 0, 0, 0), -1);
+    EXPECT_EQ(PDF_setfont(bad, 0, 10), -1);
+    EXPECT_EQ(PDF_set_text_pos(bad, 0, 0), -1);
+    EXPECT_EQ(PDF_show(bad, "x"), -1);
+    EXPECT_EQ(PDF_end_page_ext(bad, nullptr), -1);
+    EXPECT_EQ(PDF_end_document(bad, nullptr), -1);
+    ASSERT_NE(PDF_get_errmsg(bad), nullptr);
+    EXPECT_NE(std::string(PDF_get_errmsg(bad)).find("Invalid PDF object"), std::string::npos);
+    PDF_delete(bad);
+  }
+  EXPECT_FALSE(std::filesystem::exists("/tmp/never.pdf"));
+}
+
+TEST_F(PdflibErrors, UnknownParametersValuesAndOptionsAreNamed) {
+  struct Case {
+    const char* what;
+    int (*call)(PDF*);
+    const char* message;
+  };
+  const Case cases[] = {
+      {"parameter", [](PDF* p) { return PDF_set_parameter(p, "compress", "9"); },
+       "Unknown parameter 'compress'"},
+      {"parameter value", [](PDF* p) { return PDF_set_parameter(p, "textformat", "utf16"); },
+       "'utf16'"},
+      {"error policy", [](PDF* p) { return PDF_set_parameter(p, "errorpolicy", "exception"); },
+       "'exception'"},
+      {"info key", [](PDF* p) { return PDF_set_info(p, "Producer", "x"); }, "'Producer'"},
+      {"value", [](PDF* p) { return PDF_set_value(p, "leading", 3); }, "Unknown value 'leading'"},
+      {"rendering mode", [](PDF* p) { return PDF_set_value(p, "textrendering", 9); },
+       "'textrendering'"},
+      {"font encoding", [](PDF* p) { return PDF_findfont(p, "SimSun", "winansi", 0); },
+       "'winansi'"},
+      {"unknown font", [](PDF* p) { return PDF_findfont(p, "No Such Font Family 9", "unicode", 0); },
+       "'No Such Font Family 9' not found"},
+      {"page option", [](PDF* p) { return PDF_end_page_ext(p, "rotate=90"); },
+       "Unknown option 'rotate'"},
+      {"colour space", [](PDF* p) { return PDF_setcolor(p, "fill", "lab", 1, 0, 0, 0); }, "'lab'"},
+      {"show without font", [](PDF* p) { return PDF_show(p, "x"); }, "No font"},
+  };
+  for (const Case& c : cases) {
+    PDF* p = PDF_new();
+    PDF_set_parameter(p, "errorpolicy", "return");
+    ASSERT_NE(PDF_begin_document(p, dir_.Path("case.pdf").c_str(), 0, nullptr), -1);
+    PDF_begin_page_ext(p, 595, 842, nullptr);
+    EXPECT_EQ(c.call(p), -1) << c.what;
+    EXPECT_NE(std::string(PDF_get_errmsg(p)).find(c.message), std::string::npos)
+        << c.what << ": " << PDF_get_errmsg(p);
+    PDF_delete(p);
+  }
+}
+
+TEST_F(PdflibErrors, IgnoredFailureSpoilsTheDocument) {
+  // A mistyped fit option is an error, and a document with a failure its
+  // caller did not check is not finished as if it were whole.
+  Begin();
+  const int image = PDF_load_image(p_, "JPEG", dir_.Path("good.jpg").c_str(), 0, nullptr);
+  ASSERT_NE(image, -1);
+  EXPECT_EQ(PDF_fit_image(p_, image, 0, 0, "adjustpage dpi=96 fitmethod=meet scale=2"), -1);
+  EXPECT_NE(std::string(PDF_get_errmsg(p_)).find("Unknown option 'scale'"), std::string::npos);
+  PDF_close_image(p_, image);
+  PDF_end_page_ext(p_, nullptr);
+  EXPECT_EQ(PDF_end_document(p_, nullptr), -1);
+  EXPECT_NE(std::string(PDF_get_errmsg(p_)).find("Unknown option 'scale'"), std::string::npos);
+  EXPECT_FALSE(OutputExists());
+}
+
+TEST_F(PdflibErrors, StaleImageHandleAndMisplacedCalls) {
+  EXPECT_EQ(PDF_begin_page_ext(p_, 595, 842, nullptr), -1);  // no document
+  EXPECT_NE(std::string(PDF_get_errmsg(p_)).find("No document"), std::string::npos);
+  Begin();
+  const int image = PDF_load_image(p_, "JPEG", dir_.Path("good.jpg").c_str(), 0, nullptr);
+  ASSERT_NE(image, -1);
+  ASSERT_EQ(PDF_close_image(p_, image), 0);
+  EXPECT_EQ(PDF_fit_image(p_, image, 0, 0, "adjustpage"), -1);
+  EXPECT_NE(std::string(PDF_get_errmsg(p_)).find("not a loaded image"), std::string::npos);
+  PDF_end_page_ext(p_, nullptr);
+  EXPECT_EQ(PDF_end_document(p_, nullptr), -1);
+  EXPECT_FALSE(OutputExists());
+}
+
+TEST_F(PdflibErrors, DeletingAnOpenDocumentRemovesThePartialFile) {
+  Begin();
+  EXPECT_TRUE(OutputExists());
+  PDF_delete(p_);
+  p_ = nullptr;
+  EXPECT_FALSE(OutputExists());
+}
+
+// Two runs with the deterministic switch give the same bytes.
+TEST(PdflibDeterministic, SameInputSameBytes) {
+  TempDir dir;
+  WriteJpeg(dir.Path("a.jpg"), RgbPattern(50, 40), false, 72);
+  WriteTiff(dir.Path("b.tif"), BilevelPattern(90, 70), 0, COMPRESSION_CCITTFAX4, 10, 300);
+  auto make = [&](const std::string& name) {
+    PDF* p = PDF_new();
+    PDF_set_parameter(p, "errorpolicy", "return");
+    PDF_set_parameter(p, "deterministic", "true");
+    PDF_set_info(p, "Creator", "pdflib_errors_test");
+    PDF_set_info(p, "Author", "禾木科技");
+    PDF_begin_document(p, dir.Path(name).c_str(), 0, nullptr);
+    for (const char* file : {"a.jpg", "b.tif"}) {
+      PDF_begin_page_ext(p, 595, 842, nullptr);
+      const int image = PDF_load_image(p, file[0] == 'a' ? "JPEG" : "TIFF",
+                                       dir.Path(file).c_str(), 0, nullptr);
+      PDF_fit_image(p, image, 0, 0, "adjustpage dpi=300 fitmethod=meet");
+      PDF_close_image(p, image);
+      PDF_end_page_ext(p, nullptr);
+    }
+    const int result = PDF_end_document(p, nullptr);
+    PDF_delete(p);
+    return result;
+  };
+  ASSERT_NE(make("one.pdf"), -1);
+  ASSERT_NE(make("two.pdf"), -1);
+  const std::string one = ReadFile(dir.Path("one.pdf"));
+  EXPECT_GT(one.size(), 500u);
+  EXPECT_TRUE(one == ReadFile(dir.Path("two.pdf")));
+  EXPECT_EQ(one.find("CreationDate"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace pdftest
