@@ -4,6 +4,7 @@
 
 #include <zlib.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
@@ -37,10 +38,9 @@ inline std::vector<std::uint8_t> MakePayload(const std::vector<std::uint8_t>& fi
   compress2(packed.data(), &packedSize, file.data(), static_cast<uLong>(file.size()), level);
   packed.resize(packedSize);
   const auto size = static_cast<std::uint32_t>(sizeField < 0 ? file.size() : sizeField);
-  std::vector<std::uint8_t> payload{static_cast<std::uint8_t>(size), static_cast<std::uint8_t>(size >> 8),
-                                    static_cast<std::uint8_t>(size >> 16),
-                                    static_cast<std::uint8_t>(size >> 24)};
-  payload.insert(payload.end(), packed.begin(), packed.end());
+  std::vector<std::uint8_t> payload(4 + packed.size());
+  for (int i = 0; i < 4; ++i) payload[i] = static_cast<std::uint8_t>(size >> (8 * i));
+  std::copy(packed.begin(), packed.end(), payload.begin() + 4);
   return payload;
 }
 
