@@ -51,6 +51,45 @@ WordImage ToWordImage(const Bitmap& bitmap) {
   return img;
 }
 
+int CountHoles(const WordImage& image) {
+  // White pixels outside the image frame are all one outer region; flood it
+  // (4-connected, as befits 8-connected black), then count what is left.
+  const int w = image.width + 2, h = image.height + 2;
+  std::vector<uint8_t> grid(static_cast<size_t>(w) * h, 0);
+  for (int y = 0; y < image.height; ++y) {
+    const uint64_t* row = image.bits.data() + static_cast<size_t>(y) * image.words;
+    for (int x = 0; x < image.width; ++x) {
+      if ((row[x >> 6] >> (63 - (x & 63))) & 1) grid[static_cast<size_t>(y + 1) * w + x + 1] = 1;
+    }
+  }
+  std::vector<int> stack;
+  auto flood = [&](int start) {
+    int size = 0;
+    stack.assign(1, start);
+    grid[start] = 2;
+    while (!stack.empty()) {
+      const int p = stack.back();
+      stack.pop_back();
+      ++size;
+      const int x = p % w;
+      const int next[4] = {x > 0 ? p - 1 : -1, x + 1 < w ? p + 1 : -1, p - w, p + w};
+      for (int q : next) {
+        if (q >= 0 && q < w * h && grid[q] == 0) {
+          grid[q] = 2;
+          stack.push_back(q);
+        }
+      }
+    }
+    return size;
+  };
+  flood(0);
+  int holes = 0;
+  for (int p = 0; p < w * h; ++p) {
+    if (grid[p] == 0 && flood(p) >= 2) ++holes;
+  }
+  return holes;
+}
+
 MatchLimits LimitsForThreshold(double threshold) {
   // 0.9 is the strictest setting, 0.4 the loosest; even the loosest keeps
   // every difference piece far below the size of any stroke part.
@@ -128,7 +167,7 @@ bool Matcher::Safe(const WordImage& a, const WordImage& b, int dx, int dy) {
   // Small glyphs tolerate proportionally less: a piece of a third of the
   // glyph's smaller side could be a stroke of it.
   const int max_piece =
-      std::min(limits_.max_piece, std::max(2, std::min(a.width, a.height) / 3));
+      std::min(limits_.max_piece, std::max(1, std::min(a.width, a.height) / 3));
   const int x0 = std::min(0, dx), y0 = std::min(0, dy);
   const int x1 = std::max(a.width, dx + b.width), y1 = std::max(a.height, dy + b.height);
   const int words = (x1 - x0 + 63) / 64 + 1;
@@ -232,6 +271,9 @@ bool Matcher::Match(const WordImage& component, const WordImage& symbol, int& dx
     }
   }
   if (best > limit) return false;
+  if (component.holes < 0) component.holes = CountHoles(component);
+  if (symbol.holes < 0) symbol.holes = CountHoles(symbol);
+  if (component.holes != symbol.holes) return false;
   RenderFrames(component, symbol, best_dx, best_dy);
   if (!Safe(component, symbol, best_dx, best_dy)) return false;
   dx = best_dx;

@@ -8,7 +8,10 @@
 //     serif, bar or dot present in one and absent in the other is at least
 //     two pixels thick at text sizes; edge jitter is one pixel thick);
 //   - no 8-connected piece of the difference is larger than a few pixels;
-//   - the whole difference is a small share of the glyph.
+//   - the whole difference is a small share of the glyph;
+//   - both have the same number of holes (an "o" never becomes a "c", an
+//     "e" never a "c", a "B" never a "3", also with one-pixel strokes where
+//     the thickness test cannot tell).
 // The threshold only tightens or loosens the last two limits within bounds
 // that keep every letter what it was.
 #pragma once
@@ -30,7 +33,12 @@ struct WordImage {
   // Centroid times the pixel count (kept exact as integers).
   int64_t sum_x = 0;
   int64_t sum_y = 0;
+  // Enclosed white regions of at least two pixels; computed when first
+  // needed (-1 until then).
+  mutable int holes = -1;
 };
+
+int CountHoles(const WordImage& image);
 
 WordImage ToWordImage(const Bitmap& bitmap);
 
@@ -62,6 +70,7 @@ class Matcher {
   std::vector<uint64_t> ra_, rb_;  // one row
   std::vector<uint8_t> grid_;
   std::vector<int> stack_;
+  std::vector<uint8_t> hole_grid_;
 };
 
 }  // namespace pixdoc::jbig2

@@ -7,13 +7,15 @@
 #include "components.h"
 #include "symbol_classifier.h"
 #include "symbol_dictionary.h"
+#include "symbol_metrics.h"
 #include "text_region.h"
 
 namespace pixdoc::jbig2 {
 
 void AddSymbolModeSegments(FileWriter& file, const Bitmap& page, double threshold, bool verbose) {
   const std::vector<Component> components = GroupGlyphParts(ExtractComponents(page), kMaxSymbolSide);
-  const Classification cls = ClassifyComponents(components, threshold);
+  Classification cls = ClassifyComponents(components, threshold);
+  AddTextMargins(cls);
 
   if (!cls.symbols.empty()) {
     const SymbolDictionary dict = EncodeSymbolDictionary(cls.symbols);
