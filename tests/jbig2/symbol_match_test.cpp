@@ -70,6 +70,34 @@ TEST(SymbolMatch, ThinStrokeDifferenceOnSmallGlyphIsRefused) {
   EXPECT_FALSE(m.Match(ToWordImage(e), ToWordImage(c), dx, dy, diff));
 }
 
+TEST(SymbolMatch, OneMissingPixelThatOpensAThinRingIsRefused) {
+  // One-pixel strokes: the thickness test cannot see the difference, the
+  // hole count can.
+  const WordImage o = ToWordImage(Ring(6, 1, 0));
+  const WordImage c = ToWordImage(Ring(6, 1, 1));
+  for (double t : {0.4, 0.9}) {
+    Matcher m(LimitsForThreshold(t));
+    int dx = 0, dy = 0, diff = 0;
+    EXPECT_FALSE(m.Match(c, o, dx, dy, diff)) << t;
+    EXPECT_FALSE(m.Match(o, c, dx, dy, diff)) << t;
+  }
+}
+
+TEST(SymbolMatch, PeriodAndCommaStayApart) {
+  Bitmap period(3, 3);
+  for (int y = 0; y < 3; ++y) period.SetRun(y, 0, 2);
+  Bitmap comma(3, 5);
+  for (int y = 0; y < 3; ++y) comma.SetRun(y, 0, 2);
+  comma.Set(2, 3);
+  comma.Set(1, 4);
+  for (double t : {0.4, 0.9}) {
+    Matcher m(LimitsForThreshold(t));
+    int dx = 0, dy = 0, diff = 0;
+    EXPECT_FALSE(m.Match(ToWordImage(comma), ToWordImage(period), dx, dy, diff)) << t;
+    EXPECT_FALSE(m.Match(ToWordImage(period), ToWordImage(comma), dx, dy, diff)) << t;
+  }
+}
+
 TEST(SymbolMatch, ThresholdOnlyTightens) {
   const MatchLimits loose = LimitsForThreshold(0.4);
   const MatchLimits strict = LimitsForThreshold(0.9);
