@@ -3,7 +3,8 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
-#include <regex>
+#include <algorithm>
+#include <cctype>
 
 #include "scratch_folder.h"
 #include "util/disk.h"
@@ -43,9 +44,14 @@ TEST_F(TempFolderTest, RaisesWhenTheFolderCannotBeMade) {
 
 TEST_F(TempFolderTest, NamesCarryPrefixTimeProcessAndCounter) {
   std::string name = NewTempFile("jb2_", ".tif");
-  std::regex shape(scratch.Path() + "temp_prog/qhsoft_temp_jb2_[0-9]{14}_" +
-                   std::to_string(getpid()) + "_0\\.tif");
-  EXPECT_TRUE(std::regex_match(name, shape)) << name;
+  const std::string head = scratch.Path() + "temp_prog/qhsoft_temp_jb2_";
+  const std::string tail = "_" + std::to_string(getpid()) + "_0.tif";
+  ASSERT_EQ(name.size(), head.size() + 14 + tail.size()) << name;
+  EXPECT_EQ(name.substr(0, head.size()), head);
+  std::string stamp = name.substr(head.size(), 14);
+  EXPECT_TRUE(std::all_of(stamp.begin(), stamp.end(), [](unsigned char c) { return std::isdigit(c); }))
+      << name;
+  EXPECT_EQ(name.substr(head.size() + 14), tail);
 }
 
 TEST_F(TempFolderTest, CounterSkipsNamesAlreadyOnDisk) {
