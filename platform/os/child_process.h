@@ -7,6 +7,8 @@
 
 namespace pixdoc::os {
 
+// Standard input is /dev/null. The child starts with default signal handling
+// and an empty signal mask. The lock of single_instance.h is not inherited.
 struct SpawnOptions {
   std::string stdoutPath;   // when not empty, standard output goes to this file (created/truncated)
   std::string stderrPath;   // when not empty, standard error goes to this file; else /dev/null
@@ -24,6 +26,8 @@ class ChildProcess {
   ChildProcess& operator=(ChildProcess&& other) noexcept;
   ~ChildProcess();
 
+  // program: a path, or a bare name looked up in PATH. args follow argv[0]
+  // (= program) and reach the child byte for byte; no shell is involved.
   // Returns false (and sets errorText) when the program cannot be started.
   bool Start(const std::string& program, const std::vector<std::string>& args,
              const SpawnOptions& options, std::string& errorText);
@@ -31,7 +35,9 @@ class ChildProcess {
   bool Running() const { return pid_ > 0; }
   pid_t Pid() const { return pid_; }
 
-  // Waits at most timeoutMs (negative: no limit); true when the child ended.
+  // Waits at most timeoutMs (negative: no limit); true when the child ended
+  // (then Running() is false). Does not pump messages: a caller that must
+  // stay responsive waits in slices, e.g. WaitFor(100) + os::PumpMessages().
   bool WaitFor(int timeoutMs);
   int ExitCode() const { return exitCode_; }  // -1 when killed by a signal
 
@@ -42,7 +48,9 @@ class ChildProcess {
   int exitCode_ = -1;
 };
 
-// Processes of the current user whose executable is `executable`.
+// Processes of the current user whose executable is the same file as
+// `executable` (compared by device and inode, so links and other spellings
+// of the path match). The calling process is included when it matches.
 std::vector<pid_t> ProcessesRunning(const std::string& executable);
 // SIGTERM, then SIGKILL after a short grace period.
 void TerminateProcess(pid_t pid);
