@@ -51,7 +51,7 @@ WordImage ToWordImage(const Bitmap& bitmap) {
   return img;
 }
 
-int CountHoles(const WordImage& image) {
+int CountHolesSlow(const WordImage& image) {
   // White pixels outside the image frame are all one outer region; flood it
   // (4-connected, as befits 8-connected black), then count what is left.
   const int w = image.width + 2, h = image.height + 2;
@@ -86,6 +86,96 @@ int CountHoles(const WordImage& image) {
   int holes = 0;
   for (int p = 0; p < w * h; ++p) {
     if (grid[p] == 0 && flood(p) >= 2) ++holes;
+  }
+  return holes;
+}
+
+namespace {
+
+// Spreads `seed` along the white runs of `white` it touches.
+inline uint64_t SpreadInRow(uint64_t seed, uint64_t white) {
+  seed &= white;
+  for (;;) {
+    const uint64_t next = seed | (((seed << 1) | (seed >> 1)) & white);
+    if (next == seed) return seed;
+    seed = next;
+  }
+}
+
+}  // namespace
+
+int CountHoles(const WordImage& image) {
+  // The image in a frame with one white pixel all round, one 64-bit word
+  // per row (frame column c is bit c). White outside the image is one outer
+  // region; it is flooded (4-connected, as befits 8-connected black) with
+  // whole rows at a time, and what white is left forms the holes.
+  const int w = image.width + 2, h = image.height + 2;
+  if (w > 64) return CountHolesSlow(image);
+  const uint64_t full = w == 64 ? ~uint64_t{0} : (uint64_t{1} << w) - 1;
+  std::vector<uint64_t> white(h, full), reach(h, 0);
+  for (int y = 0; y < image.height; ++y) {
+    const uint64_t v = image.bits[y];  // pixel x at bit 63 - x
+    uint64_t black = 0;
+    // Reverse into frame order: pixel x goes to bit x + 1.
+    for (uint64_t m = v; m;) {
+      const int x = std::countl_zero(m);
+      black |= uint64_t{1} << (x + 1);
+      m &= ~(uint64_t{1} << (63 - x));
+    }
+    white[y + 1] = full & ~black;
+  }
+  reach[0] = full;
+  reach[h - 1] = full;
+  const uint64_t sides = (uint64_t{1} | (uint64_t{1} << (w - 1)));
+  for (int y = 1; y + 1 < h; ++y) reach[y] = SpreadInRow(white[y] & sides, white[y]);
+  for (bool changed = true; changed;) {
+    changed = false;
+    for (int y = 1; y + 1 < h; ++y) {
+      const uint64_t r = SpreadInRow(reach[y] | (reach[y - 1] & white[y]), white[y]);
+      if (r != reach[y]) {
+        reach[y] = r;
+        changed = true;
+      }
+    }
+    for (int y = h - 2; y >= 1; --y) {
+      const uint64_t r = SpreadInRow(reach[y] | (reach[y + 1] & white[y]), white[y]);
+      if (r != reach[y]) {
+        reach[y] = r;
+        changed = true;
+      }
+    }
+  }
+  // Enclosed white, region by region (holes are few and small).
+  std::vector<uint64_t> left(h);
+  bool any = false;
+  for (int y = 0; y < h; ++y) {
+    left[y] = white[y] & ~reach[y];
+    any = any || left[y];
+  }
+  if (!any) return 0;
+  int holes = 0;
+  for (int y = 0; y < h; ++y) {
+    while (left[y]) {
+      std::vector<uint64_t> region(h, 0);
+      region[y] = SpreadInRow(left[y] & (~left[y] + 1), left[y]);
+      for (bool grew = true; grew;) {
+        grew = false;
+        for (int k = 1; k + 1 < h; ++k) {
+          const uint64_t r =
+              SpreadInRow(region[k] | ((region[k - 1] | region[k + 1]) & left[k]), left[k]);
+          if (r != region[k]) {
+            region[k] = r;
+            grew = true;
+          }
+        }
+      }
+      int size = 0;
+      for (int k = 0; k < h; ++k) {
+        size += std::popcount(region[k]);
+        left[k] &= ~region[k];
+      }
+      if (size >= 2) ++holes;
+    }
   }
   return holes;
 }

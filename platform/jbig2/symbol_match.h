@@ -39,6 +39,8 @@ struct WordImage {
 };
 
 int CountHoles(const WordImage& image);
+// The same by plain flood fill, for any width.
+int CountHolesSlow(const WordImage& image);
 
 WordImage ToWordImage(const Bitmap& bitmap);
 

@@ -108,3 +108,48 @@ TEST(SymbolMatch, ThresholdOnlyTightens) {
 
 }  // namespace
 }  // namespace pixdoc::jbig2
+
+namespace pixdoc::jbig2 {
+namespace {
+
+TEST(Holes, FastCountAgreesWithPlainFloodFill) {
+  // Rings, rings with gaps, one-pixel holes (not counted), nested rings and
+  // random blobs, up to the widest image the fast path takes.
+  std::vector<Bitmap> images = {Ring(10, 3, 0), Ring(10, 3, 3), Ring(6, 1, 0), Ring(6, 1, 1),
+                                Ring(30, 2, 0), Ring(31, 4, 0)};
+  Bitmap nested = Ring(20, 2, 0);
+  const Bitmap inner = Ring(10, 2, 0);
+  for (int y = 0; y < inner.Height(); ++y) {
+    for (int x = 0; x < inner.Width(); ++x) {
+      if (inner.Get(x, y)) nested.Set(x + 10, y + 10);
+    }
+  }
+  images.push_back(nested);
+  Bitmap pinhole(5, 5);
+  for (int y = 0; y < 5; ++y) pinhole.SetRun(y, 0, 4);
+  pinhole.Clear(2, 2);
+  images.push_back(pinhole);
+  uint32_t state = 99;
+  for (int k = 0; k < 200; ++k) {
+    const int w = 1 + k % 62, h = 1 + (k * 7) % 40;
+    Bitmap b(w, h);
+    for (int y = 0; y < h; ++y) {
+      for (int x = 0; x < w; ++x) {
+        state = state * 1664525u + 1013904223u;
+        if ((state >> 28) < 9) b.Set(x, y);
+      }
+    }
+    images.push_back(b);
+  }
+  EXPECT_EQ(CountHoles(ToWordImage(Ring(10, 3, 0))), 1);
+  EXPECT_EQ(CountHoles(ToWordImage(Ring(10, 3, 3))), 0);
+  EXPECT_EQ(CountHoles(ToWordImage(nested)), 2);
+  EXPECT_EQ(CountHoles(ToWordImage(pinhole)), 0);
+  for (size_t i = 0; i < images.size(); ++i) {
+    const WordImage img = ToWordImage(images[i]);
+    EXPECT_EQ(CountHoles(img), CountHolesSlow(img)) << "image " << i;
+  }
+}
+
+}  // namespace
+}  // namespace pixdoc::jbig2
