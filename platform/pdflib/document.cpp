@@ -189,10 +189,17 @@ int Document::FindFont(const std::string& name) {
   if (known != fontByName_.end()) return known->second;
   const auto where = FindHostFont(name);
   if (!where) throw Failure("Font '" + name + "' not found on this system");
+  // Names that lead to the same font file share one embedded font.
+  const std::string key = where->file + "#" + std::to_string(where->index);
+  if (const auto same = fontByFile_.find(key); same != fontByFile_.end()) {
+    fontByName_[name] = same->second;
+    return same->second;
+  }
   auto program = FontProgram::Open(*where);
   fonts_.push_back(std::make_unique<DocumentFont>(program, out_.Reserve()));
   const int handle = static_cast<int>(fonts_.size()) - 1;
   fontByName_[name] = handle;
+  fontByFile_[key] = handle;
   return handle;
 }
 

@@ -59,6 +59,7 @@ class Document {
   std::vector<Image> images_;
   std::vector<std::unique_ptr<DocumentFont>> fonts_;
   std::map<std::string, int> fontByName_;
+  std::map<std::string, int> fontByFile_;
 
   // The current page.
   bool inPage_ = false;

@@ -1,0 +1,156 @@
+// The text layer: words in every script pixdoc recognises must come back
+// exactly from pdftotext and mutool, and red text must be legible in both
+// renderers.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <memory>
+#include <sstream>
+
+#include "pdf_test_support.h"
+#include "pdflib.h"
+
+namespace pdftest {
+namespace {
+
+struct Word {
+  const char* font;
+  const char* text;
+};
+
+// One word per line, far enough apart that every tool keeps them apart.
+const Word kWords[] = {
+    {"宋体", "中文简体识别"},   {"SimSun", "繁體中文辨識"}, {"宋体", "日本語のテキスト"},
+    {"Batang", "한국어텍스트"}, {"宋体", "Latin"},          {"宋体", "Кириллица"},
+};
+constexpr double kTop = 780, kStep = 70, kSize = 36, kLeft = 40;
+
+std::vector<std::string> Lines(const std::string& text) {
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  std::string line;
+  while (std::getline(in, line)) {
+    line.erase(0, line.find_first_not_of(" \t\f"));
+    line.erase(line.find_last_not_of(" \t\f\r") + 1);
+    if (!line.empty()) lines.push_back(line);
+  }
+  return lines;
+}
+
+std::vector<std::string> Expected() {
+  std::vector<std::string> words;
+  for (const Word& w : kWords) words.push_back(w.text);
+  return words;
+}
+
+class PdflibText : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    dir_ = std::make_unique<TempDir>();
+    pdf_ = dir_->Path("text.pdf");
+    PDF* p = PDF_new();
+    PDF_set_parameter(p, "errorpolicy", "return");
+    PDF_set_parameter(p, "textformat", "utf8");
+    PDF_begin_document(p, pdf_.c_str(), 0, nullptr);
+    for (const bool red : {false, true}) {
+      PDF_begin_page_ext(p, 595, 842, nullptr);
+      if (!red) PDF_set_value(p, "textrendering", 3);
+      double y = kTop;
+      for (const Word& w : kWords) {
+        const std::string font = std::string("\xEF\xBB\xBF") + w.font;
+        const int handle = PDF_findfont(p, font.c_str(), "unicode", 0);
+        if (handle == -1) {
+          error_ = PDF_get_errmsg(p);
+          break;
+        }
+        if (red) PDF_setcolor(p, "fill", "rgb", 1.0, 0.0, 0.0, 0.0);
+        PDF_setfont(p, handle, kSize);
+        PDF_set_text_pos(p, kLeft, y);
+        PDF_show(p, (std::string("\xEF\xBB\xBF") + w.text).c_str());
+        y -= kStep;
+      }
+      PDF_end_page_ext(p, nullptr);
+    }
+    if (PDF_end_document(p, nullptr) == -1 && error_.empty()) error_ = PDF_get_errmsg(p);
+    PDF_delete(p);
+  }
+  static void TearDownTestSuite() { dir_.reset(); }
+
+  static std::unique_ptr<TempDir> dir_;
+  static std::string pdf_, error_;
+};
+
+std::unique_ptr<TempDir> PdflibText::dir_;
+std::string PdflibText::pdf_, PdflibText::error_;
+
+TEST_F(PdflibText, PdftotextGivesEveryWordBack) {
+  ASSERT_EQ(error_, "");
+  if (!HaveTool("pdftotext")) GTEST_SKIP() << "pdftotext not installed";
+  for (const char* page : {"1", "2"}) {
+    const ToolResult r = RunTool({"pdftotext", "-f", page, "-l", page, pdf_, "-"});
+    EXPECT_EQ(Lines(r.out), Expected()) << "page " << page;
+  }
+}
+
+TEST_F(PdflibText, MutoolGivesEveryWordBack) {
+  ASSERT_EQ(error_, "");
+  if (!HaveTool("mutool")) GTEST_SKIP() << "mutool not installed";
+  for (const char* page : {"1", "2"}) {
+    const ToolResult r = RunTool({"mutool", "draw", "-q", "-F", "txt", "-o", "-", pdf_, page});
+    EXPECT_EQ(Lines(r.out), Expected()) << "page " << page;
+  }
+}
+
+TEST_F(PdflibText, WindowsFontNamesFindSongAndBatangStyleFonts) {
+  ASSERT_EQ(error_, "");
+  if (!HaveTool("pdffonts")) GTEST_SKIP() << "pdffonts not installed";
+  const std::string fonts = RunTool({"pdffonts", pdf_}).out;
+  EXPECT_NE(fonts.find("UMing"), std::string::npos) << fonts;
+  EXPECT_NE(fonts.find("UnBatang"), std::string::npos) << fonts;
+  // "宋体" and "SimSun" are one font of the document, embedded once.
+  const auto lines = Lines(fonts);
+  EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
+                          [](const std::string& l) { return l.find("UMing") != std::string::npos; }),
+            1);
+}
+
+// Red pixels of one line of text.
+std::vector<bool> RedMask(const Raster& r, int line) {
+  const int base = int(842 - (kTop - kStep * line));
+  std::vector<bool> mask;
+  for (int y = base - int(kSize); y < base + int(kSize / 3); ++y) {
+    for (int x = 0; x < r.width; ++x) {
+      const bool red = y >= 0 && y < r.height && r.At(x, y, 0) > 150 && r.At(x, y, 1) < 110 &&
+                       r.At(x, y, 2) < 110;
+      mask.push_back(red);
+    }
+  }
+  return mask;
+}
+
+TEST_F(PdflibText, RedTextIsDrawnAlikeByPopplerAndMupdf) {
+  ASSERT_EQ(error_, "");
+  if (!HaveTool("mutool") || !HaveTool("pdftoppm")) GTEST_SKIP() << "mutool or pdftoppm missing";
+  const Raster mu = RenderMupdf(pdf_, 2, 72), pp = RenderPoppler(pdf_, 2, 72);
+  ASSERT_EQ(mu.width, 595);
+  ASSERT_EQ(pp.width, 595);
+  for (int line = 0; line < int(std::size(kWords)); ++line) {
+    const auto a = RedMask(mu, line), b = RedMask(pp, line);
+    long both = 0, either = 0, inA = 0;
+    for (size_t i = 0; i < a.size(); ++i) {
+      both += a[i] && b[i];
+      either += a[i] || b[i];
+      inA += a[i];
+    }
+    // Glyph shapes, not empty boxes: real ink, and the same ink in both.
+    EXPECT_GT(inA, 150) << kWords[line].text;
+    EXPECT_GT(double(both) / double(std::max(either, 1L)), 0.6) << kWords[line].text;
+  }
+  // The invisible page stays blank.
+  const Raster hidden = RenderMupdf(pdf_, 1, 72);
+  ASSERT_EQ(hidden.width, 595);
+  EXPECT_TRUE(std::all_of(hidden.data.begin(), hidden.data.end(), [](uint8_t v) { return v == 255; }));
+}
+
+}  // namespace
+}  // namespace pdftest
