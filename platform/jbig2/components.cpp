@@ -1,6 +1,7 @@
 #include "components.h"
 
 #include <algorithm>
+#include <bit>
 #include <numeric>
 
 namespace pixdoc::jbig2 {
@@ -31,29 +32,35 @@ void Union(std::vector<int>& parent, int a, int b) {
   }
 }
 
-// Appends the black runs of one row.
+// Appends the black runs of one row, 64 pixels at a time.
 void RowRuns(const Bitmap& page, int y, std::vector<Run>& runs) {
   const uint8_t* row = page.Row(y);
   const int w = page.Width();
   const int bytes = (w + 7) / 8;
-  int start = -1;
-  for (int i = 0; i < bytes; ++i) {
-    const uint8_t b = row[i];
-    if (start < 0 && b == 0) continue;
-    if (start >= 0 && b == 0xFF) continue;
-    for (int k = 0; k < 8; ++k) {
-      const int bit = (b >> (7 - k)) & 1;
-      const int x = i * 8 + k;
-      if (bit && start < 0) {
-        start = x;
-      } else if (!bit && start >= 0) {
-        runs.push_back({y, start, x - 1});
-        start = -1;
+  bool in_run = false;
+  int start = 0;
+  for (int i = 0; i < bytes; i += 8) {
+    uint64_t v = 0;
+    const int n = std::min(8, bytes - i);
+    for (int k = 0; k < n; ++k) v |= static_cast<uint64_t>(row[i + k]) << (56 - 8 * k);
+    if (v == (in_run ? ~uint64_t{0} : 0)) continue;
+    const int base = i * 8;
+    int pos = 0;
+    while (pos < 64) {
+      // Next pixel from pos on that ends the current state.
+      const uint64_t m = (in_run ? ~v : v) << pos;
+      if (m == 0) break;
+      const int p = pos + std::countl_zero(m);
+      if (in_run) {
+        runs.push_back({y, start, base + p - 1});
+      } else {
+        start = base + p;
       }
+      in_run = !in_run;
+      pos = p;
     }
   }
-  // Padding bits are zero, so only a run reaching the last full byte is open.
-  if (start >= 0) runs.push_back({y, start, std::min(bytes * 8, w) - 1});
+  if (in_run) runs.push_back({y, start, w - 1});
 }
 
 }  // namespace
