@@ -90,10 +90,11 @@ Outcome Convert(const CommandLine& command, std::ostream& out, std::ostream& err
   const std::string input =
       single ? AbsolutePath(command.input) : AsFolder(AbsolutePath(command.input));
 
-  const std::string outputFolder = AsFolder(AbsolutePath(command.outputFolder));
-  if (fs::exists(outputFolder, ec) && !fs::is_directory(outputFolder, ec)) {
+  const std::string outputPath = AbsolutePath(command.outputFolder);
+  if (fs::exists(outputPath, ec) && !fs::is_directory(outputPath, ec)) {
     return Usage(err, "OUTPUT_FOLDER is a file, not a folder: " + command.outputFolder);
   }
+  const std::string outputFolder = AsFolder(outputPath);
 
   RunOptions options;
   if (!command.logFolder.empty()) {

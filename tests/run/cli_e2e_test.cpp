@@ -36,7 +36,7 @@ std::string ReadBytes(const fs::path& path) {
   return text.str();
 }
 
-ProcessResult Run(const std::string& program, const std::vector<std::string>& args,
+ProcessResult RunProcess(const std::string& program, const std::vector<std::string>& args,
                   const fs::path& scratch) {
   pixdoc::os::SpawnOptions options;
   options.stdoutPath = (scratch / "stdout.txt").string();
@@ -56,8 +56,8 @@ ProcessResult Run(const std::string& program, const std::vector<std::string>& ar
 }
 
 bool ToolWorks(const std::string& program, const std::vector<std::string>& args) {
-  const fs::path scratch = fs::temp_directory_path();
   pixdoc::os::SpawnOptions options;
+  options.stdoutPath = "/dev/null";
   pixdoc::os::ChildProcess child;
   std::string error;
   if (!child.Start(program, args, options, error)) return false;
@@ -119,7 +119,7 @@ class CliEndToEnd : public ::testing::Test {
   }
 
   void Make(const std::vector<std::string>& convertArgs) {
-    const ProcessResult r = Run("convert", convertArgs, base_ / "scratch");
+    const ProcessResult r = RunProcess("convert", convertArgs, base_ / "scratch");
     ASSERT_EQ(r.exitCode, 0) << r.err;
   }
   // A colour photo-like page: noise compresses badly as JPEG, so its PDF is
@@ -158,7 +158,7 @@ class CliEndToEnd : public ::testing::Test {
   }
 
   ProcessResult Cli(std::vector<std::string> args) {
-    return Run(kCli, args, base_ / "scratch");
+    return RunProcess(kCli, args, base_ / "scratch");
   }
   ProcessResult Convert(const std::string& input, std::vector<std::string> extra = {}) {
     std::vector<std::string> args = {"convert", input, out_, "--log-dir", logs_};
@@ -166,18 +166,19 @@ class CliEndToEnd : public ::testing::Test {
     return Cli(args);
   }
 
-  // Every PDF below the output folder passes qpdf --check.
-  void ExpectValidPdfs() {
-    for (const fs::path& file : FilesBelow(out_)) {
+  // Every PDF below the folder passes qpdf --check.
+  void ExpectValidPdfs() { ExpectValidPdfsIn(out_); }
+  void ExpectValidPdfsIn(const fs::path& folder) {
+    for (const fs::path& file : FilesBelow(folder)) {
       if (file.extension() != ".pdf") continue;
-      const ProcessResult r = Run("qpdf", {"--check", (fs::path(out_) / file).string()},
+      const ProcessResult r = RunProcess("qpdf", {"--check", (folder / file).string()},
                                   base_ / "scratch");
       EXPECT_EQ(r.exitCode, 0) << file << "\n" << r.out << r.err;
     }
   }
 
   int PageCount(const fs::path& pdf) {
-    const ProcessResult r = Run("qpdf", {"--show-npages", pdf.string()}, base_ / "scratch");
+    const ProcessResult r = RunProcess("qpdf", {"--show-npages", pdf.string()}, base_ / "scratch");
     return r.exitCode == 0 ? std::atoi(r.out.c_str()) : -1;
   }
 
@@ -257,11 +258,11 @@ TEST_F(CliEndToEnd, CorruptImageIsAnErrorWithItsLineAndTheRunGoesOn) {
   const std::vector<std::string> lines = Lines(MaskTimestamps(UnqualifiedLog()), "\r\n");
   ASSERT_EQ(lines.size(), 3u) << UnqualifiedLog();
   EXPECT_TRUE(std::regex_match(lines[0], std::regex(R"(TS [12]\.(\* ){10})"))) << lines[0];
-  const std::string tail = " " + in_ + "broken.jpg 大小:" + size;
-  EXPECT_TRUE(lines[1].ends_with(tail)) << lines[1];
-  EXPECT_GT(lines[1].size(), tail.size()) << "no message: " << lines[1];
+  // A file that only claims to be a JPEG is of no known image type.
+  const std::string path = in_ + "broken.jpg";
+  EXPECT_EQ(lines[1], "未知的图像类型!" + path + " " + path + " 大小:" + size);
   EXPECT_EQ(lines[2], "----------");
-  EXPECT_NE(r.out.find("[不合格] " + lines[1].substr(0, 10)), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("[不合格] " + lines[1] + "\n"), std::string::npos) << r.out;
   EXPECT_NE(MaskTimestamps(QualifiedLog()).find("TS 处理完毕!其中有1个错误\r\n"),
             std::string::npos);
 }
@@ -376,6 +377,7 @@ TEST_F(CliEndToEnd, LeadingDashNamesAfterDoubleDash) {
   fs::current_path(before);
   EXPECT_EQ(outcome, pixdoc::cli::Outcome::AllQualified) << out.str() << err.str();
   EXPECT_EQ(FilesBelow(base_ / "in/-out dir"), std::vector<fs::path>{"-first.pdf"});
+  ExpectValidPdfsIn(base_ / "in/-out dir");
 }
 
 TEST_F(CliEndToEnd, LogsGoToTheProgramFolderByDefault) {
