@@ -43,7 +43,9 @@ class FreshDeployTest : public ::testing::Test {
     if (!scratch_.empty()) fs::remove_all(scratch_, ec);
   }
 
-  ProbeRun RunProbe(const std::vector<std::string>& args) {
+  ProbeRun RunProbe(const std::vector<std::string>& args) { return RunProgram(probe_, args); }
+
+  ProbeRun RunProgram(const fs::path& program, const std::vector<std::string>& args) {
     os::SpawnOptions options;
     options.stdoutPath = (scratch_ / "probe.out").string();
     options.stderrPath = (scratch_ / "probe.err").string();
@@ -51,7 +53,7 @@ class FreshDeployTest : public ::testing::Test {
     os::ChildProcess child;
     std::string error;
     ProbeRun run;
-    if (!child.Start(probe_.string(), args, options, error)) {
+    if (!child.Start(program.string(), args, options, error)) {
       run.err = error;
       return run;
     }
@@ -131,6 +133,47 @@ TEST_F(FreshDeployTest, ConvertsBilevelAndColourPages) {
     ASSERT_EQ(std::system(("pdfimages -list '" + pdf + "' > '" + list + "'").c_str()), 0);
     EXPECT_NE(testing::ReadText(list).find(c.encoding), std::string::npos)
         << testing::ReadText(list);
+  }
+}
+#endif
+
+#ifdef PIXDOC_TEST_CLI
+// The command-line program, alone in an empty folder, converts a folder with
+// a black-and-white and a colour page.
+TEST_F(FreshDeployTest, CommandLineProgramConvertsOnAFreshAccount) {
+  if (!ToolPresent("pdfimages") || !ToolPresent("qpdf"))
+    GTEST_SKIP() << "pdfimages or qpdf not installed";
+  const fs::path cli = scratch_ / "program" / "pixdoc-cli";
+  fs::remove(probe_);
+  fs::copy_file(PIXDOC_TEST_CLI, cli);
+  // Uncompressed sources, so that both PDFs are qualified and the exit
+  // status says "all converted and qualified".
+  PixPtr bilevel(pixCreate(800, 600, 1));
+  pixRasterop(bilevel.get(), 20, 20, 60, 40, PIX_SET, nullptr, 0, 0);
+  PixPtr colour(pixCreate(400, 300, 32));
+  pixSetAllArbitrary(colour.get(), 0x3070b000);
+  ASSERT_EQ(pixWrite((scratch_ / "in/bw.tif").c_str(), bilevel.get(), IFF_TIFF), 0);
+  ASSERT_EQ(pixWrite((scratch_ / "in/colour.tif").c_str(), colour.get(), IFF_TIFF), 0);
+
+  const ProbeRun run = RunProgram(cli, {"convert", (scratch_ / "in").string(),
+                                        (scratch_ / "out").string(), "--masks", "*.tif",
+                                        "--log-dir", (scratch_ / "logs").string(), "-q"});
+  ASSERT_EQ(run.exitCode, 0) << run.out << run.err;
+  EXPECT_TRUE(fs::exists(scratch_ / "home/jbig2/jbig2"));
+  EXPECT_TRUE(fs::exists(scratch_ / "home/pdflib/pdflib.so"));
+  for (const auto& [pdf, encoding] : {std::pair{"bw.pdf", "jbig2"}, std::pair{"colour.pdf", "jpx"}}) {
+    SCOPED_TRACE(pdf);
+    const std::string path = (scratch_ / "out" / pdf).string();
+    ASSERT_TRUE(fs::exists(path)) << run.out << run.err;
+    EXPECT_EQ(std::system(("qpdf --check '" + path + "' >/dev/null").c_str()), 0);
+    const std::string list = (scratch_ / "list.txt").string();
+    ASSERT_EQ(std::system(("pdfimages -list '" + path + "' > '" + list + "'").c_str()), 0);
+    EXPECT_NE(testing::ReadText(list).find(encoding), std::string::npos) << testing::ReadText(list);
+  }
+  // Nothing beside the program but what it leaves after a run of its own.
+  for (const auto& entry : fs::directory_iterator(scratch_ / "program")) {
+    const std::string name = entry.path().filename().string();
+    EXPECT_TRUE(name == "pixdoc-cli" || name.starts_with("temp_")) << name;
   }
 }
 #endif
