@@ -1,7 +1,6 @@
 // TIFF: every directory is a frame. libtiff gives the parameters without
-// decoding; Leptonica decodes what it knows (bilevel, grey, palette, RGB,
-// 16-bit), and libtiff's RGBA reader covers the rest (tiles, CMYK, old-style
-// JPEG, subsampled YCbCr).
+// decoding; Leptonica decodes bilevel frames, and libtiff's RGBA reader all
+// others (grey, palette, RGB, 16-bit, tiles, CMYK, old-style JPEG, YCbCr).
 #include <cmath>
 #include <memory>
 #include <vector>
@@ -52,7 +51,8 @@ PixPtr DecodeRgba(TIFF* tif) {
   TIFFGetField(tif, TIFFTAG_IMAGELENGTH, &h);
   if (w == 0 || h == 0 || w > 200000 || h > 200000) throw CodecFailure("bad size");
   std::vector<uint32_t> raster(static_cast<size_t>(w) * h);
-  if (!TIFFReadRGBAImageOriented(tif, w, h, raster.data(), ORIENTATION_TOPLEFT, 0))
+  // Stop at the first damaged strip or tile: a half-decoded page is no page.
+  if (!TIFFReadRGBAImageOriented(tif, w, h, raster.data(), ORIENTATION_TOPLEFT, 1))
     throw CodecFailure("RGBA decode failed");
   PixPtr pix(pixCreate(static_cast<l_int32>(w), static_cast<l_int32>(h), 32));
   if (!pix) throw CodecFailure("no memory");
@@ -100,20 +100,27 @@ void ProbeTiff(const std::string& path, int index, FrameParams& params) {
 }
 
 PixPtr DecodeTiff(const std::string& path, int index) {
+  uint16_t bps = 1, spp = 1;
   {
-    // Leptonica first: it keeps bilevel frames bilevel and is the fast path.
+    TiffPtr tif = OpenTiff(path);
+    if (index < 0 || index >= CountFrames(tif.get())) throw CodecFailure("no such frame");
+    SelectFrame(tif.get(), index);
+    TIFFGetFieldDefaulted(tif.get(), TIFFTAG_BITSPERSAMPLE, &bps);
+    TIFFGetFieldDefaulted(tif.get(), TIFFTAG_SAMPLESPERPIXEL, &spp);
+  }
+  if (bps == 1 && spp == 1) {
+    // Bilevel frames (G3, G4, packbits ...) through Leptonica, which keeps
+    // them 1 bit and is fast at it.
     std::FILE* f = std::fopen(path.c_str(), "rb");
     if (!f) throw CodecFailure("cannot open");
     PixPtr pix(pixReadStreamTiff(f, index));
     std::fclose(f);
     if (pix) return pix;
   }
+  // Everything else through libtiff's RGBA reader, which, unlike Leptonica,
+  // stops at a damaged strip instead of handing back a half-decoded page.
   TiffPtr tif = OpenTiff(path);
-  if (index < 0 || index >= CountFrames(tif.get())) throw CodecFailure("no such frame");
   SelectFrame(tif.get(), index);
-  uint16_t bps = 1, spp = 1;
-  TIFFGetFieldDefaulted(tif.get(), TIFFTAG_BITSPERSAMPLE, &bps);
-  TIFFGetFieldDefaulted(tif.get(), TIFFTAG_SAMPLESPERPIXEL, &spp);
   PixPtr rgba = DecodeRgba(tif.get());
   if (bps == 1 && spp == 1) {
     // A bilevel frame stays bilevel, whatever path decoded it.

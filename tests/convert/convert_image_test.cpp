@@ -1,0 +1,382 @@
+// Whole conversions of images to PDFs, judged by tools no one here wrote:
+// qpdf --check on every output, pdfimages -list for the encoding and the
+// resolution, pdfinfo for page sizes, mutool draw for the pixels.
+#include <gtest/gtest.h>
+#include <tiffio.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <regex>
+#include <sstream>
+
+#include "convert/convert_image.h"
+#include "fixture_images.h"
+#include "imaging/image_view.h"
+#include "util/error.h"
+#include "util/temp_files.h"
+
+namespace pixdoc {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::ScratchFolder;
+using testing::TiffPage;
+
+// Test paths are our own scratch paths: quoting them is enough here.
+std::string Quote(const std::string& s) { return "'" + s + "'"; }
+
+std::string Output(const std::string& command) {
+  std::string out;
+  FILE* pipe = popen((command + " 2>/dev/null").c_str(), "r");
+  if (!pipe) return out;
+  char buffer[4096];
+  size_t n = 0;
+  while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) out.append(buffer, n);
+  pclose(pipe);
+  return out;
+}
+
+bool HaveTool(const char* name) {
+  return std::system(("command -v " + std::string(name) + " >/dev/null 2>&1").c_str()) == 0;
+}
+
+bool QpdfClean(const std::string& pdf) {
+  return std::system(("qpdf --check " + Quote(pdf) + " >/dev/null 2>&1").c_str()) == 0;
+}
+
+struct ListedImage {
+  std::string encoding;
+  int xppi = 0;
+};
+
+std::vector<ListedImage> ListImages(const std::string& pdf) {
+  std::vector<ListedImage> images;
+  std::istringstream lines(Output("pdfimages -list " + Quote(pdf)));
+  std::string line;
+  int row = 0;
+  while (std::getline(lines, line)) {
+    if (++row <= 2) continue;  // heading and rule
+    std::istringstream fields(line);
+    std::vector<std::string> f;
+    for (std::string w; fields >> w;) f.push_back(w);
+    if (f.size() >= 14) images.push_back({f[8], std::atoi(f[12].c_str())});
+  }
+  return images;
+}
+
+// Page sizes in points as pdfinfo gives them (rounded to 0.01).
+std::vector<std::pair<double, double>> PageSizes(const std::string& pdf) {
+  std::vector<std::pair<double, double>> sizes;
+  const std::string text = Output("pdfinfo -f 1 -l 1000 " + Quote(pdf));
+  std::regex pattern(R"(Page\s+\d+ size:\s+([0-9.]+) x ([0-9.]+) pts)");
+  for (auto it = std::sregex_iterator(text.begin(), text.end(), pattern); it != std::sregex_iterator(); ++it)
+    sizes.emplace_back(std::atof((*it)[1].str().c_str()), std::atof((*it)[2].str().c_str()));
+  return sizes;
+}
+
+// Page `page` drawn by mupdf at `dpi`, as 32-bit RGB.
+imaging::PixPtr Render(const std::string& pdf, int page, int dpi, const std::string& folder) {
+  const std::string png = folder + "render.png";
+  std::system(("mutool draw -q -r " + std::to_string(dpi) + " -c rgb -o " + Quote(png) + " " +
+               Quote(pdf) + " " + std::to_string(page) + " >/dev/null 2>&1").c_str());
+  imaging::PixPtr pix(pixRead(png.c_str()));
+  if (!pix) return nullptr;
+  return imaging::PixPtr(pixConvertTo32(pix.get()));
+}
+
+class ConvertImage : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    home_ = new ScratchFolder;
+    setenv("QHSOFT_HOME", (home_->Path() + "qhsoft/").c_str(), 1);
+    SetTempFolder(home_->Path() + "temp/");
+  }
+  static void TearDownTestSuite() {
+    SetTempFolder("");
+    delete home_;
+    home_ = nullptr;
+  }
+  void SetUp() override {
+    for (const char* tool : {"qpdf", "pdfimages", "pdfinfo", "mutool"})
+      if (!HaveTool(tool)) GTEST_SKIP() << tool << " is not installed";
+  }
+
+  struct Result {
+    bool qualified = false;
+    std::string error;
+    ImageLog log;
+  };
+  Result Convert(const std::string& source, const std::string& output,
+                 const ConversionSettings& settings) {
+    Result r;
+    try {
+      r.qualified = ConvertImageToPdf(std::string(PIXDOC_BIN_DIR) + "/jbig2", "", source, output,
+                                      settings, r.log);
+    } catch (const Error& e) {
+      r.error = e.what();
+    }
+    return r;
+  }
+  static std::vector<std::string> TempLeftovers() {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(TempFolder(true)))
+      if (entry.path().filename().string().find("pixdoc_pdflibdll_demo") != std::string::npos)
+        names.push_back(entry.path().filename().string());
+    return names;
+  }
+
+  ScratchFolder dir_;
+  static ScratchFolder* home_;
+};
+ScratchFolder* ConvertImage::home_ = nullptr;
+
+TiffPage Page(int bits, int samples, int width, int height, float dpi) {
+  TiffPage p;
+  p.width = width;
+  p.height = height;
+  p.bitsPerSample = bits;
+  p.samplesPerPixel = samples;
+  p.compression = bits == 1 ? COMPRESSION_CCITTFAX4 : COMPRESSION_LZW;
+  p.xResolution = p.yResolution = dpi;
+  return p;
+}
+
+struct RouteCase {
+  const char* name;
+  std::function<void(const std::string&)> make;  // writes the source
+  const char* extension;
+  std::function<void(ConversionSettings&)> settings;
+  const char* encoding;  // as pdfimages lists it
+  int xppi;
+  // The page begins at the rounded size; the image is then fitted with
+  // "adjustpage", which makes the page exactly the image's size.
+  std::pair<double, double> points;
+  const char* sizeLine;  // the second log line
+  double minPsnr;        // of the page drawn at its resolution; infinity: exact
+};
+
+class ConvertRoutes : public ConvertImage, public ::testing::WithParamInterface<RouteCase> {};
+
+TEST_P(ConvertRoutes, EncodingSizeLogAndPixels) {
+  const RouteCase& c = GetParam();
+  const std::string source = dir_.File(std::string("source") + c.extension);
+  const std::string pdf = dir_.File("out/sub/source.pdf");  // folders made on the way
+  c.make(source);
+  ConversionSettings settings;
+  c.settings(settings);
+  const Result r = Convert(source, pdf, settings);
+  ASSERT_EQ(r.error, "");
+  ASSERT_TRUE(QpdfClean(pdf));
+  const auto images = ListImages(pdf);
+  ASSERT_EQ(images.size(), 1u);
+  EXPECT_EQ(images[0].encoding, c.encoding);
+  EXPECT_EQ(images[0].xppi, c.xppi);
+  const auto sizes = PageSizes(pdf);
+  ASSERT_EQ(sizes.size(), 1u);
+  EXPECT_EQ(sizes[0], c.points);
+
+  ASSERT_EQ(r.log.size(), 7u);
+  EXPECT_EQ(r.log[0], "原图像:" + source);
+  EXPECT_EQ(r.log[1], c.sizeLine);
+  EXPECT_EQ(r.log[2], " 大小:" + std::to_string(fs::file_size(source)));
+  EXPECT_EQ(r.log[3], "转换后:" + pdf);
+  EXPECT_EQ(r.log[4], " 大小:" + std::to_string(fs::file_size(pdf)));
+  EXPECT_EQ(r.qualified, fs::file_size(pdf) <= fs::file_size(source));
+  EXPECT_EQ(r.log[5], r.qualified ? "处理结果:合格" : "处理结果:不合格");
+  EXPECT_EQ(r.log[6], "----------");
+  EXPECT_TRUE(TempLeftovers().empty());
+
+  if (c.minPsnr > 0) {
+    imaging::ImageView view;
+    ASSERT_TRUE(view.Load(source));
+    view.ConvertTo24Bit();
+    imaging::PixPtr drawn = Render(pdf, 1, c.xppi, dir_.Path());
+    ASSERT_TRUE(drawn);
+    ASSERT_EQ(pixGetWidth(drawn.get()), pixGetWidth(view.Bitmap()));
+    ASSERT_EQ(pixGetHeight(drawn.get()), pixGetHeight(view.Bitmap()));
+    const double psnr = testing::Psnr(drawn.get(), view.Bitmap());
+    EXPECT_GE(psnr, c.minPsnr) << "PSNR of the drawn page against the source pixels";
+  }
+}
+
+constexpr double kExact = std::numeric_limits<double>::infinity();
+
+void Bilevel(const std::string& path) { testing::WriteTiff(path, {Page(1, 1, 600, 400, 200)}); }
+void ColourTiff(const std::string& path) { testing::WriteTiff(path, {Page(8, 3, 640, 480, 150)}); }
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, ConvertRoutes,
+    ::testing::Values(
+        RouteCase{"g4_tiff", Bilevel, ".tif", [](ConversionSettings& s) { s.BwToJbig2 = false; },
+                  "ccitt", 200, {216, 144}, "    宽高:76.2,50.8mm dpi:200 黑白二值", kExact},
+        RouteCase{"jbig2", Bilevel, ".tif", [](ConversionSettings&) {},
+                  "jbig2", 200, {216, 144}, "    宽高:76.2,50.8mm dpi:200 黑白二值", kExact},
+        RouteCase{"bilevel_as_colour", Bilevel, ".tif",
+                  [](ConversionSettings& s) { s.BwAsColour = true; s.ColourFactor = 200; },
+                  "jpx", 200, {216, 144}, "    宽高:76.2,50.8mm dpi:200 24位真彩色", 20.0},
+        RouteCase{"grey_a4_to_jpeg",
+                  [](const std::string& p) { testing::WriteTiff(p, {Page(8, 1, 2480, 3508, 300)}); },
+                  ".tif", [](ConversionSettings& s) { s.ColourToJpeg2000 = false; },
+                  "jpeg", 300, {595.2, 841.92},
+                  "    宽高:209.973333333333,297.010666666667mm dpi:300 24位真彩色", 0},
+        RouteCase{"colour_jpeg_to_jpeg",
+                  [](const std::string& p) {
+                    auto pix = testing::ColourPicture(640, 480);
+                    pixSetResolution(pix.get(), 150, 150);
+                    pixWriteJpeg(p.c_str(), pix.get(), 95, 0);
+                  },
+                  ".jpg", [](ConversionSettings& s) { s.ColourToJpeg2000 = false; s.JpegQuality = 90; },
+                  "jpeg", 150, {307.2, 230.4}, "    宽高:108.373333333333,81.28mm dpi:150 24位真彩色", 30.0},
+        RouteCase{"colour_to_jpeg2000", ColourTiff, ".tif",
+                  [](ConversionSettings& s) { s.ColourFactor = 100; },
+                  "jpx", 150, {307.2, 230.4}, "    宽高:108.373333333333,81.28mm dpi:150 24位真彩色", 30.0},
+        RouteCase{"no_resolution_png",
+                  [](const std::string& p) { pixWrite(p.c_str(), testing::GreyPicture(960, 480).get(), IFF_PNG); },
+                  ".png", [](ConversionSettings&) {},
+                  "jpx", 96, {720, 360}, "    宽高:254,127mm dpi:96 24位真彩色", 0},
+        RouteCase{"tiny_frame",
+                  [](const std::string& p) { testing::WriteTiff(p, {Page(8, 3, 7, 5, 144)}); },
+                  ".tif", [](ConversionSettings& s) { s.ColourToJpeg2000 = false; },
+                  "jpeg", 144, {3.5, 2.5}, "    宽高:1.23472222222222,0.881944444444444mm dpi:144 24位真彩色", 0}),
+    [](const auto& test) { return std::string(test.param.name); });
+
+TEST_F(ConvertImage, EveryFrameOfATiffIsAPageOfItsOwnSize) {
+  const std::string source = dir_.File("three.tif");
+  testing::WriteTiff(source, {Page(1, 1, 600, 400, 200), Page(8, 3, 300, 300, 100),
+                              Page(8, 1, 96, 192, 0)});
+  const std::string pdf = dir_.File("three.pdf");
+  ConversionSettings settings;
+  settings.BwToJbig2 = false;
+  const Result r = Convert(source, pdf, settings);
+  ASSERT_EQ(r.error, "");
+  ASSERT_TRUE(QpdfClean(pdf));
+  EXPECT_EQ(PageSizes(pdf), (std::vector<std::pair<double, double>>{{216, 144}, {216, 216}, {72, 144}}));
+  const auto images = ListImages(pdf);
+  ASSERT_EQ(images.size(), 3u);
+  EXPECT_EQ(images[0].encoding, "ccitt");
+  EXPECT_EQ(images[1].encoding, "jpx");
+  EXPECT_EQ(images[2].xppi, 96);
+  // The log describes the last frame.
+  EXPECT_EQ(r.log[1], "    宽高:25.4,50.8mm dpi:96 24位真彩色");
+}
+
+TEST_F(ConvertImage, AnEarlierOutputIsReplacedAndAMissingSourceLogsUnqualified) {
+  const std::string pdf = dir_.File("gone.pdf");
+  testing::WriteBytes(pdf, {'o', 'l', 'd'});
+  const std::string source = dir_.File("missing.tif");
+  const Result r = Convert(source, pdf, {});
+  EXPECT_EQ(r.error, "文件不存在!" + source);
+  EXPECT_FALSE(fs::exists(pdf));
+  ASSERT_EQ(r.log.size(), 7u);
+  EXPECT_EQ(r.log[2], " 大小:0");
+  EXPECT_EQ(r.log[4], " 大小:0");
+  EXPECT_EQ(r.log[5], "处理结果:不合格");
+}
+
+TEST_F(ConvertImage, AFailedPageLeavesTheFinishedPages) {
+  // Two Deflate pages; the second page's data is overwritten with garbage,
+  // so its parameters read but its pixels do not.
+  const std::string source = dir_.File("broken.tif");
+  TiffPage p = Page(8, 3, 64, 64, 72);
+  p.compression = COMPRESSION_ADOBE_DEFLATE;
+  testing::WriteTiff(source, {p, p});
+  {
+    TIFF* tif = TIFFOpen(source.c_str(), "r");
+    TIFFSetDirectory(tif, 1);
+    uint64_t* offsets = nullptr;
+    TIFFGetField(tif, TIFFTAG_STRIPOFFSETS, &offsets);
+    const uint64_t at = offsets[0];
+    TIFFClose(tif);
+    auto bytes = testing::ReadBytes(source);
+    for (uint64_t i = at; i < at + 64 && i < bytes.size(); ++i) bytes[i] = 0xA5;
+    testing::WriteBytes(source, bytes);
+  }
+  const std::string pdf = dir_.File("broken.pdf");
+  const Result r = Convert(source, pdf, {});
+  EXPECT_EQ(r.error, "图像加载失败!" + source);
+  ASSERT_TRUE(fs::exists(pdf));
+  EXPECT_TRUE(QpdfClean(pdf));
+  EXPECT_EQ(PageSizes(pdf).size(), 2u);
+  EXPECT_EQ(ListImages(pdf).size(), 1u);
+  EXPECT_EQ(r.log.size(), 7u);
+  EXPECT_TRUE(TempLeftovers().empty());
+}
+
+struct OddCase {
+  const char* name;
+  const char* fileName;
+  std::function<void(const std::string&)> make;
+  const char* messagePrefix;  // null: converts
+  int pages;
+};
+
+class OddSources : public ConvertImage, public ::testing::WithParamInterface<OddCase> {};
+
+TEST_P(OddSources, ConvertOrFailWithTheMessage) {
+  const OddCase& c = GetParam();
+  const std::string source = dir_.File(c.fileName);
+  c.make(source);
+  if (!fs::exists(source)) GTEST_SKIP() << "fixture tool missing";
+  const std::string pdf = dir_.File("odd.pdf");
+  const Result r = Convert(source, pdf, {});
+  if (c.messagePrefix) {
+    EXPECT_EQ(r.error, c.messagePrefix + source);
+    return;
+  }
+  ASSERT_EQ(r.error, "");
+  EXPECT_TRUE(QpdfClean(pdf));
+  EXPECT_EQ(static_cast<int>(PageSizes(pdf).size()), c.pages);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    RealWorld, OddSources,
+    ::testing::Values(
+        OddCase{"truncated_jpeg", "cut.jpg",
+                [](const std::string& p) {
+                  auto pix = testing::ColourPicture(256, 128);
+                  pixWriteJpeg(p.c_str(), pix.get(), 90, 0);
+                  auto bytes = testing::ReadBytes(p);
+                  bytes.resize(bytes.size() / 2);
+                  testing::WriteBytes(p, bytes);
+                },
+                "图像加载失败!", 0},
+        OddCase{"zero_byte_tif", "empty.tif", [](const std::string& p) { testing::WriteBytes(p, {}); },
+                "未知的图像类型!", 0},
+        OddCase{"folder_named_jpg", "x.jpg", [](const std::string& p) { fs::create_directory(p); },
+                "图像信息获取失败!", 0},
+        OddCase{"tags_lie_about_pages", "lies.tif",
+                [](const std::string& p) {
+                  TIFF* tif = TIFFOpen(p.c_str(), "w");
+                  for (int page = 0; page < 2; ++page) {
+                    TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, 16);
+                    TIFFSetField(tif, TIFFTAG_IMAGELENGTH, 8);
+                    TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, 8);
+                    TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, 1);
+                    TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_MINISBLACK);
+                    TIFFSetField(tif, TIFFTAG_PAGENUMBER, page, 9);
+                    uint8_t row[16] = {};
+                    for (int y = 0; y < 8; ++y) TIFFWriteScanline(tif, row, y, 0);
+                    TIFFWriteDirectory(tif);
+                  }
+                  TIFFClose(tif);
+                },
+                nullptr, 2},
+        OddCase{"tiff_16bit", "deep.tif",
+                [](const std::string& p) { testing::WriteTiff(p, {Page(16, 3, 64, 32, 100)}); }, nullptr, 1},
+        OddCase{"cmyk_jpeg", "cmyk.jpg", [](const std::string& p) { testing::WriteCmykJpeg(p, 64, 32); },
+                nullptr, 1},
+        OddCase{"palette_png_with_transparency", "pal.png",
+                [](const std::string& p) {
+                  if (!HaveTool("convert")) return;
+                  std::system(("convert -size 64x48 xc:none -fill red -draw 'circle 32,24 32,10' "
+                               "-type PaletteAlpha " + Quote(p) + " >/dev/null 2>&1").c_str());
+                },
+                nullptr, 1},
+        OddCase{"gif_all_frames", "anim.gif",
+                [](const std::string& p) { testing::WriteGif(p, {{10, 6}, {12, 8}, {9, 5}}); }, nullptr, 3}),
+    [](const auto& test) { return std::string(test.param.name); });
+
+}  // namespace
+}  // namespace pixdoc
