@@ -31,7 +31,9 @@ ref_size() { case $1 in en) echo 6633 ;; zh) echo 28103 ;; en_scan) echo 6914 ;;
 median_ms() { # command...
   # -N splits the one command string on blanks (no shell); paths must have none.
   hyperfine -N --warmup 2 --runs "$RUNS" --export-json "$WORK/h.json" --output=null "$*" >/dev/null 2>&1
-  python3 -c "import json;r=json.load(open('$WORK/h.json'))['results'][0];print('%.1f'%(r['median']*1000))"
+  # median wall time, and mean processor time (user + system), which stays
+  # meaningful when other work shares the machine
+  python3 -c "import json;r=json.load(open('$WORK/h.json'))['results'][0];print('%.1f %.1f'%(r['median']*1000,(r['user']+r['system'])*1000))"
 }
 
 peak_kb() { # command...
@@ -39,8 +41,8 @@ peak_kb() { # command...
   cat "$WORK/mem"
 }
 
-printf '%-8s %-8s %8s %7s %8s %8s %9s %10s\n' page mode bytes ratio ms diff largest peak_KB
-worst_ratio=0; worst_piece=0; worst_ms=0; worst_kb=0
+printf '%-8s %-8s %8s %7s %8s %8s %8s %9s %10s\n' page mode bytes ratio wall_ms cpu_ms diff largest peak_KB
+worst_ratio=0; worst_piece=0; worst_ms=0; worst_cpu=0; worst_kb=0
 for page in en zh en_scan; do
   src=$PAGES/pages/$page.bmp
   ref=$(ref_size $page)
@@ -51,13 +53,15 @@ for page in en zh en_scan; do
     jbig2dec -q -o "$WORK/out.pbm" "$WORK/out.jb2"
     set -- $("$DIFF" "$src" "$WORK/out.pbm") ; total=$1; piece=$2
     if [ $mode = generic ]; then set -- "$ENC" "$src"; else set -- "$ENC" -s -t $mode "$src"; fi
-    ms=$(median_ms "$@")
+    set -- $(median_ms "$@"); ms=$1; cpu=$2
+    if [ $mode = generic ]; then set -- "$ENC" "$src"; else set -- "$ENC" -s -t $mode "$src"; fi
     kb=$(peak_kb "$@")
     ratio=$(python3 -c "print('%.3f'%($bytes/$ref))")
-    printf '%-8s %-8s %8d %7s %8s %8d %9d %10d\n' $page $mode $bytes $ratio $ms $total $piece $kb
+    printf '%-8s %-8s %8d %7s %8s %8s %8d %9d %10d\n' $page $mode $bytes $ratio $ms $cpu $total $piece $kb
     if [ $mode != generic ]; then
       worst_ratio=$(python3 -c "print(max($worst_ratio,$ratio))")
       worst_ms=$(python3 -c "print(max($worst_ms,$ms))")
+      worst_cpu=$(python3 -c "print(max($worst_cpu,$cpu))")
       [ $piece -gt $worst_piece ] && worst_piece=$piece
     elif [ $total -ne 0 ]; then
       echo "generic mode is not lossless on $page" >&2
@@ -67,5 +71,6 @@ for page in en zh en_scan; do
 done
 echo
 echo "symbol mode, all pages and thresholds: worst size ratio to reference -t 0.85 = $worst_ratio (limit 1.05),"
-echo "largest diff piece = $worst_piece px (limit 20), slowest median = $worst_ms ms (limit ~80),"
+echo "largest diff piece = $worst_piece px (limit 20), slowest median = $worst_ms ms wall,"
+echo "$worst_cpu ms processor time (limit ~80; load average now: $(cut -d' ' -f1 /proc/loadavg)),"
 echo "peak memory = $worst_kb KB (limit 65536)"
