@@ -12,7 +12,8 @@ enum class BitmapCheck {
   NeedsConvert,  // any other image
 };
 
-// Looks at the header only; pixels are not decoded.
+// Looks at the header only (through the imaging layer); pixels are not
+// decoded.
 BitmapCheck CheckEncoderInput(const std::string& path);
 
 // Loads the first frame of `source` (false: "cannot be loaded"), thresholds
