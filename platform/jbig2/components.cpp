@@ -65,7 +65,11 @@ void RowRuns(const Bitmap& page, int y, std::vector<Run>& runs) {
 
 }  // namespace
 
-std::vector<Component> ExtractComponents(const Bitmap& page) {
+std::vector<Component> ExtractComponents(const Bitmap& page, size_t max_components, bool* too_many) {
+  if (too_many) *too_many = false;
+  // Every component has at least one run; a page of many more runs than
+  // allowed components is given up early, before the runs fill memory.
+  const size_t max_runs = max_components == SIZE_MAX ? SIZE_MAX : max_components * 16;
   std::vector<Run> runs;
   runs.reserve(1 << 16);
   std::vector<int> parent;
@@ -74,6 +78,10 @@ std::vector<Component> ExtractComponents(const Bitmap& page) {
     const size_t begin = runs.size();
     RowRuns(page, y, runs);
     const size_t end = runs.size();
+    if (end > max_runs) {
+      if (too_many) *too_many = true;
+      return {};
+    }
     parent.resize(end);
     std::iota(parent.begin() + static_cast<long>(begin), parent.end(), static_cast<int>(begin));
     // Runs of both rows are sorted by x: one merge-like pass links every
@@ -98,6 +106,10 @@ std::vector<Component> ExtractComponents(const Bitmap& page) {
   for (size_t i = 0; i < runs.size(); ++i) {
     const int root = Find(parent, static_cast<int>(i));
     if (index[root] < 0) {
+      if (boxes.size() >= max_components) {
+        if (too_many) *too_many = true;
+        return {};
+      }
       index[root] = static_cast<int>(boxes.size());
       boxes.push_back({runs[i].x0, runs[i].y, runs[i].x1, runs[i].y, 0});
     }

@@ -2,6 +2,8 @@
 // pixels, even where bounding boxes of neighbours overlap).
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
 #include <vector>
 
 #include "bitmap.h"
@@ -16,7 +18,11 @@ struct Component {
 };
 
 // In reading order of their first pixel (top to bottom, left to right).
-std::vector<Component> ExtractComponents(const Bitmap& page);
+// Gives up (empty result, *too_many set) beyond max_components components,
+// so that a dithered picture does not cost time and memory out of all
+// proportion.
+std::vector<Component> ExtractComponents(const Bitmap& page, size_t max_components = SIZE_MAX,
+                                         bool* too_many = nullptr);
 
 }  // namespace pixdoc::jbig2
 

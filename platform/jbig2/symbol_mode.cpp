@@ -12,8 +12,24 @@
 
 namespace pixdoc::jbig2 {
 
+namespace {
+
+// Far beyond any page of text (a dense A4 page of small print has some
+// 10,000); pages beyond it are pictures in dots and code best as one
+// generic region.
+constexpr size_t kMaxComponents = 60000;
+
+}  // namespace
+
 void AddSymbolModeSegments(FileWriter& file, const Bitmap& page, double threshold, bool verbose) {
-  const std::vector<Component> components = GroupGlyphParts(ExtractComponents(page), kMaxSymbolSide);
+  bool too_many = false;
+  std::vector<Component> parts = ExtractComponents(page, kMaxComponents, &too_many);
+  if (too_many) {
+    if (verbose) std::fprintf(stderr, "jbig2: more than %zu components, one generic region\n", kMaxComponents);
+    file.AddSegment(SegmentType::kImmediateGenericRegion, {}, 1, GenericRegionSegmentData(page, 0, 0));
+    return;
+  }
+  const std::vector<Component> components = GroupGlyphParts(std::move(parts), kMaxSymbolSide);
   Classification cls = ClassifyComponents(components, threshold);
   AddTextMargins(cls);
 

@@ -124,6 +124,22 @@ TEST(SymbolMode, TextPageDiffersOnlyByEdgeNoiseAtEveryThreshold) {
   }
 }
 
+TEST(SymbolMode, DitheredPictureIsCodedLosslessly) {
+  if (!HaveJbig2dec()) GTEST_SKIP() << "jbig2dec is not installed";
+  // Far more isolated dots than any text page has components.
+  Bitmap page(700, 700);
+  for (int y = 0; y < 700; y += 2) {
+    for (int x = (y / 2) % 2; x < 700; x += 2) page.Set(x, y);
+  }
+  ScratchDir dir;
+  WriteBmp(page, dir / "dots.bmp");
+  const RunResult r = RunEncoder({"-s", (dir / "dots.bmp").string()}, dir);
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+  Bitmap decoded;
+  ASSERT_TRUE(DecodeWithJbig2dec(r.out, dir, decoded));
+  EXPECT_TRUE(decoded == page);
+}
+
 TEST(Input, BlackFirstPaletteAndGreyImagesAreReadAsTheyLook) {
   if (!HaveJbig2dec()) GTEST_SKIP() << "jbig2dec is not installed";
   ScratchDir dir;
