@@ -19,7 +19,7 @@ constexpr double kMaxThreshold = 0.9;
 
 void Usage() {
   std::fputs(
-      "usage: jbig2 [-s] [-t THRESHOLD] [-v] INPUT\n"
+      "usage: jbig2 [-s] [-t THRESHOLD] [-v] [--] INPUT\n"
       "  Encodes INPUT (1-bit BMP or any image Leptonica reads, thresholded at 128)\n"
       "  as a JBIG2 file on standard output.\n"
       "  -s            symbol mode (text region over a symbol dictionary)\n"
@@ -52,9 +52,19 @@ bool ParseThreshold(const std::string& text, double& value) {
 int main(int argc, char** argv) {
   pixdoc::jbig2::EncodeOptions options;
   std::string input;
+  bool options_done = false;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
-    if (arg == "-s") {
+    if (options_done || arg == "-" || arg.empty() || arg[0] != '-') {
+      if (!input.empty()) {
+        Usage();
+        return Fail("only one input image is accepted (got '" + input + "' and '" + arg + "')");
+      }
+      if (arg.empty()) return Fail("the input path is empty");
+      input = arg;
+    } else if (arg == "--") {
+      options_done = true;
+    } else if (arg == "-s") {
       options.symbol_mode = true;
     } else if (arg == "-v") {
       options.verbose = true;
@@ -69,14 +79,9 @@ int main(int argc, char** argv) {
     } else if (arg == "-h" || arg == "--help") {
       Usage();
       return 2;
-    } else if (arg.size() > 1 && arg[0] == '-') {
-      Usage();
-      return Fail("unknown option '" + arg + "'");
-    } else if (input.empty()) {
-      input = arg;
     } else {
       Usage();
-      return Fail("only one input image is accepted (got '" + input + "' and '" + arg + "')");
+      return Fail("unknown option '" + arg + "'");
     }
   }
   if (input.empty()) {

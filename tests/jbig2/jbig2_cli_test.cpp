@@ -38,6 +38,9 @@ TEST(CommandLine, RefusesBadArgumentsAndInput) {
       {"-s", (dir / "text.bmp").string()},
       {(dir / "empty.png").string()},
       {(dir / "").string()},  // a folder
+      {""},
+      {"--", good, good},
+      {"--", "-s"},  // after "--" even "-s" is a file name
   };
   for (const auto& args : cases) {
     std::string shown;
@@ -60,6 +63,7 @@ TEST(CommandLine, AcceptsTheEndsOfTheThresholdRangeAndAnyArgumentOrder) {
            {"-t", "0.9", "-s", good},
            {good, "-s", "-t", "0.900000000000000"},
            {"-t", "0.4005", good},
+           {"-s", "--", good},
            {good}}) {
     const RunResult r = RunEncoder(args, dir);
     EXPECT_EQ(r.exit_code, 0) << r.err;
