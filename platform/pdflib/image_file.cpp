@@ -1,48 +1,70 @@
 #include "image_file.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
 #include "pdf_failure.h"
 
 namespace pdflib {
+namespace {
+
+constexpr size_t kHead = 1 << 16;
+
+bool ReadFully(int fd, uint64_t at, void* buffer, size_t n) {
+  auto* p = static_cast<unsigned char*>(buffer);
+  while (n > 0) {
+    const ssize_t got = pread(fd, p, n, static_cast<off_t>(at));
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) return false;
+    p += got, at += static_cast<uint64_t>(got), n -= static_cast<size_t>(got);
+  }
+  return true;
+}
+
+}  // namespace
 
 ImageFile::ImageFile(const std::string& path, const char* kind) : path_(path), kind_(kind) {
-  file_ = std::fopen(path.c_str(), "rb");
-  if (file_ == nullptr) {
+  fd_ = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd_ < 0) {
     throw Failure("Couldn't open " + kind_ + " file '" + path + "' for reading (" +
                   std::strerror(errno) + ")");
   }
   struct stat info {};
-  if (fstat(fileno(file_), &info) != 0 || !S_ISREG(info.st_mode)) {
-    std::fclose(file_);
-    file_ = nullptr;
+  if (fstat(fd_, &info) != 0 || !S_ISREG(info.st_mode)) {
+    close(fd_);
+    fd_ = -1;
     throw Failure("Couldn't open " + kind_ + " file '" + path + "' for reading (not a file)");
   }
   size_ = static_cast<uint64_t>(info.st_size);
   if (size_ == 0) {
-    std::fclose(file_);
-    file_ = nullptr;
+    close(fd_);
+    fd_ = -1;
     throw Failure(kind_ + " file '" + path + "' is empty");
+  }
+  head_.resize(static_cast<size_t>(std::min<uint64_t>(size_, kHead)));
+  if (!ReadFully(fd_, 0, head_.data(), head_.size())) {
+    close(fd_);
+    fd_ = -1;
+    throw Failure("Couldn't read " + kind_ + " file '" + path + "' (" + std::strerror(errno) + ")");
   }
 }
 
 ImageFile::~ImageFile() {
-  if (file_ != nullptr) std::fclose(file_);
+  if (fd_ >= 0) close(fd_);
 }
 
 bool ImageFile::ReadAt(uint64_t at, void* buffer, size_t n) {
   if (at + n > size_) return false;
-  SeekTo(at);
-  return std::fread(buffer, 1, n, file_) == n;
-}
-
-void ImageFile::SeekTo(uint64_t at) {
-  if (fseeko(file_, static_cast<off_t>(at), SEEK_SET) != 0) {
-    Damaged("cannot seek");
+  if (at + n <= head_.size()) {
+    std::memcpy(buffer, head_.data() + at, n);
+    return true;
   }
+  return ReadFully(fd_, at, buffer, n);
 }
 
 void ImageFile::Damaged(const std::string& why) const {

@@ -1,8 +1,9 @@
-// An image file opened for reading, closed on every way out.
+// An image file opened for reading, closed on every way out. The head of
+// the file is read once, since format headers are parsed from many small
+// reads; the data itself is copied to the output by the kernel.
 #pragma once
 
 #include <cstdint>
-#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -16,21 +17,21 @@ class ImageFile {
   ImageFile(const ImageFile&) = delete;
   ImageFile& operator=(const ImageFile&) = delete;
 
-  std::FILE* Get() const { return file_; }
+  int Fd() const { return fd_; }
   uint64_t Size() const { return size_; }
   const std::string& Path() const { return path_; }
 
   // Reads exactly n bytes at `at`; false when the file is shorter.
   bool ReadAt(uint64_t at, void* buffer, size_t n);
-  void SeekTo(uint64_t at);
-  // Raises "<kind> file '<path>' is damaged: <why>".
+  // Raises "<kind> file '<path>' is damaged ...: <why>".
   [[noreturn]] void Damaged(const std::string& why) const;
 
  private:
   std::string path_;
   std::string kind_;
-  std::FILE* file_ = nullptr;
+  int fd_ = -1;
   uint64_t size_ = 0;
+  std::vector<unsigned char> head_;
 };
 
 inline uint32_t Be16(const unsigned char* p) { return (uint32_t{p[0]} << 8) | p[1]; }

@@ -127,8 +127,7 @@ void WriteSegments(Writer& out, ImageFile& file, const std::vector<const Segment
       }
     }
     out.WriteBytes(header.data(), header.size());
-    file.SeekTo(s->dataAt);
-    out.CopyFrom(file.Get(), s->dataLength, file.Path());
+    out.CopyFrom(file.Fd(), s->dataAt, s->dataLength, file.Path());
   }
 }
 

@@ -146,9 +146,8 @@ ImportedImage ImportJpeg(Writer& out, const std::string& path) {
   image.height = h.height;
   image.xdpi = h.xdpi;
   image.ydpi = h.ydpi;
-  file.SeekTo(0);
   out.BeginStream(image.object, dict, file.Size());
-  out.CopyFrom(file.Get(), file.Size(), path);
+  out.CopyFrom(file.Fd(), 0, file.Size(), path);
   out.EndStream();
   return image;
 }

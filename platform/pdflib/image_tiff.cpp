@@ -80,8 +80,8 @@ std::string BilevelDict(const TiffFacts& f, bool blackIs1) {
 // Single-strip Group 4: the strip bytes are the CCITTFaxDecode stream. Only
 // data libtiff decodes without complaint is passed on, since viewers are
 // stricter than libtiff.
-bool TryPassThrough(TiffHandle& tiff, const TiffFacts& f, const std::string& path, Writer& out,
-                    ImportedImage& image) {
+bool TryPassThrough(TiffHandle& tiff, ImageFile& file, const TiffFacts& f,
+                    const std::string& path, Writer& out, ImportedImage& image) {
   TIFF* t = tiff.Get();
   if (f.compression != COMPRESSION_CCITTFAX4 || f.bps != 1 || f.spp != 1 || TIFFIsTiled(t) ||
       TIFFNumberOfStrips(t) != 1 || (f.t6Options & GROUP4OPT_UNCOMPRESSED) != 0 ||
@@ -94,7 +94,6 @@ bool TryPassThrough(TiffHandle& tiff, const TiffFacts& f, const std::string& pat
       !TIFFGetField(t, TIFFTAG_STRIPBYTECOUNTS, &counts) || counts[0] == 0) {
     return false;
   }
-  ImageFile file(path, "TIFF");
   if (offsets[0] + counts[0] > file.Size()) {
     file.Damaged("image data runs past the end of the file");
   }
@@ -109,17 +108,14 @@ bool TryPassThrough(TiffHandle& tiff, const TiffFacts& f, const std::string& pat
   image.object = out.Reserve();
   out.BeginStream(image.object, BilevelDict(f, f.photometric == PHOTOMETRIC_MINISBLACK),
                   counts[0]);
-  file.SeekTo(offsets[0]);
   if (f.fillOrder == FILLORDER_LSB2MSB) {
     // PDF reads bits most significant first.
     std::vector<unsigned char> data(static_cast<size_t>(counts[0]));
-    if (std::fread(data.data(), 1, data.size(), file.Get()) != data.size()) {
-      file.Damaged("image data cut off");
-    }
+    if (!file.ReadAt(offsets[0], data.data(), data.size())) file.Damaged("image data cut off");
     TIFFReverseBits(data.data(), static_cast<tmsize_t>(data.size()));
     out.WriteBytes(data.data(), data.size());
   } else {
-    out.CopyFrom(file.Get(), counts[0], path);
+    out.CopyFrom(file.Fd(), offsets[0], counts[0], path);
   }
   out.EndStream();
   return true;
@@ -283,15 +279,15 @@ void ImportContinuous(TiffHandle& tiff, const TiffFacts& f, const std::string& p
 }  // namespace
 
 ImportedImage ImportTiff(Writer& out, const std::string& path) {
-  { ImageFile probe(path, "TIFF"); }  // missing and empty files get their own message
-  TiffHandle tiff(path);
+  ImageFile file(path, "TIFF");
+  TiffHandle tiff(path, file.Fd());
   const TiffFacts f = ReadFacts(tiff.Get(), path);
   ImportedImage image;
   image.width = static_cast<int>(f.width);
   image.height = static_cast<int>(f.height);
   image.xdpi = f.xdpi;
   image.ydpi = f.ydpi;
-  if (TryPassThrough(tiff, f, path, out, image)) return image;
+  if (TryPassThrough(tiff, file, f, path, out, image)) return image;
   const bool bilevel = f.bps == 1 && f.spp == 1 && f.photometric != PHOTOMETRIC_PALETTE;
   if (bilevel) {
     ImportBilevelDecoded(tiff, f, path, out, image);

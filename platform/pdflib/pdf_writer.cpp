@@ -1,5 +1,7 @@
 #include "pdf_writer.h"
 
+#include <unistd.h>
+
 #include <cerrno>
 #include <cmath>
 #include <cstring>
@@ -31,6 +33,9 @@ Writer::Writer(const std::string& path) : path_(path) {
 Writer::~Writer() {
   if (deflating_) {
     deflateEnd(&zs_);
+  }
+  if (smallReady_) {
+    deflateEnd(&small_);
   }
   if (file_ != nullptr) {
     std::fclose(file_);
@@ -132,29 +137,81 @@ void Writer::EndDeflateStream() {
 }
 
 void Writer::WriteDeflated(int number, std::string_view dictionary, std::string_view data) {
-  uLongf size = compressBound(static_cast<uLong>(data.size()));
-  std::vector<unsigned char> packed(size);
-  if (compress2(packed.data(), &size, reinterpret_cast<const Bytef*>(data.data()),
-                static_cast<uLong>(data.size()), Z_DEFAULT_COMPRESSION) != Z_OK) {
-    throw Failure("zlib failed while compressing");
+  // One compressor serves every small stream of the document; setting up
+  // zlib's tables anew for each page costs more than compressing the page.
+  if (!smallReady_) {
+    small_ = z_stream{};
+    if (deflateInit(&small_, Z_DEFAULT_COMPRESSION) != Z_OK) {
+      throw Failure("zlib could not start compressing");
+    }
+    smallReady_ = true;
+  } else {
+    deflateReset(&small_);
+  }
+  std::vector<unsigned char>& packed = smallBuffer_;
+  packed.resize(deflateBound(&small_, static_cast<uLong>(data.size())));
+  small_.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.data()));
+  small_.avail_in = static_cast<uInt>(data.size());
+  small_.next_out = packed.data();
+  small_.avail_out = static_cast<uInt>(packed.size());
+  if (deflate(&small_, Z_FINISH) != Z_STREAM_END) throw Failure("zlib failed while compressing");
+  const size_t size = packed.size() - small_.avail_out;
+  static constexpr std::string_view kFilter = "/Filter/FlateDecode";
+  if (size + kFilter.size() >= data.size()) {
+    // A stream this short (an image placement) only grows when compressed.
+    BeginStream(number, dictionary, data.size());
+    Write(data);
+    EndStream();
+    return;
   }
   std::string dict(dictionary);
-  dict += "/Filter/FlateDecode";
+  dict += kFilter;
   BeginStream(number, dict, size);
   WriteBytes(packed.data(), size);
   EndStream();
 }
 
-void Writer::CopyFrom(std::FILE* source, uint64_t length, const std::string& sourceName) {
-  std::vector<char> chunk(static_cast<size_t>(std::min<uint64_t>(length, kCopyChunk)));
-  while (length > 0) {
-    const size_t want = static_cast<size_t>(std::min<uint64_t>(length, chunk.size()));
-    const size_t got = std::fread(chunk.data(), 1, want, source);
-    if (got != want) {
+void Writer::CopyFrom(int source, uint64_t offset, uint64_t length,
+                      const std::string& sourceName) {
+  // The kernel copies file to file without the data passing through us;
+  // where it cannot (other file systems, old kernels), a plain loop does.
+  if (std::fflush(file_) != 0) {
+    throw Failure("Couldn't write PDF file '" + path_ + "' (" + SystemReason() + ")");
+  }
+  const int target = fileno(file_);
+  auto in = static_cast<off_t>(offset);
+  uint64_t left = length;
+  while (left > 0) {
+    const ssize_t n = copy_file_range(source, &in, target, nullptr, static_cast<size_t>(left), 0);
+    if (n > 0) {
+      left -= static_cast<uint64_t>(n);
+      continue;
+    }
+    if (n == 0) {
       throw Failure("Couldn't read image file '" + sourceName + "' (file ends early)");
     }
-    WriteBytes(chunk.data(), got);
-    length -= got;
+    if (errno == EINTR) continue;
+    break;  // not supported here: copy the rest by hand
+  }
+  std::vector<char> chunk;
+  while (left > 0) {
+    if (chunk.empty()) chunk.resize(static_cast<size_t>(std::min<uint64_t>(left, kCopyChunk)));
+    const size_t want = static_cast<size_t>(std::min<uint64_t>(left, chunk.size()));
+    const ssize_t got = pread(source, chunk.data(), want, in);
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) {
+      throw Failure("Couldn't read image file '" + sourceName + "' (file ends early)");
+    }
+    if (write(target, chunk.data(), static_cast<size_t>(got)) != got) {
+      throw Failure("Couldn't write PDF file '" + path_ + "' (" + SystemReason() + ")");
+    }
+    in += got;
+    left -= static_cast<uint64_t>(got);
+  }
+  offset_ += length;
+  // The stream's own position must follow what went around it.
+  if (fseeko(file_, static_cast<off_t>(offset_), SEEK_SET) != 0) {
+    throw Failure("Couldn't write PDF file '" + path_ + "' (" + SystemReason() + ")");
   }
 }
 

@@ -41,11 +41,11 @@ class Writer {
   void Deflate(const void* data, size_t size);
   void EndDeflateStream();
 
-  // Whole small streams.
+  // Whole small streams, compressed unless that would make them longer.
   void WriteDeflated(int number, std::string_view dictionary, std::string_view data);
 
-  // Copies `length` bytes of an open file, from its current position.
-  void CopyFrom(std::FILE* source, uint64_t length, const std::string& sourceName);
+  // Copies `length` bytes at `offset` of an open file descriptor.
+  void CopyFrom(int source, uint64_t offset, uint64_t length, const std::string& sourceName);
 
   // Cross-reference table and trailer; closes the file.
   void Finish(int root, int info, const std::string& idHex);
@@ -64,6 +64,9 @@ class Writer {
   int lengthObject_ = 0;
   uint64_t streamStart_ = 0;
   std::vector<unsigned char> zbuf_;
+  z_stream small_{};
+  bool smallReady_ = false;
+  std::vector<unsigned char> smallBuffer_;
 };
 
 // Numbers as PDF writes them: no exponent, at most `decimals` digits after

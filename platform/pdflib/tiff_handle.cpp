@@ -1,5 +1,8 @@
 #include "tiff_handle.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <cstdarg>
 #include <cstdio>
 #include <memory>
@@ -39,12 +42,16 @@ TIFFOpenOptions* TiffHandle::Options() {
   return options;
 }
 
-TiffHandle::TiffHandle(const std::string& path) {
+TiffHandle::TiffHandle(const std::string& path, int fd) {
   std::unique_ptr<TIFFOpenOptions, OptionsDeleter> options(Options());
-  // "m": no memory mapping, so a file cut short while we read it gives an
-  // error rather than a fault.
-  tiff_ = TIFFOpenExt(path.c_str(), "rm", options.get());
+  // libtiff closes its descriptor itself, so it gets a copy of ours. "m":
+  // no memory mapping, so a file cut short while we read it gives an error
+  // rather than a fault.
+  const int own = fcntl(fd, F_DUPFD_CLOEXEC, 0);
+  if (own < 0) throw Failure("TIFF file '" + path + "' cannot be read: out of file handles");
+  tiff_ = TIFFFdOpenExt(own, path.c_str(), "rm", options.get());
   if (tiff_ == nullptr) {
+    close(own);
     throw Failure("TIFF file '" + path + "' cannot be read: " +
                   (errors_.empty() ? std::string("not a TIFF file") : errors_));
   }

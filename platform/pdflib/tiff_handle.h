@@ -10,8 +10,9 @@ namespace pdflib {
 
 class TiffHandle {
  public:
-  // Opens `path` for reading, or refuses with Failure.
-  explicit TiffHandle(const std::string& path);
+  // Reads the open file `fd` (named `path` in messages), or refuses with
+  // Failure.
+  TiffHandle(const std::string& path, int fd);
   // Opens a TIFF over client procedures (memory).
   TiffHandle(const char* name, const char* mode, thandle_t data, TIFFReadWriteProc read,
              TIFFReadWriteProc write, TIFFSeekProc seek, TIFFCloseProc close, TIFFSizeProc size);
