@@ -4,6 +4,8 @@
 #include <SimpleIni.h>
 
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <system_error>
 
 #include "store/whole_file_write.h"
@@ -23,12 +25,27 @@ class RecordIni : public CSimpleIniA {
   }
 };
 
+// The record's text, or nothing when it is not a regular file that can be
+// read. Read here rather than by the ini library, which sizes its buffer by
+// seeking to the end: a folder in the record's place asks it for exabytes.
+std::optional<std::string> ReadRecordText(const std::string& recordFile) {
+  std::error_code ec;
+  if (!std::filesystem::is_regular_file(recordFile, ec)) return std::nullopt;
+  std::ifstream in(recordFile, std::ios::binary);
+  if (!in) return std::nullopt;
+  std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  if (in.bad()) return std::nullopt;
+  return text;
+}
+
 }  // namespace
 
 std::optional<std::string> ReadRecordedVersion(const std::string& recordFile,
                                                const std::string& section) {
+  const std::optional<std::string> text = ReadRecordText(recordFile);
+  if (!text) return std::nullopt;
   RecordIni ini;
-  if (ini.LoadFile(recordFile.c_str()) < 0) return std::nullopt;
+  if (ini.LoadData(*text) < 0) return std::nullopt;
   return std::string(ini.GetValue(section.c_str(), kVersionKey, ""));
 }
 
@@ -37,10 +54,11 @@ void WriteRecordedVersion(const std::string& recordFile, const std::string& sect
   const std::string failure = "文件写入失败!" + recordFile;
   RecordIni ini;
   std::error_code ec;
-  if (std::filesystem::exists(recordFile, ec)) {
+  if (std::filesystem::exists(std::filesystem::symlink_status(recordFile, ec))) {
     // Starting afresh over a record we could not read would drop the other
     // files' sections.
-    if (ini.LoadFile(recordFile.c_str()) < 0) throw Error(failure);
+    const std::optional<std::string> old = ReadRecordText(recordFile);
+    if (!old || ini.LoadData(*old) < 0) throw Error(failure);
   }
   if (ini.SetValue(section.c_str(), kVersionKey, version.c_str()) < 0) throw Error(failure);
   std::string text;
