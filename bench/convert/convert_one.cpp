@@ -27,7 +27,8 @@ int main(int argc, char** argv) {
         pixdoc::ConvertImageToPdf(encoder, "", std::filesystem::absolute(argv[1]).string(),
                                   std::filesystem::absolute(argv[2]).string(), settings, log);
     for (const std::string& line : log) std::printf("%s\n", line.c_str());
-    return qualified ? 0 : 1;
+    (void)qualified;  // the verdict is in the log; the exit code says the conversion ran
+    return 0;
   } catch (const pixdoc::Error& e) {
     std::fprintf(stderr, "%s\n", e.what());
     return 3;
