@@ -5,6 +5,7 @@
 
 #include "imaging/frame_codecs.h"
 #include "imaging/jpeg2000_writer.h"
+#include "imaging/jpeg_codec.h"
 #include "imaging/param_reader.h"
 
 namespace pixdoc::imaging {
@@ -83,11 +84,13 @@ bool ImageView::SaveJpeg(const std::string& path) {
   PIX* pix = BitmapWithResolution();
   if (!pix) return Finish(false);
   const int quality = std::clamp(save_.jpegQuality, 1, 100);
-  if (pixGetDepth(pix) == 1) {
+  if (pixGetDepth(pix) != 32) {
     PixPtr rgb(pixConvertTo32(pix));
-    return Finish(rgb && pixWriteJpeg(path.c_str(), rgb.get(), quality, 0) == 0);
+    if (!rgb) return Finish(false);
+    pixCopyResolution(rgb.get(), pix);
+    return Finish(detail::WriteJpeg(rgb.get(), path, quality));
   }
-  return Finish(pixWriteJpeg(path.c_str(), pix, quality, 0) == 0);
+  return Finish(detail::WriteJpeg(pix, path, quality));
 }
 
 bool ImageView::SaveJpeg2000(const std::string& path) {

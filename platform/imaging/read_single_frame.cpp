@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "imaging/frame_codecs.h"
+#include "imaging/jpeg_codec.h"
 
 namespace pixdoc::imaging::detail {
 namespace {
@@ -84,7 +85,12 @@ void ProbeSingleFrame(const std::string& path, FrameParams& params) {
 PixPtr DecodeSingleFrame(const std::string& path, ImageFormat format) {
   PixPtr pix;
   if (format == ImageFormat::Jpeg) {
-    // Damaged data fails the load rather than giving a grey-filled page.
+    bool leaveToLeptonica = false;
+    pix = ReadJpegRgb(path, leaveToLeptonica);
+    if (pix) return pix;
+    if (!leaveToLeptonica) throw CodecFailure("damaged JPEG");
+    // CMYK and YCCK. Damaged data fails the load rather than giving a
+    // grey-filled page.
     l_int32 warnings = 0;
     pix.reset(pixReadJpeg(path.c_str(), 0, 1, &warnings, 0));
     if (pix && warnings > 0) pix.reset();
