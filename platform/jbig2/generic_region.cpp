@@ -1,5 +1,8 @@
 #include "generic_region.h"
 
+#include "byte_writer.h"
+#include "segment_writer.h"
+
 namespace pixdoc::jbig2 {
 namespace {
 
@@ -49,6 +52,16 @@ std::vector<uint8_t> EncodeGenericRegionData(const Bitmap& bitmap) {
   GenericContexts ctx;
   EncodeGenericBitmap(mq, ctx, bitmap, true);
   return mq.Finish();
+}
+
+std::vector<uint8_t> GenericRegionSegmentData(const Bitmap& bitmap, uint32_t x, uint32_t y) {
+  ByteWriter d;
+  WriteRegionInfo(d, {static_cast<uint32_t>(bitmap.Width()), static_cast<uint32_t>(bitmap.Height()), x, y});
+  // MMR off, template 0, typical prediction on.
+  d.U8(0x08);
+  for (int8_t at : kNominalAt) d.I8(at);
+  d.Append(EncodeGenericRegionData(bitmap));
+  return d.Take();
 }
 
 }  // namespace pixdoc::jbig2

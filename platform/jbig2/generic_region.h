@@ -27,4 +27,9 @@ void EncodeGenericBitmap(MqEncoder& mq, GenericContexts& ctx, const Bitmap& bitm
 // A complete arithmetic-coded generic region body (no segment header).
 std::vector<uint8_t> EncodeGenericRegionData(const Bitmap& bitmap);
 
+// Data field of an immediate generic region segment (7.4.6) for bitmap
+// placed at (x, y) on the page: region information, flags (template 0,
+// typical prediction), nominal AT pixels, the coded body.
+std::vector<uint8_t> GenericRegionSegmentData(const Bitmap& bitmap, uint32_t x, uint32_t y);
+
 }  // namespace pixdoc::jbig2

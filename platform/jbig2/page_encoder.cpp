@@ -2,7 +2,6 @@
 
 #include <cmath>
 
-#include "byte_writer.h"
 #include "generic_region.h"
 #include "segment_writer.h"
 #include "symbol_mode.h"
@@ -16,16 +15,6 @@ uint32_t PpiToPpm(int ppi) {
 }
 
 }  // namespace
-
-std::vector<uint8_t> GenericRegionSegmentData(const Bitmap& bitmap, uint32_t x, uint32_t y) {
-  ByteWriter d;
-  WriteRegionInfo(d, {static_cast<uint32_t>(bitmap.Width()), static_cast<uint32_t>(bitmap.Height()), x, y});
-  // MMR off, template 0, typical prediction on.
-  d.U8(0x08);
-  for (int8_t at : kNominalAt) d.I8(at);
-  d.Append(EncodeGenericRegionData(bitmap));
-  return d.Take();
-}
 
 std::vector<uint8_t> EncodePage(const PageImage& page, const EncodeOptions& options) {
   const Bitmap& bitmap = page.bitmap;

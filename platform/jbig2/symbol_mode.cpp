@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "components.h"
+#include "generic_region.h"
 #include "symbol_classifier.h"
 #include "symbol_dictionary.h"
 #include "symbol_metrics.h"

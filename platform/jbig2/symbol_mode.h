@@ -15,7 +15,4 @@ namespace pixdoc::jbig2 {
 void AddSymbolModeSegments(FileWriter& file, const Bitmap& page, double threshold,
                            bool verbose);
 
-// Data field of an immediate generic region segment for bitmap at (x, y).
-std::vector<uint8_t> GenericRegionSegmentData(const Bitmap& bitmap, uint32_t x, uint32_t y);
-
 }  // namespace pixdoc::jbig2
