@@ -37,15 +37,17 @@ done
 tiffcp "$work"/g4/*.tif "$work/all.tif"   # tiff2pdf takes one multi-page file
 
 cd "$work"
+jpegs=$(echo jpeg/*.jpg)
+g4s=$(echo g4/*.tif)
 # Outputs are removed before each run: overwriting a file makes ext4 flush
 # it on close, which would time the disk instead of the programs.
 hyperfine -N --warmup 2 --runs 15 --export-json jpeg.json \
-  --prepare "rm -f ours-jpeg.pdf theirs-jpeg.pdf" \
-  -n pixdoc "$OLDPWD/$driver ours-jpeg.pdf JPEG jpeg/*.jpg" \
-  -n img2pdf "img2pdf -o theirs-jpeg.pdf jpeg/*.jpg" >/dev/null
+  --prepare "rm -f ours-jpeg.pdf" --prepare "rm -f theirs-jpeg.pdf" \
+  -n pixdoc "$OLDPWD/$driver ours-jpeg.pdf JPEG $jpegs" \
+  -n img2pdf "img2pdf -o theirs-jpeg.pdf $jpegs" >/dev/null
 hyperfine -N --warmup 2 --runs 15 --export-json g4.json \
-  --prepare "rm -f ours-g4.pdf theirs-g4.pdf" \
-  -n pixdoc "$OLDPWD/$driver ours-g4.pdf TIFF g4/*.tif" \
+  --prepare "rm -f ours-g4.pdf" --prepare "rm -f theirs-g4.pdf" \
+  -n pixdoc "$OLDPWD/$driver ours-g4.pdf TIFF $g4s" \
   -n tiff2pdf "tiff2pdf -o theirs-g4.pdf all.tif" >/dev/null
 
 # Peak memory: 200 pages and the same pages ten times over.

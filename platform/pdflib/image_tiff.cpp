@@ -15,6 +15,7 @@
 #include "image_file.h"
 #include "image_import.h"
 #include "pdf_failure.h"
+#include "tiff_g4_header.h"
 #include "tiff_handle.h"
 
 namespace pdflib {
@@ -77,11 +78,36 @@ std::string BilevelDict(const TiffFacts& f, bool blackIs1) {
          CcittParms(f, blackIs1);
 }
 
+// Copies one strip of Group 4 data as the image stream.
+void WriteG4Strip(Writer& out, ImageFile& file, const TiffFacts& f, bool blackIs1,
+                  bool lsbFirst, uint64_t offset, uint64_t length, ImportedImage& image) {
+  image.object = out.Reserve();
+  out.BeginStream(image.object, BilevelDict(f, blackIs1), length);
+  if (lsbFirst) {
+    // PDF reads bits most significant first.
+    std::vector<unsigned char> data(static_cast<size_t>(length));
+    if (!file.ReadAt(offset, data.data(), data.size())) file.Damaged("image data cut off");
+    TIFFReverseBits(data.data(), static_cast<tmsize_t>(data.size()));
+    out.WriteBytes(data.data(), data.size());
+  } else {
+    out.CopyFrom(file.Fd(), offset, length, file.Path());
+  }
+  out.EndStream();
+}
+
+// Checking Group 4 data with libtiff's decoder before passing it on costs
+// a decode per page; it is asked for with PIXDOC_PDF_G4_CHECK=1 (pixdoc's
+// own pages are written by our own coder and need no check).
+bool CheckG4() {
+  const char* flag = std::getenv("PIXDOC_PDF_G4_CHECK");
+  return flag != nullptr && std::string(flag) == "1";
+}
+
 // Single-strip Group 4: the strip bytes are the CCITTFaxDecode stream. Only
 // data libtiff decodes without complaint is passed on, since viewers are
 // stricter than libtiff.
-bool TryPassThrough(TiffHandle& tiff, ImageFile& file, const TiffFacts& f,
-                    const std::string& path, Writer& out, ImportedImage& image) {
+bool TryPassThrough(TiffHandle& tiff, ImageFile& file, const TiffFacts& f, Writer& out,
+                    ImportedImage& image) {
   TIFF* t = tiff.Get();
   if (f.compression != COMPRESSION_CCITTFAX4 || f.bps != 1 || f.spp != 1 || TIFFIsTiled(t) ||
       TIFFNumberOfStrips(t) != 1 || (f.t6Options & GROUP4OPT_UNCOMPRESSED) != 0 ||
@@ -97,7 +123,7 @@ bool TryPassThrough(TiffHandle& tiff, ImageFile& file, const TiffFacts& f,
   if (offsets[0] + counts[0] > file.Size()) {
     file.Damaged("image data runs past the end of the file");
   }
-  if (std::getenv("PIXDOC_PDF_G4_CHECK") != nullptr) {
+  if (CheckG4()) {
     tiff.Clear();
     std::vector<unsigned char> rows(static_cast<size_t>(TIFFStripSize(t)));
     if (TIFFReadEncodedStrip(t, 0, rows.data(), static_cast<tmsize_t>(rows.size())) < 0 ||
@@ -105,19 +131,8 @@ bool TryPassThrough(TiffHandle& tiff, ImageFile& file, const TiffFacts& f,
       return false;
     }
   }
-  image.object = out.Reserve();
-  out.BeginStream(image.object, BilevelDict(f, f.photometric == PHOTOMETRIC_MINISBLACK),
-                  counts[0]);
-  if (f.fillOrder == FILLORDER_LSB2MSB) {
-    // PDF reads bits most significant first.
-    std::vector<unsigned char> data(static_cast<size_t>(counts[0]));
-    if (!file.ReadAt(offsets[0], data.data(), data.size())) file.Damaged("image data cut off");
-    TIFFReverseBits(data.data(), static_cast<tmsize_t>(data.size()));
-    out.WriteBytes(data.data(), data.size());
-  } else {
-    out.CopyFrom(file.Fd(), offsets[0], counts[0], path);
-  }
-  out.EndStream();
+  WriteG4Strip(out, file, f, f.photometric == PHOTOMETRIC_MINISBLACK,
+               f.fillOrder == FILLORDER_LSB2MSB, offsets[0], counts[0], image);
   return true;
 }
 
@@ -280,6 +295,20 @@ void ImportContinuous(TiffHandle& tiff, const TiffFacts& f, const std::string& p
 
 ImportedImage ImportTiff(Writer& out, const std::string& path) {
   ImageFile file(path, "TIFF");
+  if (!CheckG4()) {
+    if (const auto g4 = FindSingleStripG4(file)) {
+      TiffFacts f;
+      f.width = g4->width;
+      f.height = g4->height;
+      ImportedImage image;
+      image.width = static_cast<int>(g4->width);
+      image.height = static_cast<int>(g4->height);
+      image.xdpi = g4->xdpi;
+      image.ydpi = g4->ydpi;
+      WriteG4Strip(out, file, f, g4->minIsBlack, g4->lsbFirst, g4->offset, g4->length, image);
+      return image;
+    }
+  }
   TiffHandle tiff(path, file.Fd());
   const TiffFacts f = ReadFacts(tiff.Get(), path);
   ImportedImage image;
@@ -287,7 +316,7 @@ ImportedImage ImportTiff(Writer& out, const std::string& path) {
   image.height = static_cast<int>(f.height);
   image.xdpi = f.xdpi;
   image.ydpi = f.ydpi;
-  if (TryPassThrough(tiff, file, f, path, out, image)) return image;
+  if (TryPassThrough(tiff, file, f, out, image)) return image;
   const bool bilevel = f.bps == 1 && f.spp == 1 && f.photometric != PHOTOMETRIC_PALETTE;
   if (bilevel) {
     ImportBilevelDecoded(tiff, f, path, out, image);

@@ -172,7 +172,7 @@ void WritePnm(const std::string& path, const Raster& r) {
 }
 
 void WriteTiff(const std::string& path, const Raster& r, int photometric, int compression,
-               int rowsPerStrip, int dpi, int bitsPerSample) {
+               int rowsPerStrip, int dpi, int bitsPerSample, bool lsbFirst) {
   TIFF* t = TIFFOpen(path.c_str(), "w");
   if (t == nullptr) throw std::runtime_error("cannot write " + path);
   const bool bilevel = photometric <= 1 && bitsPerSample == 0 && r.channels == 1 &&
@@ -188,6 +188,7 @@ void WriteTiff(const std::string& path, const Raster& r, int photometric, int co
                                                           : PHOTOMETRIC_PALETTE);
   TIFFSetField(t, TIFFTAG_COMPRESSION, compression);
   TIFFSetField(t, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
+  if (lsbFirst) TIFFSetField(t, TIFFTAG_FILLORDER, FILLORDER_LSB2MSB);
   TIFFSetField(t, TIFFTAG_ROWSPERSTRIP, rowsPerStrip > 0 ? rowsPerStrip : r.height);
   TIFFSetField(t, TIFFTAG_XRESOLUTION, static_cast<float>(dpi));
   TIFFSetField(t, TIFFTAG_YRESOLUTION, static_cast<float>(dpi));

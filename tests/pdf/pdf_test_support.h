@@ -53,7 +53,7 @@ void WritePnm(const std::string& path, const Raster& r);
 // photometric: 0 min-is-white, 1 min-is-black, 2 RGB, 3 palette (grey
 // levels of r). compression: libtiff code. rowsPerStrip 0: one strip.
 void WriteTiff(const std::string& path, const Raster& r, int photometric, int compression,
-               int rowsPerStrip, int dpi, int bitsPerSample = 0);
+               int rowsPerStrip, int dpi, int bitsPerSample = 0, bool lsbFirst = false);
 // Group 4 data of a bilevel raster (1 = black), one strip, from libtiff.
 std::string G4Data(const Raster& bilevel);
 // A JBIG2 file holding one page with one MMR generic region; `randomAccess`

@@ -162,6 +162,7 @@ class PdflibImages : public ::testing::Test {
     WriteJpeg(dir_->Path("cmyk.jpg"), CmykPatches(250, 60), false, 150);
     WriteTiff(dir_->Path("g4white.tif"), bilevel, 0, COMPRESSION_CCITTFAX4, 0, 200);
     WriteTiff(dir_->Path("g4black.tif"), bilevel, 1, COMPRESSION_CCITTFAX4, 0, 200);
+    WriteTiff(dir_->Path("g4lsb.tif"), bilevel, 0, COMPRESSION_CCITTFAX4, 0, 200, 0, true);
     WriteTiff(dir_->Path("g4strips.tif"), bilevel, 0, COMPRESSION_CCITTFAX4, 16, 200);
     WriteTiff(dir_->Path("g3.tif"), bilevel, 0, COMPRESSION_CCITTFAX3, 0, 200);
     WriteTiff(dir_->Path("lzw.tif"), rgb, 2, COMPRESSION_LZW, 0, 200);
@@ -176,6 +177,7 @@ class PdflibImages : public ::testing::Test {
         {"JPEG CMYK Adobe", "JPEG", "cmyk.jpg", Raster{250, 60, 3, {}}, Check::kCmykInks, true, "jpeg", 0, true},
         {"G4 min-is-white", "TIFF", "g4white.tif", bilevelRgb, Check::kExact, true, "ccitt", 200},
         {"G4 min-is-black", "TIFF", "g4black.tif", bilevelRgb, Check::kExact, true, "ccitt", 200},
+        {"G4 least significant bit first", "TIFF", "g4lsb.tif", bilevelRgb, Check::kExact, true, "ccitt", 200},
         {"G4 in strips", "TIFF", "g4strips.tif", bilevelRgb, Check::kExact, true, "ccitt", 200},
         {"G3", "TIFF", "g3.tif", bilevelRgb, Check::kExact, true, "ccitt", 200},
         {"LZW RGB", "TIFF", "lzw.tif", rgb, Check::kExact, true, "image", 200},
