@@ -7,6 +7,8 @@
 # 32-56 ms per page).
 #
 # usage: bench/jbig2/run.sh [BUILD_DIR] [PAGES_DIR]
+# The pages are made once by the shared page script ($JBIG2_PAGES_SCRIPT,
+# default ../shared/bench/jbig2-pages.sh beside the repository).
 #   BUILD_DIR  build tree with bin/jbig2 and bench/jbig2_xor_diff (default: build)
 #   PAGES_DIR  cache of the generated pages (default: /tmp/jbig2-bench-pages)
 # Needs: jbig2dec, hyperfine, GNU time, python3; ImageMagick for the pages;
@@ -23,7 +25,9 @@ for tool in jbig2dec hyperfine python3 /usr/bin/time; do
 done
 [ -x "$ENC" ] && [ -x "$DIFF" ] || { echo "build jbig2 and jbig2_xor_diff in $BUILD first" >&2; exit 1; }
 if [ ! -f "$PAGES/pages/en_scan.bmp" ]; then
-  sh "$HERE/jbig2-pages.sh" "$PAGES" >/dev/null
+  MAKER=${JBIG2_PAGES_SCRIPT:-$HERE/../../../shared/bench/jbig2-pages.sh}
+  [ -f "$MAKER" ] || { echo "page script not found: $MAKER (set JBIG2_PAGES_SCRIPT)" >&2; exit 1; }
+  sh "$MAKER" "$PAGES" >/dev/null
 fi
 WORK=$(mktemp -d)
 trap 'rm -rf "$WORK"' EXIT

@@ -92,13 +92,13 @@ int CountHolesSlow(const WordImage& image) {
 
 namespace {
 
-// Spreads `seed` along the white runs of `white` it touches.
-inline uint64_t SpreadInRow(uint64_t seed, uint64_t white) {
-  seed &= white;
+// Spreads `start` along the white runs of `white` it touches.
+inline uint64_t SpreadInRow(uint64_t start, uint64_t white) {
+  start &= white;
   for (;;) {
-    const uint64_t next = seed | (((seed << 1) | (seed >> 1)) & white);
-    if (next == seed) return seed;
-    seed = next;
+    const uint64_t next = start | (((start << 1) | (start >> 1)) & white);
+    if (next == start) return start;
+    start = next;
   }
 }
 
