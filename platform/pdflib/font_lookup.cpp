@@ -36,15 +36,32 @@ struct PatternDeleter {
 };
 using Pattern = std::unique_ptr<FcPattern, PatternDeleter>;
 
+// The library's own fontconfig setup, released when the library is: the
+// host program's default configuration is left alone.
+class Config {
+ public:
+  Config() : config_(FcInitLoadConfigAndFonts()) {}
+  ~Config() {
+    if (config_ != nullptr) FcConfigDestroy(config_);
+  }
+  Config(const Config&) = delete;
+  Config& operator=(const Config&) = delete;
+  FcConfig* Get() const { return config_; }
+
+ private:
+  FcConfig* config_;
+};
+
 std::optional<FontLocation> Query(const std::string& family) {
-  if (!FcInit()) return std::nullopt;
+  static Config config;
+  if (config.Get() == nullptr) return std::nullopt;
   Pattern pattern(FcPatternCreate());
   FcPatternAddString(pattern.get(), FC_FAMILY, reinterpret_cast<const FcChar8*>(family.c_str()));
   FcPatternAddString(pattern.get(), FC_FONTFORMAT, reinterpret_cast<const FcChar8*>("TrueType"));
-  FcConfigSubstitute(nullptr, pattern.get(), FcMatchPattern);
+  FcConfigSubstitute(config.Get(), pattern.get(), FcMatchPattern);
   FcDefaultSubstitute(pattern.get());
   FcResult result = FcResultNoMatch;
-  Pattern match(FcFontMatch(nullptr, pattern.get(), &result));
+  Pattern match(FcFontMatch(config.Get(), pattern.get(), &result));
   if (!match || result != FcResultMatch) return std::nullopt;
   bool named = false;
   FcChar8* value = nullptr;
