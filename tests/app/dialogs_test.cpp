@@ -1,0 +1,138 @@
+// The folder picker in both styles and the image-open dialog's filter list,
+// answered from inside the dialogs' own event loops.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QComboBox>
+#include <QDir>
+#include <QFileDialog>
+#include <QTimer>
+#include <QToolButton>
+#include <filesystem>
+#include <functional>
+
+#include "app/window/folder_picker.h"
+#include "app/window/image_open_dialog.h"
+#include "window_test_support.h"
+
+namespace pixdoc {
+namespace {
+
+using testing::ScratchFolder;
+
+// Runs `answer` on the dialog as soon as it is up.
+void WhenDialogIsUp(std::function<void(QFileDialog*)> answer) {
+  auto* poll = new QTimer;
+  poll->setInterval(10);
+  QObject::connect(poll, &QTimer::timeout, [poll, answer] {
+    auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+    if (dialog == nullptr || !dialog->isVisible()) return;
+    poll->stop();
+    poll->deleteLater();
+    answer(dialog);
+  });
+  poll->start();
+}
+
+QToolButton* NewFolderButton(QFileDialog* dialog) {
+  return dialog->findChild<QToolButton*>(QStringLiteral("newFolderButton"));
+}
+
+TEST(FolderPickerTest, ChoiceTextEndsWithOneSlash) {
+  EXPECT_EQ(FolderChoiceText("/"), "/");
+  EXPECT_EQ(FolderChoiceText("/data/scans"), "/data/scans/");
+  EXPECT_EQ(FolderChoiceText("  /data/scans/ "), "/data/scans/");
+  EXPECT_EQ(FolderChoiceText("//server/share"), "//server/share/");
+  EXPECT_EQ(FolderChoiceText(""), "");
+  EXPECT_EQ(FolderChoiceText("   "), "");
+}
+
+TEST(FolderPickerTest, CancelGivesEmptyTextInBothStyles) {
+  for (bool newStyle : {false, true}) {
+    WhenDialogIsUp([](QFileDialog* dialog) { dialog->reject(); });
+    EXPECT_EQ(PickFolder("请选择图像路径", {}, nullptr, newStyle), "") << newStyle;
+  }
+}
+
+TEST(FolderPickerTest, ClassicOpensOnTheInitialFolderAndCannotMakeFolders) {
+  ScratchFolder scratch;
+  const std::string initial = scratch.Path() + "扫描 2019";
+  std::filesystem::create_directories(initial);
+  QString title;
+  bool canMakeFolders = true;
+  WhenDialogIsUp([&](QFileDialog* dialog) {
+    title = dialog->windowTitle();
+    QToolButton* button = NewFolderButton(dialog);
+    canMakeFolders = button != nullptr && button->isVisible() && button->isEnabled();
+    QMetaObject::invokeMethod(dialog, "accept");
+  });
+  EXPECT_EQ(PickFolder("请选择图像路径", initial, nullptr, false), initial + "/");
+  EXPECT_EQ(title, "请选择图像路径");
+  EXPECT_FALSE(canMakeFolders);
+}
+
+TEST(FolderPickerTest, ClassicDropsAMissingInitialFolder) {
+  ScratchFolder scratch;
+  const std::string missing = scratch.Path() + "missing";
+  QStringList selected;
+  WhenDialogIsUp([&](QFileDialog* dialog) {
+    selected = dialog->selectedFiles();
+    dialog->reject();
+  });
+  EXPECT_EQ(PickFolder("t", missing, nullptr, false), "");
+  for (const QString& entry : selected) EXPECT_FALSE(entry.contains("missing"));
+}
+
+TEST(FolderPickerTest, NewStyleOffersANewFolder) {
+  ScratchFolder scratch;
+  bool canMakeFolders = false;
+  WhenDialogIsUp([&](QFileDialog* dialog) {
+    QToolButton* button = NewFolderButton(dialog);
+    canMakeFolders = button != nullptr && button->isVisible() && button->isEnabled();
+    dialog->setDirectory(QString::fromStdString(scratch.Path()));
+    dialog->selectFile(QString::fromStdString(scratch.Path()));
+    QMetaObject::invokeMethod(dialog, "accept");
+  });
+  const std::string chosen = PickFolder("请选择pdf保存路径", "/ignored", nullptr, true);
+  EXPECT_TRUE(canMakeFolders);
+  EXPECT_EQ(chosen, scratch.Path());
+}
+
+TEST(ImageOpenDialogTest, FilterNamesShowAsWrittenAndMatchTheirPatterns) {
+  const auto& filters = ImageOpenFilters();
+  ASSERT_EQ(filters.size(), 28u);
+  EXPECT_EQ(filters[0].patterns.size(), 26);
+  EXPECT_EQ(filters[0].patterns.front(), "*.tif");
+  EXPECT_EQ(filters[0].patterns.back(), "*.wmv");
+  EXPECT_EQ(filters[1].displayName, "所有文件 (*.*)");
+  EXPECT_EQ(filters[1].patterns, QStringList{"*.*"});
+  EXPECT_EQ(filters[19].displayName,
+            "Camera RAW (*.crw;*.cr2;*.nef;*.raw;*.pef;*.raf;*.x3f;*.bay;*.orf;*.srf;*.mrw;"
+            "*.dcr;*.sr2)");
+  EXPECT_EQ(filters[19].patterns.size(), 13);
+  EXPECT_EQ(filters[27].displayName, "Windows Media Video (*.wmv)");
+
+  ScratchFolder scratch;
+  for (const char* name : {"page.tif", "photo.jpg", "notes.txt"}) {
+    testing::WriteFile(scratch.File(name), "x");
+  }
+  QStringList shown;
+  QStringList visibleFiles;
+  WhenDialogIsUp([&](QFileDialog* dialog) {
+    auto* types = dialog->findChild<QComboBox*>(QStringLiteral("fileTypeCombo"));
+    if (types != nullptr) {
+      for (int i = 0; i < types->count(); ++i) shown << types->itemText(i);
+    }
+    dialog->setDirectory(QString::fromStdString(scratch.Path()));
+    dialog->selectFile(QString::fromStdString(scratch.File("photo.jpg")));
+    visibleFiles = dialog->selectedFiles();
+    QMetaObject::invokeMethod(dialog, "accept");
+  });
+  EXPECT_EQ(OpenImageFile(nullptr), scratch.File("photo.jpg"));
+  ASSERT_EQ(shown.size(), 28);
+  for (int i = 0; i < 28; ++i) EXPECT_EQ(shown[i], filters[i].displayName) << i;
+  EXPECT_EQ(visibleFiles, QStringList{QString::fromStdString(scratch.File("photo.jpg"))});
+}
+
+}  // namespace
+}  // namespace pixdoc

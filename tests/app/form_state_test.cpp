@@ -1,0 +1,227 @@
+// The state file: what closing the main window writes, in which order, and
+// how the next start reads it back.
+#include <gtest/gtest.h>
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGuiApplication>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QScreen>
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "app/window/form_state.h"
+#include "app/window/main_window.h"
+#include "app/window/spin_edit.h"
+#include "os/executable_path.h"
+#include "util/paths.h"
+#include "window_test_support.h"
+
+namespace pixdoc {
+namespace {
+
+using testing::ReadFile;
+using testing::ScratchFolder;
+using testing::SplitLines;
+using testing::WriteFile;
+
+// The section of the file, from its header line to the next section.
+std::vector<std::string> SectionLines(const std::string& file, const std::string& section) {
+  std::vector<std::string> result;
+  bool inside = false;
+  for (const std::string& line : SplitLines(ReadFile(file))) {
+    if (!line.empty() && line.front() == '[') {
+      inside = line == "[" + section + "]";
+      continue;
+    }
+    if (inside && !line.empty()) result.push_back(line);
+  }
+  return result;
+}
+
+TEST(FormStateTest, DefaultsAreWrittenInCreationOrderAfterThePlace) {
+  ScratchFolder scratch;
+  TForm1 form;
+  form.resize(900, 650);
+  form.move(12, 34);
+  SaveFormState(form, form.Components(), scratch.File("state.ini"), kMemoTag);
+
+  const std::vector<std::string> expected = {
+      "left=12",        "top=34",         "width=900",       "height=650",
+      "SpeedButton10=退出", "SpeedButton2=",   "SpeedButton1=",   "SpinEdit1=15",
+      "SpinEdit2=3",    "ck_tif=1",       "SpinEdit3=1",     "CheckBox1=0",
+      "SpinEdit4=80",   "CheckBox2=1",    "e_ext=*.jpg,*.tif", "CheckBox3=0",
+      "CheckBox4=0",    "cb_yy=0"};
+  EXPECT_EQ(SectionLines(scratch.File("state.ini"), "Form1"), expected);
+}
+
+TEST(FormStateTest, ChangedSettingsComeBackAtTheNextStart) {
+  ScratchFolder scratch;
+  const std::string file = scratch.File("state.ini");
+  {
+    TForm1 form;
+    form.SpinEdit1->SetText("20");
+    form.ck_tif->setChecked(false);
+    form.cb_yy->setCurrentIndex(3);
+    form.e_ext->setText("*.png,*.tif");
+    form.CheckBox3->setChecked(true);
+    SaveFormState(form, form.Components(), file, kMemoTag);
+  }
+  TForm1 next;
+  LoadFormState(next, next.Components(), file, kMemoTag);
+  EXPECT_EQ(next.SpinEdit1->Text(), "20");
+  EXPECT_FALSE(next.ck_tif->isChecked());
+  EXPECT_EQ(next.cb_yy->currentIndex(), 3);
+  EXPECT_EQ(next.cb_yy->currentText(), "朝鲜文");
+  EXPECT_EQ(next.e_ext->text(), "*.png,*.tif");
+  EXPECT_TRUE(next.CheckBox3->isChecked());
+  const ConversionSettings settings = next.ReadConversionSettings();
+  EXPECT_EQ(settings.ColourFactor, 20);
+  EXPECT_FALSE(settings.BwToJbig2);
+  EXPECT_EQ(settings.OcrLanguage, 3);
+}
+
+struct ReadingCase {
+  const char* name;
+  const char* section;  // lines of [Form1]
+  int listIndex;        // cb_yy afterwards
+  bool jbig2Checked;    // ck_tif afterwards
+  bool bwAsColour;      // CheckBox1 afterwards
+  const char* colourText;  // SpinEdit1 afterwards
+  int colourFactor;     // as the conversion reads it
+};
+
+class FormStateReadingTest : public ::testing::TestWithParam<ReadingCase> {};
+
+TEST_P(FormStateReadingTest, ValuesAreReadByTheRules) {
+  const ReadingCase& c = GetParam();
+  ScratchFolder scratch;
+  const std::string file = scratch.File("state.ini");
+  WriteFile(file, std::string("[Form1]\n") + c.section);
+  TForm1 form;
+  // A list already moved away from the first item shows that a missing key
+  // still selects the first one.
+  form.cb_yy->setCurrentIndex(5);
+  LoadFormState(form, form.Components(), file, kMemoTag);
+  EXPECT_EQ(form.cb_yy->currentIndex(), c.listIndex);
+  EXPECT_EQ(form.ck_tif->isChecked(), c.jbig2Checked);
+  EXPECT_EQ(form.CheckBox1->isChecked(), c.bwAsColour);
+  EXPECT_EQ(form.SpinEdit1->Text().toStdString(), c.colourText);
+  const ConversionSettings settings = form.ReadConversionSettings();
+  EXPECT_EQ(settings.ColourFactor, c.colourFactor);
+  EXPECT_EQ(settings.OcrLanguage, c.listIndex >= 1 && c.listIndex <= 6 ? c.listIndex : 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rules, FormStateReadingTest,
+    ::testing::Values(
+        ReadingCase{"MinusOneSelectsFirst", "cb_yy=-1\n", 0, true, false, "15", 15},
+        ReadingCase{"MissingListSelectsFirst", "SpinEdit1=7\n", 0, true, false, "7", 7},
+        ReadingCase{"BeyondListLeavesNoSelection", "cb_yy=9\n", -1, true, false, "15", 15},
+        ReadingCase{"TextIndexGivesFirst", "cb_yy=x\n", 0, true, false, "15", 15},
+        ReadingCase{"SixthLanguage", "cb_yy=6\n", 6, true, false, "15", 15},
+        ReadingCase{"YesKeepsDesignedState", "cb_yy=2\nck_tif=yes\nCheckBox1=yes\n", 2, true,
+                    false, "15", 15},
+        ReadingCase{"ZeroUnchecks", "ck_tif=0\nCheckBox1=0\n", 0, false, false, "15", 15},
+        ReadingCase{"AnyOtherNumberChecks", "ck_tif=-3\nCheckBox1=2\n", 0, true, true, "15", 15},
+        ReadingCase{"NonNumberShownAsIs", "SpinEdit1=abc\n", 0, true, false, "abc", 0},
+        ReadingCase{"OutOfRangeShownAsIs", "SpinEdit1=1500\n", 0, true, false, "1500", 1500},
+        ReadingCase{"KeysIgnoreLetterCase", "SPINEDIT1=30\nCK_TIF=0\n", 0, false, false, "30",
+                    30}),
+    [](const ::testing::TestParamInfo<ReadingCase>& info) { return info.param.name; });
+
+TEST(FormStateTest, MissingFileLeavesTheDesignedDefaults) {
+  ScratchFolder scratch;
+  TForm1 form;
+  LoadFormState(form, form.Components(), scratch.File("none.ini"), kMemoTag);
+  const ConversionSettings settings = form.ReadConversionSettings();
+  const ConversionSettings defaults;
+  EXPECT_EQ(settings.ColourFactor, defaults.ColourFactor);
+  EXPECT_EQ(settings.GrayFactor, defaults.GrayFactor);
+  EXPECT_EQ(settings.BwFactor, defaults.BwFactor);
+  EXPECT_EQ(settings.JpegQuality, defaults.JpegQuality);
+  EXPECT_EQ(settings.BwToJbig2, defaults.BwToJbig2);
+  EXPECT_EQ(settings.ColourToJpeg2000, defaults.ColourToJpeg2000);
+  EXPECT_EQ(form.e_ext->text(), "*.jpg,*.tif");
+  EXPECT_EQ(form.cb_yy->currentIndex(), 0);
+}
+
+TEST(FormStateTest, OtherSectionsAndKeysSurviveARewrite) {
+  ScratchFolder scratch;
+  const std::string file = scratch.File("state.ini");
+  WriteFile(file,
+            "[Before]\nalpha=1\n\n[Form1]\nuser_key=kept\nSpinEdit1=99\nleft=5\n\n"
+            "[After]\nomega=中文\n");
+  TForm1 form;
+  form.SpinEdit1->SetText("42");
+  SaveFormState(form, form.Components(), file, kMemoTag);
+  EXPECT_EQ(SectionLines(file, "Before"), std::vector<std::string>{"alpha=1"});
+  EXPECT_EQ(SectionLines(file, "After"), std::vector<std::string>{"omega=中文"});
+  const std::vector<std::string> form1 = SectionLines(file, "Form1");
+  ASSERT_GE(form1.size(), 3u);
+  EXPECT_EQ(form1[0], "user_key=kept");
+  EXPECT_EQ(form1[1], "SpinEdit1=42");
+  EXPECT_EQ(std::count(form1.begin(), form1.end(), std::string("SpinEdit1=42")), 1);
+}
+
+TEST(FormStateTest, MemosNeverEnterTheFileAndKeepTheirText) {
+  ScratchFolder scratch;
+  const std::string file = scratch.File("state.ini");
+  TForm1 form;
+  form.Memo1->setPlainText("memo-one-text");
+  form.Memo2->setPlainText("memo-two-text");
+  SaveFormState(form, form.Components(), file, kMemoTag);
+  const std::string written = ReadFile(file);
+  EXPECT_EQ(written.find("Memo"), std::string::npos);
+  EXPECT_EQ(written.find("memo-one-text"), std::string::npos);
+  EXPECT_EQ(written.find("使用说明"), std::string::npos);
+
+  WriteFile(file, "[Form1]\nMemo1=replaced\nMemo3=replaced\n");
+  LoadFormState(form, form.Components(), file, kMemoTag);
+  EXPECT_EQ(form.Memo1->toPlainText(), "memo-one-text");
+  EXPECT_NE(form.Memo3->toPlainText(), "replaced");
+}
+
+TEST(FormStateTest, StartFillsTheWorkAreaWhateverTheSavedSize) {
+  ScratchFolder scratch;
+  const std::string file = scratch.File("state.ini");
+  TForm1 form;
+  form.show();
+  form.resize(800, 600);
+  const QRect area = form.screen()->availableGeometry();
+  form.move(area.center() - QPoint(400, 300));
+  SaveFormState(form, form.Components(), file, kMemoTag);
+  const std::vector<std::string> saved = SectionLines(file, "Form1");
+  EXPECT_EQ(saved[2], "width=800");
+  EXPECT_EQ(saved[3], "height=600");
+
+  LoadFormState(form, form.Components(), file, kMemoTag);
+  EXPECT_EQ(form.frameGeometry(), area);
+  // Loading reads settings only; the place in the file stays as written.
+  EXPECT_EQ(SectionLines(file, "Form1")[2], "width=800");
+}
+
+TEST(FormStateTest, WindowWithTheSkipTagKeepsItsPlace) {
+  ScratchFolder scratch;
+  TForm1 form;
+  SetTag(&form, kMemoTag);
+  form.resize(640, 480);
+  LoadFormState(form, form.Components(), scratch.File("none.ini"), kMemoTag);
+  EXPECT_EQ(form.size(), QSize(640, 480));
+}
+
+TEST(FormStateTest, UnwritableFileIsGivenUpSilently) {
+  TForm1 form;
+  EXPECT_NO_THROW(SaveFormState(form, form.Components(), "/proc/pixdoc-no/state.ini", kMemoTag));
+}
+
+TEST(FormStateTest, DefaultFileIsTheProgramNameBesideTheProgram) {
+  const std::string exe = os::ExecutablePath();
+  EXPECT_EQ(DefaultStateFile(), StateFolder() + FileNameOf(exe, false) + ".ini");
+  EXPECT_EQ(FileNameOf(DefaultStateFile(), true), "app_window_test.ini");
+}
+
+}  // namespace
+}  // namespace pixdoc

@@ -1,0 +1,259 @@
+// Runs started from the main window's buttons with the real conversion:
+// both logs, the saved log files, the closing message, the selected tab, and
+// a picture of the window after the run.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QImage>
+#include <QPainter>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QTabWidget>
+#include <QTest>
+#include <QTextBlock>
+#include <QToolButton>
+#include <QLabel>
+#include <QLineEdit>
+#include <QRandomGenerator>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "app/window/main_window.h"
+#include "app/window/qh_progress.h"
+#include "os/message_pump.h"
+#include "store/deploy.h"
+#include "util/disk.h"
+#include "window_test_support.h"
+
+namespace pixdoc {
+namespace {
+
+using testing::ReadFile;
+using testing::ScratchFolder;
+using testing::ShownMessages;
+using testing::WriteFile;
+
+// A photograph-like colour picture: smooth gradients with a fixed noise.
+void WriteColourJpeg(const std::string& path, int width, int height) {
+  QImage image(width, height, QImage::Format_RGB32);
+  QRandomGenerator noise(20190304);
+  for (int y = 0; y < height; ++y) {
+    for (int x = 0; x < width; ++x) {
+      const int n = static_cast<int>(noise.bounded(24));
+      image.setPixel(x, y, qRgb((x * 255 / width + n) % 256, (y * 255 / height + n) % 256,
+                                ((x + y) % 256 + n) % 256));
+    }
+  }
+  std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+  ASSERT_TRUE(image.save(QString::fromStdString(path), "JPG", 95));
+}
+
+// A black-and-white page of "text": rows of small black blocks, 1 bit deep.
+void WriteBilevelBmp(const std::string& path, int width, int height) {
+  QImage image(width, height, QImage::Format_Mono);
+  image.fill(0);
+  image.setColor(0, qRgb(255, 255, 255));
+  image.setColor(1, qRgb(0, 0, 0));
+  QRandomGenerator words(42);
+  for (int line = 40; line + 20 < height; line += 36) {
+    for (int x = 40; x + 12 < width - 40; x += 14) {
+      if (words.bounded(6) == 0) continue;
+      for (int y = line; y < line + 18; ++y) {
+        for (int dx = 0; dx < 10; ++dx) image.setPixel(x + dx, y, 1);
+      }
+    }
+  }
+  std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+  ASSERT_TRUE(image.save(QString::fromStdString(path), "BMP"));
+}
+
+std::vector<std::string> MemoLines(QPlainTextEdit* memo) {
+  std::vector<std::string> lines;
+  for (QTextBlock block = memo->document()->begin(); block.isValid(); block = block.next()) {
+    lines.push_back(block.text().toStdString());
+  }
+  return lines;
+}
+
+std::string Joined(const std::vector<std::string>& lines, const std::string& end) {
+  std::string text;
+  for (const std::string& line : lines) text += line + end;
+  return text;
+}
+
+bool Contains(const std::vector<std::string>& lines, const std::string& part) {
+  for (const std::string& line : lines) {
+    if (line.find(part) != std::string::npos) return true;
+  }
+  return false;
+}
+
+struct PickerCall {
+  std::string title;
+  bool newStyle;
+};
+
+class WindowRunTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ClearDeploymentState();
+    form_.SetStateFile(scratch_.File("state.ini"));
+    form_.show();
+    QTRY_VERIFY_WITH_TIMEOUT(!Jbig2ExePath().empty(), 10000);
+    RunOptions options;
+    options.logFolder = scratch_.Path() + "logs/";
+    std::filesystem::create_directories(options.logFolder);
+    form_.SetRunOptions(options);
+    ShownMessages().clear();
+  }
+
+  void AnswerPickers(std::vector<std::string> answers) {
+    calls_.clear();
+    form_.SetFolderPicker([this, answers](const std::string& title, const std::string&,
+                                          bool newStyle) {
+      calls_.push_back({title, newStyle});
+      return calls_.size() <= answers.size() ? answers[calls_.size() - 1] : std::string();
+    });
+  }
+
+  ScratchFolder scratch_;
+  TForm1 form_;
+  std::vector<PickerCall> calls_;
+};
+
+TEST_F(WindowRunTest, FolderRunLogsEveryImageAndSelectsTheUnqualifiedTabOnErrors) {
+  const std::string input = scratch_.Path() + "扫描/";
+  const std::string output = scratch_.Path() + "pdf/";
+  WriteColourJpeg(input + "photo.jpg", 480, 360);
+  WriteBilevelBmp(input + "卷1/page.bmp", 800, 600);
+  WriteFile(input + "卷1/broken.jpg", "not an image at all");
+  WriteFile(input + "notes.txt", "not in the mask list");
+  form_.e_ext->setText(" *.jpg,*.bmp ");
+  AnswerPickers({input, output});
+
+  bool progressShown = false;
+  os::SetPumpHook([&] {
+    if (ProgressWindow() != nullptr) progressShown = true;
+    if (!form_.SpeedButton1->isEnabled()) QApplication::processEvents();
+  });
+  form_.SpeedButton1->click();
+  os::SetPumpHook([] { QApplication::processEvents(); });
+
+  ASSERT_EQ(calls_.size(), 2u);
+  EXPECT_EQ(calls_[0].title, "请选择图像路径");
+  EXPECT_FALSE(calls_[0].newStyle);
+  EXPECT_EQ(calls_[1].title, "请选择pdf保存路径");
+  EXPECT_TRUE(calls_[1].newStyle);
+  EXPECT_TRUE(progressShown);
+
+  const std::vector<std::string> qualified = MemoLines(form_.Memo1);
+  const std::vector<std::string> unqualified = MemoLines(form_.Memo2);
+  ASSERT_GE(qualified.size(), 4u);
+  EXPECT_EQ(qualified[0], "处理目录:" + input);
+  EXPECT_EQ(qualified[1], "输出目录:" + output);
+  EXPECT_EQ(qualified[2], "共3个图像");
+  EXPECT_TRUE(qualified.back().ends_with(" 处理完毕!其中有1个错误")) << qualified.back();
+  EXPECT_TRUE(Contains(unqualified, "not an image") || Contains(unqualified, input + "卷1/broken.jpg"));
+  EXPECT_TRUE(Contains(unqualified, input + "卷1/broken.jpg 大小:19"));
+  EXPECT_EQ(unqualified.back(), "----------");
+  EXPECT_FALSE(Contains(qualified, "broken.jpg"));
+
+  EXPECT_TRUE(FolderExists(output + "卷1"));
+  EXPECT_GT(FileSize64(output + "photo.pdf", true, false), 0u);
+  EXPECT_GT(FileSize64(output + "卷1/page.pdf", true, false), 0u);
+
+  EXPECT_EQ(form_.RzPageControl1->currentIndex(), kUnqualifiedTab);
+  ASSERT_FALSE(ShownMessages().empty());
+  EXPECT_EQ(ShownMessages().back().text, "处理完毕!其中有1个错误");
+  EXPECT_EQ(ShownMessages().back().caption, "提示");
+  EXPECT_EQ(form_.Panel2->text(), form_.Panel2->toolTip());
+  EXPECT_EQ(form_.ProgressBar1->value(), 0);
+  EXPECT_TRUE(form_.SpeedButton1->isEnabled());
+  EXPECT_TRUE(form_.SpeedButton2->isEnabled());
+
+  const std::string logs = scratch_.Path() + "logs/";
+  EXPECT_EQ(ReadFile(logs + "处理日志_合格.txt"), Joined(qualified, "\r\n"));
+  EXPECT_EQ(ReadFile(logs + "处理日志_不合格.txt"), Joined(unqualified, "\r\n"));
+
+  // The picture of the window after a run, at its designed size.
+  form_.showNormal();
+  form_.resize(TForm1::kDesignedWidth, TForm1::kDesignedHeight);
+  QApplication::processEvents();
+  const QImage shot = form_.grab().toImage();
+  EXPECT_EQ(shot.size(), QSize(TForm1::kDesignedWidth, TForm1::kDesignedHeight));
+  const std::string picture = std::string(PIXDOC_BIN_DIR) + "/../tests/main-window.png";
+  EXPECT_TRUE(shot.save(QString::fromStdString(picture)));
+  if (const char* wanted = std::getenv("PIXDOC_SCREENSHOT"); wanted != nullptr && *wanted) {
+    EXPECT_TRUE(shot.save(QString::fromUtf8(wanted)));
+  }
+}
+
+TEST_F(WindowRunTest, SingleImageRunOfAQualifiedImageSelectsTheQualifiedTab) {
+  const std::string image = scratch_.Path() + "in/单页.jpg";
+  const std::string output = scratch_.Path() + "out/";
+  WriteColourJpeg(image, 320, 240);
+  form_.SetImagePicker([&](QWidget* owner) {
+    EXPECT_EQ(owner, &form_);
+    return image;
+  });
+  AnswerPickers({output});
+  form_.SpeedButton2->click();
+
+  ASSERT_EQ(calls_.size(), 1u);
+  EXPECT_EQ(calls_[0].title, "请选择pdf保存路径");
+  EXPECT_TRUE(calls_[0].newStyle);
+  const std::vector<std::string> qualified = MemoLines(form_.Memo1);
+  ASSERT_GE(qualified.size(), 4u);
+  EXPECT_EQ(qualified[0], "处理文件:" + image);
+  EXPECT_EQ(qualified[2], "共1个图像");
+  EXPECT_TRUE(qualified.back().ends_with(" 处理完毕!")) << qualified.back();
+  EXPECT_TRUE(MemoLines(form_.Memo2).empty() ||
+              MemoLines(form_.Memo2) == std::vector<std::string>{""});
+  EXPECT_EQ(form_.RzPageControl1->currentIndex(), kQualifiedTab);
+  EXPECT_GT(FileSize64(output + "单页.pdf", true, false), 0u);
+  ASSERT_FALSE(ShownMessages().empty());
+  EXPECT_EQ(ShownMessages().back().text, "处理完毕!");
+}
+
+TEST_F(WindowRunTest, CancelledPickersStartNoRun) {
+  const std::string before = form_.Memo1->toPlainText().toStdString();
+  AnswerPickers({});
+  form_.SpeedButton1->click();
+  EXPECT_EQ(calls_.size(), 1u);  // no input folder: no output asked
+  AnswerPickers({scratch_.Path()});
+  form_.SpeedButton1->click();
+  EXPECT_EQ(calls_.size(), 2u);
+  AnswerPickers({scratch_.Path()});
+  form_.SetImagePicker([](QWidget*) { return std::string(); });
+  form_.SpeedButton2->click();
+  EXPECT_EQ(calls_.size(), 0u);  // no image: no output asked
+  EXPECT_EQ(form_.Memo1->toPlainText().toStdString(), before);
+  EXPECT_TRUE(ShownMessages().empty());
+}
+
+TEST_F(WindowRunTest, RunButtonsWaitWhileARunIsUnderWay) {
+  const std::string input = scratch_.Path() + "many/";
+  for (int i = 0; i < 2; ++i) WriteColourJpeg(input + std::to_string(i) + ".jpg", 64, 48);
+  AnswerPickers({input, scratch_.Path() + "out/"});
+  bool sawDisabled = false;
+  int nestedStarts = 0;
+  os::SetPumpHook([&] {
+    if (form_.RunActive()) {
+      sawDisabled = !form_.SpeedButton1->isEnabled() && !form_.SpeedButton2->isEnabled();
+      // A click that reaches the handler anyway must not start a second run.
+      const size_t callsBefore = calls_.size();
+      form_.SpeedButton1Click();
+      if (calls_.size() != callsBefore) ++nestedStarts;
+    }
+    QApplication::processEvents();
+  });
+  form_.SpeedButton1->click();
+  os::SetPumpHook([] { QApplication::processEvents(); });
+  EXPECT_TRUE(sawDisabled);
+  EXPECT_EQ(nestedStarts, 0);
+  EXPECT_FALSE(form_.RunActive());
+}
+
+}  // namespace
+}  // namespace pixdoc
