@@ -215,7 +215,12 @@ void Document::SetFont(int font, double size) {
   fontSize_ = size;
 }
 
-void Document::SetTextRendering(int mode) { rendering_ = mode; }
+void Document::SetTextRendering(int mode) {
+  // Like the rest of the text state it belongs to the page and starts anew
+  // with each one; set outside a page it would silently not apply.
+  RequirePage("Setting textrendering");
+  rendering_ = mode;
+}
 
 void Document::SetFillColour(const std::string& colour) {
   RequirePage("PDF_setcolor");

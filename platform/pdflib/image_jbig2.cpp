@@ -60,11 +60,48 @@ size_t ParseSegmentHeader(ImageFile& file, uint64_t at, Segment& s) {
   if (size > 1 << 20) file.Damaged("segment header too large");
   s.header.resize(size);
   if (!file.ReadAt(at, s.header.data(), size)) file.Damaged("segment header cut off");
-  if (s.dataLength == kUnknownLength) {
-    throw Failure("JBIG2 file '" + file.Path() +
-                  "' has a region of unknown length, which is not supported");
-  }
   return size;
+}
+
+constexpr int kImmediateGeneric = 38;
+constexpr int kImmediateLosslessGeneric = 39;
+
+// An immediate generic region in a sequential file may leave its length
+// open; its data then ends with 00 00 (MMR) or FF AC (arithmetic coding)
+// followed by the four-byte row count. The length found is written into
+// the copied header.
+void ResolveUnknownLength(ImageFile& file, Segment& s, uint64_t dataAt) {
+  if (s.type != kImmediateGeneric && s.type != kImmediateLosslessGeneric) {
+    file.Damaged("a segment other than a generic region has no length");
+  }
+  unsigned char flags = 0;
+  if (!file.ReadAt(dataAt + 17, &flags, 1)) file.Damaged("region header cut off");
+  const bool mmr = (flags & 1) != 0;
+  const int templateId = (flags >> 1) & 3;
+  const uint64_t codedAt = dataAt + 18 + (mmr ? 0 : (templateId == 0 ? 8 : 2));
+  const unsigned char end0 = mmr ? 0x00 : 0xFF, end1 = mmr ? 0x00 : 0xAC;
+  std::vector<unsigned char> window(1 << 16);
+  uint64_t at = codedAt;
+  while (at + 6 <= file.Size()) {
+    const size_t n = static_cast<size_t>(std::min<uint64_t>(window.size(), file.Size() - at));
+    if (!file.ReadAt(at, window.data(), n)) file.Damaged("region data cut off");
+    for (size_t i = 0; i + 1 < n; ++i) {
+      if (window[i] == end0 && window[i + 1] == end1) {
+        const uint64_t end = at + i + 6;  // marker and row count
+        if (end > file.Size()) file.Damaged("region data cut off");
+        s.dataLength = static_cast<uint32_t>(end - dataAt);
+        const size_t lengthAt = s.header.size() - 4;
+        for (int k = 0; k < 4; ++k) {
+          s.header[lengthAt + size_t(k)] =
+              static_cast<unsigned char>(s.dataLength >> (24 - 8 * k));
+        }
+        return;
+      }
+    }
+    if (n < 6) break;
+    at += n - 1;  // a marker may straddle two windows
+  }
+  file.Damaged("region of open length has no end marker");
 }
 
 std::vector<Segment> ReadSegments(ImageFile& file) {
@@ -81,6 +118,7 @@ std::vector<Segment> ReadSegments(ImageFile& file) {
       Segment s;
       at += ParseSegmentHeader(file, at, s);
       s.dataAt = at;
+      if (s.dataLength == kUnknownLength) ResolveUnknownLength(file, s, at);
       at += s.dataLength;
       if (at > file.Size()) file.Damaged("segment data runs past the end");
       const bool last = s.type == kEndOfFile;
@@ -99,6 +137,9 @@ std::vector<Segment> ReadSegments(ImageFile& file) {
       if (last) break;
     }
     for (Segment& s : segments) {
+      if (s.dataLength == kUnknownLength) {
+        file.Damaged("a segment of open length in a random-access file");
+      }
       s.dataAt = at;
       at += s.dataLength;
       if (at > file.Size()) file.Damaged("segment data runs past the end");

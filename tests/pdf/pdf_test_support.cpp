@@ -247,20 +247,22 @@ struct Jbig2Segment {
   uint8_t type;
   uint8_t page;
   std::string data;
+  bool openLength = false;
   std::string Header() const {
     std::string h;
     Put32(h, number);
     h.push_back(static_cast<char>(type));
     h.push_back('\0');  // refers to no segment
     h.push_back(static_cast<char>(page));
-    Put32(h, static_cast<uint32_t>(data.size()));
+    Put32(h, openLength ? 0xFFFFFFFFu : static_cast<uint32_t>(data.size()));
     return h;
   }
 };
 
 }  // namespace
 
-std::string Jbig2FromG4(const Raster& bilevel, int dpi, bool randomAccess, bool withGlobal) {
+std::string Jbig2FromG4(const Raster& bilevel, int dpi, bool randomAccess, bool withGlobal,
+                        bool openLength) {
   const uint32_t ppm = static_cast<uint32_t>(dpi / 0.0254 + 0.5);
   std::vector<Jbig2Segment> segments;
   uint32_t number = 0;
@@ -270,7 +272,7 @@ std::string Jbig2FromG4(const Raster& bilevel, int dpi, bool randomAccess, bool 
     std::string ext;
     Put32(ext, 0x00000010);
     ext += "pixdoc";
-    segments.push_back({number++, 62, 0, ext});
+    segments.push_back({number++, 62, 0, ext, false});
   }
   std::string info;
   Put32(info, static_cast<uint32_t>(bilevel.width));
@@ -279,7 +281,7 @@ std::string Jbig2FromG4(const Raster& bilevel, int dpi, bool randomAccess, bool 
   Put32(info, ppm);
   info.push_back('\x01');  // eventually lossless
   info.append(2, '\0');    // no striping
-  segments.push_back({number++, 48, 1, info});
+  segments.push_back({number++, 48, 1, info, false});
   std::string region;
   Put32(region, static_cast<uint32_t>(bilevel.width));
   Put32(region, static_cast<uint32_t>(bilevel.height));
@@ -288,9 +290,14 @@ std::string Jbig2FromG4(const Raster& bilevel, int dpi, bool randomAccess, bool 
   region.push_back('\0');  // combination operator OR
   region.push_back('\x01');  // MMR
   region += G4Data(bilevel);
-  segments.push_back({number++, 39, 1, region});
-  segments.push_back({number++, 49, 1, ""});
-  segments.push_back({number++, 51, 0, ""});
+  if (openLength) {
+    // The end of MMR data of open length: 00 00 and the row count.
+    region.append(2, '\0');
+    Put32(region, static_cast<uint32_t>(bilevel.height));
+  }
+  segments.push_back({number++, 39, 1, region, openLength});
+  segments.push_back({number++, 49, 1, "", false});
+  segments.push_back({number++, 51, 0, "", false});
 
   std::string file = "\x97JB2\r\n\x1A\n";
   file.push_back(randomAccess ? '\x00' : '\x01');

@@ -57,8 +57,10 @@ void WriteTiff(const std::string& path, const Raster& r, int photometric, int co
 // Group 4 data of a bilevel raster (1 = black), one strip, from libtiff.
 std::string G4Data(const Raster& bilevel);
 // A JBIG2 file holding one page with one MMR generic region; `randomAccess`
-// chooses the file organisation; `withGlobal` adds a page-0 segment.
-std::string Jbig2FromG4(const Raster& bilevel, int dpi, bool randomAccess, bool withGlobal);
+// chooses the file organisation; `withGlobal` adds a page-0 segment;
+// `openLength` leaves the region's length open (sequential files only).
+std::string Jbig2FromG4(const Raster& bilevel, int dpi, bool randomAccess, bool withGlobal,
+                        bool openLength = false);
 
 // Renders one page (1-based) at `dpi` to RGB; empty raster when it fails.
 Raster RenderMupdf(const std::string& pdf, int page, int dpi);

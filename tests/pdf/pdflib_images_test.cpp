@@ -170,6 +170,7 @@ class PdflibImages : public ::testing::Test {
     WriteTiff(dir_->Path("palette.tif"), grey, 3, COMPRESSION_PACKBITS, 7, 200);
     WriteFile(dir_->Path("seq.jb2"), Jbig2FromG4(bilevel, 300, false, true));
     WriteFile(dir_->Path("rand.jb2"), Jbig2FromG4(bilevel, 300, true, false));
+    WriteFile(dir_->Path("open.jb2"), Jbig2FromG4(bilevel, 300, false, false, true));
 
     pages_ = {
         {"JPEG grey", "JPEG", "grey.jpg", DecodeJpeg(dir_->Path("grey.jpg")), Check::kNear, true, "jpeg", 150, true},
@@ -185,6 +186,7 @@ class PdflibImages : public ::testing::Test {
         {"palette", "TIFF", "palette.tif", Palette(grey), Check::kExact, true, "image", 200},
         {"JBIG2 sequential", "JBIG2", "seq.jb2", bilevelRgb, Check::kExact, false, "jbig2", 300},
         {"JBIG2 random access", "JBIG2", "rand.jb2", bilevelRgb, Check::kExact, false, "jbig2", 300},
+        {"JBIG2 region of open length", "JBIG2", "open.jb2", bilevelRgb, Check::kExact, false, "jbig2", 300},
     };
     if (haveOpj_) {
       WritePnm(dir_->Path("rgb.ppm"), rgb);
@@ -323,7 +325,7 @@ TEST_F(PdflibImages, Jbig2PageCarriesGlobalsAndJbig2decAgrees) {
   EXPECT_NE(json.find("/JBIG2Globals"), std::string::npos);
   if (!HaveTool("jbig2dec")) GTEST_SKIP() << "jbig2dec not installed";
   // The fixture itself is sound JBIG2 (so the renders above judge us).
-  for (const char* name : {"seq.jb2", "rand.jb2"}) {
+  for (const char* name : {"seq.jb2", "rand.jb2", "open.jb2"}) {
     const std::string out = dir_->Path(std::string(name) + ".pbm");
     EXPECT_EQ(RunTool({"jbig2dec", "-o", out, dir_->Path(name)}).status, 0) << name;
   }
