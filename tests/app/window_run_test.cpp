@@ -176,7 +176,9 @@ TEST_F(WindowRunTest, FolderRunLogsEveryImageAndSelectsTheUnqualifiedTabOnErrors
   EXPECT_EQ(ReadFile(logs + "处理日志_合格.txt"), Joined(qualified, "\r\n"));
   EXPECT_EQ(ReadFile(logs + "处理日志_不合格.txt"), Joined(unqualified, "\r\n"));
 
-  // The picture of the window after a run, at its designed size.
+  // The picture of the window after a run, at its designed size, showing
+  // the qualified log.
+  form_.SelectTab(kQualifiedTab);
   form_.showNormal();
   form_.resize(TForm1::kDesignedWidth, TForm1::kDesignedHeight);
   QApplication::processEvents();

@@ -17,9 +17,7 @@ QToolButton:hover { background: qlineargradient(x1:0, y1:0, x2:0, y2:1, stop:0 #
                     border-color: #4f8a4f; }
 QToolButton:pressed { background: #b5cfb5; }
 QToolButton:disabled { color: #8a948a; border-color: #b8c4b8; background: #e7ece7; }
-QLineEdit, QAbstractSpinBox, QComboBox { background: #ffffff; border: 1px solid #9fb09f;
-                                         border-radius: 2px; padding: 0 2px; }
-QAbstractSpinBox::up-button, QAbstractSpinBox::down-button { width: 14px; }
+QLineEdit { background: #ffffff; border: 1px solid #9fb09f; border-radius: 2px; padding: 0 2px; }
 QComboBox QAbstractItemView { background: #ffffff; selection-background-color: #cfe3cf;
                               selection-color: #000000; }
 QTabWidget::pane { border: 1px solid #a9b8a9; top: -1px; background: #ffffff; }
