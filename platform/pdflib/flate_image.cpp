@@ -24,7 +24,7 @@ FlateImageWriter::FlateImageWriter(Writer& out, int object, uint32_t width, uint
       candidate_(rowBytes_ + 1),
       best_(rowBytes_ + 1) {
   const std::string bpc = std::to_string(bitsPerComponent);
-  const std::string dict = "/Type/XObject/Subtype/Image/Width " + std::to_string(width) +
+  const std::string dict = "/Subtype/Image/Width " + std::to_string(width) +
                            "/Height " + std::to_string(height) + colourSpace +
                            "/BitsPerComponent " + bpc + "/DecodeParms<</Predictor 15/Colors " +
                            std::to_string(colours) + "/BitsPerComponent " + bpc + "/Columns " +

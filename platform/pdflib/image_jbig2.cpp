@@ -231,7 +231,7 @@ ImportedImage ImportJbig2(Writer& out, const std::string& path) {
     image.xdpi = xres * 0.0254;
     image.ydpi = yres * 0.0254;
   }
-  std::string dict = "/Type/XObject/Subtype/Image/Width " + std::to_string(width) + "/Height " +
+  std::string dict = "/Subtype/Image/Width " + std::to_string(width) + "/Height " +
                      std::to_string(height) +
                      "/ColorSpace/DeviceGray/BitsPerComponent 1/Filter/JBIG2Decode";
   if (globalsObject != 0) {

@@ -124,7 +124,7 @@ ImportedImage ImportJpeg(Writer& out, const std::string& path) {
     throw Failure("JPEG file '" + path + "' has " + std::to_string(h.precision) +
                   "-bit samples; PDF carries only 8-bit JPEG");
   }
-  std::string dict = "/Type/XObject/Subtype/Image/Width " + std::to_string(h.width) +
+  std::string dict = "/Subtype/Image/Width " + std::to_string(h.width) +
                      "/Height " + std::to_string(h.height) + "/BitsPerComponent 8";
   switch (h.components) {
     case 1: dict += "/ColorSpace/DeviceGray"; break;

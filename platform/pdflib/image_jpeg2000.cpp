@@ -116,7 +116,7 @@ ImportedImage ImportJpeg2000(Writer& out, const std::string& path) {
   ImageFile file(path, "JPEG2000");
   const Jpeg2000Header h = ReadJpeg2000Header(file);
   if (h.width <= 0 || h.height <= 0) file.Damaged("image size is zero or unknown");
-  std::string dict = "/Type/XObject/Subtype/Image/Width " + std::to_string(h.width) +
+  std::string dict = "/Subtype/Image/Width " + std::to_string(h.width) +
                      "/Height " + std::to_string(h.height);
   if (h.codestream) {
     // A bare codestream has no colour specification of its own, so the

@@ -72,7 +72,7 @@ std::string CcittParms(const TiffFacts& f, bool blackIs1) {
 }
 
 std::string BilevelDict(const TiffFacts& f, bool blackIs1) {
-  return "/Type/XObject/Subtype/Image/Width " + std::to_string(f.width) + "/Height " +
+  return "/Subtype/Image/Width " + std::to_string(f.width) + "/Height " +
          std::to_string(f.height) +
          "/ColorSpace/DeviceGray/BitsPerComponent 1/Filter/CCITTFaxDecode" +
          CcittParms(f, blackIs1);

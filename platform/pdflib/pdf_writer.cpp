@@ -136,7 +136,7 @@ void Writer::EndDeflateStream() {
   EndObject();
 }
 
-void Writer::WriteDeflated(int number, std::string_view dictionary, std::string_view data) {
+std::string Writer::Compress(std::string_view data) {
   // One compressor serves every small stream of the document; setting up
   // zlib's tables anew for each page costs more than compressing the page.
   if (!smallReady_) {
@@ -148,16 +148,21 @@ void Writer::WriteDeflated(int number, std::string_view dictionary, std::string_
   } else {
     deflateReset(&small_);
   }
-  std::vector<unsigned char>& packed = smallBuffer_;
-  packed.resize(deflateBound(&small_, static_cast<uLong>(data.size())));
+  std::string packed(deflateBound(&small_, static_cast<uLong>(data.size())), '\0');
   small_.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.data()));
   small_.avail_in = static_cast<uInt>(data.size());
-  small_.next_out = packed.data();
+  small_.next_out = reinterpret_cast<Bytef*>(packed.data());
   small_.avail_out = static_cast<uInt>(packed.size());
   if (deflate(&small_, Z_FINISH) != Z_STREAM_END) throw Failure("zlib failed while compressing");
-  const size_t size = packed.size() - small_.avail_out;
+  packed.resize(packed.size() - small_.avail_out);
+  return packed;
+}
+
+void Writer::WriteDeflated(int number, std::string_view dictionary, std::string_view data,
+                           bool mayStayPlain) {
+  const std::string packed = Compress(data);
   static constexpr std::string_view kFilter = "/Filter/FlateDecode";
-  if (size + kFilter.size() >= data.size()) {
+  if (mayStayPlain && packed.size() + kFilter.size() >= data.size()) {
     // A stream this short (an image placement) only grows when compressed.
     BeginStream(number, dictionary, data.size());
     Write(data);
@@ -166,8 +171,8 @@ void Writer::WriteDeflated(int number, std::string_view dictionary, std::string_
   }
   std::string dict(dictionary);
   dict += kFilter;
-  BeginStream(number, dict, size);
-  WriteBytes(packed.data(), size);
+  BeginStream(number, dict, packed.size());
+  Write(packed);
   EndStream();
 }
 
@@ -225,21 +230,65 @@ void Writer::Finish(int root, int info, const std::string& idHex) {
       EndObject();
     }
   }
+  // The cross-reference section is written in whichever form is shorter:
+  // a classic table, or a compressed stream (PDF 1.5), which wins once a
+  // file has more than a handful of objects. Single-page files must not
+  // grow beyond their source image, so bytes count here.
   const uint64_t xref = offset_;
-  std::string table = "xref\n0 " + std::to_string(offsets_.size() + 1) + "\n0000000000 65535 f \n";
+  std::string trailer = "/Size " + std::to_string(offsets_.size() + 2) + "/Root " +
+                        std::to_string(root) + " 0 R";
+  if (info > 0) trailer += "/Info " + std::to_string(info) + " 0 R";
+  trailer += "/ID[<" + idHex + "><" + idHex + ">]";
+
+  std::string classic = "xref\n0 " + std::to_string(offsets_.size() + 1) +
+                        "\n0000000000 65535 f \n";
   char entry[24];
   for (uint64_t at : offsets_) {
     std::snprintf(entry, sizeof entry, "%010llu 00000 n \n", static_cast<unsigned long long>(at));
-    table += entry;
+    classic += entry;
   }
-  table += "trailer\n<</Size " + std::to_string(offsets_.size() + 1) + "/Root " +
-           std::to_string(root) + " 0 R";
-  if (info > 0) {
-    table += "/Info " + std::to_string(info) + " 0 R";
+  // The classic table's trailer has one entry fewer (no stream object).
+  std::string classicTrailer = trailer;
+  classicTrailer.replace(0, classicTrailer.find("/Root"),
+                         "/Size " + std::to_string(offsets_.size() + 1));
+  classic += "trailer\n<<" + classicTrailer + ">>\nstartxref\n" + std::to_string(xref) +
+             "\n%%EOF\n";
+
+  int width = 2;
+  while (width < 8 && (xref >> (8 * width)) != 0) ++width;
+  const size_t row = 1 + size_t(width) + 2;
+  std::string rows;
+  std::string previous(row, '\0');
+  auto addRow = [&](int type, uint64_t field2, unsigned field3) {
+    std::string current(row, '\0');
+    current[0] = static_cast<char>(type);
+    for (int i = 0; i < width; ++i) {
+      current[1 + size_t(i)] = static_cast<char>(field2 >> (8 * (width - 1 - i)));
+    }
+    current[row - 2] = static_cast<char>(field3 >> 8);
+    current[row - 1] = static_cast<char>(field3 & 0xFF);
+    // PNG "Up" prediction: offsets differ little from row to row.
+    rows.push_back('\x02');
+    for (size_t i = 0; i < row; ++i) rows.push_back(static_cast<char>(current[i] - previous[i]));
+    previous = current;
+  };
+  addRow(0, 0, 65535);
+  for (uint64_t at : offsets_) addRow(1, at, 0);
+  addRow(1, xref, 0);  // the stream itself
+  const std::string packed = Compress(rows);
+  const std::string number = std::to_string(offsets_.size() + 1);
+  const std::string stream = number + " 0 obj\n<</Type/XRef" + trailer + "/W[1 " +
+                             std::to_string(width) + " 2]/DecodeParms<</Columns " +
+                             std::to_string(row) + "/Predictor 12>>/Filter/FlateDecode/Length " +
+                             std::to_string(packed.size()) + ">>stream\n" + packed +
+                             "\nendstream\nendobj\nstartxref\n" + std::to_string(xref) +
+                             "\n%%EOF\n";
+  if (stream.size() < classic.size()) {
+    offsets_.push_back(xref);
+    Write(stream);
+  } else {
+    Write(classic);
   }
-  table += "/ID[<" + idHex + "><" + idHex + ">]>>\nstartxref\n" + std::to_string(xref) +
-           "\n%%EOF\n";
-  Write(table);
   std::FILE* file = file_;
   file_ = nullptr;
   if (std::fclose(file) != 0) {

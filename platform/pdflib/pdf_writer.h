@@ -41,19 +41,21 @@ class Writer {
   void Deflate(const void* data, size_t size);
   void EndDeflateStream();
 
-  // Whole small streams, compressed unless that would make them longer.
-  void WriteDeflated(int number, std::string_view dictionary, std::string_view data);
+  // Whole small streams, compressed unless that would make them longer
+  // (and `mayStayPlain`: a dictionary with DecodeParms needs the filter).
+  void WriteDeflated(int number, std::string_view dictionary, std::string_view data,
+                     bool mayStayPlain = true);
 
   // Copies `length` bytes at `offset` of an open file descriptor.
   void CopyFrom(int source, uint64_t offset, uint64_t length, const std::string& sourceName);
 
-  // Cross-reference table and trailer; closes the file.
+  // Cross-reference stream (it carries the trailer entries); closes the file.
   void Finish(int root, int info, const std::string& idHex);
   void Discard();  // closes and removes an unfinished file
   int ObjectCount() const { return static_cast<int>(offsets_.size()); }
 
  private:
-  void Flush();
+  std::string Compress(std::string_view data);
 
   std::string path_;
   std::FILE* file_ = nullptr;
@@ -66,7 +68,7 @@ class Writer {
   std::vector<unsigned char> zbuf_;
   z_stream small_{};
   bool smallReady_ = false;
-  std::vector<unsigned char> smallBuffer_;
+
 };
 
 // Numbers as PDF writes them: no exponent, at most `decimals` digits after
