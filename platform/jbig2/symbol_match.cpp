@@ -322,11 +322,34 @@ bool Matcher::Safe(const WordImage& a, const WordImage& b, int dx, int dy) {
   return true;
 }
 
+bool IsSmallMark(const WordImage& image) {
+  return std::min(image.width, image.height) < 4 || std::max(image.width, image.height) < 8;
+}
+
 bool Matcher::Match(const WordImage& component, const WordImage& symbol, int& dx, int& dy,
                     int& difference) {
   const int limit = std::max(limits_.max_total_floor,
                              static_cast<int>(component.pixels * limits_.max_share));
   if (std::abs(component.pixels - symbol.pixels) > limit) return false;
+  if (IsSmallMark(component) || IsSmallMark(symbol)) {
+    // Punctuation and thin strokes are told apart by their extent: a
+    // one-pixel tail makes a comma of a period, one more row an "l" of an
+    // "I". Small marks keep their exact box; the difference inside it must
+    // pass the same checks as any other.
+    if (component.width != symbol.width || component.height != symbol.height) return false;
+    const int d = Difference(component, symbol, 0, 0, limit);
+    if (d > limit) return false;
+    if (d > 0) {
+      if (component.holes < 0) component.holes = CountHoles(component);
+      if (symbol.holes < 0) symbol.holes = CountHoles(symbol);
+      if (component.holes != symbol.holes) return false;
+      RenderFrames(component, symbol, 0, 0);
+      if (!Safe(component, symbol, 0, 0)) return false;
+    }
+    dx = dy = 0;
+    difference = d;
+    return true;
+  }
   // Centroid alignment, then the neighbouring positions.
   const double cx = static_cast<double>(component.sum_x) / std::max(component.pixels, 1) -
                     static_cast<double>(symbol.sum_x) / std::max(symbol.pixels, 1);

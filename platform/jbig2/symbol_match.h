@@ -12,8 +12,11 @@
 //   - both have the same number of holes (an "o" never becomes a "c", an
 //     "e" never a "c", a "B" never a "3", also with one-pixel strokes where
 //     the thickness test cannot tell).
-// The threshold only tightens or loosens the last two limits within bounds
-// that keep every letter what it was.
+//   - small marks (punctuation, thin strokes: under 4 pixels across or under
+//     8 pixels long) keep their exact box, since their extent is what tells
+//     a period from a comma or an "I" from an "l".
+// The threshold only tightens or loosens the piece and share limits within
+// bounds that keep every letter what it was.
 #pragma once
 
 #include <cstdint>
@@ -43,6 +46,9 @@ int CountHoles(const WordImage& image);
 int CountHolesSlow(const WordImage& image);
 
 WordImage ToWordImage(const Bitmap& bitmap);
+
+// Under 4 pixels across or under 8 pixels long.
+bool IsSmallMark(const WordImage& image);
 
 struct MatchLimits {
   int max_piece = 4;        // largest 8-connected piece of the difference

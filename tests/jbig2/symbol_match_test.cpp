@@ -98,6 +98,33 @@ TEST(SymbolMatch, PeriodAndCommaStayApart) {
   }
 }
 
+TEST(SymbolMatch, SmallMarksKeepTheirExtent) {
+  // At 150 dpi a period is 2x2 and a comma the same with one pixel below;
+  // a sans-serif "I" and "l" are bars one row apart in height.
+  Bitmap period(2, 2);
+  period.SetRun(0, 0, 1);
+  period.SetRun(1, 0, 1);
+  Bitmap comma(2, 3);
+  comma.SetRun(0, 0, 1);
+  comma.SetRun(1, 0, 1);
+  comma.Set(1, 2);
+  Bitmap cap_i(2, 12), small_l(2, 13);
+  for (int y = 0; y < 12; ++y) cap_i.SetRun(y, 0, 1);
+  for (int y = 0; y < 13; ++y) small_l.SetRun(y, 0, 1);
+  Bitmap noisy_period = period;
+  noisy_period.Clear(1, 1);
+  for (double t : {0.4, 0.9}) {
+    Matcher m(LimitsForThreshold(t));
+    int dx = 0, dy = 0, diff = 0;
+    EXPECT_FALSE(m.Match(ToWordImage(comma), ToWordImage(period), dx, dy, diff)) << t;
+    EXPECT_FALSE(m.Match(ToWordImage(period), ToWordImage(comma), dx, dy, diff)) << t;
+    EXPECT_FALSE(m.Match(ToWordImage(cap_i), ToWordImage(small_l), dx, dy, diff)) << t;
+    EXPECT_FALSE(m.Match(ToWordImage(small_l), ToWordImage(cap_i), dx, dy, diff)) << t;
+    // A missing corner pixel leaves a period a period.
+    EXPECT_TRUE(m.Match(ToWordImage(noisy_period), ToWordImage(period), dx, dy, diff)) << t;
+  }
+}
+
 TEST(SymbolMatch, ThresholdOnlyTightens) {
   const MatchLimits loose = LimitsForThreshold(0.4);
   const MatchLimits strict = LimitsForThreshold(0.9);
