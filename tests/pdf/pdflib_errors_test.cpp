@@ -194,6 +194,56 @@ TEST_F(PdflibErrors, DeletingAnOpenDocumentRemovesThePartialFile) {
   EXPECT_FALSE(OutputExists());
 }
 
+// Files cut short or with damaged bytes: every load either fails with a
+// message or gives an image; the document stays writable either way when
+// nothing was written, and nothing crashes (the sanitizer run checks that).
+TEST_F(PdflibErrors, CutAndDamagedFilesNeverCrash) {
+  const Raster bilevel = BilevelPattern(120, 90);
+  WriteTiff(dir_.Path("g4.tif"), bilevel, 0, COMPRESSION_CCITTFAX4, 0, 300);
+  WriteTiff(dir_.Path("strips.tif"), bilevel, 1, COMPRESSION_CCITTFAX4, 8, 300);
+  WriteTiff(dir_.Path("lzw.tif"), RgbPattern(40, 30), 2, COMPRESSION_LZW, 4, 300);
+  WriteFile(dir_.Path("page.jb2"), Jbig2FromG4(bilevel, 300, false, true));
+  WriteFile(dir_.Path("rand.jb2"), Jbig2FromG4(bilevel, 300, true, false));
+  const std::pair<const char*, const char*> files[] = {
+      {"JPEG", "good.jpg"}, {"TIFF", "g4.tif"},    {"TIFF", "strips.tif"},
+      {"TIFF", "lzw.tif"},  {"JBIG2", "page.jb2"}, {"JBIG2", "rand.jb2"}};
+  int refused = 0;
+  for (const auto& [type, name] : files) {
+    const std::string whole = ReadFile(dir_.Path(name));
+    ASSERT_FALSE(whole.empty()) << name;
+    for (int variant = 0; variant < 60; ++variant) {
+      std::string bytes = whole;
+      if (variant < 30) {
+        bytes.resize(whole.size() * size_t(variant) / 30);
+      } else {
+        // Damage a few bytes spread over the file, differently each time.
+        for (size_t k = 0; k < 4; ++k) {
+          const size_t at = (size_t(variant) * 7919 + k * 104729) % bytes.size();
+          bytes[at] = static_cast<char>(bytes[at] ^ (0x5A + variant));
+        }
+      }
+      const std::string path = dir_.Path("damaged");
+      WriteFile(path, bytes);
+      PDF* p = PDF_new();
+      PDF_set_parameter(p, "errorpolicy", "return");
+      ASSERT_NE(PDF_begin_document(p, dir_.Path("d.pdf").c_str(), 0, nullptr), -1);
+      PDF_begin_page_ext(p, 100, 100, nullptr);
+      const int image = PDF_load_image(p, type, path.c_str(), 0, nullptr);
+      if (image == -1) {
+        ++refused;
+        EXPECT_STRNE(PDF_get_errmsg(p), "") << name << " variant " << variant;
+      } else {
+        PDF_fit_image(p, image, 0, 0, "adjustpage");
+        PDF_close_image(p, image);
+      }
+      PDF_end_page_ext(p, nullptr);
+      PDF_end_document(p, nullptr);
+      PDF_delete(p);
+    }
+  }
+  EXPECT_GT(refused, 60);  // the cut files at least
+}
+
 // Two runs with the deterministic switch give the same bytes.
 TEST(PdflibDeterministic, SameInputSameBytes) {
   TempDir dir;
