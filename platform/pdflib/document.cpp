@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <ctime>
 
@@ -12,6 +13,9 @@
 
 namespace pdflib {
 namespace {
+
+constexpr double kUnitLimit = 14400;      // points a side that readers accept
+constexpr double kLargestPage = 14400000;  // with a user unit of up to 1000
 
 std::string Ref(int object) { return std::to_string(object) + " 0 R"; }
 
@@ -49,9 +53,8 @@ void Document::RequirePage(const char* what) const {
 
 void Document::BeginPage(double width, double height) {
   if (inPage_) throw Failure("A page is already open; end it before beginning another");
-  if (!(width > 0 && height > 0 && width <= 14400 && height <= 14400)) {
-    throw Failure("Page size " + Num(width) + " x " + Num(height) +
-                  " is outside 0 < size <= 14400 points");
+  if (!(width > 0 && height > 0 && width <= kLargestPage && height <= kLargestPage)) {
+    throw Failure("Page size " + Num(width) + " x " + Num(height) + " is not a usable size");
   }
   inPage_ = true;
   width_ = width;
@@ -94,12 +97,26 @@ void Document::EndPage() {
     for (int f : pageFonts_) resources += "/F" + std::to_string(f + 1) + " " + Ref(fonts_[size_t(f)]->Object());
     resources += ">>";
   }
+  // Readers limit pages to 14400 units a side; a larger page (a long scan
+  // at a low resolution) keeps its size through a larger user unit.
+  std::string unit;
+  double width = width_, height = height_;
+  const double largest = std::max(width_, height_);
+  if (largest > kUnitLimit) {
+    const double factor = std::ceil(largest / kUnitLimit);
+    width /= factor;
+    height /= factor;
+    unit = "/UserUnit " + Num(factor);
+    content_.insert(0, "q " + Num(1 / factor, 6) + " 0 0 " + Num(1 / factor, 6) + " 0 0 cm\n");
+    content_ += "Q\n";
+  }
   const int contents = out_.Reserve();
   out_.WriteDeflated(contents, "", content_);
   const int page = out_.Reserve();
   out_.BeginObject(page);
-  out_.Write("<</Type/Page/Parent " + Ref(pagesObject_) + "/MediaBox[0 0 " + Num(width_) + " " +
-             Num(height_) + "]/Resources<<" + resources + ">>/Contents " + Ref(contents) + ">>");
+  out_.Write("<</Type/Page/Parent " + Ref(pagesObject_) + "/MediaBox[0 0 " + Num(width) + " " +
+             Num(height) + "]" + unit + "/Resources<<" + resources + ">>/Contents " +
+             Ref(contents) + ">>");
   out_.EndObject();
   pages_.push_back(page);
   inPage_ = false;
@@ -164,9 +181,9 @@ void Document::FitImage(int image, double x, double y, const char* optlist) {
   }
   const double w = img.width * 72.0 / xdpi, h = img.height * 72.0 / ydpi;
   if (options.count("adjustpage") != 0 && options.at("adjustpage") == "true") {
-    if (!(x + w > 0 && y + h > 0 && x + w <= 14400 && y + h <= 14400)) {
+    if (!(x + w > 0 && y + h > 0 && x + w <= kLargestPage && y + h <= kLargestPage)) {
       throw Failure("Image at " + Num(xdpi) + " dpi needs a page of " + Num(x + w) + " x " +
-                    Num(y + h) + " points, outside the PDF limit of 14400");
+                    Num(y + h) + " points, which is not a usable size");
     }
     width_ = x + w;
     height_ = y + h;

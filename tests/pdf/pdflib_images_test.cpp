@@ -331,5 +331,29 @@ TEST_F(PdflibImages, Jbig2PageCarriesGlobalsAndJbig2decAgrees) {
   }
 }
 
+// A page beyond the 14400-unit limit of readers keeps its size through a
+// user unit, and the image still fills it.
+TEST(PdflibLargePage, KeepsItsSizeThroughAUserUnit) {
+  if (!HaveTool("mutool") || !HaveTool("qpdf")) GTEST_SKIP() << "mutool or qpdf missing";
+  TempDir dir;
+  const Raster strip = BilevelPattern(15000, 40);
+  WriteTiff(dir.Path("wide.tif"), strip, 0, COMPRESSION_CCITTFAX4, 0, 72);
+  PDF* p = PDF_new();
+  PDF_set_parameter(p, "errorpolicy", "return");
+  ASSERT_NE(PDF_begin_document(p, dir.Path("wide.pdf").c_str(), 0, nullptr), -1);
+  PDF_begin_page_ext(p, 595, 842, nullptr);
+  const int image = PDF_load_image(p, "TIFF", dir.Path("wide.tif").c_str(), 0, nullptr);
+  ASSERT_NE(image, -1) << PDF_get_errmsg(p);
+  EXPECT_EQ(PDF_fit_image(p, image, 0, 0, "adjustpage dpi=72 fitmethod=meet"), 0);
+  PDF_close_image(p, image);
+  PDF_end_page_ext(p, nullptr);
+  ASSERT_EQ(PDF_end_document(p, nullptr), 0) << PDF_get_errmsg(p);
+  PDF_delete(p);
+  EXPECT_EQ(RunTool({"qpdf", "--check", dir.Path("wide.pdf")}).status, 0);
+  const Raster got = RenderMupdf(dir.Path("wide.pdf"), 1, 72);
+  PageCase page{"wide", "TIFF", "wide.tif", ToRgb(strip), Check::kExact};
+  EXPECT_EQ(Compare(got, page), "");
+}
+
 }  // namespace
 }  // namespace pdftest
