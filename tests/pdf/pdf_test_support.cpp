@@ -181,11 +181,17 @@ void WriteTiff(const std::string& path, const Raster& r, int photometric, int co
   TIFFSetField(t, TIFFTAG_IMAGEWIDTH, r.width);
   TIFFSetField(t, TIFFTAG_IMAGELENGTH, r.height);
   TIFFSetField(t, TIFFTAG_BITSPERSAMPLE, bps);
-  TIFFSetField(t, TIFFTAG_SAMPLESPERPIXEL, photometric == 2 ? 3 : 1);
+  TIFFSetField(t, TIFFTAG_SAMPLESPERPIXEL, photometric == 2 ? 3 : (photometric >= 4 ? 4 : 1));
   TIFFSetField(t, TIFFTAG_PHOTOMETRIC, photometric == 0   ? PHOTOMETRIC_MINISWHITE
                                        : photometric == 1 ? PHOTOMETRIC_MINISBLACK
                                        : photometric == 2 ? PHOTOMETRIC_RGB
-                                                          : PHOTOMETRIC_PALETTE);
+                                       : photometric == 3 ? PHOTOMETRIC_PALETTE
+                                       : photometric == 4 ? PHOTOMETRIC_SEPARATED
+                                                          : PHOTOMETRIC_RGB);
+  if (photometric == 5) {
+    const uint16_t alpha[1] = {EXTRASAMPLE_UNASSALPHA};
+    TIFFSetField(t, TIFFTAG_EXTRASAMPLES, 1, alpha);
+  }
   TIFFSetField(t, TIFFTAG_COMPRESSION, compression);
   TIFFSetField(t, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
   if (lsbFirst) TIFFSetField(t, TIFFTAG_FILLORDER, FILLORDER_LSB2MSB);

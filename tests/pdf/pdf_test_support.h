@@ -51,7 +51,8 @@ Raster BilevelPattern(int width, int height);  // 0 = black, 255 = white
 void WriteJpeg(const std::string& path, const Raster& r, bool progressive, int dpi);
 void WritePnm(const std::string& path, const Raster& r);
 // photometric: 0 min-is-white, 1 min-is-black, 2 RGB, 3 palette (grey
-// levels of r). compression: libtiff code. rowsPerStrip 0: one strip.
+// levels of r), 4 CMYK (r has 4 channels), 5 RGB with an alpha channel
+// (r has 4 channels). compression: libtiff code. rowsPerStrip 0: one strip.
 void WriteTiff(const std::string& path, const Raster& r, int photometric, int compression,
                int rowsPerStrip, int dpi, int bitsPerSample = 0, bool lsbFirst = false);
 // Group 4 data of a bilevel raster (1 = black), one strip, from libtiff.

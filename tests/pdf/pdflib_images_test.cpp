@@ -167,6 +167,13 @@ class PdflibImages : public ::testing::Test {
     WriteTiff(dir_->Path("g3.tif"), bilevel, 0, COMPRESSION_CCITTFAX3, 0, 200);
     WriteTiff(dir_->Path("lzw.tif"), rgb, 2, COMPRESSION_LZW, 0, 200);
     WriteTiff(dir_->Path("grey16.tif"), grey, 1, COMPRESSION_ADOBE_DEFLATE, 0, 200, 16);
+    WriteTiff(dir_->Path("cmyk.tif"), CmykPatches(250, 60), 4, COMPRESSION_LZW, 0, 200);
+    Raster rgba{rgb.width, rgb.height, 4, {}};
+    for (size_t i = 0; i < size_t(rgb.width) * rgb.height; ++i) {
+      rgba.data.insert(rgba.data.end(), {rgb.data[i * 3], rgb.data[i * 3 + 1], rgb.data[i * 3 + 2],
+                                         static_cast<uint8_t>(i % 256)});
+    }
+    WriteTiff(dir_->Path("rgba.tif"), rgba, 5, COMPRESSION_ADOBE_DEFLATE, 0, 200);
     WriteTiff(dir_->Path("palette.tif"), grey, 3, COMPRESSION_PACKBITS, 7, 200);
     WriteFile(dir_->Path("seq.jb2"), Jbig2FromG4(bilevel, 300, false, true));
     WriteFile(dir_->Path("rand.jb2"), Jbig2FromG4(bilevel, 300, true, false));
@@ -183,6 +190,8 @@ class PdflibImages : public ::testing::Test {
         {"G3", "TIFF", "g3.tif", bilevelRgb, Check::kExact, true, "ccitt", 200},
         {"LZW RGB", "TIFF", "lzw.tif", rgb, Check::kExact, true, "image", 200},
         {"16-bit grey", "TIFF", "grey16.tif", ToRgb(grey), Check::kExact, true, "image", 200},
+        {"CMYK TIFF", "TIFF", "cmyk.tif", Raster{250, 60, 3, {}}, Check::kCmykInks, true, "image", 200},
+        {"RGB with alpha (colour kept)", "TIFF", "rgba.tif", rgb, Check::kExact, true, "image", 200},
         {"palette", "TIFF", "palette.tif", Palette(grey), Check::kExact, true, "image", 200},
         {"JBIG2 sequential", "JBIG2", "seq.jb2", bilevelRgb, Check::kExact, false, "jbig2", 300},
         {"JBIG2 random access", "JBIG2", "rand.jb2", bilevelRgb, Check::kExact, false, "jbig2", 300},
