@@ -64,6 +64,40 @@ Raster DecodeJpeg(const std::string& path) {
   return ToRgb(r);
 }
 
+uint32_t Be32At(const std::string& s, size_t at) {
+  return (uint32_t(uint8_t(s[at])) << 24) | (uint32_t(uint8_t(s[at + 1])) << 16) |
+         (uint32_t(uint8_t(s[at + 2])) << 8) | uint8_t(s[at + 3]);
+}
+
+std::string Be32Bytes(uint32_t v) {
+  return {char(v >> 24), char(v >> 16), char(v >> 8), char(v)};
+}
+
+// Adds a capture resolution box (res/resc) to the header box of a JP2
+// file, as scanners write it; OpenJPEG's own tool writes none.
+std::string WithJp2Resolution(const std::string& jp2, int dpi) {
+  std::string out = jp2.substr(0, 12);
+  for (size_t at = 12; at + 8 <= jp2.size();) {
+    const uint32_t length = Be32At(jp2, at);
+    const std::string type = jp2.substr(at + 4, 4);
+    std::string box = jp2.substr(at, length == 0 ? std::string::npos : length);
+    if (type == "jp2h") {
+      // Pixels per metre as N / D * 10^E: dpi / 0.0254 = dpi * 50 / 127 * 10^2.
+      const uint16_t n = static_cast<uint16_t>(dpi * 50), d = 127;
+      std::string resc = Be32Bytes(18) + "resc";
+      for (uint16_t v : {n, d, n, d}) resc += {char(v >> 8), char(v & 0xFF)};
+      resc += {char(2), char(2)};  // 10^2
+      std::string res = Be32Bytes(uint32_t(8 + resc.size())) + "res " + resc;
+      box += res;
+      box.replace(0, 4, Be32Bytes(uint32_t(box.size())));
+    }
+    out += box;
+    if (length == 0) break;
+    at += length;
+  }
+  return out;
+}
+
 Raster Palette(const Raster& grey) {
   Raster out{grey.width, grey.height, 3, {}};
   for (uint8_t v : grey.data) {
@@ -201,7 +235,9 @@ class PdflibImages : public ::testing::Test {
       WritePnm(dir_->Path("rgb.ppm"), rgb);
       RunTool({"opj_compress", "-i", dir_->Path("rgb.ppm"), "-o", dir_->Path("rgb.jp2")});
       RunTool({"opj_compress", "-i", dir_->Path("rgb.ppm"), "-o", dir_->Path("rgb.j2k")});
+      WriteFile(dir_->Path("res.jp2"), WithJp2Resolution(ReadFile(dir_->Path("rgb.jp2")), 150));
       pages_.push_back({"JP2", "JPEG2000", "rgb.jp2", rgb, Check::kExact, true, "jpx", 0, true});
+      pages_.push_back({"JP2 with resolution", "JPEG2000", "res.jp2", rgb, Check::kExact, true, "jpx", 150, true});
       pages_.push_back({"J2K codestream", "JPEG2000", "rgb.j2k", rgb, Check::kExact, true, "jpx", 0, true});
     }
     // The document rendered 1:1 (dpi=72), and one at each file's resolution.
