@@ -6,6 +6,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFileDialog>
+#include <QLineEdit>
 #include <QTimer>
 #include <QToolButton>
 #include <filesystem>
@@ -89,13 +90,16 @@ TEST(FolderPickerTest, NewStyleOffersANewFolder) {
   WhenDialogIsUp([&](QFileDialog* dialog) {
     QToolButton* button = NewFolderButton(dialog);
     canMakeFolders = button != nullptr && button->isVisible() && button->isEnabled();
-    dialog->setDirectory(QString::fromStdString(scratch.Path()));
-    dialog->selectFile(QString::fromStdString(scratch.Path()));
+    // Typed into the name field, as a user may do.
+    auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+    ASSERT_NE(name, nullptr);
+    name->setText(QString::fromStdString(scratch.Path() + "输出"));
     QMetaObject::invokeMethod(dialog, "accept");
   });
+  std::filesystem::create_directories(scratch.Path() + "输出");
   const std::string chosen = PickFolder("请选择pdf保存路径", "/ignored", nullptr, true);
   EXPECT_TRUE(canMakeFolders);
-  EXPECT_EQ(chosen, scratch.Path());
+  EXPECT_EQ(chosen, scratch.Path() + "输出/");
 }
 
 TEST(ImageOpenDialogTest, FilterNamesShowAsWrittenAndMatchTheirPatterns) {
