@@ -7,6 +7,7 @@
 #  2. Peak memory of runs over 200 and 2,000 small images: a run must not
 #     keep per-image state, so both peaks should lie within 10 %.
 # Usage: bench/run/folder_run.sh [BUILD_DIR]   (default: build)
+# BENCH_RUNS: hyperfine runs of the A4 folder (default 2; one run takes minutes).
 set -eu
 cd "$(dirname "$0")/../.."
 build=${1:-build}
@@ -19,15 +20,22 @@ done
 work=$(mktemp -d /tmp/pixdoc-bench-run.XXXXXX)
 trap 'rm -rf "$work"' EXIT
 
-# Ten distinct pages of each kind, copied to fill the folder.
+# Ten distinct pages of each kind, copied to fill the folder. The
+# black-and-white pages carry lines of text, as letters and forms do.
+font=/usr/share/fonts/truetype/arphic/uming.ttc
 make_pages() {  # folder count width height
   mkdir -p "$1/bw" "$1/colour"
   i=0
   while [ $i -lt 10 ]; do
+    text=$(python3 -c "
+import random
+r = random.Random($i)
+words = ['scan', 'page', 'letter', 'archive', 'record', '年', '文件', 'the', 'of', 'and',
+         'document', '2019', 'number', 'section', '档案', '合同']
+rows = int(($4 - 300) / 26)
+print('\\n'.join(' '.join(r.choice(words) for _ in range(int($3 / 120))) for _ in range(rows)))")
     convert -density 200 -units PixelsPerInch -size "$3x$4" xc:white -fill black \
-      -draw "rectangle $((100 + i * 20)),120 $(($3 - 100)),$((200 + i * 5))" \
-      -draw "circle $(($3 / 2)),$(($4 / 2)) $(($3 / 2)),$(($4 / 2 - 200 - i * 10))" \
-      -draw "rectangle 100,$(($4 - 400)) $(($3 / 3 + i * 30)),$(($4 - 380))" \
+      -font "$font" -pointsize 11 -annotate +120+160 "$text" \
       -monochrome -compress Group4 "$1/bw/page$i.tif"
     convert -density 200 -units PixelsPerInch -size "$3x$4" "gradient:rgb($((i * 20)),80,160)-white" \
       -swirl $((90 + i * 20)) +noise Gaussian -quality 85 "$1/colour/page$i.jpg"
@@ -53,14 +61,14 @@ peak_kb() {  # input output -> peak resident set in KiB
 echo "== making 200 A4 pages (100 G4, 100 colour JPEG) at 200 dpi"
 make_pages "$work/a4" 100 1654 2339
 
-hyperfine --runs 3 --export-json "$work/a4.json" \
+hyperfine --runs "${BENCH_RUNS:-2}" --export-json "$work/a4.json" \
   --prepare "rm -rf '$work/out' '$work/peer'" \
   -n pixdoc-cli "'$cli' convert '$work/a4' '$work/out' --quiet --log-dir '$work/logs'" \
   -n img2pdf-per-file "mkdir -p '$work/peer' && for f in '$work'/a4/*/*; do img2pdf \"\$f\" -o '$work/peer/'\"\$(basename \"\$f\")\".pdf; done"
 median=$(python3 -c "import json;d=json.load(open('$work/a4.json'));print(d['results'][0]['median'])")
 peer=$(python3 -c "import json;d=json.load(open('$work/a4.json'));print(d['results'][1]['median'])")
 echo "pixdoc-cli: median $median s for 200 pages: $(python3 -c "print(f'{200/$median:.2f}')") pages/s"
-echo "img2pdf per file: median $peer s ($(python3 -c "print(f'{$median/$peer:.2f}')") x pixdoc-cli's time is pixdoc-cli / img2pdf)"
+echo "img2pdf per file (no re-encoding): median $peer s; pixdoc-cli / img2pdf = $(python3 -c "print(f'{$median/$peer:.2f}')")"
 echo "peak memory, 200 A4 pages: $(peak_kb "$work/a4" "$work/out") KiB"
 rm -rf "$work/a4" "$work/out" "$work/peer"
 
