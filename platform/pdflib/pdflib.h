@@ -12,6 +12,19 @@
  * the environment has PIXDOC_PDF_DETERMINISTIC=1 or SOURCE_DATE_EPOCH set
  * (the latter then also gives the creation date), or after
  * PDF_set_parameter(p, "deterministic", "true").
+ *
+ * Images are embedded without re-encoding: JPEG as DCTDecode, JPEG 2000 as
+ * JPXDecode, single-strip Group 4 TIFF as CCITTFaxDecode, JBIG2 page
+ * segments as JBIG2Decode (page-0 segments as JBIG2Globals). Other bilevel
+ * TIFFs are decoded and coded again as one Group 4 strip; all other TIFFs
+ * are stored losslessly with Flate. PIXDOC_PDF_G4_CHECK=1 makes the library
+ * decode Group 4 data with libtiff first and re-code what libtiff complains
+ * about instead of passing it on.
+ *
+ * Fonts are host TrueType fonts found through fontconfig ("宋体"/"SimSun"
+ * give AR PL UMing, "Batang" gives UnBatang), always embedded as a subset
+ * (Type0, Identity-H, ToUnicode); characters only ever shown invisibly
+ * (text rendering 3) keep their widths but carry no outlines.
  */
 #ifndef PIXDOC_PDFLIB_H
 #define PIXDOC_PDFLIB_H
