@@ -14,6 +14,7 @@ struct Component {
   int x = 0;  // bounding box in page coordinates
   int y = 0;
   int pixels = 0;
+  int parts = 1;  // 8-connected pieces (more than one after grouping)
   Bitmap bitmap;
 };
 

@@ -94,6 +94,7 @@ std::vector<Component> GroupGlyphParts(std::vector<Component> components, int ma
       g.x = group_box[i].x0;
       g.y = group_box[i].y0;
       g.bitmap = Bitmap(group_box[i].W(), group_box[i].H());
+      g.parts = 0;
       out.push_back(std::move(g));
     }
   }
@@ -109,6 +110,7 @@ std::vector<Component> GroupGlyphParts(std::vector<Component> components, int ma
       }
     }
     g.pixels += c.pixels;
+    ++g.parts;
   }
   // Reading order of the groups' boxes.
   std::stable_sort(out.begin(), out.end(), [](const Component& a, const Component& b) {

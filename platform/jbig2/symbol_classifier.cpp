@@ -29,6 +29,7 @@ Classification ClassifyComponents(const std::vector<Component>& components, doub
       continue;
     }
     WordImage img = ToWordImage(c.bitmap);
+    img.parts = c.parts;
     int best = -1, best_dx = 0, best_dy = 0, best_diff = 0;
     // Same size first: identical glyphs are found there at once.
     for (int pass = 0; pass < 2 && !(best >= 0 && best_diff == 0); ++pass) {

@@ -322,14 +322,20 @@ bool Matcher::Safe(const WordImage& a, const WordImage& b, int dx, int dy) {
   return true;
 }
 
+bool IsSmallPrint(const WordImage& image) { return std::max(image.width, image.height) < 16; }
+
 bool IsSmallMark(const WordImage& image) {
   return std::min(image.width, image.height) < 4 || std::max(image.width, image.height) < 8;
 }
 
 bool Matcher::Match(const WordImage& component, const WordImage& symbol, int& dx, int& dy,
                     int& difference) {
-  const int limit = std::max(limits_.max_total_floor,
-                             static_cast<int>(component.pixels * limits_.max_share));
+  if (component.parts != symbol.parts) return false;
+  // Small print matches only exactly (see symbol_match.h).
+  const int limit = IsSmallPrint(component) || IsSmallPrint(symbol)
+                        ? 0
+                        : std::max(limits_.max_total_floor,
+                                   static_cast<int>(component.pixels * limits_.max_share));
   if (std::abs(component.pixels - symbol.pixels) > limit) return false;
   if (IsSmallMark(component) || IsSmallMark(symbol)) {
     // Punctuation and thin strokes are told apart by their extent: a

@@ -12,6 +12,11 @@
 //   - both have the same number of holes (an "o" never becomes a "c", an
 //     "e" never a "c", a "B" never a "3", also with one-pixel strokes where
 //     the thickness test cannot tell).
+//   - both consist of the same number of pieces (a "0" with a dot inside is
+//     no "O", however small the dot);
+//   - small print (under 16 pixels in both directions, e.g. 9 pt at 150 dpi
+//     or 6 pt at 300 dpi) matches only exactly: at that size a single pixel
+//     is all that tells an "I" from an "l" or a "B" from an "8";
 //   - small marks (punctuation, thin strokes: under 4 pixels across or under
 //     8 pixels long) keep their exact box, since their extent is what tells
 //     a period from a comma or an "I" from an "l".
@@ -33,6 +38,7 @@ struct WordImage {
   int words = 0;  // per row
   std::vector<uint64_t> bits;
   int pixels = 0;
+  int parts = 1;  // pieces of a grouped glyph
   // Centroid times the pixel count (kept exact as integers).
   int64_t sum_x = 0;
   int64_t sum_y = 0;
@@ -47,6 +53,8 @@ int CountHolesSlow(const WordImage& image);
 
 WordImage ToWordImage(const Bitmap& bitmap);
 
+// Under 16 pixels in both directions.
+bool IsSmallPrint(const WordImage& image);
 // Under 4 pixels across or under 8 pixels long.
 bool IsSmallMark(const WordImage& image);
 

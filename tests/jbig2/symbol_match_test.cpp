@@ -120,8 +120,28 @@ TEST(SymbolMatch, SmallMarksKeepTheirExtent) {
     EXPECT_FALSE(m.Match(ToWordImage(period), ToWordImage(comma), dx, dy, diff)) << t;
     EXPECT_FALSE(m.Match(ToWordImage(cap_i), ToWordImage(small_l), dx, dy, diff)) << t;
     EXPECT_FALSE(m.Match(ToWordImage(small_l), ToWordImage(cap_i), dx, dy, diff)) << t;
-    // A missing corner pixel leaves a period a period.
-    EXPECT_TRUE(m.Match(ToWordImage(noisy_period), ToWordImage(period), dx, dy, diff)) << t;
+    EXPECT_TRUE(m.Match(ToWordImage(period), ToWordImage(period), dx, dy, diff)) << t;
+    // Small print matches only exactly, even a missing corner pixel.
+    EXPECT_FALSE(m.Match(ToWordImage(noisy_period), ToWordImage(period), dx, dy, diff)) << t;
+  }
+}
+
+TEST(SymbolMatch, SmallPrintOneSerifPixelApartNeverMatches) {
+  // "I" and "l" of a serif face at 9 pt and 150 dpi: the same box, the
+  // upper right serif pixel is all that differs.
+  Bitmap cap_i(4, 14), small_l(4, 14);
+  for (int y = 0; y < 14; ++y) {
+    cap_i.SetRun(y, 1, 2);
+    small_l.SetRun(y, 1, 2);
+  }
+  cap_i.SetRun(0, 0, 3);
+  small_l.SetRun(0, 0, 2);
+  cap_i.SetRun(13, 0, 3);
+  small_l.SetRun(13, 0, 3);
+  for (double t : {0.4, 0.9}) {
+    Matcher m(LimitsForThreshold(t));
+    int dx = 0, dy = 0, diff = 0;
+    EXPECT_FALSE(m.Match(ToWordImage(small_l), ToWordImage(cap_i), dx, dy, diff)) << t;
   }
 }
 
