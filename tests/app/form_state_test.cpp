@@ -130,7 +130,7 @@ INSTANTIATE_TEST_SUITE_P(
         ReadingCase{"OutOfRangeShownAsIs", "SpinEdit1=1500\n", 0, true, false, "1500", 1500},
         ReadingCase{"KeysIgnoreLetterCase", "SPINEDIT1=30\nCK_TIF=0\n", 0, false, false, "30",
                     30}),
-    [](const ::testing::TestParamInfo<ReadingCase>& info) { return info.param.name; });
+    [](const ::testing::TestParamInfo<ReadingCase>& param) { return param.param.name; });
 
 TEST(FormStateTest, MissingFileLeavesTheDesignedDefaults) {
   ScratchFolder scratch;

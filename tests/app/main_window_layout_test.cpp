@@ -81,8 +81,12 @@ TEST(MainWindowLayoutTest, SettingsPanelControlsSitWhereDesigned) {
     ASSERT_NE(widget, nullptr);
     EXPECT_EQ(widget->parentWidget(), form.Panel1) << c.name;
     EXPECT_EQ(widget->pos(), QPoint(c.x, c.y)) << c.name;
-    if (c.width != 0) EXPECT_EQ(widget->width(), c.width) << c.name;
-    if (c.height != 0) EXPECT_EQ(widget->height(), c.height) << c.name;
+    if (c.width != 0) {
+      EXPECT_EQ(widget->width(), c.width) << c.name;
+    }
+    if (c.height != 0) {
+      EXPECT_EQ(widget->height(), c.height) << c.name;
+    }
     EXPECT_EQ(CaptionOf(widget), QString::fromUtf8(c.caption)) << c.name;
   }
   EXPECT_EQ(form.SpeedButton10->toolTip(), "退出");

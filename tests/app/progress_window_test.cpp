@@ -158,7 +158,7 @@ INSTANTIATE_TEST_SUITE_P(
                       BarCase{"EmptyRangeChangesNothing", 5, 5, "", 7, 0, "0%"},
                       BarCase{"BeyondTheBarIsIgnored", 0, 100, "", 150, 0, "0%"},
                       BarCase{"ZeroKeepsTheStartText", 0, 100, "", 0.2, 0, "0%"}),
-    [](const ::testing::TestParamInfo<BarCase>& info) { return info.param.name; });
+    [](const ::testing::TestParamInfo<BarCase>& param) { return param.param.name; });
 
 TEST(QhProgressBarTitleTest, TitleChangeRelabelsThePresentPosition) {
   TQHProgressBar bar;
