@@ -6,6 +6,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFileDialog>
+#include <QLabel>
 #include <QLineEdit>
 #include <QTimer>
 #include <QToolButton>
@@ -122,7 +123,9 @@ TEST(ImageOpenDialogTest, FilterNamesShowAsWrittenAndMatchTheirPatterns) {
   }
   QStringList shown;
   QStringList visibleFiles;
+  bool hasPreview = false;
   WhenDialogIsUp([&](QFileDialog* dialog) {
+    hasPreview = dialog->findChild<QLabel*>(QStringLiteral("imagePreview")) != nullptr;
     auto* types = dialog->findChild<QComboBox*>(QStringLiteral("fileTypeCombo"));
     if (types != nullptr) {
       for (int i = 0; i < types->count(); ++i) shown << types->itemText(i);
@@ -133,6 +136,7 @@ TEST(ImageOpenDialogTest, FilterNamesShowAsWrittenAndMatchTheirPatterns) {
     QMetaObject::invokeMethod(dialog, "accept");
   });
   EXPECT_EQ(OpenImageFile(nullptr), scratch.File("photo.jpg"));
+  EXPECT_TRUE(hasPreview);
   ASSERT_EQ(shown.size(), 28);
   for (int i = 0; i < 28; ++i) EXPECT_EQ(shown[i], filters[i].displayName) << i;
   EXPECT_EQ(visibleFiles, QStringList{QString::fromStdString(scratch.File("photo.jpg"))});

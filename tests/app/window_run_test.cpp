@@ -21,6 +21,7 @@
 
 #include "app/window/main_window.h"
 #include "app/window/qh_progress.h"
+#include "app/window/spin_edit.h"
 #include "os/message_pump.h"
 #include "store/deploy.h"
 #include "util/disk.h"
@@ -255,6 +256,32 @@ TEST_F(WindowRunTest, RunButtonsWaitWhileARunIsUnderWay) {
   EXPECT_TRUE(sawDisabled);
   EXPECT_EQ(nestedStarts, 0);
   EXPECT_FALSE(form_.RunActive());
+}
+
+TEST_F(WindowRunTest, ClosingDuringARunWaitsForItsEnd) {
+  const std::string input = scratch_.Path() + "close/";
+  WriteColourJpeg(input + "a.jpg", 64, 48);
+  AnswerPickers({input, scratch_.Path() + "out/"});
+  form_.SpinEdit2->SetText("9");
+  bool closeAsked = false;
+  bool stayedOpen = true;
+  os::SetPumpHook([&] {
+    if (form_.RunActive() && !closeAsked) {
+      closeAsked = true;
+      form_.close();
+      stayedOpen = form_.isVisible();
+    }
+    QApplication::processEvents();
+  });
+  form_.SpeedButton1->click();
+  os::SetPumpHook([] { QApplication::processEvents(); });
+  EXPECT_TRUE(closeAsked);
+  EXPECT_TRUE(stayedOpen);
+  // The run finished, its message came, then the window closed and saved.
+  EXPECT_TRUE(MemoLines(form_.Memo1).back().ends_with(" 处理完毕!"));
+  EXPECT_EQ(ShownMessages().back().text, "处理完毕!");
+  EXPECT_FALSE(form_.isVisible());
+  EXPECT_NE(ReadFile(scratch_.File("state.ini")).find("SpinEdit2=9"), std::string::npos);
 }
 
 }  // namespace

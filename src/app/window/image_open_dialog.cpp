@@ -1,6 +1,9 @@
 #include "app/window/image_open_dialog.h"
 
 #include <QFileDialog>
+#include <QGridLayout>
+#include <QImageReader>
+#include <QLabel>
 #include <QRegularExpression>
 
 namespace pixdoc {
@@ -15,6 +18,36 @@ ImageFilter NamedByItsPatterns(const QString& name) {
     filter.patterns = match.captured(1).split(u';', Qt::SkipEmptyParts);
   }
   return filter;
+}
+
+constexpr int kPreviewSide = 200;
+
+// A picture of the file under the cursor beside the file list, as far as
+// Qt's own readers know the format.
+void AddPreview(QFileDialog& dialog) {
+  auto* grid = qobject_cast<QGridLayout*>(dialog.layout());
+  if (grid == nullptr) return;
+  auto* preview = new QLabel(QStringLiteral("预览"), &dialog);
+  preview->setObjectName(QStringLiteral("imagePreview"));
+  preview->setAlignment(Qt::AlignCenter);
+  preview->setFixedSize(kPreviewSide, kPreviewSide);
+  preview->setFrameStyle(QFrame::StyledPanel | QFrame::Sunken);
+  grid->addWidget(preview, 1, grid->columnCount(), grid->rowCount() - 1, 1);
+  QObject::connect(&dialog, &QFileDialog::currentChanged, preview, [preview](const QString& path) {
+    QImageReader reader(path);
+    reader.setAutoTransform(true);
+    const QSize size = reader.size();
+    if (size.isValid() && (size.width() > kPreviewSide || size.height() > kPreviewSide)) {
+      reader.setScaledSize(size.scaled(kPreviewSide, kPreviewSide, Qt::KeepAspectRatio));
+    }
+    const QImage image = reader.read();
+    if (image.isNull()) {
+      preview->setPixmap({});
+      preview->setText(QStringLiteral("无预览"));
+    } else {
+      preview->setPixmap(QPixmap::fromImage(image));
+    }
+  });
 }
 
 }  // namespace
@@ -76,6 +109,7 @@ std::string OpenImageFile(QWidget* owner) {
   dialog.setOptions(QFileDialog::HideNameFilterDetails | QFileDialog::DontUseNativeDialog);
   dialog.setNameFilters(ImageOpenNameFilters());
   dialog.setWindowModality(Qt::ApplicationModal);
+  AddPreview(dialog);
   if (dialog.exec() != QDialog::Accepted) return {};
   const QStringList chosen = dialog.selectedFiles();
   return chosen.isEmpty() ? std::string() : chosen.front().toStdString();

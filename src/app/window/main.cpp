@@ -14,6 +14,7 @@
 #include "app/window/main_window.h"
 #include "app/window/window_services.h"
 #include "os/single_instance.h"
+#include "pdf/pdflib_binding.h"
 #include "util/process_lifecycle.h"
 
 int main(int argc, char** argv) {
@@ -42,6 +43,7 @@ int main(int argc, char** argv) {
     exitCode = application.exec();
     pixdoc::RemoveWindowServices();
   }
+  pixdoc::FreePdfLib();
   pixdoc::ProcessEnd();
   return exitCode;
 }
