@@ -3,6 +3,7 @@
 
 #include <QLabel>
 #include <QPointer>
+#include <QScreen>
 #include <QTest>
 #include <QTimer>
 #include <QWidget>
@@ -24,6 +25,7 @@ TEST_F(ProgressWindowTest, WithoutDetailOnlyTitleAndTimeRemain) {
   Tf_qhprogress* window = ProgressWindow();
   ASSERT_NE(window, nullptr);
   EXPECT_EQ(window->size(), QSize(482, 49));
+  EXPECT_EQ(window->geometry().center(), window->screen()->availableGeometry().center());
   EXPECT_EQ(window->Label1()->text(), "正在检索");
   EXPECT_EQ(window->Label1()->geometry(), QRect(0, 0, 482, 33));
   EXPECT_EQ(window->Label3()->geometry(), QRect(0, 33, 482, 13));

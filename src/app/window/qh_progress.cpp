@@ -98,6 +98,10 @@ Tf_qhprogress::Tf_qhprogress()
   connect(timer1_, &QTimer::timeout, this, &Tf_qhprogress::Timer1Timer);
 
   resize(kDesignedWidth, kDesignedHeight);
+  CentreOnScreen();
+}
+
+void Tf_qhprogress::CentreOnScreen() {
   if (QScreen* screen = QGuiApplication::primaryScreen()) {
     move(screen->availableGeometry().center() - rect().center());
   }
@@ -119,6 +123,8 @@ void Tf_qhprogress::ArrangeLines(bool showDetail) {
   if (!showDetail) height -= kLineHeight;
   resize(width(), height);
   StackLines();
+  // Centred as it will be shown, not as designed.
+  CentreOnScreen();
 }
 
 void Tf_qhprogress::StackLines() {

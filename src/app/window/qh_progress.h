@@ -66,6 +66,7 @@ class Tf_qhprogress : public QWidget {
  private:
   void Timer1Timer();
   void StackLines();
+  void CentreOnScreen();
   void PumpUntilTimerStops();
 
   QLabel* label1_;
