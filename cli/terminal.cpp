@@ -67,7 +67,17 @@ std::string ProgressLineText(int done, int total, long long elapsedMs,
 Terminal::Terminal(std::ostream& out, std::ostream& err, bool liveProgress)
     : out_(out), err_(err), live_(liveProgress), start_(std::chrono::steady_clock::now()) {}
 
+Terminal::~Terminal() {
+  {
+    std::lock_guard lock(mutex_);
+    stopping_ = true;
+  }
+  wake_.notify_all();
+  if (ticker_.joinable()) ticker_.join();
+}
+
 void Terminal::PrintLine(const std::string& line) {
+  std::lock_guard lock(mutex_);
   Erase();
   out_ << line << '\n';
   out_.flush();
@@ -75,28 +85,53 @@ void Terminal::PrintLine(const std::string& line) {
 }
 
 void Terminal::PrintErrorLine(const std::string& line) {
+  std::lock_guard lock(mutex_);
   Erase();
   err_ << line << '\n';
   err_.flush();
   Draw();
 }
 
-void Terminal::StartClock() { start_ = std::chrono::steady_clock::now(); }
+void Terminal::StartClock() {
+  std::lock_guard lock(mutex_);
+  start_ = std::chrono::steady_clock::now();
+}
 
 void Terminal::ShowProgress(int done, int total, const std::string& currentFile) {
   if (!live_) return;
-  const auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(
-      std::chrono::steady_clock::now() - start_);
+  std::lock_guard lock(mutex_);
+  done_ = done;
+  total_ = total;
+  file_ = currentFile;
   Erase();
-  line_ = ProgressLineText(done, total, elapsed.count(), currentFile, TerminalColumns());
   shown_ = true;
+  Render();
   Draw();
+  if (!ticker_.joinable()) ticker_ = std::thread([this] { Tick(); });
 }
 
 void Terminal::ClearProgress() {
+  std::lock_guard lock(mutex_);
   Erase();
   shown_ = false;
   line_.clear();
+}
+
+void Terminal::Tick() {
+  std::unique_lock lock(mutex_);
+  while (!stopping_) {
+    wake_.wait_for(lock, std::chrono::seconds(1));
+    if (stopping_ || !shown_) continue;
+    Erase();
+    Render();
+    Draw();
+  }
+}
+
+void Terminal::Render() {
+  const auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(
+      std::chrono::steady_clock::now() - start_);
+  line_ = ProgressLineText(done_, total_, elapsed.count(), file_, TerminalColumns());
 }
 
 void Terminal::Draw() {

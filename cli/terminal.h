@@ -1,17 +1,23 @@
 // The terminal of one pixdoc-cli run: ordinary lines on the output stream,
 // and, when the error stream is a terminal, one live progress line there that
-// every printed line first clears and then draws again below itself.
+// every printed line first clears and then draws again below itself. The
+// line's times are renewed once a second, also while one long image is being
+// converted.
 #pragma once
 
 #include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <ostream>
 #include <string>
+#include <thread>
 
 namespace pixdoc::cli {
 
 class Terminal {
  public:
   Terminal(std::ostream& out, std::ostream& err, bool liveProgress);
+  ~Terminal();
   Terminal(const Terminal&) = delete;
   Terminal& operator=(const Terminal&) = delete;
 
@@ -25,13 +31,23 @@ class Terminal {
   void ClearProgress();
 
  private:
+  // Render, Draw and Erase expect mutex_ held.
+  void Render();
   void Draw();
   void Erase();
+  void Tick();
 
   std::ostream& out_;
   std::ostream& err_;
   const bool live_;
+  std::mutex mutex_;
+  std::condition_variable wake_;
+  std::thread ticker_;
+  bool stopping_ = false;
   bool shown_ = false;
+  int done_ = 0;
+  int total_ = 0;
+  std::string file_;
   std::string line_;
   std::chrono::steady_clock::time_point start_;
 };
