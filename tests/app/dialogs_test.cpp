@@ -8,6 +8,8 @@
 #include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
 #include <QTimer>
 #include <QToolButton>
 #include <filesystem>
@@ -15,6 +17,8 @@
 
 #include "app/window/folder_picker.h"
 #include "app/window/image_open_dialog.h"
+#include "app/window/window_services.h"
+#include "util/message_box.h"
 #include "window_test_support.h"
 
 namespace pixdoc {
@@ -140,6 +144,32 @@ TEST(ImageOpenDialogTest, FilterNamesShowAsWrittenAndMatchTheirPatterns) {
   ASSERT_EQ(shown.size(), 28);
   for (int i = 0; i < 28; ++i) EXPECT_EQ(shown[i], filters[i].displayName) << i;
   EXPECT_EQ(visibleFiles, QStringList{QString::fromStdString(scratch.File("photo.jpg"))});
+}
+
+TEST(MessageBoxTest, UserMessagesAreModalOnTopWithTheCaption) {
+  InstallWindowServices();  // the window's own sink instead of the recorder
+  QString caption;
+  QString text;
+  bool onTop = false;
+  auto* poll = new QTimer;
+  poll->setInterval(10);
+  QObject::connect(poll, &QTimer::timeout, [&, poll] {
+    auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+    if (box == nullptr) return;
+    poll->stop();
+    poll->deleteLater();
+    caption = box->windowTitle();
+    text = box->text();
+    onTop = box->windowFlags().testFlag(Qt::WindowStaysOnTopHint);
+    box->button(QMessageBox::Ok)->click();
+  });
+  poll->start();
+  const int pressed = ShowMessageBox("处理完毕!其中有1个错误");
+  testing::RecordMessages();
+  EXPECT_EQ(pressed, 1);
+  EXPECT_EQ(caption, "提示");
+  EXPECT_EQ(text, "处理完毕!其中有1个错误");
+  EXPECT_TRUE(onTop);
 }
 
 }  // namespace

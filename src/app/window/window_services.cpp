@@ -4,6 +4,7 @@
 #include <QMessageBox>
 
 #include "app/window/qh_progress.h"
+#include "app/window/window_font.h"
 #include "os/message_pump.h"
 #include "util/message_box.h"
 #include "util/progress.h"
@@ -22,6 +23,8 @@ int ShowModalBox(const std::string& text, const std::string& caption) {
 }  // namespace
 
 void InstallWindowServices() {
+  // Message boxes and dialogs speak Chinese too.
+  QApplication::setFont(WindowFont());
   SetMessageSink(ShowModalBox);
   os::SetPumpHook([] { QCoreApplication::processEvents(); });
   InstallProgressWindow();

@@ -4,9 +4,10 @@
 
 namespace pixdoc {
 
-// Needs a QApplication. Installs the message sink (a modal box, caption
-// "提示" unless given, always on top, owned by the active window), the pump
-// hook (QCoreApplication::processEvents) and the progress window.
+// Needs a QApplication. Sets the program's font for every window, installs
+// the message sink (a modal box, caption "提示" unless given, always on top,
+// owned by the active window), the pump hook (QCoreApplication::processEvents)
+// and the progress window.
 void InstallWindowServices();
 
 // Puts the core's defaults back and marks the process as terminating;
