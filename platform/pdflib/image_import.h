@@ -3,6 +3,7 @@
 // is re-encoded and at most one image is in memory at a time.
 #pragma once
 
+#include <cmath>
 #include <string>
 
 #include "pdf_writer.h"
@@ -16,6 +17,11 @@ struct ImportedImage {
   double xdpi = 0;  // 0 when the file carries no resolution
   double ydpi = 0;
 };
+
+// Resolutions kept in metric units (pixels per metre or centimetre) come
+// back as 299.9994 for 300 dpi; a hundredth of a dot per inch is precision
+// enough, and a page then gets exactly the size the image has at 300 dpi.
+inline double RoundDpi(double dpi) { return std::round(dpi * 100) / 100; }
 
 // Each raises Failure with what is wrong with the file.
 ImportedImage ImportJpeg(Writer& out, const std::string& path);

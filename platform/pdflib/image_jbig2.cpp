@@ -228,8 +228,8 @@ ImportedImage ImportJbig2(Writer& out, const std::string& path) {
   image.height = static_cast<int>(height);
   // Pixels per metre in the file.
   if (xres > 0 && yres > 0) {
-    image.xdpi = xres * 0.0254;
-    image.ydpi = yres * 0.0254;
+    image.xdpi = RoundDpi(xres * 0.0254);
+    image.ydpi = RoundDpi(yres * 0.0254);
   }
   std::string dict = "/Subtype/Image/Width " + std::to_string(width) + "/Height " +
                      std::to_string(height) +

@@ -135,8 +135,8 @@ ImportedImage ImportJpeg2000(Writer& out, const std::string& path) {
   image.object = out.Reserve();
   image.width = h.width;
   image.height = h.height;
-  image.xdpi = h.xdpi;
-  image.ydpi = h.ydpi;
+  image.xdpi = RoundDpi(h.xdpi);
+  image.ydpi = RoundDpi(h.ydpi);
   out.BeginStream(image.object, dict, file.Size());
   out.CopyFrom(file.Fd(), 0, file.Size(), path);
   out.EndStream();

@@ -303,8 +303,8 @@ ImportedImage ImportTiff(Writer& out, const std::string& path) {
       ImportedImage image;
       image.width = static_cast<int>(g4->width);
       image.height = static_cast<int>(g4->height);
-      image.xdpi = g4->xdpi;
-      image.ydpi = g4->ydpi;
+      image.xdpi = RoundDpi(g4->xdpi);
+      image.ydpi = RoundDpi(g4->ydpi);
       WriteG4Strip(out, file, f, g4->minIsBlack, g4->lsbFirst, g4->offset, g4->length, image);
       return image;
     }
@@ -314,8 +314,8 @@ ImportedImage ImportTiff(Writer& out, const std::string& path) {
   ImportedImage image;
   image.width = static_cast<int>(f.width);
   image.height = static_cast<int>(f.height);
-  image.xdpi = f.xdpi;
-  image.ydpi = f.ydpi;
+  image.xdpi = RoundDpi(f.xdpi);
+  image.ydpi = RoundDpi(f.ydpi);
   if (TryPassThrough(tiff, file, f, out, image)) return image;
   const bool bilevel = f.bps == 1 && f.spp == 1 && f.photometric != PHOTOMETRIC_PALETTE;
   if (bilevel) {

@@ -323,7 +323,23 @@ Raster ReadPnm(const std::string& path) {
   std::istringstream in(bytes);
   std::string magic;
   int maxval = 0;
-  in >> magic >> r.width >> r.height >> maxval;
+  in >> magic >> r.width >> r.height;
+  if (magic == "P4") {
+    // Bilevel: 1 = black, rows padded to whole bytes; returned as grey.
+    in.get();
+    const size_t stride = (size_t(r.width) + 7) / 8;
+    const size_t at = static_cast<size_t>(in.tellg());
+    if (bytes.size() < at + stride * size_t(r.height)) return Raster{};
+    r.channels = 1;
+    for (int y = 0; y < r.height; ++y) {
+      for (int x = 0; x < r.width; ++x) {
+        const auto byte = static_cast<uint8_t>(bytes[at + stride * size_t(y) + size_t(x) / 8]);
+        r.data.push_back((byte & (0x80 >> (x % 8))) ? 0 : 255);
+      }
+    }
+    return r;
+  }
+  in >> maxval;
   if ((magic != "P6" && magic != "P5") || maxval != 255) return Raster{};
   in.get();
   r.channels = magic == "P6" ? 3 : 1;

@@ -6,6 +6,8 @@
 #include <jpeglib.h>
 #include <tiffio.h>
 
+#include <unistd.h>
+
 #include <cmath>
 #include <cstdio>
 #include <map>
@@ -374,6 +376,50 @@ TEST_F(PdflibImages, Jbig2PageCarriesGlobalsAndJbig2decAgrees) {
     const std::string out = dir_->Path(std::string(name) + ".pbm");
     EXPECT_EQ(RunTool({"jbig2dec", "-o", out, dir_->Path(name)}).status, 0) << name;
   }
+}
+
+// A page of our own JBIG2 encoder in symbol mode (text region over a
+// symbol dictionary): mutool must show exactly what jbig2dec decodes from
+// the file.
+TEST(PdflibOwnJbig2, SymbolModePageRendersAsJbig2decDecodesIt) {
+  const std::string encoder = std::string(PIXDOC_BIN_DIR) + "/jbig2";
+  if (access(encoder.c_str(), X_OK) != 0) GTEST_SKIP() << "jbig2 encoder not built";
+  if (!HaveTool("mutool") || !HaveTool("jbig2dec")) GTEST_SKIP() << "mutool or jbig2dec missing";
+  TempDir dir;
+  // Rows of repeated marks, so that the encoder finds symbols to share.
+  Raster page{600, 200, 1, std::vector<uint8_t>(600 * 200, 255)};
+  for (int mark = 0; mark < 40; ++mark) {
+    const int left = 20 + (mark % 20) * 28, top = 30 + (mark / 20) * 80;
+    for (int y = 0; y < 30; ++y) {
+      for (int x = 0; x < 18; ++x) {
+        const bool stroke = x < 4 || y < 4 || (mark % 3 == 0 && y > 13 && y < 17) ||
+                            (mark % 3 == 1 && x > 13);
+        if (stroke) page.data[size_t(top + y) * 600 + size_t(left + x)] = 0;
+      }
+    }
+  }
+  WritePnm(dir.Path("page.pgm"), page);
+  const ToolResult encoded = RunTool({encoder, "-s", dir.Path("page.pgm")});
+  ASSERT_EQ(encoded.status, 0);
+  WriteFile(dir.Path("page.jb2"), encoded.out);
+  ASSERT_EQ(RunTool({"jbig2dec", "-o", dir.Path("truth.pbm"), dir.Path("page.jb2")}).status, 0);
+  const Raster truth = ReadPnm(dir.Path("truth.pbm"));
+  ASSERT_EQ(truth.width, 600);
+
+  PDF* p = PDF_new();
+  PDF_set_parameter(p, "errorpolicy", "return");
+  ASSERT_NE(PDF_begin_document(p, dir.Path("page.pdf").c_str(), 0, nullptr), -1);
+  PDF_begin_page_ext(p, 595, 842, nullptr);
+  const int image = PDF_load_image(p, "JBIG2", dir.Path("page.jb2").c_str(), 0, nullptr);
+  ASSERT_NE(image, -1) << PDF_get_errmsg(p);
+  PDF_fit_image(p, image, 0, 0, "adjustpage dpi=72 fitmethod=meet");
+  PDF_close_image(p, image);
+  PDF_end_page_ext(p, nullptr);
+  ASSERT_EQ(PDF_end_document(p, nullptr), 0) << PDF_get_errmsg(p);
+  PDF_delete(p);
+  const Raster got = RenderMupdf(dir.Path("page.pdf"), 1, 72);
+  PageCase expected{"own JBIG2", "JBIG2", "page.jb2", ToRgb(truth), Check::kExact};
+  EXPECT_EQ(Compare(got, expected), "");
 }
 
 // A page beyond the 14400-unit limit of readers keeps its size through a
