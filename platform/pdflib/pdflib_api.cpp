@@ -30,9 +30,14 @@ namespace {
 std::mutex g_liveMutex;
 std::set<PDF*> g_live;
 
-bool IsLive(PDF* p) {
-  std::lock_guard<std::mutex> lock(g_liveMutex);
-  return p != nullptr && g_live.count(p) != 0;
+bool IsLive(PDF* p) noexcept {
+  if (p == nullptr) return false;
+  try {
+    std::lock_guard<std::mutex> lock(g_liveMutex);
+    return g_live.count(p) != 0;
+  } catch (...) {
+    return false;
+  }
 }
 
 const char kInvalidObject[] = "Invalid PDF object (null or already deleted)";
@@ -134,21 +139,30 @@ PDF* PDF_new(void) {
 }
 
 void PDF_delete(PDF* p) {
-  {
+  bool removed = false;
+  try {
     std::lock_guard<std::mutex> lock(g_liveMutex);
-    if (p == nullptr || g_live.erase(p) == 0) return;
+    removed = p != nullptr && g_live.erase(p) != 0;
+  } catch (...) {
+    removed = false;
   }
+  if (!removed) return;
   try {
     if (p->document) p->document->Discard();
   } catch (...) {
+    // Deleting never fails outward; the object goes in any case.
   }
   delete p;
 }
 
 const char* PDF_get_errmsg(PDF* p) {
   if (!IsLive(p)) return kInvalidObject;
-  p->errorBuffer = p->error;
-  return p->errorBuffer.c_str();
+  try {
+    p->errorBuffer = p->error;
+    return p->errorBuffer.c_str();
+  } catch (...) {
+    return "Out of memory";
+  }
 }
 
 int PDF_set_parameter(PDF* p, const char* key, const char* value) {
