@@ -1,5 +1,6 @@
 #include "pdf_writer.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -24,6 +25,12 @@ Writer::Writer(const std::string& path) : path_(path) {
   file_ = std::fopen(path.c_str(), "wb");
   if (file_ == nullptr) {
     throw Failure("Couldn't open PDF file '" + path + "' for writing (" + SystemReason() + ")");
+  }
+  struct stat info {};
+  if (fstat(fileno(file_), &info) == 0 && S_ISREG(info.st_mode)) {
+    ownsPath_ = true;
+    device_ = info.st_dev;
+    inode_ = info.st_ino;
   }
   std::setvbuf(file_, nullptr, _IOFBF, kFileBuffer);
   // The binary comment tells transfer programs the file is not text.
@@ -301,8 +308,14 @@ void Writer::Discard() {
     std::fclose(file_);
     file_ = nullptr;
   }
-  std::error_code ignored;
-  std::filesystem::remove(path_, ignored);
+  // Only the regular file this writer made goes; a device or a file that
+  // replaced ours in the meantime is left alone.
+  struct stat info {};
+  if (ownsPath_ && stat(path_.c_str(), &info) == 0 && S_ISREG(info.st_mode) &&
+      info.st_dev == device_ && info.st_ino == inode_) {
+    std::error_code ignored;
+    std::filesystem::remove(path_, ignored);
+  }
 }
 
 std::string Num(double value, int decimals) {

@@ -3,6 +3,7 @@
 // page is ever held whole in memory.
 #pragma once
 
+#include <sys/types.h>
 #include <zlib.h>
 
 #include <cstdint>
@@ -59,6 +60,9 @@ class Writer {
 
   std::string path_;
   std::FILE* file_ = nullptr;
+  bool ownsPath_ = false;  // a regular file, identified by device and inode
+  dev_t device_ = 0;
+  ino_t inode_ = 0;
   uint64_t offset_ = 0;
   std::vector<uint64_t> offsets_;  // index = object number - 1
   z_stream zs_{};

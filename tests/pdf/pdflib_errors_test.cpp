@@ -186,6 +186,22 @@ TEST_F(PdflibErrors, StaleImageHandleAndMisplacedCalls) {
   EXPECT_FALSE(OutputExists());
 }
 
+// A disk that fills up: the failure is reported with the system's reason,
+// and only files the library made itself are ever removed.
+TEST_F(PdflibErrors, FullDiskIsReportedAndDevicesAreNotRemoved) {
+  if (!std::filesystem::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
+  ASSERT_NE(PDF_begin_document(p_, "/dev/full", 0, nullptr), -1) << PDF_get_errmsg(p_);
+  PDF_begin_page_ext(p_, 595, 842, nullptr);
+  const int image = PDF_load_image(p_, "JPEG", dir_.Path("good.jpg").c_str(), 0, nullptr);
+  PDF_fit_image(p_, image, 0, 0, "adjustpage");
+  PDF_close_image(p_, image);
+  PDF_end_page_ext(p_, nullptr);
+  EXPECT_EQ(PDF_end_document(p_, nullptr), -1);
+  EXPECT_NE(std::string(PDF_get_errmsg(p_)).find("No space left"), std::string::npos)
+      << PDF_get_errmsg(p_);
+  EXPECT_TRUE(std::filesystem::exists("/dev/full"));
+}
+
 TEST_F(PdflibErrors, DeletingAnOpenDocumentRemovesThePartialFile) {
   Begin();
   EXPECT_TRUE(OutputExists());
