@@ -150,8 +150,8 @@ void Document::FitImage(int image, double x, double y, const char* optlist) {
   if (image < 0 || static_cast<size_t>(image) >= images_.size() || !images_[size_t(image)].open) {
     throw Failure("Image handle " + std::to_string(image) + " is not a loaded image");
   }
-  static const OptionSpec spec{{"adjustpage"}, {"dpi", "fitmethod"}};
-  const auto options = ParseOptions(optlist, spec);
+  static const OptionSpec accepted{{"adjustpage"}, {"dpi", "fitmethod"}};
+  const auto options = ParseOptions(optlist, accepted);
   const ImportedImage& img = images_[size_t(image)].data;
   double xdpi = img.xdpi > 0 ? img.xdpi : 72, ydpi = img.ydpi > 0 ? img.ydpi : 72;
   if (const auto dpi = options.find("dpi"); dpi != options.end()) {

@@ -119,7 +119,7 @@ ImportedImage ImportJpeg2000(Writer& out, const std::string& path) {
   std::string dict = "/Subtype/Image/Width " + std::to_string(h.width) +
                      "/Height " + std::to_string(h.height);
   if (h.codestream) {
-    // A bare codestream has no colour specification of its own, so the
+    // A bare codestream carries no colour space of its own, so the
     // dictionary supplies one from the number of components.
     switch (h.components) {
       case 1: dict += "/ColorSpace/DeviceGray"; break;

@@ -55,7 +55,7 @@ std::string Lower(std::string s) {
 
 }  // namespace
 
-std::map<std::string, std::string> ParseOptions(const char* optlist, const OptionSpec& spec) {
+std::map<std::string, std::string> ParseOptions(const char* optlist, const OptionSpec& accepted) {
   std::map<std::string, std::string> options;
   if (optlist == nullptr) return options;
   const std::string text = optlist;
@@ -64,7 +64,7 @@ std::map<std::string, std::string> ParseOptions(const char* optlist, const Optio
     const std::string key = Lower(tokens[i]);
     if (key == "=") throw Failure("Option list '" + text + "' has '=' without an option name");
     const bool hasEquals = i + 1 < tokens.size() && tokens[i + 1] == "=";
-    if (spec.flags.count(key) != 0) {
+    if (accepted.flags.count(key) != 0) {
       if (hasEquals) {
         if (i + 2 >= tokens.size()) throw Failure("Option '" + key + "' has no value");
         const std::string value = Lower(tokens[i + 2]);
@@ -77,7 +77,7 @@ std::map<std::string, std::string> ParseOptions(const char* optlist, const Optio
         options[key] = "true";
         i += 1;
       }
-    } else if (spec.values.count(key) != 0) {
+    } else if (accepted.values.count(key) != 0) {
       const size_t at = hasEquals ? i + 2 : i + 1;
       if (at >= tokens.size() || tokens[at] == "=") {
         throw Failure("Option '" + key + "' has no value");

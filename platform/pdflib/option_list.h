@@ -15,7 +15,7 @@ struct OptionSpec {
 };
 
 // key -> value ("true" for a bare flag); raises Failure naming the problem.
-std::map<std::string, std::string> ParseOptions(const char* optlist, const OptionSpec& spec);
+std::map<std::string, std::string> ParseOptions(const char* optlist, const OptionSpec& accepted);
 
 // A number, or Failure naming the option.
 double OptionNumber(const std::string& key, const std::string& value);
