@@ -21,8 +21,16 @@ cd "$work"
 # JPEG, and a bilevel G4 page.
 convert -size 2480x3508 plasma:fractal -blur 0x1 -depth 8 -density 300 -units PixelsPerInch colour.ppm
 convert colour.ppm -density 300 -units PixelsPerInch -quality 92 colour.jpg
-convert colour.ppm -colorspace gray -threshold 55% -density 300 -units PixelsPerInch \
-        -compress group4 bw.tif
+# The G4 page is a dense page of prose, like the scans the TIFF route sees
+# most: 60 lines of 10 pt serif text at 300 dpi.
+i=0
+while [ $i -lt 60 ]; do
+  echo "Line $i of the harbour ledger: 1,204 crates of rye, 37 barrels of oil, paid in full."
+  i=$((i + 1))
+done > prose.txt
+convert -size 2480x3508 xc:white -density 300 -font DejaVu-Serif -pointsize 10 \
+        -annotate +300+300 "$(cat prose.txt)" -threshold 50% -type Bilevel \
+        -units PixelsPerInch -compress group4 bw.tif
 
 hyperfine -N --warmup 2 --runs 10 --export-json jp2.json \
   "$one colour.ppm a.pdf jp2 g4 15" \

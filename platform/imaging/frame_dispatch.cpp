@@ -5,6 +5,7 @@
 #include <tiffio.h>
 
 #include "imaging/frame_codecs.h"
+#include "imaging/pix_memory.h"
 
 namespace pixdoc::imaging {
 
@@ -22,6 +23,7 @@ namespace detail {
 void QuietLibraries() {
   static const bool done = [] {
     setMsgSeverity(L_SEVERITY_NONE);
+    InstallPixAllocator();
     TIFFSetErrorHandler(nullptr);
     TIFFSetWarningHandler(nullptr);
     return true;
