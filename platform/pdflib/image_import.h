@@ -6,6 +6,7 @@
 #include <cmath>
 #include <string>
 
+#include "image_file.h"
 #include "pdf_writer.h"
 
 namespace pdflib {
@@ -22,6 +23,13 @@ struct ImportedImage {
 // back as 299.9994 for 300 dpi; a hundredth of a dot per inch is precision
 // enough, and a page then gets exactly the size the image has at 300 dpi.
 inline double RoundDpi(double dpi) { return std::round(dpi * 100) / 100; }
+
+// Writes the whole of `file` as the data of one image stream with the
+// dictionary entries `dict` (filter included): the route of every format
+// that PDF carries as it is.
+ImportedImage EmbedWholeFile(Writer& out, const ImageFile& file, const std::string& dict,
+                             int width, int height, double xdpi, double ydpi,
+                             const std::string& path);
 
 // Each raises Failure with what is wrong with the file.
 ImportedImage ImportJpeg(Writer& out, const std::string& path);

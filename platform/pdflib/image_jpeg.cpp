@@ -140,12 +140,18 @@ ImportedImage ImportJpeg(Writer& out, const std::string& path) {
                     " colour components; only 1, 3 and 4 are supported");
   }
   dict += "/Filter/DCTDecode";
+  return EmbedWholeFile(out, file, dict, h.width, h.height, h.xdpi, h.ydpi, path);
+}
+
+ImportedImage EmbedWholeFile(Writer& out, const ImageFile& file, const std::string& dict,
+                             int width, int height, double xdpi, double ydpi,
+                             const std::string& path) {
   ImportedImage image;
   image.object = out.Reserve();
-  image.width = h.width;
-  image.height = h.height;
-  image.xdpi = RoundDpi(h.xdpi);
-  image.ydpi = RoundDpi(h.ydpi);
+  image.width = width;
+  image.height = height;
+  image.xdpi = RoundDpi(xdpi);
+  image.ydpi = RoundDpi(ydpi);
   out.BeginStream(image.object, dict, file.Size());
   out.CopyFrom(file.Fd(), 0, file.Size(), path);
   out.EndStream();

@@ -131,16 +131,7 @@ ImportedImage ImportJpeg2000(Writer& out, const std::string& path) {
     }
   }
   dict += "/Filter/JPXDecode";
-  ImportedImage image;
-  image.object = out.Reserve();
-  image.width = h.width;
-  image.height = h.height;
-  image.xdpi = RoundDpi(h.xdpi);
-  image.ydpi = RoundDpi(h.ydpi);
-  out.BeginStream(image.object, dict, file.Size());
-  out.CopyFrom(file.Fd(), 0, file.Size(), path);
-  out.EndStream();
-  return image;
+  return EmbedWholeFile(out, file, dict, h.width, h.height, h.xdpi, h.ydpi, path);
 }
 
 }  // namespace pdflib
