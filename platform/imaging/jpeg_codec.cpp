@@ -2,6 +2,9 @@
 
 #include <csetjmp>
 #include <cstdio>
+#include <memory>
+#include <system_error>
+#include <thread>
 
 #include <jpeglib.h>
 
@@ -25,54 +28,145 @@ void Silent(j_common_ptr) {}
 
 }  // namespace
 
-PixPtr ReadJpegRgb(const std::string& path, bool& leaveToLeptonica) {
-  leaveToLeptonica = false;
-  std::FILE* file = std::fopen(path.c_str(), "rb");
-  if (!file) return nullptr;
+namespace {
+
+// Pages shorter than this decode faster than a second thread starts.
+constexpr JDIMENSION kSplitMinimumRows = 1024;
+
+struct FileCloser {
+  void operator()(std::FILE* f) const { std::fclose(f); }
+};
+
+// Decodes rows [first, last) of a baseline JPEG into `pix` with a reader of
+// its own. The rows above `first` are skipped, which still entropy-decodes
+// them, so damage anywhere above `last` is seen. False when the data is
+// damaged or cannot be read.
+bool DecodeRowBand(const std::string& path, PIX* pix, JDIMENSION first, JDIMENSION last) {
+  std::unique_ptr<std::FILE, FileCloser> file(std::fopen(path.c_str(), "rb"));
+  if (!file) return false;
   jpeg_decompress_struct cinfo;
   JumpingErrors errors;
   cinfo.err = jpeg_std_error(&errors.mgr);
   errors.mgr.error_exit = JumpOut;
   errors.mgr.output_message = Silent;
-  PIX* volatile pix = nullptr;
   if (setjmp(errors.jump)) {
     jpeg_destroy_decompress(&cinfo);
-    std::fclose(file);
-    PIX* lost = pix;
-    pixDestroy(&lost);
-    return nullptr;
+    return false;
   }
   jpeg_create_decompress(&cinfo);
-  jpeg_stdio_src(&cinfo, file);
+  jpeg_stdio_src(&cinfo, file.get());
+  jpeg_read_header(&cinfo, TRUE);
+  cinfo.out_color_space = JCS_EXT_XBGR;
+  jpeg_start_decompress(&cinfo);
+  if (cinfo.output_width != static_cast<JDIMENSION>(pixGetWidth(pix)) ||
+      cinfo.output_height != static_cast<JDIMENSION>(pixGetHeight(pix))) {
+    jpeg_destroy_decompress(&cinfo);
+    return false;
+  }
+  while (cinfo.output_scanline < first) {
+    if (jpeg_skip_scanlines(&cinfo, first - cinfo.output_scanline) == 0) break;
+  }
+  l_uint32* data = pixGetData(pix);
+  const l_int32 wpl = pixGetWpl(pix);
+  while (cinfo.output_scanline < last) {
+    JSAMPROW row = reinterpret_cast<JSAMPROW>(data + static_cast<size_t>(cinfo.output_scanline) * wpl);
+    if (jpeg_read_scanlines(&cinfo, &row, 1) != 1) break;
+  }
+  const bool complete = cinfo.output_scanline >= last;
+  if (last == cinfo.output_height) {
+    jpeg_finish_decompress(&cinfo);
+  } else {
+    jpeg_abort_decompress(&cinfo);
+  }
+  const bool damaged = errors.mgr.num_warnings > 0 || !complete;
+  jpeg_destroy_decompress(&cinfo);
+  return !damaged;
+}
+
+// Where a page splits in two: the middle, on an iMCU row boundary so the
+// lower half starts at a block row of its own.
+JDIMENSION SplitRow(const jpeg_decompress_struct& cinfo) {
+  const JDIMENSION blockRows = static_cast<JDIMENSION>(cinfo.max_v_samp_factor * DCTSIZE);
+  return cinfo.output_height / 2 / blockRows * blockRows;
+}
+
+}  // namespace
+
+namespace {
+
+struct JpegLayout {
+  JDIMENSION width = 0;
+  JDIMENSION height = 0;
+  JDIMENSION split = 0;  // first row of the lower band; height when there is one band
+};
+
+// Reads the header. False when the file cannot be read or is of a kind left
+// to Leptonica (then `leaveToLeptonica` is set).
+bool ReadLayout(const std::string& path, JpegLayout& layout, bool& leaveToLeptonica) {
+  std::unique_ptr<std::FILE, FileCloser> file(std::fopen(path.c_str(), "rb"));
+  if (!file) return false;
+  jpeg_decompress_struct cinfo;
+  JumpingErrors errors;
+  cinfo.err = jpeg_std_error(&errors.mgr);
+  errors.mgr.error_exit = JumpOut;
+  errors.mgr.output_message = Silent;
+  if (setjmp(errors.jump)) {
+    jpeg_destroy_decompress(&cinfo);
+    return false;
+  }
+  jpeg_create_decompress(&cinfo);
+  jpeg_stdio_src(&cinfo, file.get());
   jpeg_read_header(&cinfo, TRUE);
   const bool plain = cinfo.jpeg_color_space == JCS_GRAYSCALE ||
                      cinfo.jpeg_color_space == JCS_YCbCr || cinfo.jpeg_color_space == JCS_RGB;
   if (!plain || cinfo.num_components > 3) {
     leaveToLeptonica = true;
     jpeg_destroy_decompress(&cinfo);
-    std::fclose(file);
-    return nullptr;
+    return false;
   }
   cinfo.out_color_space = JCS_EXT_XBGR;
-  jpeg_start_decompress(&cinfo);
-  pix = pixCreateNoInit(static_cast<l_int32>(cinfo.output_width),
-                        static_cast<l_int32>(cinfo.output_height), 32);
-  if (!pix) JumpOut(reinterpret_cast<j_common_ptr>(&cinfo));
-  pixSetSpp(pix, 3);
-  l_uint32* data = pixGetData(pix);
-  const l_int32 wpl = pixGetWpl(pix);
-  while (cinfo.output_scanline < cinfo.output_height) {
-    JSAMPROW row = reinterpret_cast<JSAMPROW>(data + static_cast<size_t>(cinfo.output_scanline) * wpl);
-    jpeg_read_scanlines(&cinfo, &row, 1);
+  jpeg_calc_output_dimensions(&cinfo);
+  layout.width = cinfo.output_width;
+  layout.height = cinfo.output_height;
+  layout.split = cinfo.output_height;
+  // A progressive file must be read whole before any row comes out, so
+  // only baseline pages gain from two bands.
+  if (!cinfo.progressive_mode && cinfo.output_height >= kSplitMinimumRows &&
+      std::thread::hardware_concurrency() >= 2) {
+    layout.split = SplitRow(cinfo);
   }
-  jpeg_finish_decompress(&cinfo);
-  // Damaged data (a cut file, bad Huffman codes) only warns; it fails here.
-  const bool damaged = errors.mgr.num_warnings > 0;
   jpeg_destroy_decompress(&cinfo);
-  std::fclose(file);
-  PixPtr result(pix);
-  if (damaged) return nullptr;
-  return result;
+  return true;
+}
+
+}  // namespace
+
+PixPtr ReadJpegRgb(const std::string& path, bool& leaveToLeptonica) {
+  leaveToLeptonica = false;
+  JpegLayout layout;
+  if (!ReadLayout(path, layout, leaveToLeptonica)) return nullptr;
+  PixPtr pix(pixCreateNoInit(static_cast<l_int32>(layout.width),
+                             static_cast<l_int32>(layout.height), 32));
+  if (!pix) return nullptr;
+  pixSetSpp(pix.get(), 3);
+
+  // The lower band decodes beside the upper one: decoding is most of the
+  // time of a JPEG page, and the machine has a second core for it.
+  JDIMENSION split = layout.split;
+  bool lowerOk = true;
+  std::thread lower;
+  if (split < layout.height) {
+    try {
+      lower = std::thread([&] { lowerOk = DecodeRowBand(path, pix.get(), split, layout.height); });
+    } catch (const std::system_error&) {
+      split = layout.height;  // no thread to be had: one band
+    }
+  }
+  const bool upperOk = DecodeRowBand(path, pix.get(), 0, split);
+  if (lower.joinable()) lower.join();
+  // Damaged data (a cut file, bad Huffman codes) only warns; it fails here.
+  if (!upperOk || !lowerOk) return nullptr;
+  return pix;
 }
 
 bool WriteJpeg(PIX* pix, const std::string& path, int quality) {
