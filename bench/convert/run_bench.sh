@@ -35,7 +35,7 @@ convert -size 2480x3508 xc:white -density 300 -font DejaVu-Serif -pointsize 10 \
 hyperfine -N --warmup 2 --runs 10 --export-json jp2.json \
   "$one colour.ppm a.pdf jp2 g4 15" \
   "opj_compress -i colour.ppm -o peer.jp2 -r 66.67 -threads 2" >/dev/null
-hyperfine --warmup 2 --runs 15 --export-json jpeg.json \
+hyperfine --warmup 5 --runs 40 --export-json jpeg.json \
   "$one colour.jpg b.pdf jpeg g4 15 80" \
   "djpeg colour.jpg | cjpeg -quality 80 > peer.jpg" >/dev/null
 hyperfine -N --warmup 3 --runs 30 --export-json g4.json \
