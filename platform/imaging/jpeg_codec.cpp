@@ -26,9 +26,13 @@ void JumpOut(j_common_ptr cinfo) {
 }
 void Silent(j_common_ptr) {}
 
-}  // namespace
-
-namespace {
+// Errors jump back to the caller's setjmp; warnings are only counted.
+jpeg_error_mgr* QuietJumpingErrors(JumpingErrors& errors) {
+  jpeg_error_mgr* mgr = jpeg_std_error(&errors.mgr);
+  mgr->error_exit = JumpOut;
+  mgr->output_message = Silent;
+  return mgr;
+}
 
 // Pages shorter than this decode faster than a second thread starts.
 constexpr JDIMENSION kSplitMinimumRows = 1024;
@@ -46,9 +50,7 @@ bool DecodeRowBand(const std::string& path, PIX* pix, JDIMENSION first, JDIMENSI
   if (!file) return false;
   jpeg_decompress_struct cinfo;
   JumpingErrors errors;
-  cinfo.err = jpeg_std_error(&errors.mgr);
-  errors.mgr.error_exit = JumpOut;
-  errors.mgr.output_message = Silent;
+  cinfo.err = QuietJumpingErrors(errors);
   if (setjmp(errors.jump)) {
     jpeg_destroy_decompress(&cinfo);
     return false;
@@ -90,10 +92,6 @@ JDIMENSION SplitRow(const jpeg_decompress_struct& cinfo) {
   return cinfo.output_height / 2 / blockRows * blockRows;
 }
 
-}  // namespace
-
-namespace {
-
 struct JpegLayout {
   JDIMENSION width = 0;
   JDIMENSION height = 0;
@@ -107,9 +105,7 @@ bool ReadLayout(const std::string& path, JpegLayout& layout, bool& leaveToLepton
   if (!file) return false;
   jpeg_decompress_struct cinfo;
   JumpingErrors errors;
-  cinfo.err = jpeg_std_error(&errors.mgr);
-  errors.mgr.error_exit = JumpOut;
-  errors.mgr.output_message = Silent;
+  cinfo.err = QuietJumpingErrors(errors);
   if (setjmp(errors.jump)) {
     jpeg_destroy_decompress(&cinfo);
     return false;
@@ -176,9 +172,7 @@ bool WriteJpeg(PIX* pix, const std::string& path, int quality) {
   if (!file) return false;
   jpeg_compress_struct cinfo;
   JumpingErrors errors;
-  cinfo.err = jpeg_std_error(&errors.mgr);
-  errors.mgr.error_exit = JumpOut;
-  errors.mgr.output_message = Silent;
+  cinfo.err = QuietJumpingErrors(errors);
   if (setjmp(errors.jump)) {
     jpeg_destroy_compress(&cinfo);
     std::fclose(file);
