@@ -5,6 +5,7 @@ function(pixdoc_add_test)
   add_executable(${T_NAME} ${T_SOURCES})
   target_link_libraries(${T_NAME} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main GTest::gmock)
   set_target_properties(${T_NAME} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
+  target_include_directories(${T_NAME} PRIVATE ${CMAKE_SOURCE_DIR}/tests/support)
   target_compile_definitions(${T_NAME} PRIVATE
     PIXDOC_BIN_DIR="${CMAKE_BINARY_DIR}/bin"
     PIXDOC_SOURCE_DIR="${CMAKE_SOURCE_DIR}")

@@ -7,22 +7,9 @@
 #include <vector>
 
 #include "imaging/pix_ptr.h"
+#include "scratch_folder.h"
 
 namespace pixdoc::testing {
-
-// A fresh folder below the system's temporary folder, removed by its owner.
-class ScratchFolder {
- public:
-  ScratchFolder();
-  ~ScratchFolder();
-  ScratchFolder(const ScratchFolder&) = delete;
-  ScratchFolder& operator=(const ScratchFolder&) = delete;
-  const std::string& Path() const { return path_; }  // ends with "/"
-  std::string File(const std::string& name) const { return path_ + name; }
-
- private:
-  std::string path_;
-};
 
 // Deterministic pictures. Colour: R = x, G = y, B = (x + y) / 2 (mod 256).
 imaging::PixPtr ColourPicture(int width, int height);

@@ -1,4 +1,5 @@
-// A private folder below /tmp for one test, removed with everything in it.
+// A private folder below the system's temporary folder for one test,
+// removed with everything in it (also what a test made read-only).
 #pragma once
 
 #include <stdlib.h>
@@ -13,7 +14,7 @@ namespace pixdoc::testing {
 class ScratchFolder {
  public:
   ScratchFolder() {
-    std::string pattern = "/tmp/pixdoc_util_XXXXXX";
+    std::string pattern = (std::filesystem::temp_directory_path() / "pixdoc_test_XXXXXX").string();
     if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
     path_ = pattern + "/";
   }
@@ -28,6 +29,7 @@ class ScratchFolder {
 
   // Ends with "/".
   const std::string& Path() const { return path_; }
+  std::string File(const std::string& name) const { return path_ + name; }
 
   // Writes `bytes` to Path() + relative, creating the folders above it.
   std::string Write(const std::string& relative, const std::string& bytes = "x") const {
