@@ -4,7 +4,7 @@
 #include <optional>
 #include <string_view>
 
-#include "app/conversion_settings.h"
+#include "settings/conversion_settings.h"
 
 namespace pixdoc::cli {
 namespace {

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "app/conversion_settings.h"
+#include "settings/conversion_settings.h"
 
 namespace pixdoc::cli {
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "app/conversion_settings.h"
+#include "settings/conversion_settings.h"
 #include "convert/run_driver.h"
 #include "terminal.h"
 

@@ -6,7 +6,7 @@
 #include <functional>
 #include <string>
 
-#include "app/conversion_settings.h"
+#include "settings/conversion_settings.h"
 #include "imaging/image_view.h"
 #include "pdf/pdflib_binding.h"
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "app/conversion_settings.h"
+#include "settings/conversion_settings.h"
 #include "convert/convert_image.h"
 
 namespace pixdoc {

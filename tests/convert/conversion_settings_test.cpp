@@ -2,7 +2,7 @@
 // into a field value.
 #include <gtest/gtest.h>
 
-#include "app/conversion_settings.h"
+#include "settings/conversion_settings.h"
 
 namespace pixdoc {
 namespace {

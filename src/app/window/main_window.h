@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "app/conversion_settings.h"
+#include "settings/conversion_settings.h"
 #include "app/window/skin.h"
 #include "convert/run_driver.h"
 

@@ -3,7 +3,7 @@
 #include <QLineEdit>
 #include <algorithm>
 
-#include "app/conversion_settings.h"
+#include "settings/conversion_settings.h"
 
 namespace pixdoc {
 namespace {

@@ -1,4 +1,4 @@
-#include "app/conversion_settings.h"
+#include "settings/conversion_settings.h"
 
 #include <charconv>
 
