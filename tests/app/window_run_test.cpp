@@ -20,7 +20,7 @@
 #include <vector>
 
 #include "app/window/main_window.h"
-#include "app/window/qh_progress.h"
+#include "app/window/progress_window.h"
 #include "app/window/spin_edit.h"
 #include "os/message_pump.h"
 #include "store/deploy.h"
@@ -135,7 +135,7 @@ TEST_F(WindowRunTest, FolderRunLogsEveryImageAndSelectsTheUnqualifiedTabOnErrors
 
   bool progressShown = false;
   os::SetPumpHook([&] {
-    if (ProgressWindow() != nullptr) progressShown = true;
+    if (CurrentProgressWindow() != nullptr) progressShown = true;
     if (!form_.SpeedButton1->isEnabled()) QApplication::processEvents();
   });
   form_.SpeedButton1->click();
