@@ -164,7 +164,7 @@ TEST(MainWindowLayoutTest, DefaultsLimitsAndLanguages) {
   EXPECT_EQ(form.SpinEdit3->Text(), "1");
   EXPECT_EQ(form.SpinEdit4->Text(), "80");
   for (SpinEdit* spin : {form.SpinEdit1, form.SpinEdit2, form.SpinEdit3, form.SpinEdit4}) {
-    EXPECT_EQ(spin->MinValue(), 0);
+    EXPECT_EQ(spin->Range().minimum, 0);
     EXPECT_EQ(spin->MaxLength(), spin == form.SpinEdit4 ? 3 : 4);
   }
   EXPECT_TRUE(form.ck_tif->isChecked());
@@ -229,6 +229,13 @@ TEST(MainWindowLayoutTest, SpinEditsTakeDigitsUpToTheirLengthAndClampOnLeaving) 
 
   form.SpinEdit3->SetText("999");
   form.SpinEdit3->stepBy(5);
+  EXPECT_EQ(form.SpinEdit3->Text(), "1000");
+  // A restored value beyond the range steps from the end of the range.
+  form.SpinEdit3->SetText("1500");
+  form.SpinEdit3->stepBy(-1);
+  EXPECT_EQ(form.SpinEdit3->Text(), "999");
+  form.SpinEdit3->SetText("2147483647");
+  form.SpinEdit3->stepBy(1);
   EXPECT_EQ(form.SpinEdit3->Text(), "1000");
 }
 

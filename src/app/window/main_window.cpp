@@ -126,23 +126,23 @@ void TForm1::CreateSettingsPanel() {
 
   Label2 = Own(new QLabel(Q("彩色图像压缩因子"), Panel1), "Label2");
   PlaceLabel(Label2, 27, 15);
-  SpinEdit1 = Own(new SpinEdit(Panel1, 0, kFactorRange.maximum, 4, 15), "SpinEdit1");
+  SpinEdit1 = Own(new SpinEdit(Panel1, kFactorRange, 4, 15), "SpinEdit1");
   SpinEdit1->setGeometry(133, 10, kSpinWidth, kSpinHeight);
   Label3 = Own(new QLabel(Q("灰度图像压缩因子"), Panel1), "Label3");
   PlaceLabel(Label3, 27, 44);
-  SpinEdit2 = Own(new SpinEdit(Panel1, 0, kFactorRange.maximum, 4, 3), "SpinEdit2");
+  SpinEdit2 = Own(new SpinEdit(Panel1, kFactorRange, 4, 3), "SpinEdit2");
   SpinEdit2->setGeometry(133, 39, kSpinWidth, kSpinHeight);
   ck_tif = Own(new QCheckBox(Q("黑白图像压缩为jbig2格式pdf"), Panel1), "ck_tif");
   PlaceCheckBox(ck_tif, 254, 42, true);
   Label1 = Own(new QLabel(Q("黑白图像压缩因子"), Panel1), "Label1");
   PlaceLabel(Label1, 27, 73);
-  SpinEdit3 = Own(new SpinEdit(Panel1, 0, kFactorRange.maximum, 4, 1), "SpinEdit3");
+  SpinEdit3 = Own(new SpinEdit(Panel1, kFactorRange, 4, 1), "SpinEdit3");
   SpinEdit3->setGeometry(133, 68, kSpinWidth, kSpinHeight);
   CheckBox1 = Own(new QCheckBox(Q("黑白图像按彩色图像处理"), Panel1), "CheckBox1");
   PlaceCheckBox(CheckBox1, 254, 71, false);
   Label6 = Own(new QLabel(Q("jpeg压缩因子"), Panel1), "Label6");
   PlaceLabel(Label6, 51, 103);
-  SpinEdit4 = Own(new SpinEdit(Panel1, 0, kJpegQualityRange.maximum, 3, 80), "SpinEdit4");
+  SpinEdit4 = Own(new SpinEdit(Panel1, kJpegQualityRange, 3, 80), "SpinEdit4");
   SpinEdit4->setGeometry(133, 98, kSpinWidth, kSpinHeight);
   CheckBox2 = Own(new QCheckBox(Q("彩色图像存储为jpeg2000格式pdf"), Panel1), "CheckBox2");
   PlaceCheckBox(CheckBox2, 254, 13, true);
