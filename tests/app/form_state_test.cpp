@@ -57,6 +57,22 @@ TEST(FormStateTest, DefaultsAreWrittenInCreationOrderAfterThePlace) {
   EXPECT_EQ(SectionLines(scratch.File("state.ini"), "Form1"), expected);
 }
 
+// Byte for byte: no signature, "\n" line ends, no blanks around "=", the
+// keys in creation order, the designed defaults as the window shows them.
+TEST(FormStateTest, ClosingWindowWritesTheDesignedFileByteForByte) {
+  ScratchFolder scratch;
+  MainWindow form;
+  form.SetStateFile(scratch.File("state.ini"));
+  form.resize(900, 650);
+  form.move(12, 34);
+  form.OnClosing();
+  EXPECT_EQ(ReadFile(scratch.File("state.ini")),
+            "[Form1]\nleft=12\ntop=34\nwidth=900\nheight=650\nSpeedButton10=退出\n"
+            "SpeedButton2=\nSpeedButton1=\nSpinEdit1=15\nSpinEdit2=3\nck_tif=1\nSpinEdit3=1\n"
+            "CheckBox1=0\nSpinEdit4=80\nCheckBox2=1\ne_ext=*.jpg,*.tif\nCheckBox3=0\n"
+            "CheckBox4=0\ncb_yy=0\n");
+}
+
 TEST(FormStateTest, ChangedSettingsComeBackAtTheNextStart) {
   ScratchFolder scratch;
   const std::string file = scratch.File("state.ini");
