@@ -24,7 +24,6 @@
 #include "app/window/window_font.h"
 #include "app/window/window_texts.h"
 #include "store/deploy.h"
-#include "util/error.h"
 #include "util/message_box.h"
 
 namespace pixdoc {
