@@ -43,10 +43,10 @@ std::vector<std::string> SectionLines(const std::string& file, const std::string
 
 TEST(FormStateTest, DefaultsAreWrittenInCreationOrderAfterThePlace) {
   ScratchFolder scratch;
-  TForm1 form;
+  MainWindow form;
   form.resize(900, 650);
   form.move(12, 34);
-  SaveFormState(form, form.Components(), scratch.File("state.ini"), kMemoTag);
+  SaveFormState(form, form.Components(), scratch.File("state.ini"), kUnsavedTag);
 
   const std::vector<std::string> expected = {
       "left=12",        "top=34",         "width=900",       "height=650",
@@ -57,26 +57,42 @@ TEST(FormStateTest, DefaultsAreWrittenInCreationOrderAfterThePlace) {
   EXPECT_EQ(SectionLines(scratch.File("state.ini"), "Form1"), expected);
 }
 
+// Byte for byte: no signature, "\n" line ends, no blanks around "=", the
+// keys in creation order, the designed defaults as the window shows them.
+TEST(FormStateTest, ClosingWindowWritesTheDesignedFileByteForByte) {
+  ScratchFolder scratch;
+  MainWindow form;
+  form.SetStateFile(scratch.File("state.ini"));
+  form.resize(900, 650);
+  form.move(12, 34);
+  form.OnClosing();
+  EXPECT_EQ(ReadFile(scratch.File("state.ini")),
+            "[Form1]\nleft=12\ntop=34\nwidth=900\nheight=650\nSpeedButton10=退出\n"
+            "SpeedButton2=\nSpeedButton1=\nSpinEdit1=15\nSpinEdit2=3\nck_tif=1\nSpinEdit3=1\n"
+            "CheckBox1=0\nSpinEdit4=80\nCheckBox2=1\ne_ext=*.jpg,*.tif\nCheckBox3=0\n"
+            "CheckBox4=0\ncb_yy=0\n");
+}
+
 TEST(FormStateTest, ChangedSettingsComeBackAtTheNextStart) {
   ScratchFolder scratch;
   const std::string file = scratch.File("state.ini");
   {
-    TForm1 form;
-    form.SpinEdit1->SetText("20");
-    form.ck_tif->setChecked(false);
-    form.cb_yy->setCurrentIndex(3);
-    form.e_ext->setText("*.png,*.tif");
-    form.CheckBox3->setChecked(true);
-    SaveFormState(form, form.Components(), file, kMemoTag);
+    MainWindow form;
+    form.colourFactorEdit->SetText("20");
+    form.bwToJbig2Box->setChecked(false);
+    form.ocrLanguageList->setCurrentIndex(3);
+    form.maskListEdit->setText("*.png,*.tif");
+    form.twoLayerBox->setChecked(true);
+    SaveFormState(form, form.Components(), file, kUnsavedTag);
   }
-  TForm1 next;
-  LoadFormState(next, next.Components(), file, kMemoTag);
-  EXPECT_EQ(next.SpinEdit1->Text(), "20");
-  EXPECT_FALSE(next.ck_tif->isChecked());
-  EXPECT_EQ(next.cb_yy->currentIndex(), 3);
-  EXPECT_EQ(next.cb_yy->currentText(), "朝鲜文");
-  EXPECT_EQ(next.e_ext->text(), "*.png,*.tif");
-  EXPECT_TRUE(next.CheckBox3->isChecked());
+  MainWindow next;
+  LoadFormState(next, next.Components(), file, kUnsavedTag);
+  EXPECT_EQ(next.colourFactorEdit->Text(), "20");
+  EXPECT_FALSE(next.bwToJbig2Box->isChecked());
+  EXPECT_EQ(next.ocrLanguageList->currentIndex(), 3);
+  EXPECT_EQ(next.ocrLanguageList->currentText(), "朝鲜文");
+  EXPECT_EQ(next.maskListEdit->text(), "*.png,*.tif");
+  EXPECT_TRUE(next.twoLayerBox->isChecked());
   const ConversionSettings settings = next.ReadConversionSettings();
   EXPECT_EQ(settings.ColourFactor, 20);
   EXPECT_FALSE(settings.BwToJbig2);
@@ -100,15 +116,15 @@ TEST_P(FormStateReadingTest, ValuesAreReadByTheRules) {
   ScratchFolder scratch;
   const std::string file = scratch.File("state.ini");
   WriteFile(file, std::string("[Form1]\n") + c.section);
-  TForm1 form;
+  MainWindow form;
   // A list already moved away from the first item shows that a missing key
   // still selects the first one.
-  form.cb_yy->setCurrentIndex(5);
-  LoadFormState(form, form.Components(), file, kMemoTag);
-  EXPECT_EQ(form.cb_yy->currentIndex(), c.listIndex);
-  EXPECT_EQ(form.ck_tif->isChecked(), c.jbig2Checked);
-  EXPECT_EQ(form.CheckBox1->isChecked(), c.bwAsColour);
-  EXPECT_EQ(form.SpinEdit1->Text().toStdString(), c.colourText);
+  form.ocrLanguageList->setCurrentIndex(5);
+  LoadFormState(form, form.Components(), file, kUnsavedTag);
+  EXPECT_EQ(form.ocrLanguageList->currentIndex(), c.listIndex);
+  EXPECT_EQ(form.bwToJbig2Box->isChecked(), c.jbig2Checked);
+  EXPECT_EQ(form.bwAsColourBox->isChecked(), c.bwAsColour);
+  EXPECT_EQ(form.colourFactorEdit->Text().toStdString(), c.colourText);
   const ConversionSettings settings = form.ReadConversionSettings();
   EXPECT_EQ(settings.ColourFactor, c.colourFactor);
   EXPECT_EQ(settings.OcrLanguage, c.listIndex >= 1 && c.listIndex <= 6 ? c.listIndex : 0);
@@ -134,8 +150,8 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(FormStateTest, MissingFileLeavesTheDesignedDefaults) {
   ScratchFolder scratch;
-  TForm1 form;
-  LoadFormState(form, form.Components(), scratch.File("none.ini"), kMemoTag);
+  MainWindow form;
+  LoadFormState(form, form.Components(), scratch.File("none.ini"), kUnsavedTag);
   const ConversionSettings settings = form.ReadConversionSettings();
   const ConversionSettings defaults;
   EXPECT_EQ(settings.ColourFactor, defaults.ColourFactor);
@@ -144,8 +160,8 @@ TEST(FormStateTest, MissingFileLeavesTheDesignedDefaults) {
   EXPECT_EQ(settings.JpegQuality, defaults.JpegQuality);
   EXPECT_EQ(settings.BwToJbig2, defaults.BwToJbig2);
   EXPECT_EQ(settings.ColourToJpeg2000, defaults.ColourToJpeg2000);
-  EXPECT_EQ(form.e_ext->text(), "*.jpg,*.tif");
-  EXPECT_EQ(form.cb_yy->currentIndex(), 0);
+  EXPECT_EQ(form.maskListEdit->text(), "*.jpg,*.tif");
+  EXPECT_EQ(form.ocrLanguageList->currentIndex(), 0);
 }
 
 TEST(FormStateTest, OtherSectionsAndKeysSurviveARewrite) {
@@ -154,9 +170,9 @@ TEST(FormStateTest, OtherSectionsAndKeysSurviveARewrite) {
   WriteFile(file,
             "[Before]\nalpha=1\n\n[Form1]\nuser_key=kept\nSpinEdit1=99\nleft=5\n\n"
             "[After]\nomega=中文\n");
-  TForm1 form;
-  form.SpinEdit1->SetText("42");
-  SaveFormState(form, form.Components(), file, kMemoTag);
+  MainWindow form;
+  form.colourFactorEdit->SetText("42");
+  SaveFormState(form, form.Components(), file, kUnsavedTag);
   EXPECT_EQ(SectionLines(file, "Before"), std::vector<std::string>{"alpha=1"});
   EXPECT_EQ(SectionLines(file, "After"), std::vector<std::string>{"omega=中文"});
   const std::vector<std::string> form1 = SectionLines(file, "Form1");
@@ -169,35 +185,35 @@ TEST(FormStateTest, OtherSectionsAndKeysSurviveARewrite) {
 TEST(FormStateTest, MemosNeverEnterTheFileAndKeepTheirText) {
   ScratchFolder scratch;
   const std::string file = scratch.File("state.ini");
-  TForm1 form;
-  form.Memo1->setPlainText("memo-one-text");
-  form.Memo2->setPlainText("memo-two-text");
-  SaveFormState(form, form.Components(), file, kMemoTag);
+  MainWindow form;
+  form.qualifiedLog->setPlainText("memo-one-text");
+  form.unqualifiedLog->setPlainText("memo-two-text");
+  SaveFormState(form, form.Components(), file, kUnsavedTag);
   const std::string written = ReadFile(file);
   EXPECT_EQ(written.find("Memo"), std::string::npos);
   EXPECT_EQ(written.find("memo-one-text"), std::string::npos);
   EXPECT_EQ(written.find("使用说明"), std::string::npos);
 
   WriteFile(file, "[Form1]\nMemo1=replaced\nMemo3=replaced\n");
-  LoadFormState(form, form.Components(), file, kMemoTag);
-  EXPECT_EQ(form.Memo1->toPlainText(), "memo-one-text");
-  EXPECT_NE(form.Memo3->toPlainText(), "replaced");
+  LoadFormState(form, form.Components(), file, kUnsavedTag);
+  EXPECT_EQ(form.qualifiedLog->toPlainText(), "memo-one-text");
+  EXPECT_NE(form.usageText->toPlainText(), "replaced");
 }
 
 TEST(FormStateTest, StartFillsTheWorkAreaWhateverTheSavedSize) {
   ScratchFolder scratch;
   const std::string file = scratch.File("state.ini");
-  TForm1 form;
+  MainWindow form;
   form.show();
   form.resize(800, 600);
   const QRect area = form.screen()->availableGeometry();
   form.move(area.center() - QPoint(400, 300));
-  SaveFormState(form, form.Components(), file, kMemoTag);
+  SaveFormState(form, form.Components(), file, kUnsavedTag);
   const std::vector<std::string> saved = SectionLines(file, "Form1");
   EXPECT_EQ(saved[2], "width=800");
   EXPECT_EQ(saved[3], "height=600");
 
-  LoadFormState(form, form.Components(), file, kMemoTag);
+  LoadFormState(form, form.Components(), file, kUnsavedTag);
   EXPECT_EQ(form.frameGeometry(), area);
   // Loading reads settings only; the place in the file stays as written.
   EXPECT_EQ(SectionLines(file, "Form1")[2], "width=800");
@@ -205,16 +221,17 @@ TEST(FormStateTest, StartFillsTheWorkAreaWhateverTheSavedSize) {
 
 TEST(FormStateTest, WindowWithTheSkipTagKeepsItsPlace) {
   ScratchFolder scratch;
-  TForm1 form;
-  SetTag(&form, kMemoTag);
+  MainWindow form;
+  SetTag(&form, kUnsavedTag);
   form.resize(640, 480);
-  LoadFormState(form, form.Components(), scratch.File("none.ini"), kMemoTag);
+  LoadFormState(form, form.Components(), scratch.File("none.ini"), kUnsavedTag);
   EXPECT_EQ(form.size(), QSize(640, 480));
 }
 
 TEST(FormStateTest, UnwritableFileIsGivenUpSilently) {
-  TForm1 form;
-  EXPECT_NO_THROW(SaveFormState(form, form.Components(), "/proc/pixdoc-no/state.ini", kMemoTag));
+  MainWindow form;
+  EXPECT_NO_THROW(
+      SaveFormState(form, form.Components(), "/proc/pixdoc-no/state.ini", kUnsavedTag));
 }
 
 TEST(FormStateTest, DefaultFileIsTheProgramNameBesideTheProgram) {

@@ -29,7 +29,7 @@ namespace {
 
 using testing::ScratchFolder;
 
-QWidget* Control(TForm1& form, const char* name) {
+QWidget* Control(MainWindow& form, const char* name) {
   QWidget* widget = form.findChild<QWidget*>(QString::fromLatin1(name));
   EXPECT_NE(widget, nullptr) << name;
   return widget;
@@ -52,7 +52,7 @@ struct Placed {
 };
 
 TEST(MainWindowLayoutTest, SettingsPanelControlsSitWhereDesigned) {
-  TForm1 form;
+  MainWindow form;
   const Placed controls[] = {
       {"Label2", 27, 15, 0, 0, "彩色图像压缩因子"},
       {"SpinEdit1", 133, 10, 56, 22, ""},
@@ -79,7 +79,7 @@ TEST(MainWindowLayoutTest, SettingsPanelControlsSitWhereDesigned) {
   for (const Placed& c : controls) {
     QWidget* widget = Control(form, c.name);
     ASSERT_NE(widget, nullptr);
-    EXPECT_EQ(widget->parentWidget(), form.Panel1) << c.name;
+    EXPECT_EQ(widget->parentWidget(), form.settingsPanel) << c.name;
     EXPECT_EQ(widget->pos(), QPoint(c.x, c.y)) << c.name;
     if (c.width != 0) {
       EXPECT_EQ(widget->width(), c.width) << c.name;
@@ -89,46 +89,46 @@ TEST(MainWindowLayoutTest, SettingsPanelControlsSitWhereDesigned) {
     }
     EXPECT_EQ(CaptionOf(widget), QString::fromUtf8(c.caption)) << c.name;
   }
-  EXPECT_EQ(form.SpeedButton10->toolTip(), "退出");
-  EXPECT_FALSE(form.Image1->pixmap().isNull());
+  EXPECT_EQ(form.exitButton->toolTip(), "退出");
+  EXPECT_FALSE(form.logoPicture->pixmap().isNull());
 }
 
 TEST(MainWindowLayoutTest, PanelsBarAndTabsFillTheWindowFromTopToBottom) {
-  TForm1 form;
+  MainWindow form;
   form.show();
   const int height = form.height();
-  EXPECT_EQ(form.size(), QSize(TForm1::kDesignedWidth, TForm1::kDesignedHeight));
-  EXPECT_EQ(form.Panel1->geometry(), QRect(0, 0, form.width(), 132));
-  EXPECT_EQ(form.Panel2->geometry(), QRect(0, height - 33, form.width(), 33));
-  EXPECT_EQ(form.ProgressBar1->geometry(), QRect(0, height - 33 - 26, form.width(), 26));
-  EXPECT_EQ(form.RzPageControl1->geometry(),
+  EXPECT_EQ(form.size(), QSize(MainWindow::kDesignedWidth, MainWindow::kDesignedHeight));
+  EXPECT_EQ(form.settingsPanel->geometry(), QRect(0, 0, form.width(), 132));
+  EXPECT_EQ(form.statusPanel->geometry(), QRect(0, height - 33, form.width(), 33));
+  EXPECT_EQ(form.runProgress->geometry(), QRect(0, height - 33 - 26, form.width(), 26));
+  EXPECT_EQ(form.tabs->geometry(),
             QRect(0, 132, form.width(), height - 132 - 26 - 33));
 }
 
 TEST(MainWindowLayoutTest, TabsHoldTheirMemosInIndexOrder) {
-  TForm1 form;
+  MainWindow form;
   const struct {
     const char* caption;
     QPlainTextEdit* memo;
     bool readOnly;
-  } tabs[] = {{"使用说明", form.Memo3, true},
-              {"合格日志", form.Memo1, false},
-              {"不合格日志", form.Memo2, false},
-              {"更新日志", form.Memo4, true}};
-  ASSERT_EQ(form.RzPageControl1->count(), 4);
+  } tabs[] = {{"使用说明", form.usageText, true},
+              {"合格日志", form.qualifiedLog, false},
+              {"不合格日志", form.unqualifiedLog, false},
+              {"更新日志", form.versionHistory, true}};
+  ASSERT_EQ(form.tabs->count(), 4);
   for (int i = 0; i < 4; ++i) {
-    EXPECT_EQ(form.RzPageControl1->tabText(i), QString::fromUtf8(tabs[i].caption));
-    EXPECT_TRUE(form.RzPageControl1->widget(i)->isAncestorOf(tabs[i].memo)) << i;
+    EXPECT_EQ(form.tabs->tabText(i), QString::fromUtf8(tabs[i].caption));
+    EXPECT_TRUE(form.tabs->widget(i)->isAncestorOf(tabs[i].memo)) << i;
     EXPECT_EQ(tabs[i].memo->isReadOnly(), tabs[i].readOnly) << i;
     EXPECT_EQ(tabs[i].memo->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
     EXPECT_EQ(tabs[i].memo->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
-    EXPECT_EQ(tabs[i].memo->property("tag").toInt(), kMemoTag);
+    EXPECT_EQ(tabs[i].memo->property("tag").toInt(), kUnsavedTag);
   }
 }
 
 TEST(MainWindowLayoutTest, UsageAndVersionTextsAreLineByLine) {
-  TForm1 form;
-  const QStringList usage = form.Memo3->toPlainText().split(u'\n');
+  MainWindow form;
+  const QStringList usage = form.usageText->toPlainText().split(u'\n');
   ASSERT_EQ(usage.size(), 12);
   EXPECT_EQ(usage[0], "1.压缩因子范围0-1000,值越大，生成的文件就越大，质量就越好");
   EXPECT_EQ(usage[1],
@@ -150,7 +150,7 @@ TEST(MainWindowLayoutTest, UsageAndVersionTextsAreLineByLine) {
   EXPECT_EQ(usage[10], "");
   EXPECT_EQ(usage[11], QString(165, u' '));
 
-  const QStringList versions = form.Memo4->toPlainText().split(u'\n');
+  const QStringList versions = form.versionHistory->toPlainText().split(u'\n');
   const QStringList expected = {"2019-03-04发布2.01版，实现双层pdf的生成",
                                 "2019-02-27发布2.0版，支持生成jpeg2000/jbig2格式pdf",
                                 "2011-10-27发布1.0版，实现了bmp/jpg/tiff等图片到pdf的转换"};
@@ -158,92 +158,100 @@ TEST(MainWindowLayoutTest, UsageAndVersionTextsAreLineByLine) {
 }
 
 TEST(MainWindowLayoutTest, DefaultsLimitsAndLanguages) {
-  TForm1 form;
-  EXPECT_EQ(form.SpinEdit1->Text(), "15");
-  EXPECT_EQ(form.SpinEdit2->Text(), "3");
-  EXPECT_EQ(form.SpinEdit3->Text(), "1");
-  EXPECT_EQ(form.SpinEdit4->Text(), "80");
-  for (SpinEdit* spin : {form.SpinEdit1, form.SpinEdit2, form.SpinEdit3, form.SpinEdit4}) {
-    EXPECT_EQ(spin->MinValue(), 0);
-    EXPECT_EQ(spin->MaxLength(), spin == form.SpinEdit4 ? 3 : 4);
+  MainWindow form;
+  EXPECT_EQ(form.colourFactorEdit->Text(), "15");
+  EXPECT_EQ(form.grayFactorEdit->Text(), "3");
+  EXPECT_EQ(form.bwFactorEdit->Text(), "1");
+  EXPECT_EQ(form.jpegQualityEdit->Text(), "80");
+  for (SpinEdit* spin :
+       {form.colourFactorEdit, form.grayFactorEdit, form.bwFactorEdit, form.jpegQualityEdit}) {
+    EXPECT_EQ(spin->Range().minimum, 0);
+    EXPECT_EQ(spin->MaxLength(), spin == form.jpegQualityEdit ? 3 : 4);
   }
-  EXPECT_TRUE(form.ck_tif->isChecked());
-  EXPECT_TRUE(form.CheckBox2->isChecked());
-  EXPECT_FALSE(form.CheckBox1->isChecked());
-  EXPECT_FALSE(form.CheckBox3->isChecked());
-  EXPECT_FALSE(form.CheckBox4->isChecked());
-  EXPECT_EQ(form.e_ext->text(), "*.jpg,*.tif");
+  EXPECT_TRUE(form.bwToJbig2Box->isChecked());
+  EXPECT_TRUE(form.colourToJpeg2000Box->isChecked());
+  EXPECT_FALSE(form.bwAsColourBox->isChecked());
+  EXPECT_FALSE(form.twoLayerBox->isChecked());
+  EXPECT_FALSE(form.textRedBox->isChecked());
+  EXPECT_EQ(form.maskListEdit->text(), "*.jpg,*.tif");
   const QStringList languages = {"简体中文", "繁体中文", "英文", "朝鲜文", "日文", "俄文", "法文"};
-  ASSERT_EQ(form.cb_yy->count(), 7);
-  for (int i = 0; i < 7; ++i) EXPECT_EQ(form.cb_yy->itemText(i), languages[i]);
-  EXPECT_FALSE(form.cb_yy->isEditable());
-  EXPECT_EQ(form.cb_yy->currentIndex(), 0);
+  ASSERT_EQ(form.ocrLanguageList->count(), 7);
+  for (int i = 0; i < 7; ++i) EXPECT_EQ(form.ocrLanguageList->itemText(i), languages[i]);
+  EXPECT_FALSE(form.ocrLanguageList->isEditable());
+  EXPECT_EQ(form.ocrLanguageList->currentIndex(), 0);
 }
 
 TEST(MainWindowLayoutTest, WindowAndControlsUseTheSongStyleFont) {
-  TForm1 form;
+  MainWindow form;
   EXPECT_EQ(form.font().pixelSize(), 13);
   EXPECT_TRUE(form.font().families().contains("AR PL UMing CN"));
-  const QString resolved = QFontInfo(form.SpinEdit1->font()).family();
+  const QString resolved = QFontInfo(form.colourFactorEdit->font()).family();
   if (!resolved.startsWith("AR PL UMing")) {
     GTEST_SKIP() << "AR PL UMing is not installed (resolved to " << resolved.toStdString() << ")";
   }
-  EXPECT_EQ(QFontInfo(form.ck_tif->font()).pixelSize(), 13);
+  EXPECT_EQ(QFontInfo(form.bwToJbig2Box->font()).pixelSize(), 13);
 }
 
 TEST(MainWindowLayoutTest, SpinEditsTakeDigitsUpToTheirLengthAndClampOnLeaving) {
-  TForm1 form;
+  MainWindow form;
   form.SetStartupDeploy({});
   form.show();
   // Focus moves only inside the active window.
   QApplication::setActiveWindow(&form);
   ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
-  form.SpinEdit1->setFocus();
-  form.SpinEdit1->selectAll();
-  QTest::keyClicks(form.SpinEdit1, "15007");
-  EXPECT_EQ(form.SpinEdit1->Text(), "1500");
-  QTest::keyClicks(form.SpinEdit1, "x-");
-  EXPECT_EQ(form.SpinEdit1->Text(), "1500");
+  form.colourFactorEdit->setFocus();
+  form.colourFactorEdit->selectAll();
+  QTest::keyClicks(form.colourFactorEdit, "15007");
+  EXPECT_EQ(form.colourFactorEdit->Text(), "1500");
+  QTest::keyClicks(form.colourFactorEdit, "x-");
+  EXPECT_EQ(form.colourFactorEdit->Text(), "1500");
   // Typed and not yet left: read as typed.
   EXPECT_EQ(form.ReadConversionSettings().ColourFactor, 1500);
-  form.SpinEdit2->setFocus();
+  form.grayFactorEdit->setFocus();
   QApplication::processEvents();
-  EXPECT_EQ(form.SpinEdit1->Text(), "1000");
+  EXPECT_EQ(form.colourFactorEdit->Text(), "1000");
 
-  form.SpinEdit4->setFocus();
-  form.SpinEdit4->selectAll();
-  QTest::keyClicks(form.SpinEdit4, "1234");
-  EXPECT_EQ(form.SpinEdit4->Text(), "123");
-  form.SpinEdit3->setFocus();
+  form.jpegQualityEdit->setFocus();
+  form.jpegQualityEdit->selectAll();
+  QTest::keyClicks(form.jpegQualityEdit, "1234");
+  EXPECT_EQ(form.jpegQualityEdit->Text(), "123");
+  form.bwFactorEdit->setFocus();
   QApplication::processEvents();
-  EXPECT_EQ(form.SpinEdit4->Text(), "100");
+  EXPECT_EQ(form.jpegQualityEdit->Text(), "100");
 
   // A text that is no number stays when the field is left, and reads as 0.
-  form.SpinEdit2->SetText("abc");
-  form.SpinEdit3->setFocus();
-  form.SpinEdit2->setFocus();
-  form.SpinEdit3->setFocus();
+  form.grayFactorEdit->SetText("abc");
+  form.bwFactorEdit->setFocus();
+  form.grayFactorEdit->setFocus();
+  form.bwFactorEdit->setFocus();
   QApplication::processEvents();
-  EXPECT_EQ(form.SpinEdit2->Text(), "abc");
+  EXPECT_EQ(form.grayFactorEdit->Text(), "abc");
   EXPECT_EQ(form.ReadConversionSettings().GrayFactor, 0);
 
-  form.SpinEdit3->SetText("999");
-  form.SpinEdit3->stepBy(5);
-  EXPECT_EQ(form.SpinEdit3->Text(), "1000");
+  form.bwFactorEdit->SetText("999");
+  form.bwFactorEdit->stepBy(5);
+  EXPECT_EQ(form.bwFactorEdit->Text(), "1000");
+  // A restored value beyond the range steps from the end of the range.
+  form.bwFactorEdit->SetText("1500");
+  form.bwFactorEdit->stepBy(-1);
+  EXPECT_EQ(form.bwFactorEdit->Text(), "999");
+  form.bwFactorEdit->SetText("2147483647");
+  form.bwFactorEdit->stepBy(1);
+  EXPECT_EQ(form.bwFactorEdit->Text(), "1000");
 }
 
 TEST(MainWindowLayoutTest, ControlsReadAsConversionSettings) {
-  TForm1 form;
-  form.SpinEdit1->SetText("31");
-  form.SpinEdit2->SetText("4");
-  form.SpinEdit3->SetText("250");
-  form.SpinEdit4->SetText("65");
-  form.ck_tif->setChecked(false);
-  form.CheckBox1->setChecked(true);
-  form.CheckBox2->setChecked(false);
-  form.CheckBox3->setChecked(true);
-  form.CheckBox4->setChecked(true);
-  form.cb_yy->setCurrentIndex(6);
+  MainWindow form;
+  form.colourFactorEdit->SetText("31");
+  form.grayFactorEdit->SetText("4");
+  form.bwFactorEdit->SetText("250");
+  form.jpegQualityEdit->SetText("65");
+  form.bwToJbig2Box->setChecked(false);
+  form.bwAsColourBox->setChecked(true);
+  form.colourToJpeg2000Box->setChecked(false);
+  form.twoLayerBox->setChecked(true);
+  form.textRedBox->setChecked(true);
+  form.ocrLanguageList->setCurrentIndex(6);
   const ConversionSettings s = form.ReadSettings();
   EXPECT_EQ(s.ColourFactor, 31);
   EXPECT_EQ(s.GrayFactor, 4);
@@ -255,50 +263,50 @@ TEST(MainWindowLayoutTest, ControlsReadAsConversionSettings) {
   EXPECT_TRUE(s.TwoLayer);
   EXPECT_TRUE(s.TextRed);
   EXPECT_EQ(s.OcrLanguage, 6);
-  form.cb_yy->setCurrentIndex(-1);
+  form.ocrLanguageList->setCurrentIndex(-1);
   EXPECT_EQ(form.ReadSettings().OcrLanguage, 0);
-  form.e_ext->setText(" *.png ");
+  form.maskListEdit->setText(" *.png ");
   EXPECT_EQ(form.MaskListText(), " *.png ");
 }
 
 TEST(MainWindowLayoutTest, ShowingRunsTheStartUpStepsInOrder) {
   ScratchFolder scratch;
   testing::WriteFile(scratch.File("state.ini"), "[Form1]\nSpinEdit1=77\n");
-  TForm1 form;
+  MainWindow form;
   form.SetStateFile(scratch.File("state.ini"));
   std::vector<std::string> steps;
-  QObject::connect(&form, &TForm1::StartupRestored, [&] {
-    steps.push_back("restored:" + form.SpinEdit1->Text().toStdString());
+  QObject::connect(&form, &MainWindow::StartupRestored, [&] {
+    steps.push_back("restored:" + form.colourFactorEdit->Text().toStdString());
   });
   form.SetStartupDeploy([&] { steps.push_back("deploy"); });
-  form.RzPageControl1->setCurrentIndex(2);
+  form.tabs->setCurrentIndex(2);
   form.show();
 
-  EXPECT_EQ(form.RzPageControl1->currentIndex(), 0);
+  EXPECT_EQ(form.tabs->currentIndex(), 0);
   EXPECT_EQ(form.windowTitle(), "青禾pixdoc转换器 ver:2.01");
   EXPECT_EQ(QCoreApplication::applicationName(), "青禾pixdoc转换器");
-  EXPECT_FALSE(form.Panel2->text().isEmpty());
-  EXPECT_EQ(form.Panel2->toolTip(), form.Panel2->text());
-  EXPECT_EQ(form.IdleStatusText(), form.Panel2->text().toStdString());
-  EXPECT_EQ(form.Memo1->toPlainText(), form.Memo3->toPlainText());
-  EXPECT_EQ(form.Memo2->toPlainText(), form.Memo3->toPlainText());
+  EXPECT_FALSE(form.statusPanel->text().isEmpty());
+  EXPECT_EQ(form.statusPanel->toolTip(), form.statusPanel->text());
+  EXPECT_EQ(form.IdleStatusText(), form.statusPanel->text().toStdString());
+  EXPECT_EQ(form.qualifiedLog->toPlainText(), form.usageText->toPlainText());
+  EXPECT_EQ(form.unqualifiedLog->toPlainText(), form.usageText->toPlainText());
   EXPECT_FALSE(form.styleSheet().isEmpty());
   // The settings come back only on the timer's tick, after the window shows.
   EXPECT_TRUE(steps.empty());
-  EXPECT_EQ(form.SpinEdit1->Text(), "15");
-  EXPECT_TRUE(form.Timer1->isActive());
-  EXPECT_EQ(form.Timer1->interval(), 1);
+  EXPECT_EQ(form.colourFactorEdit->Text(), "15");
+  EXPECT_TRUE(form.startupTimer->isActive());
+  EXPECT_EQ(form.startupTimer->interval(), 1);
 
   QTRY_COMPARE(steps.size(), size_t{2});
   EXPECT_EQ(steps[0], "restored:77");
   EXPECT_EQ(steps[1], "deploy");
-  EXPECT_FALSE(form.Timer1->isActive());
+  EXPECT_FALSE(form.startupTimer->isActive());
   EXPECT_EQ(form.frameGeometry(), form.screen()->availableGeometry());
 }
 
 TEST(MainWindowLayoutTest, FailedDeploymentIsReportedAndTheWindowStays) {
   ScratchFolder scratch;
-  TForm1 form;
+  MainWindow form;
   form.SetStateFile(scratch.File("state.ini"));
   form.SetStartupDeploy([] { throw std::runtime_error("jbig2-deploy-failed"); });
   testing::ShownMessages().clear();
@@ -309,11 +317,11 @@ TEST(MainWindowLayoutTest, FailedDeploymentIsReportedAndTheWindowStays) {
 }
 
 TEST(MainWindowLayoutTest, SelectedTabCaptionIsBlue) {
-  TForm1 form;
+  MainWindow form;
   form.show();
-  form.RzPageControl1->setCurrentIndex(1);
+  form.tabs->setCurrentIndex(1);
   QApplication::processEvents();
-  QTabBar* bar = form.RzPageControl1->tabBar();
+  QTabBar* bar = form.tabs->tabBar();
   auto bluePixels = [&](int index) {
     const QImage image = bar->grab(bar->tabRect(index)).toImage();
     int count = 0;
@@ -332,14 +340,14 @@ TEST(MainWindowLayoutTest, SelectedTabCaptionIsBlue) {
 
 TEST(MainWindowLayoutTest, ExitButtonClosesAndSavesTheState) {
   ScratchFolder scratch;
-  auto* form = new TForm1;
+  auto* form = new MainWindow;
   form->setAttribute(Qt::WA_DeleteOnClose);
   form->SetStateFile(scratch.File("state.ini"));
   form->SetStartupDeploy({});
   form->show();
-  form->SpinEdit4->SetText("55");
-  QPointer<TForm1> alive(form);
-  form->SpeedButton10->click();
+  form->jpegQualityEdit->SetText("55");
+  QPointer<MainWindow> alive(form);
+  form->exitButton->click();
   QTRY_VERIFY(alive.isNull());
   EXPECT_NE(testing::ReadFile(scratch.File("state.ini")).find("SpinEdit4=55"), std::string::npos);
 }

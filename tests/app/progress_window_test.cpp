@@ -8,8 +8,8 @@
 #include <QTimer>
 #include <QWidget>
 
-#include "app/window/qh_progress.h"
-#include "app/window/qh_progress_bar.h"
+#include "app/window/progress_window.h"
+#include "app/window/percent_progress_bar.h"
 #include "util/progress.h"
 
 namespace pixdoc {
@@ -22,72 +22,72 @@ class ProgressWindowTest : public ::testing::Test {
 
 TEST_F(ProgressWindowTest, WithoutDetailOnlyTitleAndTimeRemain) {
   ShowProgressWindow("正在检索", "detail", false, nullptr, false, false);
-  Tf_qhprogress* window = ProgressWindow();
+  ProgressWindow* window = CurrentProgressWindow();
   ASSERT_NE(window, nullptr);
   EXPECT_EQ(window->size(), QSize(482, 49));
   EXPECT_EQ(window->geometry().center(), window->screen()->availableGeometry().center());
-  EXPECT_EQ(window->Label1()->text(), "正在检索");
-  EXPECT_EQ(window->Label1()->geometry(), QRect(0, 0, 482, 33));
-  EXPECT_EQ(window->Label3()->geometry(), QRect(0, 33, 482, 13));
-  EXPECT_TRUE(window->Label2()->isHidden());
-  EXPECT_TRUE(window->pbm()->isHidden());
-  EXPECT_TRUE(window->pbd()->isHidden());
+  EXPECT_EQ(window->TitleLine()->text(), "正在检索");
+  EXPECT_EQ(window->TitleLine()->geometry(), QRect(0, 0, 482, 33));
+  EXPECT_EQ(window->ElapsedLine()->geometry(), QRect(0, 33, 482, 13));
+  EXPECT_TRUE(window->DetailLine()->isHidden());
+  EXPECT_TRUE(window->MainBar()->isHidden());
+  EXPECT_TRUE(window->DetailBar()->isHidden());
   EXPECT_TRUE(window->isVisible());
   EXPECT_FALSE(window->isEnabled());
   EXPECT_EQ(window->property("tag").toInt(), kUnskinnedTag);
   EXPECT_TRUE(window->windowFlags() & Qt::WindowStaysOnTopHint);
   EXPECT_TRUE(window->windowFlags() & Qt::FramelessWindowHint);
-  EXPECT_EQ(window->Label3()->text(), "已用时:0秒 ");
-  EXPECT_EQ(window->TimerTag(), kTimerRunning);
-  EXPECT_TRUE(window->Timer1()->isActive());
-  EXPECT_EQ(window->Timer1()->interval(), 1000);
+  EXPECT_EQ(window->ElapsedLine()->text(), "已用时:0秒 ");
+  EXPECT_EQ(window->TimerState(), kTimerRunning);
+  EXPECT_TRUE(window->ElapsedTimer()->isActive());
+  EXPECT_EQ(window->ElapsedTimer()->interval(), 1000);
 }
 
 TEST_F(ProgressWindowTest, WithDetailTheDetailLineStays) {
   ShowProgressWindow("title", "目录:/scans/2019", false, nullptr, false, true);
-  Tf_qhprogress* window = ProgressWindow();
+  ProgressWindow* window = CurrentProgressWindow();
   ASSERT_NE(window, nullptr);
   EXPECT_EQ(window->size(), QSize(482, 116 - 17 - 17));
-  EXPECT_FALSE(window->Label2()->isHidden());
-  EXPECT_EQ(window->Label2()->text(), "目录:/scans/2019");
-  EXPECT_EQ(window->Label2()->geometry(), QRect(0, 33, 482, 33));
-  EXPECT_EQ(window->Label3()->geometry(), QRect(0, 66, 482, 13));
+  EXPECT_FALSE(window->DetailLine()->isHidden());
+  EXPECT_EQ(window->DetailLine()->text(), "目录:/scans/2019");
+  EXPECT_EQ(window->DetailLine()->geometry(), QRect(0, 33, 482, 33));
+  EXPECT_EQ(window->ElapsedLine()->geometry(), QRect(0, 66, 482, 13));
 }
 
 TEST_F(ProgressWindowTest, SecondShowReusesTheWindow) {
   ShowProgressWindow("first", "a", false, nullptr, false, false);
-  QPointer<Tf_qhprogress> first = ProgressWindow();
+  QPointer<ProgressWindow> first = CurrentProgressWindow();
   ShowProgressWindow("second", "b", true, nullptr, false, true);
-  EXPECT_EQ(ProgressWindow(), first.data());
-  EXPECT_EQ(first->Label1()->text(), "second");
-  EXPECT_EQ(first->Label2()->text(), "b");
+  EXPECT_EQ(CurrentProgressWindow(), first.data());
+  EXPECT_EQ(first->TitleLine()->text(), "second");
+  EXPECT_EQ(first->DetailLine()->text(), "b");
   EXPECT_TRUE(first->SeeThrough());
   // The lines were arranged when the window was made.
   EXPECT_EQ(first->height(), 49);
 }
 
 TEST_F(ProgressWindowTest, UpdatesWithoutAWindowDoNothing) {
-  ASSERT_EQ(ProgressWindow(), nullptr);
+  ASSERT_EQ(CurrentProgressWindow(), nullptr);
   SetProgressWindowTitle("nothing", true);
   SetProgressWindowDetail("nothing", false);
   CloseProgressWindow();
-  EXPECT_EQ(ProgressWindow(), nullptr);
+  EXPECT_EQ(CurrentProgressWindow(), nullptr);
 }
 
 TEST_F(ProgressWindowTest, TitleAndDetailUpdates) {
   ShowProgressWindow("t", "d", false, nullptr, false, true);
   SetProgressWindowTitle("新标题", true);
   SetProgressWindowDetail("新细节", false);
-  EXPECT_EQ(ProgressWindow()->Label1()->text(), "新标题");
-  EXPECT_EQ(ProgressWindow()->Label2()->text(), "新细节");
+  EXPECT_EQ(CurrentProgressWindow()->TitleLine()->text(), "新标题");
+  EXPECT_EQ(CurrentProgressWindow()->DetailLine()->text(), "新细节");
 }
 
 TEST_F(ProgressWindowTest, ElapsedTimeIsShownEverySecond) {
   ShowProgressWindow("t", "d", false, nullptr, false, false);
-  QLabel* time = ProgressWindow()->Label3();
+  QLabel* time = CurrentProgressWindow()->ElapsedLine();
   QTRY_VERIFY_WITH_TIMEOUT(time->text().startsWith("已用:"), 3000);
   EXPECT_TRUE(time->text() == "已用:1秒 " || time->text().endsWith("毫秒 ")) << time->text().toStdString();
-  EXPECT_TRUE(ProgressWindow()->Timer1()->isActive());
+  EXPECT_TRUE(CurrentProgressWindow()->ElapsedTimer()->isActive());
 }
 
 TEST_F(ProgressWindowTest, CloseStopsTheTimerAndGivesTheOwnerBack) {
@@ -95,36 +95,36 @@ TEST_F(ProgressWindowTest, CloseStopsTheTimerAndGivesTheOwnerBack) {
   owner.show();
   ShowProgressWindow("t", "d", false, &owner, true, false);
   EXPECT_FALSE(owner.isEnabled());
-  QPointer<Tf_qhprogress> window = ProgressWindow();
-  QTimer* timer = window->Timer1();
+  QPointer<ProgressWindow> window = CurrentProgressWindow();
+  QTimer* timer = window->ElapsedTimer();
   bool timerStoppedBeforeDestruction = false;
   QObject::connect(window.data(), &QObject::destroyed,
                    [&] { timerStoppedBeforeDestruction = !timer->isActive(); });
   CloseProgressWindow();
   EXPECT_TRUE(window.isNull());
-  EXPECT_EQ(ProgressWindow(), nullptr);
+  EXPECT_EQ(CurrentProgressWindow(), nullptr);
   EXPECT_TRUE(timerStoppedBeforeDestruction);
   EXPECT_TRUE(owner.isEnabled());
 }
 
 TEST_F(ProgressWindowTest, ClosingTheWindowRequestsTheTimerStop) {
   ShowProgressWindow("t", "d", false, nullptr, false, false);
-  Tf_qhprogress* window = ProgressWindow();
+  ProgressWindow* window = CurrentProgressWindow();
   window->close();
-  EXPECT_EQ(window->TimerTag(), kTimerStopRequested);
-  EXPECT_FALSE(window->Timer1()->isActive());
+  EXPECT_EQ(window->TimerState(), kTimerStopRequested);
+  EXPECT_FALSE(window->ElapsedTimer()->isActive());
 }
 
 TEST_F(ProgressWindowTest, CoreProgressOperationsDriveTheWindow) {
   InstallProgressWindow();
   ShowProgress("检索", "/scans/", false, false, true);
-  ASSERT_NE(ProgressWindow(), nullptr);
+  ASSERT_NE(CurrentProgressWindow(), nullptr);
   SetProgressTitle("检索中", true);
   SetProgressDetail("/scans/a/", true);
-  EXPECT_EQ(ProgressWindow()->Label1()->text(), "检索中");
-  EXPECT_EQ(ProgressWindow()->Label2()->text(), "/scans/a/");
+  EXPECT_EQ(CurrentProgressWindow()->TitleLine()->text(), "检索中");
+  EXPECT_EQ(CurrentProgressWindow()->DetailLine()->text(), "/scans/a/");
   CloseProgress();
-  EXPECT_EQ(ProgressWindow(), nullptr);
+  EXPECT_EQ(CurrentProgressWindow(), nullptr);
 }
 
 struct BarCase {
@@ -137,11 +137,11 @@ struct BarCase {
   const char* label;
 };
 
-class QhProgressBarTest : public ::testing::TestWithParam<BarCase> {};
+class PercentProgressBarTest : public ::testing::TestWithParam<BarCase> {};
 
-TEST_P(QhProgressBarTest, PositionAndLabel) {
+TEST_P(PercentProgressBarTest, PositionAndLabel) {
   const BarCase& c = GetParam();
-  TQHProgressBar bar;
+  PercentProgressBar bar;
   bar.SetMinValue(c.minimum);
   bar.SetMaxValue(c.maximum);
   bar.SetTitle(QString::fromUtf8(c.title));
@@ -152,7 +152,7 @@ TEST_P(QhProgressBarTest, PositionAndLabel) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Rules, QhProgressBarTest,
+    Rules, PercentProgressBarTest,
     ::testing::Values(BarCase{"HalfGoesToEvenDown", 0, 100, "", 42.5, 42, "42%"},
                       BarCase{"HalfGoesToEvenUp", 0, 100, "", 43.5, 44, "44%"},
                       BarCase{"WithTitle", 0, 100, "扫描", 42.5, 42, "扫描:42%"},
@@ -162,8 +162,8 @@ INSTANTIATE_TEST_SUITE_P(
                       BarCase{"ZeroKeepsTheStartText", 0, 100, "", 0.2, 0, "0%"}),
     [](const ::testing::TestParamInfo<BarCase>& param) { return param.param.name; });
 
-TEST(QhProgressBarTitleTest, TitleChangeRelabelsThePresentPosition) {
-  TQHProgressBar bar;
+TEST(PercentProgressBarTitleTest, TitleChangeRelabelsThePresentPosition) {
+  PercentProgressBar bar;
   EXPECT_EQ(bar.PercentLabel()->text(), "0%");
   EXPECT_EQ(bar.minimum(), 0);
   EXPECT_EQ(bar.maximum(), 100);

@@ -20,7 +20,7 @@
 #include <vector>
 
 #include "app/window/main_window.h"
-#include "app/window/qh_progress.h"
+#include "app/window/progress_window.h"
 #include "app/window/spin_edit.h"
 #include "os/message_pump.h"
 #include "store/deploy.h"
@@ -119,7 +119,7 @@ class WindowRunTest : public ::testing::Test {
   }
 
   ScratchFolder scratch_;
-  TForm1 form_;
+  MainWindow form_;
   std::vector<PickerCall> calls_;
 };
 
@@ -130,15 +130,15 @@ TEST_F(WindowRunTest, FolderRunLogsEveryImageAndSelectsTheUnqualifiedTabOnErrors
   WriteBilevelBmp(input + "卷1/page.bmp", 800, 600);
   WriteFile(input + "卷1/broken.jpg", "not an image at all");
   WriteFile(input + "notes.txt", "not in the mask list");
-  form_.e_ext->setText(" *.jpg,*.bmp ");
+  form_.maskListEdit->setText(" *.jpg,*.bmp ");
   AnswerPickers({input, output});
 
   bool progressShown = false;
   os::SetPumpHook([&] {
-    if (ProgressWindow() != nullptr) progressShown = true;
-    if (!form_.SpeedButton1->isEnabled()) QApplication::processEvents();
+    if (CurrentProgressWindow() != nullptr) progressShown = true;
+    if (!form_.folderRunButton->isEnabled()) QApplication::processEvents();
   });
-  form_.SpeedButton1->click();
+  form_.folderRunButton->click();
   os::SetPumpHook([] { QApplication::processEvents(); });
 
   ASSERT_EQ(calls_.size(), 2u);
@@ -148,8 +148,8 @@ TEST_F(WindowRunTest, FolderRunLogsEveryImageAndSelectsTheUnqualifiedTabOnErrors
   EXPECT_TRUE(calls_[1].newStyle);
   EXPECT_TRUE(progressShown);
 
-  const std::vector<std::string> qualified = MemoLines(form_.Memo1);
-  const std::vector<std::string> unqualified = MemoLines(form_.Memo2);
+  const std::vector<std::string> qualified = MemoLines(form_.qualifiedLog);
+  const std::vector<std::string> unqualified = MemoLines(form_.unqualifiedLog);
   ASSERT_GE(qualified.size(), 4u);
   EXPECT_EQ(qualified[0], "处理目录:" + input);
   EXPECT_EQ(qualified[1], "输出目录:" + output);
@@ -164,14 +164,14 @@ TEST_F(WindowRunTest, FolderRunLogsEveryImageAndSelectsTheUnqualifiedTabOnErrors
   EXPECT_GT(FileSize64(output + "photo.pdf", true, false), 0u);
   EXPECT_GT(FileSize64(output + "卷1/page.pdf", true, false), 0u);
 
-  EXPECT_EQ(form_.RzPageControl1->currentIndex(), kUnqualifiedTab);
+  EXPECT_EQ(form_.tabs->currentIndex(), kUnqualifiedTab);
   ASSERT_FALSE(ShownMessages().empty());
   EXPECT_EQ(ShownMessages().back().text, "处理完毕!其中有1个错误");
   EXPECT_EQ(ShownMessages().back().caption, "提示");
-  EXPECT_EQ(form_.Panel2->text(), form_.Panel2->toolTip());
-  EXPECT_EQ(form_.ProgressBar1->value(), 0);
-  EXPECT_TRUE(form_.SpeedButton1->isEnabled());
-  EXPECT_TRUE(form_.SpeedButton2->isEnabled());
+  EXPECT_EQ(form_.statusPanel->text(), form_.statusPanel->toolTip());
+  EXPECT_EQ(form_.runProgress->value(), 0);
+  EXPECT_TRUE(form_.folderRunButton->isEnabled());
+  EXPECT_TRUE(form_.singleImageButton->isEnabled());
 
   const std::string logs = scratch_.Path() + "logs/";
   EXPECT_EQ(ReadFile(logs + "处理日志_合格.txt"), Joined(qualified, "\r\n"));
@@ -181,10 +181,10 @@ TEST_F(WindowRunTest, FolderRunLogsEveryImageAndSelectsTheUnqualifiedTabOnErrors
   // the qualified log.
   form_.SelectTab(kQualifiedTab);
   form_.showNormal();
-  form_.resize(TForm1::kDesignedWidth, TForm1::kDesignedHeight);
+  form_.resize(MainWindow::kDesignedWidth, MainWindow::kDesignedHeight);
   QApplication::processEvents();
   const QImage shot = form_.grab().toImage();
-  EXPECT_EQ(shot.size(), QSize(TForm1::kDesignedWidth, TForm1::kDesignedHeight));
+  EXPECT_EQ(shot.size(), QSize(MainWindow::kDesignedWidth, MainWindow::kDesignedHeight));
   const std::string picture = std::string(PIXDOC_BIN_DIR) + "/../tests/main-window.png";
   EXPECT_TRUE(shot.save(QString::fromStdString(picture)));
   if (const char* wanted = std::getenv("PIXDOC_SCREENSHOT"); wanted != nullptr && *wanted) {
@@ -201,37 +201,37 @@ TEST_F(WindowRunTest, SingleImageRunOfAQualifiedImageSelectsTheQualifiedTab) {
     return image;
   });
   AnswerPickers({output});
-  form_.SpeedButton2->click();
+  form_.singleImageButton->click();
 
   ASSERT_EQ(calls_.size(), 1u);
   EXPECT_EQ(calls_[0].title, "请选择pdf保存路径");
   EXPECT_TRUE(calls_[0].newStyle);
-  const std::vector<std::string> qualified = MemoLines(form_.Memo1);
+  const std::vector<std::string> qualified = MemoLines(form_.qualifiedLog);
   ASSERT_GE(qualified.size(), 4u);
   EXPECT_EQ(qualified[0], "处理文件:" + image);
   EXPECT_EQ(qualified[2], "共1个图像");
   EXPECT_TRUE(qualified.back().ends_with(" 处理完毕!")) << qualified.back();
-  EXPECT_TRUE(MemoLines(form_.Memo2).empty() ||
-              MemoLines(form_.Memo2) == std::vector<std::string>{""});
-  EXPECT_EQ(form_.RzPageControl1->currentIndex(), kQualifiedTab);
+  EXPECT_TRUE(MemoLines(form_.unqualifiedLog).empty() ||
+              MemoLines(form_.unqualifiedLog) == std::vector<std::string>{""});
+  EXPECT_EQ(form_.tabs->currentIndex(), kQualifiedTab);
   EXPECT_GT(FileSize64(output + "单页.pdf", true, false), 0u);
   ASSERT_FALSE(ShownMessages().empty());
   EXPECT_EQ(ShownMessages().back().text, "处理完毕!");
 }
 
 TEST_F(WindowRunTest, CancelledPickersStartNoRun) {
-  const std::string before = form_.Memo1->toPlainText().toStdString();
+  const std::string before = form_.qualifiedLog->toPlainText().toStdString();
   AnswerPickers({});
-  form_.SpeedButton1->click();
+  form_.folderRunButton->click();
   EXPECT_EQ(calls_.size(), 1u);  // no input folder: no output asked
   AnswerPickers({scratch_.Path()});
-  form_.SpeedButton1->click();
+  form_.folderRunButton->click();
   EXPECT_EQ(calls_.size(), 2u);
   AnswerPickers({scratch_.Path()});
   form_.SetImagePicker([](QWidget*) { return std::string(); });
-  form_.SpeedButton2->click();
+  form_.singleImageButton->click();
   EXPECT_EQ(calls_.size(), 0u);  // no image: no output asked
-  EXPECT_EQ(form_.Memo1->toPlainText().toStdString(), before);
+  EXPECT_EQ(form_.qualifiedLog->toPlainText().toStdString(), before);
   EXPECT_TRUE(ShownMessages().empty());
 }
 
@@ -243,15 +243,15 @@ TEST_F(WindowRunTest, RunButtonsWaitWhileARunIsUnderWay) {
   int nestedStarts = 0;
   os::SetPumpHook([&] {
     if (form_.RunActive()) {
-      sawDisabled = !form_.SpeedButton1->isEnabled() && !form_.SpeedButton2->isEnabled();
+      sawDisabled = !form_.folderRunButton->isEnabled() && !form_.singleImageButton->isEnabled();
       // A click that reaches the handler anyway must not start a second run.
       const size_t callsBefore = calls_.size();
-      form_.SpeedButton1Click();
+      form_.OnFolderRunClicked();
       if (calls_.size() != callsBefore) ++nestedStarts;
     }
     QApplication::processEvents();
   });
-  form_.SpeedButton1->click();
+  form_.folderRunButton->click();
   os::SetPumpHook([] { QApplication::processEvents(); });
   EXPECT_TRUE(sawDisabled);
   EXPECT_EQ(nestedStarts, 0);
@@ -262,7 +262,7 @@ TEST_F(WindowRunTest, ClosingDuringARunWaitsForItsEnd) {
   const std::string input = scratch_.Path() + "close/";
   WriteColourJpeg(input + "a.jpg", 64, 48);
   AnswerPickers({input, scratch_.Path() + "out/"});
-  form_.SpinEdit2->SetText("9");
+  form_.grayFactorEdit->SetText("9");
   bool closeAsked = false;
   bool stayedOpen = true;
   os::SetPumpHook([&] {
@@ -273,12 +273,12 @@ TEST_F(WindowRunTest, ClosingDuringARunWaitsForItsEnd) {
     }
     QApplication::processEvents();
   });
-  form_.SpeedButton1->click();
+  form_.folderRunButton->click();
   os::SetPumpHook([] { QApplication::processEvents(); });
   EXPECT_TRUE(closeAsked);
   EXPECT_TRUE(stayedOpen);
   // The run finished, its message came, then the window closed and saved.
-  EXPECT_TRUE(MemoLines(form_.Memo1).back().ends_with(" 处理完毕!"));
+  EXPECT_TRUE(MemoLines(form_.qualifiedLog).back().ends_with(" 处理完毕!"));
   EXPECT_EQ(ShownMessages().back().text, "处理完毕!");
   EXPECT_FALSE(form_.isVisible());
   EXPECT_NE(ReadFile(scratch_.File("state.ini")).find("SpinEdit2=9"), std::string::npos);

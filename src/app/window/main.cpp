@@ -30,16 +30,18 @@ int main(int argc, char** argv) {
   {
     QApplication application(argc, argv);
     pixdoc::InstallWindowServices();
-    pixdoc::TForm1 form;
+    pixdoc::MainWindow window;
     if (const char* probe = std::getenv("PIXDOC_STARTUP_PROBE"); probe != nullptr) {
       const bool quit = std::strcmp(probe, "quit") == 0;
-      QObject::connect(&form, &pixdoc::TForm1::StartupRestored, &form, [&form, &sinceStart, quit] {
-        std::printf("startup %lld ms\n", static_cast<long long>(sinceStart.elapsed()));
-        std::fflush(stdout);
-        if (quit) QTimer::singleShot(0, &form, &QWidget::close);
-      });
+      QObject::connect(&window, &pixdoc::MainWindow::StartupRestored, &window,
+                       [&window, &sinceStart, quit] {
+                         std::printf("startup %lld ms\n",
+                                     static_cast<long long>(sinceStart.elapsed()));
+                         std::fflush(stdout);
+                         if (quit) QTimer::singleShot(0, &window, &QWidget::close);
+                       });
     }
-    form.show();
+    window.show();
     exitCode = application.exec();
     pixdoc::RemoveWindowServices();
   }

@@ -4,6 +4,9 @@
 // belong to the driver.
 #pragma once
 
+#include <QPoint>
+#include <QRect>
+#include <QStyle>
 #include <QWidget>
 #include <functional>
 #include <string>
@@ -28,10 +31,15 @@ namespace pixdoc {
 
 class SpinEdit;
 
-// The tag of the memos whose text never enters the state file.
-inline constexpr int kMemoTag = 1;
+// The tag of the controls whose text never enters the state file: the usage
+// text, the two logs and the version history.
+inline constexpr int kUnsavedTag = 1;
 
-class TForm1 : public QWidget, public RunFrontEnd {
+// The Qt object names of the window and its controls are the designed ones
+// ("Form1", "SpinEdit1", "ck_tif" ...): the state file uses them as section
+// and keys, and the skin's style sheet selects by them. The C++ names say
+// what each control holds.
+class MainWindow : public QWidget, public RunFrontEnd {
   Q_OBJECT
 
  public:
@@ -44,8 +52,8 @@ class TForm1 : public QWidget, public RunFrontEnd {
   static constexpr int kDesignedWidth = 1412;
   static constexpr int kDesignedHeight = 722;
 
-  explicit TForm1(QWidget* parent = nullptr);
-  ~TForm1() override;
+  explicit MainWindow(QWidget* parent = nullptr);
+  ~MainWindow() override;
 
   // The components in creation order: what the state file walks.
   const std::vector<QObject*>& Components() const { return components_; }
@@ -58,7 +66,6 @@ class TForm1 : public QWidget, public RunFrontEnd {
   void SetStateFile(std::string file) { stateFile_ = std::move(file); }
 
   bool RunActive() const { return runActive_; }
-  SkinData& Skin() { return skin_; }
 
   ConversionSettings ReadConversionSettings() const;
 
@@ -74,48 +81,50 @@ class TForm1 : public QWidget, public RunFrontEnd {
   ConversionSettings ReadSettings() override;
   std::string MaskListText() const override;
 
-  // Event handlers.
-  void FormShow();
-  void Timer1Timer();
-  void SpeedButton2Click();
-  void SpeedButton1Click();
-  void SpeedButton9Click();
-  void FormClose();
+  // The settings panel, in the order the window creates its controls.
+  QFrame* settingsPanel;
+  QToolButton* exitButton;
+  QToolButton* singleImageButton;
+  QToolButton* folderRunButton;
+  SpinEdit* colourFactorEdit;
+  SpinEdit* grayFactorEdit;
+  QCheckBox* bwToJbig2Box;
+  SpinEdit* bwFactorEdit;
+  QCheckBox* bwAsColourBox;
+  SpinEdit* jpegQualityEdit;
+  QCheckBox* colourToJpeg2000Box;
+  QLineEdit* maskListEdit;
+  QCheckBox* twoLayerBox;
+  QCheckBox* textRedBox;
+  QComboBox* ocrLanguageList;
+  QLabel* logoPicture;
+  // The tabs and their texts, in tab order.
+  QTabWidget* tabs;
+  QPlainTextEdit* usageText;
+  QPlainTextEdit* qualifiedLog;
+  QPlainTextEdit* unqualifiedLog;
+  QPlainTextEdit* versionHistory;
+  // The bottom of the window.
+  QProgressBar* runProgress;
+  QLabel* statusPanel;
+  QTimer* startupTimer;
 
-  // Controls, named as the state file and the logs know them.
-  QFrame* Panel1;
-  QToolButton* SpeedButton10;
-  QToolButton* SpeedButton2;
-  QToolButton* SpeedButton1;
-  QLabel* Label2;
-  SpinEdit* SpinEdit1;
-  QLabel* Label3;
-  SpinEdit* SpinEdit2;
-  QCheckBox* ck_tif;
-  QLabel* Label1;
-  SpinEdit* SpinEdit3;
-  QCheckBox* CheckBox1;
-  QLabel* Label6;
-  SpinEdit* SpinEdit4;
-  QCheckBox* CheckBox2;
-  QLabel* Label5;
-  QLineEdit* e_ext;
-  QCheckBox* CheckBox3;
-  QCheckBox* CheckBox4;
-  QLabel* Label7;
-  QComboBox* cb_yy;
-  QLabel* Image1;
-  QTabWidget* RzPageControl1;
-  QPlainTextEdit* Memo3;
-  QPlainTextEdit* Memo1;
-  QPlainTextEdit* Memo2;
-  QPlainTextEdit* Memo4;
-  QProgressBar* ProgressBar1;
-  QLabel* Panel2;
-  QTimer* Timer1;
+ public slots:
+  // Shown (not restored from the task bar): first tab, skin, captions, idle
+  // status, usage text in both logs; then the start-up timer is armed.
+  void OnShown();
+  // The start-up timer's only tick: the window fitted to the work area and
+  // the saved settings put back, then the JBIG2 encoder deployed.
+  void OnStartupTimer();
+  void OnSingleImageClicked();
+  void OnFolderRunClicked();
+  void OnExitClicked();
+  // Closing: the place, size and settings saved, then the skin switched off.
+  void OnClosing();
 
  signals:
-  // After the settings came back from the state file (start-up step 10).
+  // The settings controls hold the values saved at the last close, and the
+  // encoder is not yet deployed.
   void StartupRestored();
 
  protected:
@@ -124,15 +133,26 @@ class TForm1 : public QWidget, public RunFrontEnd {
 
  private:
   void CreateSettingsPanel();
+  void CreateRunButtons();
+  void CreateConversionSettings();
+  void CreateMaskList();
+  void CreateOcrSettings();
+  void ConnectRunButtons();
+  void SetSettingsTabOrder();
   void CreatePages();
   void CreateBottom();
   template <typename T>
   T* Own(T* component, const char* name);
+  QToolButton* NewRunButton(const char* name, const char* caption, QStyle::StandardPixmap icon,
+                            QRect geometry);
+  QLabel* NewLabel(const char* name, const char* caption, QPoint at);
+  SpinEdit* NewSettingEdit(const char* name, QPoint at, SettingRange range, int value);
+  QCheckBox* NewSettingBox(const char* name, const char* caption, QPoint at, bool checked);
   QPlainTextEdit* LogMemo(RunLog log) const;
   void Run(bool single, const std::string& input, const std::string& output);
 
   std::vector<QObject*> components_;
-  SkinData skin_;
+  WindowSkin skin_;
   ImagePicker imagePicker_;
   FolderPicker folderPicker_;
   StartupDeploy startupDeploy_;

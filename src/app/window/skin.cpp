@@ -1,6 +1,7 @@
 #include "app/window/skin.h"
 
 namespace pixdoc {
+namespace {
 
 const QString& SkinStyleSheet() {
   // Soft grey-green panels, white memos, a blue caption on the selected tab.
@@ -32,7 +33,9 @@ QProgressBar::chunk { background: #5fa55f; }
   return sheet;
 }
 
-void SkinData::SetActive(bool active) {
+}  // namespace
+
+void WindowSkin::SetActive(bool active) {
   if (active == active_) return;
   active_ = active;
   if (window_ != nullptr) window_->setStyleSheet(active ? SkinStyleSheet() : QString());

@@ -9,13 +9,10 @@
 
 namespace pixdoc {
 
-const QString& SkinStyleSheet();
-
-class SkinData {
+class WindowSkin {
  public:
-  explicit SkinData(QWidget* window) : window_(window) {}
+  explicit WindowSkin(QWidget* window) : window_(window) {}
 
-  bool Active() const { return active_; }
   // Switching on applies the sheet to the window as it is now.
   void SetActive(bool active);
 

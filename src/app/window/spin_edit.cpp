@@ -1,23 +1,11 @@
 #include "app/window/spin_edit.h"
 
 #include <QLineEdit>
-#include <algorithm>
-
-#include "settings/conversion_settings.h"
 
 namespace pixdoc {
-namespace {
 
-bool IsInteger(const QString& text) {
-  bool ok = false;
-  text.toInt(&ok, 10);
-  return ok;
-}
-
-}  // namespace
-
-SpinEdit::SpinEdit(QWidget* parent, int minValue, int maxValue, int maxLength, int value)
-    : QAbstractSpinBox(parent), minValue_(minValue), maxValue_(maxValue), maxLength_(maxLength) {
+SpinEdit::SpinEdit(QWidget* parent, SettingRange range, int maxLength, int value)
+    : QAbstractSpinBox(parent), range_(range), maxLength_(maxLength) {
   setButtonSymbols(QAbstractSpinBox::UpDownArrows);
   setCorrectionMode(QAbstractSpinBox::CorrectToPreviousValue);
   lineEdit()->setText(QString::number(value));
@@ -36,10 +24,10 @@ QValidator::State SpinEdit::validate(QString& input, int& /*pos*/) const {
 }
 
 void SpinEdit::stepBy(int steps) {
-  int value = SpinTextValue(Text().toStdString());
-  long long next = static_cast<long long>(value) + steps;
-  next = std::clamp<long long>(next, minValue_, maxValue_);
-  SetText(QString::number(next));
+  // Clamping before the step keeps the sum far from the int limits whatever
+  // a restored state put into the text.
+  const int value = ClampSetting(SpinTextValue(Text().toStdString()), range_);
+  SetText(QString::number(ClampSetting(value + steps, range_)));
 }
 
 QAbstractSpinBox::StepEnabled SpinEdit::stepEnabled() const {
@@ -53,9 +41,10 @@ void SpinEdit::focusOutEvent(QFocusEvent* event) {
 
 void SpinEdit::ClampText() {
   const QString text = Text();
-  if (!IsInteger(text)) return;
-  int value = text.toInt();
-  int clamped = std::clamp(value, minValue_, maxValue_);
+  bool isInteger = false;
+  const int value = text.toInt(&isInteger, 10);
+  if (!isInteger) return;
+  const int clamped = ClampSetting(value, range_);
   if (clamped != value) SetText(QString::number(clamped));
 }
 

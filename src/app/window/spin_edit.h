@@ -2,11 +2,14 @@
 // text is what the conversion reads. Typing accepts digits only, up to a
 // length; text put in by the program (a restored state) is shown as it is,
 // even when it is not a number. Only leaving the field brings an integer
-// into the range; a value typed and not yet left is read as typed.
+// into the range, by the same rule (ClampSetting) the settings are tested
+// with; a value typed and not yet left is read as typed.
 #pragma once
 
 #include <QAbstractSpinBox>
 #include <QString>
+
+#include "settings/conversion_settings.h"
 
 namespace pixdoc {
 
@@ -14,15 +17,16 @@ class SpinEdit : public QAbstractSpinBox {
   Q_OBJECT
 
  public:
-  SpinEdit(QWidget* parent, int minValue, int maxValue, int maxLength, int value);
+  SpinEdit(QWidget* parent, SettingRange range, int maxLength, int value);
 
   QString Text() const;
   void SetText(const QString& text);
 
-  int MinValue() const { return minValue_; }
-  int MaxValue() const { return maxValue_; }
+  SettingRange Range() const { return range_; }
   int MaxLength() const { return maxLength_; }
 
+  // Steps from the value as the conversion reads it, brought into the range
+  // first, and keeps the result in the range.
   void stepBy(int steps) override;
 
  protected:
@@ -34,8 +38,7 @@ class SpinEdit : public QAbstractSpinBox {
   // The integer in the text brought into the range; non-numbers stay.
   void ClampText();
 
-  int minValue_;
-  int maxValue_;
+  SettingRange range_;
   int maxLength_;
 };
 

@@ -3,7 +3,7 @@
 #include <QApplication>
 #include <QMessageBox>
 
-#include "app/window/qh_progress.h"
+#include "app/window/progress_window.h"
 #include "app/window/window_font.h"
 #include "os/message_pump.h"
 #include "util/message_box.h"

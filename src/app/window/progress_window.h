@@ -9,24 +9,27 @@
 #include <QString>
 #include <QWidget>
 #include <cstdint>
-#include <string_view>
 
 class QLabel;
 class QTimer;
 
 namespace pixdoc {
 
-class TQHProgressBar;
+class PercentProgressBar;
 
 // The tag that tells the main window's skin to leave a window alone.
 inline constexpr int kUnskinnedTag = 99;
 
-// Stop protocol of the elapsed-time timer, kept in its tag.
+// Stop protocol of the elapsed-time timer: the tick that sees a stop
+// request leaves the timer off and answers with kTimerStopSeen.
 inline constexpr int kTimerRunning = 0;
 inline constexpr int kTimerStopRequested = 1;
 inline constexpr int kTimerStopSeen = 2;
 
-class Tf_qhprogress : public QWidget {
+// The Qt object names are the designed ones ("f_qhprogress", "Label1", "pbm"
+// ...; "qh" is the maker's prefix), so the window can be inspected against
+// its design; the C++ names say what each part shows.
+class ProgressWindow : public QWidget {
   Q_OBJECT
 
  public:
@@ -36,16 +39,16 @@ class Tf_qhprogress : public QWidget {
   static constexpr int kBarHeight = 17;
   static constexpr int kTimeHeight = 13;
 
-  Tf_qhprogress();
+  ProgressWindow();
 
-  QLabel* Label1() const { return label1_; }
-  QLabel* Label2() const { return label2_; }
-  QLabel* Label3() const { return label3_; }
-  TQHProgressBar* pbm() const { return pbm_; }
-  TQHProgressBar* pbd() const { return pbd_; }
-  QTimer* Timer1() const { return timer1_; }
-  int TimerTag() const { return timerTag_; }
-  QWidget* Owner() const { return owner_; }
+  QLabel* TitleLine() const { return titleLine_; }
+  QLabel* DetailLine() const { return detailLine_; }
+  QLabel* ElapsedLine() const { return elapsedLine_; }
+  // The two percentage bars; the window hides both when it is first shown.
+  PercentProgressBar* MainBar() const { return mainBar_; }
+  PercentProgressBar* DetailBar() const { return detailBar_; }
+  QTimer* ElapsedTimer() const { return elapsedTimer_; }
+  int TimerState() const { return timerState_; }
   bool SeeThrough() const { return seeThrough_; }
 
   void SetOwner(QWidget* owner) { owner_ = owner; }
@@ -54,8 +57,8 @@ class Tf_qhprogress : public QWidget {
   // what it hides.
   void ArrangeLines(bool showDetail);
 
-  // The destruction steps that must run before the object goes: stop the
-  // timer through its protocol, then give the owner back its input.
+  // What must happen while the object is still whole: the timer stopped
+  // through its protocol, then the owner given back its input.
   void ReleaseBeforeDestroy();
 
  protected:
@@ -64,25 +67,25 @@ class Tf_qhprogress : public QWidget {
   void resizeEvent(QResizeEvent* event) override;
 
  private:
-  void Timer1Timer();
+  void OnElapsedTick();
   void StackLines();
   void CentreOnScreen();
   void PumpUntilTimerStops();
 
-  QLabel* label1_;
-  TQHProgressBar* pbm_;
-  TQHProgressBar* pbd_;
-  QLabel* label2_;
-  QLabel* label3_;
-  QTimer* timer1_;
-  int timerTag_ = kTimerRunning;
+  QLabel* titleLine_;
+  PercentProgressBar* mainBar_;
+  PercentProgressBar* detailBar_;
+  QLabel* detailLine_;
+  QLabel* elapsedLine_;
+  QTimer* elapsedTimer_;
+  int timerState_ = kTimerRunning;
   std::uint32_t startTick_ = 0;
   QPointer<QWidget> owner_;
   bool seeThrough_ = false;
 };
 
 // The one progress window, or nullptr.
-Tf_qhprogress* ProgressWindow();
+ProgressWindow* CurrentProgressWindow();
 
 // owner nullptr: the active window, if any.
 void ShowProgressWindow(const QString& title, const QString& detail, bool seeThrough,

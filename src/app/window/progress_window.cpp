@@ -1,4 +1,4 @@
-#include "app/window/qh_progress.h"
+#include "app/window/progress_window.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -9,7 +9,7 @@
 #include <cmath>
 #include <memory>
 
-#include "app/window/qh_progress_bar.h"
+#include "app/window/percent_progress_bar.h"
 #include "app/window/window_font.h"
 #include "os/message_pump.h"
 #include "util/progress.h"
@@ -17,7 +17,7 @@
 namespace pixdoc {
 namespace {
 
-QPointer<Tf_qhprogress> progressWindow;
+QPointer<ProgressWindow> progressWindow;
 
 std::uint32_t TickCount() {
   static QElapsedTimer clock = [] {
@@ -45,7 +45,7 @@ QString ToQString(std::string_view text) {
   return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
 }
 
-class QhProgressDisplay : public ProgressDisplay {
+class WindowProgressDisplay : public ProgressDisplay {
  public:
   void Show(std::string_view title, std::string_view detail, bool seeThrough, bool disableOwner,
             bool showDetail) override {
@@ -65,7 +65,7 @@ class QhProgressDisplay : public ProgressDisplay {
 
 // Kept without a Qt parent so the main window's style sheet never reaches it;
 // the owner is only remembered, for enabling and raising it again.
-Tf_qhprogress::Tf_qhprogress()
+ProgressWindow::ProgressWindow()
     : QWidget(nullptr, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint |
                            Qt::WindowDoesNotAcceptFocus) {
   setObjectName(QStringLiteral("f_qhprogress"));
@@ -79,47 +79,47 @@ Tf_qhprogress::Tf_qhprogress()
   setPalette(palette);
 
   const QString waiting = QStringLiteral("正在处理,请稍等......");
-  label1_ = MakeLine(this, waiting, Qt::AlignLeft | Qt::AlignVCenter);
-  label1_->setObjectName(QStringLiteral("Label1"));
-  pbm_ = new TQHProgressBar(this);
-  pbm_->setObjectName(QStringLiteral("pbm"));
-  pbm_->SetMaxValue(100);
-  pbd_ = new TQHProgressBar(this);
-  pbd_->setObjectName(QStringLiteral("pbd"));
-  pbd_->SetMaxValue(100);
-  label2_ = MakeLine(this, waiting, Qt::AlignCenter);
-  label2_->setObjectName(QStringLiteral("Label2"));
-  label2_->hide();
-  label3_ = MakeLine(this, QStringLiteral("已用时:0秒 "), Qt::AlignRight | Qt::AlignVCenter);
-  label3_->setObjectName(QStringLiteral("Label3"));
-  timer1_ = new QTimer(this);
-  timer1_->setObjectName(QStringLiteral("Timer1"));
-  timer1_->setInterval(1000);
-  connect(timer1_, &QTimer::timeout, this, &Tf_qhprogress::Timer1Timer);
+  titleLine_ = MakeLine(this, waiting, Qt::AlignLeft | Qt::AlignVCenter);
+  titleLine_->setObjectName(QStringLiteral("Label1"));
+  mainBar_ = new PercentProgressBar(this);
+  mainBar_->setObjectName(QStringLiteral("pbm"));
+  mainBar_->SetMaxValue(100);
+  detailBar_ = new PercentProgressBar(this);
+  detailBar_->setObjectName(QStringLiteral("pbd"));
+  detailBar_->SetMaxValue(100);
+  detailLine_ = MakeLine(this, waiting, Qt::AlignCenter);
+  detailLine_->setObjectName(QStringLiteral("Label2"));
+  detailLine_->hide();
+  elapsedLine_ = MakeLine(this, QStringLiteral("已用时:0秒 "), Qt::AlignRight | Qt::AlignVCenter);
+  elapsedLine_->setObjectName(QStringLiteral("Label3"));
+  elapsedTimer_ = new QTimer(this);
+  elapsedTimer_->setObjectName(QStringLiteral("Timer1"));
+  elapsedTimer_->setInterval(1000);
+  connect(elapsedTimer_, &QTimer::timeout, this, &ProgressWindow::OnElapsedTick);
 
   resize(kDesignedWidth, kDesignedHeight);
   CentreOnScreen();
 }
 
-void Tf_qhprogress::CentreOnScreen() {
+void ProgressWindow::CentreOnScreen() {
   if (QScreen* screen = QGuiApplication::primaryScreen()) {
     move(screen->availableGeometry().center() - rect().center());
   }
 }
 
-void Tf_qhprogress::SetSeeThrough(bool on) {
+void ProgressWindow::SetSeeThrough(bool on) {
   seeThrough_ = on;
   // See-through means the white background is not painted.
   setAttribute(Qt::WA_TranslucentBackground, on);
   setAutoFillBackground(!on);
 }
 
-void Tf_qhprogress::ArrangeLines(bool showDetail) {
+void ProgressWindow::ArrangeLines(bool showDetail) {
   int height = this->height();
-  pbm_->hide();
-  pbd_->hide();
+  mainBar_->hide();
+  detailBar_->hide();
   height -= kBarHeight + kBarHeight;
-  label2_->setVisible(showDetail);
+  detailLine_->setVisible(showDetail);
   if (!showDetail) height -= kLineHeight;
   resize(width(), height);
   StackLines();
@@ -127,15 +127,15 @@ void Tf_qhprogress::ArrangeLines(bool showDetail) {
   CentreOnScreen();
 }
 
-void Tf_qhprogress::StackLines() {
+void ProgressWindow::StackLines() {
   const struct {
     QWidget* widget;
     int height;
-  } lines[] = {{label1_, kLineHeight},
-               {pbm_, kBarHeight},
-               {pbd_, kBarHeight},
-               {label2_, kLineHeight},
-               {label3_, kTimeHeight}};
+  } lines[] = {{titleLine_, kLineHeight},
+               {mainBar_, kBarHeight},
+               {detailBar_, kBarHeight},
+               {detailLine_, kLineHeight},
+               {elapsedLine_, kTimeHeight}};
   int y = 0;
   for (const auto& line : lines) {
     if (line.widget->isHidden()) continue;
@@ -144,56 +144,56 @@ void Tf_qhprogress::StackLines() {
   }
 }
 
-void Tf_qhprogress::resizeEvent(QResizeEvent* event) {
+void ProgressWindow::resizeEvent(QResizeEvent* event) {
   QWidget::resizeEvent(event);
   StackLines();
 }
 
-void Tf_qhprogress::showEvent(QShowEvent* event) {
+void ProgressWindow::showEvent(QShowEvent* event) {
   QWidget::showEvent(event);
   startTick_ = TickCount();
-  timer1_->stop();
-  timer1_->start();
+  elapsedTimer_->stop();
+  elapsedTimer_->start();
 }
 
-void Tf_qhprogress::closeEvent(QCloseEvent* event) {
-  if (timer1_->isActive()) timer1_->stop();
-  timerTag_ = kTimerStopRequested;
+void ProgressWindow::closeEvent(QCloseEvent* event) {
+  if (elapsedTimer_->isActive()) elapsedTimer_->stop();
+  timerState_ = kTimerStopRequested;
   QWidget::closeEvent(event);
 }
 
-void Tf_qhprogress::Timer1Timer() {
-  timer1_->stop();
-  if (timerTag_ != kTimerRunning) {
-    timerTag_ = kTimerStopSeen;
+void ProgressWindow::OnElapsedTick() {
+  elapsedTimer_->stop();
+  if (timerState_ != kTimerRunning) {
+    timerState_ = kTimerStopSeen;
     return;
   }
   const std::uint32_t elapsed = TickCount() - startTick_;
   QString text = QStringLiteral("已用:") + QString::fromStdString(FormatElapsed(elapsed)) + u' ';
-  if (pbm_->isVisible() && pbm_->PositionValue() > 0) {
-    const double remaining = std::nearbyint(elapsed / pbm_->PositionValue() *
-                                            (pbm_->MaxValue() - pbm_->PositionValue()));
+  if (mainBar_->isVisible() && mainBar_->PositionValue() > 0) {
+    const double remaining = std::nearbyint(elapsed / mainBar_->PositionValue() *
+                                            (mainBar_->MaxValue() - mainBar_->PositionValue()));
     text += QStringLiteral("剩余:") +
             QString::fromStdString(FormatElapsed(static_cast<long long>(remaining))) + u' ';
   }
-  label3_->setText(text);
-  if (timerTag_ == kTimerRunning) {
-    timer1_->start();
+  elapsedLine_->setText(text);
+  if (timerState_ == kTimerRunning) {
+    elapsedTimer_->start();
   } else {
-    timerTag_ = kTimerStopSeen;
+    timerState_ = kTimerStopSeen;
   }
 }
 
-void Tf_qhprogress::PumpUntilTimerStops() {
+void ProgressWindow::PumpUntilTimerStops() {
   // The timer stays armed between ticks; its next tick sees the request and
   // stops it, so this waits at most one interval.
-  while (timer1_->isActive()) {
+  while (elapsedTimer_->isActive()) {
     QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
   }
 }
 
-void Tf_qhprogress::ReleaseBeforeDestroy() {
-  if (timerTag_ == kTimerRunning) timerTag_ = kTimerStopRequested;
+void ProgressWindow::ReleaseBeforeDestroy() {
+  if (timerState_ == kTimerRunning) timerState_ = kTimerStopRequested;
   PumpUntilTimerStops();
   if (QWidget* owner = owner_) {
     owner->setEnabled(true);
@@ -204,21 +204,21 @@ void Tf_qhprogress::ReleaseBeforeDestroy() {
   PumpUntilTimerStops();
 }
 
-Tf_qhprogress* ProgressWindow() { return progressWindow; }
+ProgressWindow* CurrentProgressWindow() { return progressWindow; }
 
 void ShowProgressWindow(const QString& title, const QString& detail, bool seeThrough,
                         QWidget* owner, bool disableOwner, bool showDetail) {
   QWidget* active = owner != nullptr ? owner : QApplication::activeWindow();
   if (progressWindow == nullptr) {
-    progressWindow = new Tf_qhprogress();
+    progressWindow = new ProgressWindow();
     progressWindow->setProperty("tag", kUnskinnedTag);
     progressWindow->ArrangeLines(showDetail);
     progressWindow->setEnabled(false);
   }
-  Tf_qhprogress* window = progressWindow;
+  ProgressWindow* window = progressWindow;
   window->SetSeeThrough(seeThrough);
-  window->Label1()->setText(title);
-  window->Label2()->setText(detail);
+  window->TitleLine()->setText(title);
+  window->DetailLine()->setText(detail);
   window->show();
   window->raise();
   window->repaint();
@@ -229,9 +229,9 @@ void ShowProgressWindow(const QString& title, const QString& detail, bool seeThr
 }
 
 void SetProgressWindowTitle(const QString& text, bool repaintNow) {
-  Tf_qhprogress* window = progressWindow;
+  ProgressWindow* window = progressWindow;
   if (window == nullptr) return;
-  window->Label1()->setText(text);
+  window->TitleLine()->setText(text);
   window->raise();
   if (repaintNow) {
     window->repaint();
@@ -240,9 +240,9 @@ void SetProgressWindowTitle(const QString& text, bool repaintNow) {
 }
 
 void SetProgressWindowDetail(const QString& text, bool repaintNow) {
-  Tf_qhprogress* window = progressWindow;
+  ProgressWindow* window = progressWindow;
   if (window == nullptr) return;
-  window->Label2()->setText(text);
+  window->DetailLine()->setText(text);
   window->raise();
   if (repaintNow) {
     window->repaint();
@@ -254,7 +254,7 @@ void CloseProgressWindow() {
   os::PumpMessages();
   // The reference is cleared first so nothing reaches a window half-way
   // through its destruction while the queue is pumped.
-  std::unique_ptr<Tf_qhprogress> window(progressWindow.data());
+  std::unique_ptr<ProgressWindow> window(progressWindow.data());
   progressWindow = nullptr;
   if (window != nullptr) {
     try {
@@ -267,6 +267,6 @@ void CloseProgressWindow() {
   os::PumpMessages();
 }
 
-void InstallProgressWindow() { SetProgressDisplay(std::make_shared<QhProgressDisplay>()); }
+void InstallProgressWindow() { SetProgressDisplay(std::make_shared<WindowProgressDisplay>()); }
 
 }  // namespace pixdoc

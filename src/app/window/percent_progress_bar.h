@@ -10,11 +10,11 @@ class QLabel;
 
 namespace pixdoc {
 
-class TQHProgressBar : public QProgressBar {
+class PercentProgressBar : public QProgressBar {
   Q_OBJECT
 
  public:
-  explicit TQHProgressBar(QWidget* parent = nullptr);
+  explicit PercentProgressBar(QWidget* parent = nullptr);
 
   double MinValue() const { return minValue_; }
   double MaxValue() const { return maxValue_; }

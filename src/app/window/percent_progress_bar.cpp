@@ -1,4 +1,4 @@
-#include "app/window/qh_progress_bar.h"
+#include "app/window/percent_progress_bar.h"
 
 #include <QLabel>
 #include <QResizeEvent>
@@ -6,7 +6,7 @@
 
 namespace pixdoc {
 
-TQHProgressBar::TQHProgressBar(QWidget* parent) : QProgressBar(parent) {
+PercentProgressBar::PercentProgressBar(QWidget* parent) : QProgressBar(parent) {
   setRange(0, 100);
   setValue(0);
   setTextVisible(false);
@@ -17,15 +17,15 @@ TQHProgressBar::TQHProgressBar(QWidget* parent) : QProgressBar(parent) {
   label_->setGeometry(rect());
 }
 
-void TQHProgressBar::SetMinValue(double value) {
+void PercentProgressBar::SetMinValue(double value) {
   if (value != minValue_) minValue_ = value;
 }
 
-void TQHProgressBar::SetMaxValue(double value) {
+void PercentProgressBar::SetMaxValue(double value) {
   if (value != maxValue_) maxValue_ = value;
 }
 
-void TQHProgressBar::SetPositionValue(double value) {
+void PercentProgressBar::SetPositionValue(double value) {
   if (value == positionValue_) return;
   positionValue_ = value;
   const double span = maxValue_ - minValue_;
@@ -39,20 +39,20 @@ void TQHProgressBar::SetPositionValue(double value) {
   UpdateLabel();
 }
 
-void TQHProgressBar::SetTitle(const QString& title) {
+void PercentProgressBar::SetTitle(const QString& title) {
   if (title == title_) return;
   title_ = title;
   UpdateLabel();
 }
 
-void TQHProgressBar::UpdateLabel() {
+void PercentProgressBar::UpdateLabel() {
   // The bar ignores positions outside 0..100, so the text shows the bar's
   // own position rather than the computed one.
   const QString percent = QString::number(value()) + u'%';
   label_->setText(title_.isEmpty() ? percent : title_ + u':' + percent);
 }
 
-void TQHProgressBar::resizeEvent(QResizeEvent* event) {
+void PercentProgressBar::resizeEvent(QResizeEvent* event) {
   QProgressBar::resizeEvent(event);
   label_->setGeometry(rect());
 }
