@@ -9,10 +9,12 @@
 #include <set>
 #include <string>
 
-#include "convert/frame_checks.h"
+#include "convert/colour_description.h"
 #include "convert/image_class.h"
 #include "convert/image_log.h"
 #include "convert/page_encoding.h"
+#include "convert/page_geometry.h"
+#include "convert/read_frame_params.h"
 #include "convert/page_text_layer.h"
 #include "convert/pdf_library_path.h"
 #include "encode/encode_jbig2.h"
