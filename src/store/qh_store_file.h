@@ -24,7 +24,6 @@ class TQhStoreFile {
 
   // The payload exactly as carried (still compressed); copied in.
   void SetFileData(std::span<const std::uint8_t> payload);
-  const std::vector<std::uint8_t>& FileData() const { return data_; }
 
   // Assigning DataFile sets FileName to the same text.
   void SetDataFile(const std::string& name);
