@@ -9,6 +9,7 @@
 // files; then the verdict is taken; the view goes last.
 #include "convert/convert_image.h"
 
+#include <cstdint>
 #include <exception>
 #include <optional>
 #include <string>
