@@ -4,6 +4,7 @@
 
 #include <exception>
 #include <filesystem>
+#include <optional>
 #include <system_error>
 
 #include "command_line.h"
@@ -73,39 +74,64 @@ class MessageSinkScope {
   MessageSinkScope& operator=(const MessageSinkScope&) = delete;
 };
 
-Outcome Convert(const CommandLine& command, std::ostream& out, std::ostream& err,
-                bool liveProgress) {
+// A command line whose paths have been checked, in absolute form.
+struct RunRequest {
+  bool single = false;
+  std::string input;         // the image, or the folder ending with "/"
+  std::string outputFolder;  // ending with "/"
+  RunOptions options;
+};
+
+// Checks what the command's paths name, before anything is deployed or
+// written (except a missing log folder, made here). Returns the outcome of a
+// refusal, with its message on `err`, or nothing when `request` can run.
+std::optional<Outcome> CheckRequest(const CommandLine& command, std::ostream& err,
+                                    RunRequest& request) {
   if (command.settings.TwoLayer) {
     return Usage(err, "--two-layer: the OCR text layer is not available in this build");
   }
-
   std::error_code ec;
   const fs::file_status inputStatus = fs::status(command.input, ec);
-  bool single = false;
-  if (fs::is_regular_file(inputStatus)) {
-    single = true;
-  } else if (!fs::is_directory(inputStatus)) {
+  request.single = fs::is_regular_file(inputStatus);
+  if (!request.single && !fs::is_directory(inputStatus)) {
     return Usage(err, "INPUT is neither an image file nor a folder: " + command.input);
   }
-  const std::string input =
-      single ? AbsolutePath(command.input) : AsFolder(AbsolutePath(command.input));
+  request.input = request.single ? AbsolutePath(command.input)
+                                 : AsFolder(AbsolutePath(command.input));
 
   const std::string outputPath = AbsolutePath(command.outputFolder);
   if (fs::exists(outputPath, ec) && !fs::is_directory(outputPath, ec)) {
     return Usage(err, "OUTPUT_FOLDER is a file, not a folder: " + command.outputFolder);
   }
-  const std::string outputFolder = AsFolder(outputPath);
+  request.outputFolder = AsFolder(outputPath);
 
-  RunOptions options;
   if (!command.logFolder.empty()) {
-    options.logFolder = AsFolder(AbsolutePath(command.logFolder));
-    fs::create_directories(options.logFolder, ec);
-    if (!fs::is_directory(options.logFolder, ec)) {
-      err << "pixdoc-cli: the log folder cannot be created: " << options.logFolder << "\n";
+    request.options.logFolder = AsFolder(AbsolutePath(command.logFolder));
+    fs::create_directories(request.options.logFolder, ec);
+    if (!fs::is_directory(request.options.logFolder, ec)) {
+      err << "pixdoc-cli: the log folder cannot be created: " << request.options.logFolder
+          << "\n";
       return Outcome::SomeFailed;
     }
   }
+  return std::nullopt;
+}
 
+void PrintSummary(Terminal& terminal, const RunResult& result, const std::string& outputFolder) {
+  const int qualified = result.imageCount - result.errorCount - result.unqualifiedCount;
+  terminal.PrintLine("图像:" + std::to_string(result.imageCount) + " 合格:" +
+                     std::to_string(qualified) + " 不合格:" +
+                     std::to_string(result.unqualifiedCount) + " 错误:" +
+                     std::to_string(result.errorCount));
+  terminal.PrintLine("PDF目录:" + outputFolder);
+  terminal.PrintLine("合格日志:" + result.qualifiedLogPath);
+  terminal.PrintLine("不合格日志:" + result.unqualifiedLogPath);
+}
+
+// The run itself, inside the process start and end, with message boxes
+// printed on the terminal.
+Outcome Run(const CommandLine& command, const RunRequest& request, std::ostream& out,
+            std::ostream& err, bool liveProgress) {
   ProcessScope process;
   Terminal terminal(out, err, liveProgress && !command.quiet);
   MessageSinkScope sink(terminal);
@@ -122,25 +148,25 @@ Outcome Convert(const CommandLine& command, std::ostream& out, std::ostream& err
   TerminalFrontEnd frontEnd(terminal, command.settings, command.masks, !command.quiet);
   RunResult result;
   try {
-    result = RunConversion(frontEnd, single, input, outputFolder, options);
+    result = RunConversion(frontEnd, request.single, request.input, request.outputFolder,
+                           request.options);
   } catch (const std::exception& error) {
     terminal.ClearProgress();
     terminal.PrintErrorLine(std::string("pixdoc-cli: the run failed: ") + error.what());
     return Outcome::SomeFailed;
   }
 
-  const int qualified = result.imageCount - result.errorCount - result.unqualifiedCount;
-  terminal.PrintLine("图像:" + std::to_string(result.imageCount) + " 合格:" +
-                     std::to_string(qualified) + " 不合格:" +
-                     std::to_string(result.unqualifiedCount) + " 错误:" +
-                     std::to_string(result.errorCount));
-  terminal.PrintLine("PDF目录:" + outputFolder);
-  terminal.PrintLine("合格日志:" + result.qualifiedLogPath);
-  terminal.PrintLine("不合格日志:" + result.unqualifiedLogPath);
-
+  PrintSummary(terminal, result, request.outputFolder);
   if (result.errorCount > 0) return Outcome::SomeFailed;
   if (result.unqualifiedCount > 0) return Outcome::SomeUnqualified;
   return Outcome::AllQualified;
+}
+
+Outcome Convert(const CommandLine& command, std::ostream& out, std::ostream& err,
+                bool liveProgress) {
+  RunRequest request;
+  if (const auto refusal = CheckRequest(command, err, request)) return *refusal;
+  return Run(command, request, out, err, liveProgress);
 }
 
 }  // namespace

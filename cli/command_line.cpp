@@ -1,9 +1,9 @@
 #include "command_line.h"
 
-#include <charconv>
 #include <optional>
 #include <string_view>
 
+#include "accepted_options.h"
 #include "settings/conversion_settings.h"
 
 namespace pixdoc::cli {
@@ -14,18 +14,8 @@ namespace {
 constexpr std::string_view kEngineLanguageNames[] = {"chi_sim", "chi_tra", "eng", "kor",
                                                      "jpn",     "rus",     "fra"};
 
-std::optional<int> ParseInteger(std::string_view text) {
-  int value = 0;
-  const char* first = text.data();
-  const char* last = text.data() + text.size();
-  if (first != last && *first == '+') ++first;
-  const auto [end, errc] = std::from_chars(first, last, value);
-  if (first == last || errc != std::errc{} || end != last) return std::nullopt;
-  return value;
-}
-
 std::optional<int> ParseLanguage(std::string_view text) {
-  if (const auto code = ParseInteger(text)) return code;
+  if (const auto code = WholeNumber(text)) return code;
   for (int code = 0; code < 7; ++code) {
     if (text == OcrLanguageItems()[static_cast<size_t>(code)] ||
         text == kEngineLanguageNames[code]) {
@@ -35,160 +25,166 @@ std::optional<int> ParseLanguage(std::string_view text) {
   return std::nullopt;
 }
 
-struct Parser {
-  CommandLine result;
+std::string RangeText(SettingRange range) {
+  return std::to_string(range.minimum) + " to " + std::to_string(range.maximum);
+}
 
+class Parser {
+ public:
+  CommandLine Parse(const std::vector<std::string>& args);
+
+ private:
   bool Fail(std::string message) {
-    result.kind = CommandKind::UsageError;
-    result.error = std::move(message);
+    result_.kind = CommandKind::UsageError;
+    result_.error = std::move(message);
     return false;
   }
+  bool ReadOptions(const std::vector<std::string>& args);
+  bool ReadOption(const std::vector<std::string>& args, size_t& i);
+  bool SetValue(const AcceptedOption& option, const std::string& name, const std::string& value);
+  bool SetNumber(const AcceptedOption& option, const std::string& name, const std::string& text);
+  bool SetLanguage(const AcceptedOption& option, const std::string& name, const std::string& text);
+  void SetSwitch(const AcceptedOption& option);
+  void ReadCommand();
 
-  bool SetNumber(const std::string& option, const std::string& text, SettingRange range,
-                 int& field) {
-    const auto value = ParseInteger(text);
-    if (!value) {
-      return Fail(option + " needs a whole number from " + std::to_string(range.minimum) +
-                  " to " + std::to_string(range.maximum) + ", not \"" + text + "\"");
-    }
-    if (*value < range.minimum || *value > range.maximum) {
-      return Fail(option + " must be from " + std::to_string(range.minimum) + " to " +
-                  std::to_string(range.maximum) + "; " + text + " is out of range");
-    }
-    field = *value;
-    return true;
-  }
-
-  bool SetLanguage(const std::string& option, const std::string& text) {
-    const auto code = ParseLanguage(text);
-    if (!code || *code < kOcrLanguageRange.minimum || *code > kOcrLanguageRange.maximum) {
-      return Fail(option + " takes a code from 0 to 6 or a language name (简体中文, 繁体中文, "
-                  "英文, 朝鲜文, 日文, 俄文, 法文, or chi_sim, chi_tra, eng, kor, jpn, rus, "
-                  "fra), not \"" + text + "\"");
-    }
-    result.settings.OcrLanguage = *code;
-    return true;
-  }
-
-  // Options that take a value; the handler returns false after Fail.
-  bool ValueOption(const std::string& name, const std::string& value) {
-    ConversionSettings& s = result.settings;
-    if (name == "--colour-factor") return SetNumber(name, value, kFactorRange, s.ColourFactor);
-    if (name == "--gray-factor") return SetNumber(name, value, kFactorRange, s.GrayFactor);
-    if (name == "--bw-factor") return SetNumber(name, value, kFactorRange, s.BwFactor);
-    if (name == "--jpeg-quality") return SetNumber(name, value, kJpegQualityRange, s.JpegQuality);
-    if (name == "--ocr-lang") return SetLanguage(name, value);
-    if (name == "--masks") {
-      result.masks = value;
-      return true;
-    }
-    if (name == "--log-dir") {
-      if (value.empty()) return Fail("--log-dir needs a folder");
-      result.logFolder = value;
-      return true;
-    }
-    return Fail("unknown option " + name);
-  }
-
-  static bool TakesValue(const std::string& name) {
-    return name == "--colour-factor" || name == "--gray-factor" || name == "--bw-factor" ||
-           name == "--jpeg-quality" || name == "--ocr-lang" || name == "--masks" ||
-           name == "--log-dir";
-  }
-
-  // Switches; false when the name is not one.
-  bool Switch(const std::string& name) {
-    ConversionSettings& s = result.settings;
-    if (name == "--bw-g4") s.BwToJbig2 = false;
-    else if (name == "--bw-as-colour") s.BwAsColour = true;
-    else if (name == "--colour-jpeg") s.ColourToJpeg2000 = false;
-    else if (name == "--two-layer") s.TwoLayer = true;
-    else if (name == "--text-red") s.TextRed = true;
-    else if (name == "--quiet" || name == "-q") result.quiet = true;
-    else return false;
-    return true;
-  }
-
-  void Parse(const std::vector<std::string>& args) {
-    std::vector<std::string> positional;
-    bool optionsEnded = false;
-    bool help = false;
-    for (size_t i = 0; i < args.size(); ++i) {
-      const std::string& arg = args[i];
-      // "-" alone and anything after "--" are names, so a file called
-      // "-x.jpg" can be converted.
-      if (optionsEnded || arg.size() < 2 || arg[0] != '-') {
-        positional.push_back(arg);
-        continue;
-      }
-      if (arg == "--") {
-        optionsEnded = true;
-        continue;
-      }
-      if (arg == "--help" || arg == "-h") {
-        help = true;
-        continue;
-      }
-      std::string name = arg;
-      std::optional<std::string> value;
-      if (const size_t eq = arg.find('='); arg.starts_with("--") && eq != std::string::npos) {
-        name = arg.substr(0, eq);
-        value = arg.substr(eq + 1);
-      }
-      if (TakesValue(name)) {
-        if (!value) {
-          if (i + 1 >= args.size()) {
-            Fail(name + " needs a value");
-            return;
-          }
-          value = args[++i];
-        }
-        if (!ValueOption(name, *value)) return;
-        continue;
-      }
-      if (!value && Switch(name)) continue;
-      if (value && (name == "--bw-g4" || name == "--bw-as-colour" || name == "--colour-jpeg" ||
-                    name == "--two-layer" || name == "--text-red" || name == "--quiet")) {
-        Fail(name + " takes no value");
-        return;
-      }
-      Fail("unknown option " + name + " (names that begin with \"-\" go after \"--\")");
-      return;
-    }
-
-    if (help) {
-      result.kind = CommandKind::Help;
-      return;
-    }
-    if (positional.empty()) {
-      Fail("no command given; try: pixdoc-cli convert INPUT OUTPUT_FOLDER");
-      return;
-    }
-    if (positional[0] != "convert") {
-      Fail("unknown command \"" + positional[0] + "\"; the command is convert");
-      return;
-    }
-    if (positional.size() != 3) {
-      Fail("convert takes INPUT and OUTPUT_FOLDER, " + std::to_string(positional.size() - 1) +
-           (positional.size() == 2 ? " name was given" : " names were given"));
-      return;
-    }
-    if (positional[1].empty() || positional[2].empty()) {
-      Fail("INPUT and OUTPUT_FOLDER must not be empty");
-      return;
-    }
-    result.input = positional[1];
-    result.outputFolder = positional[2];
-    result.kind = CommandKind::Convert;
-  }
+  CommandLine result_;
+  std::vector<std::string> positional_;
+  bool help_ = false;
 };
+
+CommandLine Parser::Parse(const std::vector<std::string>& args) {
+  if (!ReadOptions(args)) return result_;
+  if (help_) {
+    result_.kind = CommandKind::Help;
+    return result_;
+  }
+  ReadCommand();
+  return result_;
+}
+
+// Options and names may come in any order; false after a refusal.
+bool Parser::ReadOptions(const std::vector<std::string>& args) {
+  bool optionsEnded = false;
+  for (size_t i = 0; i < args.size(); ++i) {
+    const std::string& arg = args[i];
+    // "-" alone and anything after "--" are names, so a file called
+    // "-x.jpg" can be converted.
+    if (optionsEnded || arg.size() < 2 || arg[0] != '-') {
+      positional_.push_back(arg);
+      continue;
+    }
+    const AcceptedOption* exact = FindOption(arg);
+    if (exact && exact->kind == OptionKind::EndOfOptions) {
+      optionsEnded = true;
+    } else if (exact && exact->kind == OptionKind::Help) {
+      help_ = true;
+    } else if (!ReadOption(args, i)) {
+      return false;
+    }
+  }
+  return true;
+}
+
+// One option at args[i] ("--name", "--name=value" or "--name value", which
+// moves i past the value).
+bool Parser::ReadOption(const std::vector<std::string>& args, size_t& i) {
+  const std::string& arg = args[i];
+  std::string name = arg;
+  std::optional<std::string> value;
+  if (const size_t eq = arg.find('='); arg.starts_with("--") && eq != std::string::npos) {
+    name = arg.substr(0, eq);
+    value = arg.substr(eq + 1);
+  }
+  const AcceptedOption* option = FindOption(name);
+  const bool isSwitch = option && (option->kind == OptionKind::SettingSwitch ||
+                                   option->kind == OptionKind::CommandSwitch);
+  if (option && TakesValue(*option)) {
+    if (!value) {
+      if (i + 1 >= args.size()) return Fail(name + " needs a value");
+      value = args[++i];
+    }
+    return SetValue(*option, name, *value);
+  }
+  if (isSwitch && !value) {
+    SetSwitch(*option);
+    return true;
+  }
+  if (isSwitch) return Fail(name + " takes no value");
+  return Fail("unknown option " + name + " (names that begin with \"-\" go after \"--\")");
+}
+
+bool Parser::SetValue(const AcceptedOption& option, const std::string& name,
+                      const std::string& value) {
+  if (option.kind == OptionKind::Number) return SetNumber(option, name, value);
+  if (option.kind == OptionKind::Language) return SetLanguage(option, name, value);
+  if (value.empty() && !option.textMayBeEmpty) return Fail(name + " needs a folder");
+  result_.*option.text = value;
+  return true;
+}
+
+bool Parser::SetNumber(const AcceptedOption& option, const std::string& name,
+                       const std::string& text) {
+  const auto value = WholeNumber(text);
+  if (!value) {
+    return Fail(name + " needs a whole number from " + RangeText(option.range) + ", not \"" +
+                text + "\"");
+  }
+  if (*value < option.range.minimum || *value > option.range.maximum) {
+    return Fail(name + " must be from " + RangeText(option.range) + "; " + text +
+                " is out of range");
+  }
+  result_.settings.*option.number = *value;
+  return true;
+}
+
+bool Parser::SetLanguage(const AcceptedOption& option, const std::string& name,
+                         const std::string& text) {
+  const auto code = ParseLanguage(text);
+  if (!code || *code < option.range.minimum || *code > option.range.maximum) {
+    return Fail(name + " takes a code from 0 to 6 or a language name (简体中文, 繁体中文, "
+                "英文, 朝鲜文, 日文, 俄文, 法文, or chi_sim, chi_tra, eng, kor, jpn, rus, "
+                "fra), not \"" + text + "\"");
+  }
+  result_.settings.*option.number = *code;
+  return true;
+}
+
+void Parser::SetSwitch(const AcceptedOption& option) {
+  if (option.kind == OptionKind::SettingSwitch) {
+    result_.settings.*option.flag = option.switchValue;
+  } else {
+    result_.*option.commandFlag = true;
+  }
+}
+
+// The names: the command and its two paths.
+void Parser::ReadCommand() {
+  if (positional_.empty()) {
+    Fail("no command given; try: pixdoc-cli convert INPUT OUTPUT_FOLDER");
+    return;
+  }
+  if (positional_[0] != "convert") {
+    Fail("unknown command \"" + positional_[0] + "\"; the command is convert");
+    return;
+  }
+  if (positional_.size() != 3) {
+    Fail("convert takes INPUT and OUTPUT_FOLDER, " + std::to_string(positional_.size() - 1) +
+         (positional_.size() == 2 ? " name was given" : " names were given"));
+    return;
+  }
+  if (positional_[1].empty() || positional_[2].empty()) {
+    Fail("INPUT and OUTPUT_FOLDER must not be empty");
+    return;
+  }
+  result_.input = positional_[1];
+  result_.outputFolder = positional_[2];
+  result_.kind = CommandKind::Convert;
+}
 
 }  // namespace
 
 CommandLine ParseCommandLine(const std::vector<std::string>& args) {
-  Parser parser;
-  parser.Parse(args);
-  return parser.result;
+  return Parser().Parse(args);
 }
 
 }  // namespace pixdoc::cli

@@ -9,8 +9,6 @@
 
 namespace pixdoc::cli {
 
-inline constexpr const char* kDefaultMasks = "*.jpg,*.tif";
-
 enum class CommandKind { Help, Convert, UsageError };
 
 struct CommandLine {
@@ -19,7 +17,7 @@ struct CommandLine {
   std::string input;             // image file or folder, as typed
   std::string outputFolder;      // as typed
   ConversionSettings settings;   // defaults unless an option changed them
-  std::string masks = kDefaultMasks;
+  std::string masks = kDefaultMasks;  // the settings' default mask list
   std::string logFolder;         // empty: the program folder
   bool quiet = false;
 };

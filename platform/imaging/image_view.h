@@ -43,15 +43,18 @@ class ImageView {
   bool AdoptLoaded(ParamReader& reader, const std::string& path);
 
   bool Aborted() const { return aborted_; }
+  // The load parameters (as the file describes the frame) and the save
+  // parameters (how the Save* operations write it). Inside this class the
+  // name SaveParams is the accessor, so the type is named with its namespace.
   FrameParams& LoadParams() { return load_; }
   const FrameParams& LoadParams() const { return load_; }
-  SaveParams& SaveParameters() { return save_; }
+  imaging::SaveParams& SaveParams() { return save_; }
 
   // Makes the bitmap 24-bit RGB; only a bilevel bitmap changes.
   void ConvertTo24Bit();
 
   bool SaveBmp(const std::string& path);
-  // Compression from SaveParameters(); CCITT G4 needs a bilevel bitmap.
+  // Compression from SaveParams(); CCITT G4 needs a bilevel bitmap.
   bool SaveTiff(const std::string& path);
   bool SaveJpeg(const std::string& path);
   bool SaveJpeg2000(const std::string& path);
@@ -74,7 +77,7 @@ class ImageView {
   PIX* BitmapWithResolution();
 
   FrameParams load_;
-  SaveParams save_;
+  imaging::SaveParams save_;
   PixPtr bitmap_;
   bool aborted_ = false;
 };

@@ -1,4 +1,4 @@
-#include "convert/frame_checks.h"
+#include "convert/colour_description.h"
 
 namespace pixdoc {
 

@@ -2,19 +2,28 @@
 // format its class and the settings choose, sized from its pixels and
 // horizontal resolution; afterwards the PDF's size is judged against the
 // source's and the image log is written.
+//
+// What a conversion creates is held by owners declared in the order of
+// creation, so whatever way the conversion leaves, they are released
+// innermost first: document and library object, parameter reader, temporary
+// files; then the verdict is taken; the view goes last.
 #include "convert/convert_image.h"
 
+#include <cstdint>
 #include <exception>
-#include <memory>
-#include <set>
+#include <optional>
 #include <string>
 
-#include "convert/frame_checks.h"
+#include "convert/colour_description.h"
 #include "convert/image_class.h"
 #include "convert/image_log.h"
 #include "convert/page_encoding.h"
+#include "convert/page_geometry.h"
 #include "convert/page_text_layer.h"
+#include "convert/pdf_document.h"
 #include "convert/pdf_library_path.h"
+#include "convert/read_frame_params.h"
+#include "convert/work_files.h"
 #include "encode/encode_jbig2.h"
 #include "imaging/image_view.h"
 #include "imaging/param_reader.h"
@@ -29,124 +38,166 @@ namespace {
 
 constexpr int kDeleteAttempts = 3;
 
+// The view that holds the frame being converted. It outlives everything
+// else of the conversion, since the image log reads the last frame's
+// parameters from it; clearing it at the end never raises.
+class ConversionView {
+ public:
+  ConversionView() = default;
+  ~ConversionView() {
+    try {
+      view_.Clear();
+    } catch (...) {
+    }
+  }
+  ConversionView(const ConversionView&) = delete;
+  ConversionView& operator=(const ConversionView&) = delete;
+
+  imaging::ImageView& operator*() { return view_; }
+
+ private:
+  imaging::ImageView view_;
+};
+
+// What every page of one conversion works with.
 struct Conversion {
   const std::string& encoderPath;
   const std::string& ocrHelperPath;
   const std::string& sourcePath;
   const ConversionSettings& settings;
-  std::string tempBase;                // all temporary files are this plus an extension
-  std::set<std::string> tempFiles;     // written by this call, removed at its end
-  imaging::ImageView* view = nullptr;
-  imaging::ParamReader* reader = nullptr;
-  PdfHandle pdf = nullptr;
-  int pageHeight = 0;
+  imaging::ImageView& view;
+  imaging::ParamReader& reader;
+  WorkFiles& files;
+  PdfHandle pdf;
 };
 
+void MakeTwentyFourBit(imaging::ImageView& view) {
+  view.ConvertTo24Bit();
+  view.LoadParams().bitsPerSample = 8;
+  view.LoadParams().samplesPerPixel = 3;
+}
+
 // Turns every frame that is not black-and-white (and, with BwAsColour,
-// every frame) into 24-bit RGB, and says which class the page now has.
+// every frame) into 24-bit RGB, and says whether the page is black-and-white.
 bool NormaliseFrame(imaging::ImageView& view, const ConversionSettings& settings) {
-  imaging::FrameParams& params = view.LoadParams();
-  if (!IsBlackWhite(params.bitsPerSample, params.samplesPerPixel)) {
-    view.ConvertTo24Bit();
-    params.bitsPerSample = 8;
-    params.samplesPerPixel = 3;
-  }
+  const imaging::FrameParams& params = view.LoadParams();
+  if (!IsBlackWhite(params.bitsPerSample, params.samplesPerPixel)) MakeTwentyFourBit(view);
   if (settings.BwAsColour && IsBlackWhite(params.bitsPerSample, params.samplesPerPixel)) {
-    view.ConvertTo24Bit();
-    params.bitsPerSample = 8;
-    params.samplesPerPixel = 3;
+    MakeTwentyFourBit(view);
   }
   return IsBlackWhite(params.bitsPerSample, params.samplesPerPixel);
 }
 
+// The save parameters every page sets, whatever route it takes.
+void SetSaveParams(imaging::ImageView& view, const ConversionSettings& settings) {
+  imaging::SaveParams& save = view.SaveParams();
+  save.bitsPerSample = view.LoadParams().bitsPerSample;
+  save.samplesPerPixel = view.LoadParams().samplesPerPixel;
+  save.jpegQuality = settings.JpegQuality;
+  // Only a page with one sample per pixel takes GrayFactor, and after the
+  // normalisation only black-and-white pages have one sample; they take no
+  // rate. Grey sources therefore go at ColourFactor.
+  save.jpeg2000Rate = Jpeg2000Rate(view.LoadParams().samplesPerPixel == 1
+                                       ? settings.GrayFactor
+                                       : settings.ColourFactor);
+}
+
+// The BMP intermediate exists only while the encoder runs: it is removed
+// afterwards also when saving or encoding raised.
+void WriteJbig2Page(Conversion& c, const std::string& tempFile) {
+  const std::string bmp = c.files.Bmp();
+  DeleteFileRetry(bmp, true, kDeleteAttempts);
+  try {
+    if (!c.view.SaveBmp(bmp)) throw Error("图像保存失败!" + bmp);
+    EncodeJbig2(c.encoderPath, bmp, tempFile, Jbig2Threshold(c.settings.BwFactor));
+  } catch (...) {
+    DeleteFileRetry(bmp, true, kDeleteAttempts);
+    throw;
+  }
+  DeleteFileRetry(bmp, true, kDeleteAttempts);
+}
+
 // Writes the normalised frame to the temporary file of its route.
 std::string WritePageFile(Conversion& c, bool blackWhite, const PageRoute& route) {
-  imaging::ImageView& view = *c.view;
-  const std::string tempFile = c.tempBase + route.extension;
-  if (blackWhite) {
-    view.SaveParameters().tiffCompression = imaging::TiffCompression::CcittG4;
-    c.tempFiles.insert(tempFile);
-    DeleteFileRetry(tempFile, true, kDeleteAttempts);
-    if (route.writer == PageWriter::Jbig2ViaBmp) {
-      const std::string bmp = c.tempBase + ".bmp";
-      DeleteFileRetry(bmp, true, kDeleteAttempts);
-      try {
-        if (!view.SaveBmp(bmp)) throw Error("图像保存失败!" + bmp);
-        EncodeJbig2(c.encoderPath, bmp, tempFile, Jbig2Threshold(c.settings.BwFactor));
-      } catch (...) {
-        DeleteFileRetry(bmp, true, kDeleteAttempts);
-        throw;
-      }
-      DeleteFileRetry(bmp, true, kDeleteAttempts);
-    } else if (!view.SaveTiff(tempFile)) {
-      throw Error("图像保存失败!" + tempFile);
-    }
-  } else {
-    c.tempFiles.insert(tempFile);
-    DeleteFileRetry(tempFile, true, kDeleteAttempts);
-    const bool saved = route.writer == PageWriter::Jpeg2000 ? view.SaveJpeg2000(tempFile)
-                                                            : view.SaveJpeg(tempFile);
-    if (!saved) throw Error("图像保存失败!" + tempFile);
+  imaging::ImageView& view = c.view;
+  if (blackWhite) view.SaveParams().tiffCompression = imaging::TiffCompression::CcittG4;
+  const std::string tempFile = c.files.File(route.extension);
+  DeleteFileRetry(tempFile, true, kDeleteAttempts);
+  bool saved = true;
+  switch (route.writer) {
+    case PageWriter::Jbig2ViaBmp:
+      WriteJbig2Page(c, tempFile);
+      break;
+    case PageWriter::TiffG4:
+      saved = view.SaveTiff(tempFile);
+      break;
+    case PageWriter::Jpeg2000:
+      saved = view.SaveJpeg2000(tempFile);
+      break;
+    case PageWriter::Jpeg:
+      saved = view.SaveJpeg(tempFile);
+      break;
   }
+  if (!saved) throw Error("图像保存失败!" + tempFile);
   return tempFile;
 }
 
-// Steps 4 on of a page, inside the open page.
-void FillPage(Conversion& c, int frame) {
-  imaging::ImageView& view = *c.view;
+// Loads frame `frame` of the source into the view.
+void LoadFrame(Conversion& c, int frame) {
+  imaging::ImageView& view = c.view;
   view.Clear();
   view.SetFrameIndex(frame);
   // ReadFrameParams already decoded a JPEG frame; take it rather than decode again.
-  if (!view.AdoptLoaded(*c.reader, c.sourcePath)) view.Load(c.sourcePath);
+  if (!view.AdoptLoaded(c.reader, c.sourcePath)) view.Load(c.sourcePath);
   if (view.Aborted()) throw Error("图像加载失败!" + c.sourcePath);
+}
 
-  const bool blackWhite = NormaliseFrame(view, c.settings);
-  imaging::SaveParams& save = view.SaveParameters();
-  save.bitsPerSample = view.LoadParams().bitsPerSample;
-  save.samplesPerPixel = view.LoadParams().samplesPerPixel;
-  save.jpegQuality = c.settings.JpegQuality;
-  // Only a page with one sample per pixel takes GrayFactor, and after the
-  // normalisation above only black-and-white pages have one sample; they
-  // take no rate. Grey sources therefore go at ColourFactor.
-  save.jpeg2000Rate = Jpeg2000Rate(view.LoadParams().samplesPerPixel == 1
-                                       ? c.settings.GrayFactor
-                                       : c.settings.ColourFactor);
+// Places the page file on the open page at the view's resolution; the image
+// handle is closed also when fitting failed.
+void PlacePageImage(Conversion& c, const PageRoute& route, const std::string& tempFile) {
+  const PdfEntryPoints& api = PdfApi();
+  const int image = PdfLoadImage(c.pdf, route.pdfImageType, tempFile, nullptr);
+  const std::string fit =
+      "adjustpage dpi=" + std::to_string(EffectiveResolution(c.view.LoadParams().xResolution)) +
+      " fitmethod=meet";
+  api.PDF_fit_image(c.pdf, image, 0.0, 0.0, fit.c_str());
+  api.PDF_close_image(c.pdf, image);
+}
 
+// Everything that happens inside the open page of frame `frame`.
+void FillPage(Conversion& c, int frame, int pageHeight) {
+  LoadFrame(c, frame);
+  const bool blackWhite = NormaliseFrame(c.view, c.settings);
+  SetSaveParams(c.view, c.settings);
   const PageRoute route = ChoosePageRoute(blackWhite, c.settings);
   const std::string tempFile = WritePageFile(c, blackWhite, route);
   os::PumpMessages();
-
-  const PdfEntryPoints& api = PdfApi();
-  const int image = PdfLoadImage(c.pdf, route.pdfImageType, tempFile, nullptr);
-  const std::string fit = "adjustpage dpi=" +
-                          std::to_string(EffectiveResolution(view.LoadParams().xResolution)) +
-                          " fitmethod=meet";
-  api.PDF_fit_image(c.pdf, image, 0.0, 0.0, fit.c_str());
-  api.PDF_close_image(c.pdf, image);
-
+  PlacePageImage(c, route, tempFile);
   if (c.settings.TwoLayer) {
-    RunPageTextLayerStep({c.pdf, c.ocrHelperPath, c.sourcePath, frame, c.pageHeight, c.settings,
-                          view});
+    RunPageTextLayerStep({c.pdf, c.ocrHelperPath, c.sourcePath, frame, pageHeight, c.settings,
+                          c.view});
   }
 }
 
+// One page per frame, sized from the frame's pixels at its horizontal
+// resolution (both sides).
 void ConvertPage(Conversion& c, int frame) {
-  if (frame > 0) ReadFrameParams(*c.reader, c.sourcePath, frame);
-  const imaging::FrameParams& params = c.reader->Params();
+  if (frame > 0) ReadFrameParams(c.reader, c.sourcePath, frame);
+  const imaging::FrameParams& params = c.reader.Params();
   const int resolution = EffectiveResolution(params.xResolution);
   const long long width = PagePoints(params.width, resolution);
   const long long height = PagePoints(params.height, resolution);
-  c.pageHeight = static_cast<int>(height);
+  PdfPage page(c.pdf, static_cast<double>(width), static_cast<double>(height));
+  FillPage(c, frame, static_cast<int>(height));
+}
 
-  const PdfEntryPoints& api = PdfApi();
-  api.PDF_begin_page_ext(c.pdf, static_cast<double>(width), static_cast<double>(height), nullptr);
-  try {
-    FillPage(c, frame);
-  } catch (...) {
-    api.PDF_end_page_ext(c.pdf, nullptr);
-    throw;
-  }
-  api.PDF_end_page_ext(c.pdf, nullptr);
+// The seven lines of the image log, from the last frame the view held.
+void LogResult(ImageLog& log, const imaging::ImageView& view, const std::string& sourcePath,
+               std::uint64_t sourceSize, const std::string& outputPath,
+               std::uint64_t outputSize, bool qualified) {
+  const imaging::FrameParams& last = view.LoadParams();
+  AppendImageLog(log, {sourcePath, last.width, last.height, last.xResolution,
+                       ColourDescription(last), sourceSize, outputPath, outputSize, qualified});
 }
 
 }  // namespace
@@ -162,63 +213,31 @@ bool ConvertImageToPdf(const std::string& encoderPath, const std::string& ocrHel
   EnsureFolder(TempFolder(false), message, false, true);
   EnsureFolderOf(outputPath, message, false, true);
 
-  Conversion c{encoderPath, ocrHelperPath, sourcePath, settings, {}, {}};
-  // A name of its own per call: two conversions (two processes) never share files.
-  c.tempBase = UniqueTempName(TempFolder(false), "pixdoc_pdflibdll_demo", "");
-
-  auto view = std::make_unique<imaging::ImageView>();
-  auto reader = std::make_unique<imaging::ParamReader>();
-  c.view = view.get();
-  c.reader = reader.get();
-  const PdfEntryPoints& api = PdfApi();
-
+  ConversionView view;
   std::exception_ptr failure;
-  bool documentBegun = false;
-  std::string endFailure;
-  try {
-    ReadFrameParams(*reader, sourcePath, 0);
-    const int frames = reader->Params().frameCount;
-    c.pdf = api.PDF_new();
-    if (!c.pdf) throw Error("pdflib对象创建失败!");
-    api.PDF_set_parameter(c.pdf, "errorpolicy", "return");
-    PdfBeginDocument(c.pdf, outputPath, nullptr);
-    documentBegun = true;
-    for (int i = 1; i <= frames; ++i) ConvertPage(c, i - 1);
-  } catch (...) {
-    failure = std::current_exception();
-  }
-
-  // Released innermost first, on every way out; errors here are swallowed.
-  if (documentBegun) {
-    if (api.PDF_end_document(c.pdf, nullptr) == -1 && !failure) {
-      // Every page went in but the file could not be written: say so
-      // rather than report an unqualified image with a size of 0.
-      endFailure = "PDF文件保存失败!" + outputPath + " " + PdfErrorText(c.pdf);
+  {
+    WorkFiles files;
+    imaging::ParamReader reader;
+    std::optional<PdfDocument> pdf;
+    try {
+      ReadFrameParams(reader, sourcePath, 0);
+      const int frames = reader.Params().frameCount;
+      pdf.emplace();
+      pdf->Begin(outputPath);
+      Conversion c{encoderPath, ocrHelperPath, sourcePath, settings, *view, reader, files,
+                   pdf->Handle()};
+      for (int frame = 0; frame < frames; ++frame) ConvertPage(c, frame);
+      pdf->End(outputPath);
+    } catch (...) {
+      failure = std::current_exception();
     }
-  }
-  if (c.pdf) PdfDelete(c.pdf);
-  c.reader = nullptr;
-  reader.reset();
-  for (const std::string& file : c.tempFiles) DeleteFileRetry(file, false, kDeleteAttempts);
-  DeleteFileRetry(c.tempBase + ".bmp", false, 1);
+  }  // document, library object, reader and temporary files released here
 
   os::PumpMessages();
   const std::uint64_t outputSize = FileSize64(outputPath, true, false);
   const bool qualified = IsQualified(outputSize, sourceSize);
-  const imaging::FrameParams& last = view->LoadParams();
-  ImageLogFacts facts{sourcePath,  last.width, last.height, last.xResolution,
-                      ColourDescription(last), sourceSize, outputPath, outputSize,
-                      qualified};
-  AppendImageLog(log, facts);
-
-  try {
-    view->Clear();
-  } catch (...) {
-  }
-  c.view = nullptr;
-  view.reset();
+  LogResult(log, *view, sourcePath, sourceSize, outputPath, outputSize, qualified);
   if (failure) std::rethrow_exception(failure);
-  if (!endFailure.empty()) throw Error(endFailure);
   return qualified;
 }
 

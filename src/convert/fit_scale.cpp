@@ -1,17 +1,9 @@
-#include <cmath>
+#include "convert/fit_scale.h"
 
-#include "convert/frame_checks.h"
+#include "convert/round_half_even.h"
 #include "util/error.h"
 
 namespace pixdoc {
-
-long long RoundHalfEven(double value) {
-  const double floor = std::floor(value);
-  const double fraction = value - floor;
-  long long result = static_cast<long long>(floor);
-  if (fraction > 0.5 || (fraction == 0.5 && (result % 2 != 0))) ++result;
-  return result;
-}
 
 double FitScale(int width, int height, int& newWidth, int& newHeight) {
   if (width <= 0) throw Error("宽度不能为0或负数!");

@@ -4,15 +4,8 @@
 
 namespace pixdoc {
 
-enum class ImageClass { BlackWhite, Colour };
-
 constexpr bool IsBlackWhite(int bitsPerSample, int samplesPerPixel) {
   return bitsPerSample == 1 && samplesPerPixel == 1;
-}
-
-constexpr ImageClass ClassOf(int bitsPerSample, int samplesPerPixel) {
-  return IsBlackWhite(bitsPerSample, samplesPerPixel) ? ImageClass::BlackWhite
-                                                      : ImageClass::Colour;
 }
 
 }  // namespace pixdoc

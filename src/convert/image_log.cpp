@@ -2,17 +2,10 @@
 
 #include <cstdint>
 
-#include "convert/frame_checks.h"
-#include "imaging/frame_params.h"
+#include "convert/page_geometry.h"
 #include "util/real_text.h"
 
 namespace pixdoc {
-
-int EffectiveResolution(int dpi) { return dpi > 0 ? dpi : imaging::kDefaultResolution; }
-
-long long PagePoints(int pixels, int dpi) {
-  return RoundHalfEven(static_cast<double>(pixels) / EffectiveResolution(dpi) * 72);
-}
 
 bool IsQualified(std::uint64_t outputSize, std::uint64_t sourceSize) {
   const auto out = static_cast<std::int64_t>(outputSize);

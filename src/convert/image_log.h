@@ -1,4 +1,4 @@
-// The page geometry, the verdict and the seven lines of the image log.
+// The verdict on a converted image and the seven lines of its image log.
 #pragma once
 
 #include <cstdint>
@@ -6,13 +6,6 @@
 #include <vector>
 
 namespace pixdoc {
-
-// A resolution of 0 or below would leave the page size undefined; such a
-// frame is sized like one without resolution.
-int EffectiveResolution(int dpi);
-
-// Round(pixels / dpi * 72), halves to even, with EffectiveResolution.
-long long PagePoints(int pixels, int dpi);
 
 // Qualified: the PDF exists, is not empty and is not larger than its source
 // (compared as signed 64-bit numbers).
@@ -30,7 +23,8 @@ struct ImageLogFacts {
   bool qualified = false;
 };
 
-// "    宽高:" + mm + "," + mm + "mm dpi:" + R + " " + description.
+// "    宽高:" + mm + "," + mm + "mm dpi:" + R + " " + description, with R the
+// effective resolution (see page_geometry.h).
 std::string SizeLine(int width, int height, int resolution, const std::string& description);
 
 void AppendImageLog(std::vector<std::string>& log, const ImageLogFacts& facts);

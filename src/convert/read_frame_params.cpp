@@ -1,6 +1,7 @@
+#include "convert/read_frame_params.h"
+
 #include <string>
 
-#include "convert/frame_checks.h"
 #include "util/disk.h"
 #include "util/error.h"
 

@@ -3,6 +3,7 @@
 #include "util/paths.h"
 
 namespace pixdoc {
+namespace {
 
 std::string MappedOutputFolder(const std::string& imagePath, const std::string& root,
                                const std::string& outputFolder) {
@@ -15,6 +16,8 @@ std::string MappedOutputFolder(const std::string& imagePath, const std::string& 
   // occurrence of the root is replaced, as the plain text rule says.
   return ReplaceText(folder, root, outputFolder, true, true);
 }
+
+}  // namespace
 
 std::string OutputPdfPath(const std::string& imagePath, const std::string& root,
                           const std::string& outputFolder) {

@@ -7,13 +7,10 @@
 namespace pixdoc {
 
 // The image's folder with the root replaced by the output folder (letter case
-// ignored), ending with "/". Only the root at the start of the folder is
-// replaced: a deeper folder that happens to repeat the root's text keeps its
-// name, so two different images never share one PDF through that.
-std::string MappedOutputFolder(const std::string& imagePath, const std::string& root,
-                               const std::string& outputFolder);
-
-// MappedOutputFolder + the image's name without its last extension + ".pdf".
+// ignored), + the image's name without its last extension + ".pdf". Only the
+// root at the start of the folder is replaced: a deeper folder that happens
+// to repeat the root's text keeps its name, so two different images never
+// share one PDF through that.
 std::string OutputPdfPath(const std::string& imagePath, const std::string& root,
                           const std::string& outputFolder);
 

@@ -1,4 +1,6 @@
-#include "convert/frame_checks.h"
+#include "convert/tiff_class.h"
+
+#include "imaging/param_reader.h"
 #include "util/disk.h"
 #include "util/error.h"
 

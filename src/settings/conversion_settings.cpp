@@ -10,16 +10,17 @@ const std::array<std::string_view, 7>& OcrLanguageItems() {
   return items;
 }
 
-int SpinTextValue(std::string_view text) {
-  // A spin edit accepts an optional sign and decimal digits, nothing else.
+std::optional<int> WholeNumber(std::string_view text) {
   int value = 0;
   const char* first = text.data();
   const char* last = text.data() + text.size();
   if (first != last && *first == '+') ++first;
-  auto [end, ec] = std::from_chars(first, last, value);
-  if (ec != std::errc() || end != last || first == last) return 0;
+  const auto [end, ec] = std::from_chars(first, last, value);
+  if (ec != std::errc() || end != last || first == last) return std::nullopt;
   return value;
 }
+
+int SpinTextValue(std::string_view text) { return WholeNumber(text).value_or(0); }
 
 int OcrLanguageFromIndex(int selectedIndex) {
   return selectedIndex >= 1 && selectedIndex <= 6 ? selectedIndex : 0;

@@ -4,11 +4,15 @@
 #pragma once
 
 #include <array>
+#include <optional>
 #include <string>
 #include <string_view>
 
 namespace pixdoc {
 
+// Every front end starts from these defaults: the fields' initial values
+// are the designed values of the window's controls and the command line's
+// defaults.
 struct ConversionSettings {
   int ColourFactor = 15;        // 0..1000: JPEG 2000 rate of colour pages = factor / 1000
   int GrayFactor = 3;           // 0..1000
@@ -22,6 +26,10 @@ struct ConversionSettings {
   int OcrLanguage = 0;          // 0..6, see OcrLanguageItems
 };
 
+// The mask list a folder run starts with (not part of ConversionSettings:
+// only folder runs use it).
+inline constexpr char kDefaultMasks[] = "*.jpg,*.tif";
+
 struct SettingRange {
   int minimum;
   int maximum;
@@ -32,6 +40,10 @@ inline constexpr SettingRange kOcrLanguageRange{0, 6};
 
 // The items of the language list in code order: "简体中文" ... "法文".
 const std::array<std::string_view, 7>& OcrLanguageItems();
+
+// A whole number as a spin edit or an option takes it: an optional sign and
+// decimal digits that fit an int, nothing else; none otherwise.
+std::optional<int> WholeNumber(std::string_view text);
 
 // A spin edit's text as a field value: the integer written in it, or 0 when
 // it is not an integer ("abc" reads as 0). Out-of-range values pass unchanged.

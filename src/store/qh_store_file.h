@@ -5,6 +5,10 @@
 // Payload format: 4-byte little-endian size U (read as signed 32-bit) of the
 // file, then a zlib stream that inflates to exactly U bytes. An empty payload
 // stands for an empty file.
+//
+// "Qh" (as in "qh_", "qhsoft") is the maker's mark. It names the deployment
+// root and the version record "QhStoreFile.ini" that every deployed copy
+// already carries, so it stays in these names.
 #pragma once
 
 #include <cstdint>
@@ -24,7 +28,6 @@ class TQhStoreFile {
 
   // The payload exactly as carried (still compressed); copied in.
   void SetFileData(std::span<const std::uint8_t> payload);
-  const std::vector<std::uint8_t>& FileData() const { return data_; }
 
   // Assigning DataFile sets FileName to the same text.
   void SetDataFile(const std::string& name);

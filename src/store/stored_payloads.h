@@ -1,6 +1,6 @@
 // The helpers linked into the program when it was built, each in the stored
 // payload format (see qh_store_file.h). Defined by the generated source of the
-// pixdoc_payloads library.
+// pixdoc_payloads library, which every program that deploys them links.
 #pragma once
 
 #include <cstdint>
@@ -8,14 +8,7 @@
 
 namespace pixdoc {
 
-struct StoredPayload {
-  // False in a build configured before the helper's target existed;
-  // deploying then raises instead of writing an empty helper.
-  bool builtIn = false;
-  std::span<const std::uint8_t> data;
-};
-
-StoredPayload Jbig2Payload();
-StoredPayload PdfLibPayload();
+std::span<const std::uint8_t> Jbig2Payload();
+std::span<const std::uint8_t> PdfLibPayload();
 
 }  // namespace pixdoc

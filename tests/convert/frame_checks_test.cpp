@@ -5,10 +5,15 @@
 
 #include <filesystem>
 
-#include "convert/frame_checks.h"
+#include "convert/colour_description.h"
+#include "convert/fit_scale.h"
 #include "convert/image_class.h"
 #include "convert/image_log.h"
 #include "convert/page_encoding.h"
+#include "convert/page_geometry.h"
+#include "convert/read_frame_params.h"
+#include "convert/round_half_even.h"
+#include "convert/tiff_class.h"
 #include "fixture_images.h"
 #include "imaging/image_view.h"
 #include "util/error.h"
@@ -118,10 +123,10 @@ TEST(ColourDescription, Table) {
 }
 
 TEST(ImageClass, OnlyOneBitOneSampleIsBlackWhite) {
-  EXPECT_EQ(ClassOf(1, 1), ImageClass::BlackWhite);
-  EXPECT_EQ(ClassOf(1, 3), ImageClass::Colour);
-  EXPECT_EQ(ClassOf(8, 1), ImageClass::Colour);
-  EXPECT_EQ(ClassOf(4, 1), ImageClass::Colour);
+  EXPECT_TRUE(IsBlackWhite(1, 1));
+  EXPECT_FALSE(IsBlackWhite(1, 3));
+  EXPECT_FALSE(IsBlackWhite(8, 1));
+  EXPECT_FALSE(IsBlackWhite(4, 1));
 }
 
 TEST(TiffClass, Table) {

@@ -32,7 +32,7 @@ TEST(Saving, BilevelRoundTripsExactly) {
   auto bw = testing::BilevelPicture(123, 77);
   pixSetResolution(bw.get(), 300, 300);
   ImageView view = ViewOf(bw.get(), dir.Path());
-  view.SaveParameters().tiffCompression = TiffCompression::CcittG4;
+  view.SaveParams().tiffCompression = TiffCompression::CcittG4;
   ASSERT_TRUE(view.SaveTiff(dir.File("g4.tif")));
   ASSERT_TRUE(view.SaveBmp(dir.File("bw.bmp")));
   for (const char* name : {"g4.tif", "bw.bmp"}) {
@@ -51,10 +51,10 @@ TEST(Saving, G4NeedsABilevelBitmap) {
   ScratchFolder dir;
   auto colour = testing::ColourPicture(20, 10);
   ImageView view = ViewOf(colour.get(), dir.Path());
-  view.SaveParameters().tiffCompression = TiffCompression::CcittG4;
+  view.SaveParams().tiffCompression = TiffCompression::CcittG4;
   EXPECT_FALSE(view.SaveTiff(dir.File("x.tif")));
   EXPECT_TRUE(view.Aborted());
-  view.SaveParameters().tiffCompression = TiffCompression::Lzw;
+  view.SaveParams().tiffCompression = TiffCompression::Lzw;
   EXPECT_TRUE(view.SaveTiff(dir.File("x.tif")));
   EXPECT_FALSE(view.Aborted());
 }
@@ -76,7 +76,7 @@ TEST(Saving, Jpeg2000LosslessAtRateZero) {
   ScratchFolder dir;
   auto colour = testing::ColourPicture(300, 200);
   ImageView view = ViewOf(colour.get(), dir.Path());
-  view.SaveParameters().jpeg2000Rate = 0;
+  view.SaveParams().jpeg2000Rate = 0;
   ASSERT_TRUE(view.SaveJpeg2000(dir.File("a.jp2")));
   auto back = ReadBack(dir.File("a.jp2"));
   EXPECT_EQ(testing::Psnr(back.get(), colour.get()), std::numeric_limits<double>::infinity());
@@ -88,7 +88,7 @@ TEST(Saving, Jpeg2000SizeFollowsTheRate) {
   ImageView view = ViewOf(colour.get(), dir.Path());
   const double raw = 400.0 * 300 * 3;
   for (double rate : {0.015, 0.1}) {
-    view.SaveParameters().jpeg2000Rate = rate;
+    view.SaveParams().jpeg2000Rate = rate;
     const std::string path = dir.File("r.jp2");
     ASSERT_TRUE(view.SaveJpeg2000(path));
     const double size = static_cast<double>(testing::ReadBytes(path).size());
@@ -112,9 +112,9 @@ TEST(Saving, JpegAtQuality) {
   ScratchFolder dir;
   auto colour = testing::ColourPicture(256, 128);
   ImageView view = ViewOf(colour.get(), dir.Path());
-  view.SaveParameters().jpegQuality = 90;
+  view.SaveParams().jpegQuality = 90;
   ASSERT_TRUE(view.SaveJpeg(dir.File("q90.jpg")));
-  view.SaveParameters().jpegQuality = 0;  // lowest quality, not a default
+  view.SaveParams().jpegQuality = 0;  // lowest quality, not a default
   ASSERT_TRUE(view.SaveJpeg(dir.File("q0.jpg")));
   EXPECT_GT(testing::Psnr(ReadBack(dir.File("q90.jpg")).get(), colour.get()), 35.0);
   EXPECT_LT(testing::ReadBytes(dir.File("q0.jpg")).size(),

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "accepted_options.h"
 #include "command_line.h"
 
 namespace pixdoc::cli {
@@ -54,6 +55,49 @@ TEST(CliCommandLine, EveryOptionReachesItsField) {
   EXPECT_EQ(c.masks, "*.png;*.jp2");
   EXPECT_EQ(c.logFolder, "logs");
   EXPECT_TRUE(c.quiet);
+}
+
+// Parser and --help are made from one table: every option in it is listed
+// in the help with the default the settings give, and reaches its field
+// under each of its names.
+TEST(CliCommandLine, EveryOptionOfTheTableIsListedAndReachesItsField) {
+  const std::string help = HelpText();
+  const ConversionSettings defaults;
+  for (const AcceptedOption& option : AcceptedOptions()) {
+    SCOPED_TRACE(std::string(option.name));
+    EXPECT_NE(help.find(" " + std::string(option.name) + " "), std::string::npos);
+    std::vector<std::string_view> names{option.name};
+    if (!option.alias.empty()) names.push_back(option.alias);
+    if (!option.shortName.empty()) names.push_back(option.shortName);
+    for (const std::string_view name : names) {
+      SCOPED_TRACE(std::string(name));
+      if (option.kind == OptionKind::Number) {
+        const int top = option.range.maximum;
+        const CommandLine c = Parse({"convert", "a", "b", std::string(name), std::to_string(top)});
+        ASSERT_EQ(c.kind, CommandKind::Convert) << c.error;
+        EXPECT_EQ(c.settings.*option.number, top);
+        EXPECT_NE(help.find(std::to_string(option.range.minimum) + " to " + std::to_string(top) +
+                            ", default " + std::to_string(defaults.*option.number) + "."),
+                  std::string::npos);
+      } else if (option.kind == OptionKind::SettingSwitch) {
+        const CommandLine c = Parse({"convert", "a", "b", std::string(name)});
+        ASSERT_EQ(c.kind, CommandKind::Convert) << c.error;
+        EXPECT_EQ(c.settings.*option.flag, option.switchValue);
+        EXPECT_NE(defaults.*option.flag, option.switchValue) << "a switch that changes nothing";
+      } else if (option.kind == OptionKind::CommandSwitch) {
+        const CommandLine c = Parse({"convert", "a", "b", std::string(name)});
+        ASSERT_EQ(c.kind, CommandKind::Convert) << c.error;
+        EXPECT_TRUE(c.*option.commandFlag);
+      }
+    }
+  }
+  EXPECT_NE(help.find(std::string("\"") + kDefaultMasks + "\" (the default)"), std::string::npos);
+}
+
+TEST(CliCommandLine, GreyFactorIsTheSameOptionAsGrayFactor) {
+  EXPECT_EQ(Parse({"convert", "a", "b", "--grey-factor=12"}).settings.GrayFactor, 12);
+  EXPECT_EQ(Parse({"convert", "a", "b", "--grey-factor", "x"}).error,
+            "--grey-factor needs a whole number from 0 to 1000, not \"x\"");
 }
 
 TEST(CliCommandLine, LanguageByCodeOrName) {

@@ -40,10 +40,10 @@ class ScopedEnv {
   std::optional<std::string> old_;
 };
 
-std::vector<std::uint8_t> Inflated(const StoredPayload& payload) {
+std::vector<std::uint8_t> Inflated(std::span<const std::uint8_t> payload) {
   std::vector<std::uint8_t> file;
   std::string why;
-  EXPECT_TRUE(InflatePayload(payload.data, file, why)) << why;
+  EXPECT_TRUE(InflatePayload(payload, file, why)) << why;
   return file;
 }
 
@@ -89,7 +89,6 @@ class DeployTest : public ::testing::Test {
 };
 
 TEST_F(DeployTest, Jbig2IsWrittenOnceWithRunPermissionAndRecord) {
-  if (!Jbig2Payload().builtIn) GTEST_SKIP() << "this build carries no jbig2";
   EXPECT_EQ(Jbig2ExePath(), "");
   const std::string target = DeployJbig2();
   EXPECT_EQ(target, Path("jbig2/jbig2"));
@@ -110,14 +109,12 @@ TEST_F(DeployTest, AnyExistingJbig2IsLeftUntouched) {
 }
 
 TEST_F(DeployTest, FailedJbig2DeploymentLeavesPathEmpty) {
-  if (!Jbig2Payload().builtIn) GTEST_SKIP() << "this build carries no jbig2";
   WriteText(Path("jbig2"), "a file where the folder belongs");
   EXPECT_THROW(DeployJbig2(), Error);
   EXPECT_EQ(Jbig2ExePath(), "");
 }
 
 TEST_F(DeployTest, PdfLibFollowsItsRecordAndWritesOncePerProcess) {
-  if (!PdfLibPayload().builtIn) GTEST_SKIP() << "this build carries no pdflib.so";
   const std::string target = Path("pdflib/pdflib.so");
   // Present but without a record: written again, and the record made.
   fs::create_directories(Path("pdflib"));
@@ -144,7 +141,6 @@ TEST_F(DeployTest, PdfLibFollowsItsRecordAndWritesOncePerProcess) {
 }
 
 TEST_F(DeployTest, FailedPdfLibDeploymentIsTriedAgain) {
-  if (!PdfLibPayload().builtIn) GTEST_SKIP() << "this build carries no pdflib.so";
   WriteText(Path("pdflib"), "a file where the folder belongs");
   EXPECT_THROW(DeployPdfLib(), Error);
   fs::remove(Path("pdflib"));

@@ -5,7 +5,6 @@
 //   fresh_deploy_probe deploy           deploys both helpers, prints their paths
 //   fresh_deploy_probe jbig2 IN OUT     deploys, then encodes IN through the bridge
 //   fresh_deploy_probe convert IN OUT   deploys, then converts IN to the PDF OUT
-//                                       (only when the conversion is built)
 #include <dlfcn.h>
 
 #include <iostream>
@@ -14,9 +13,7 @@
 #include "encode/encode_jbig2.h"
 #include "store/deploy.h"
 #include "util/error.h"
-#ifdef PIXDOC_PROBE_HAS_CONVERT
 #include "convert/convert_image.h"
-#endif
 
 int main(int argc, char** argv) {
   const std::string mode = argc > 1 ? argv[1] : "";
@@ -37,7 +34,6 @@ int main(int argc, char** argv) {
       pixdoc::EncodeJbig2(pixdoc::Jbig2ExePath(), argv[2], argv[3], 0.85);
       return 0;
     }
-#ifdef PIXDOC_PROBE_HAS_CONVERT
     if (mode == "convert" && argc == 4) {
       pixdoc::ImageLog log;
       pixdoc::ConvertImageToPdf(pixdoc::Jbig2ExePath(), "", argv[2], argv[3],
@@ -45,7 +41,6 @@ int main(int argc, char** argv) {
       for (const auto& line : log) std::cout << line << '\n';
       return 0;
     }
-#endif
   } catch (const pixdoc::Error& e) {
     std::cerr << e.Message() << '\n';
     return 1;

@@ -31,8 +31,6 @@ struct ProbeRun {
 class FreshDeployTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (!Jbig2Payload().builtIn || !PdfLibPayload().builtIn)
-      GTEST_SKIP() << "this build does not carry both helpers";
     scratch_ = testing::MakeScratchFolder("fresh");
     for (const char* sub : {"program", "home", "in", "out"}) fs::create_directory(scratch_ / sub);
     probe_ = scratch_ / "program" / "fresh_deploy_probe";
@@ -104,7 +102,6 @@ TEST_F(FreshDeployTest, DeploysBothHelpersAndEncodesWithThem) {
   EXPECT_TRUE(same) << "decoded page differs from the source";
 }
 
-#ifdef PIXDOC_PROBE_HAS_CONVERT
 TEST_F(FreshDeployTest, ConvertsBilevelAndColourPages) {
   if (!ToolPresent("pdfimages") || !ToolPresent("qpdf"))
     GTEST_SKIP() << "pdfimages or qpdf not installed";
@@ -135,9 +132,7 @@ TEST_F(FreshDeployTest, ConvertsBilevelAndColourPages) {
         << testing::ReadText(list);
   }
 }
-#endif
 
-#ifdef PIXDOC_TEST_CLI
 // The command-line program, alone in an empty folder, converts a folder with
 // a black-and-white and a colour page.
 TEST_F(FreshDeployTest, CommandLineProgramConvertsOnAFreshAccount) {
@@ -176,7 +171,6 @@ TEST_F(FreshDeployTest, CommandLineProgramConvertsOnAFreshAccount) {
     EXPECT_TRUE(name == "pixdoc-cli" || name.starts_with("temp_")) << name;
   }
 }
-#endif
 
 }  // namespace
 }  // namespace pixdoc

@@ -5,7 +5,7 @@
 //   pack_payloads OUTPUT.cpp FUNCTION FILE [FUNCTION FILE ...]
 //
 // Each FUNCTION (e.g. Jbig2Payload) becomes a function of stored_payloads.h
-// returning FILE's payload; FILE "-" stands for a helper this build lacks. The payload bytes go to FUNCTION.payload beside
+// returning FILE's payload. The payload bytes go to FUNCTION.payload beside
 // OUTPUT.cpp and are pulled in by the assembler (.incbin): no megabyte-long
 // array literals for the compiler to chew on. The source names the payload's
 // size and checksum, so it changes, and recompiles, whenever a helper does.
@@ -91,11 +91,6 @@ int main(int argc, char** argv) {
   for (int i = 2; i < argc; i += 2) {
     const std::string function = argv[i];
     const std::string input = argv[i + 1];
-    if (input == "-") {
-      source << "// " << function << ": not built in this configuration.\n"
-             << "StoredPayload " << function << "() { return {}; }\n\n";
-      continue;
-    }
     std::vector<unsigned char> file;
     std::string payload;
     if (!ReadFile(input, file)) {
@@ -127,8 +122,8 @@ int main(int argc, char** argv) {
            << "[];\n"
            << "extern \"C\" __attribute__((visibility(\"hidden\"))) const std::uint8_t " << end
            << "[];\n"
-           << "StoredPayload " << function << "() {\n"
-           << "  return {true, {" << begin << ", " << end << "}};\n"
+           << "std::span<const std::uint8_t> " << function << "() {\n"
+           << "  return {" << begin << ", " << end << "};\n"
            << "}\n\n";
   }
   source << "}  // namespace pixdoc\n";

@@ -1,0 +1,145 @@
+#include "accepted_options.h"
+
+#include <array>
+
+namespace pixdoc::cli {
+namespace {
+
+using S = ConversionSettings;
+using K = OptionKind;
+using Section = OptionSection;
+
+constexpr std::array kOptions{
+    AcceptedOption{
+        .section = Section::Compression, .kind = K::Number, .name = "--colour-factor",
+        .valueName = "N",
+        .help = "JPEG 2000 rate of colour pages in thousandths: a bigger\n"
+                "number gives bigger, better PDFs. {range}, default {default}.",
+        .number = &S::ColourFactor, .range = kFactorRange},
+    AcceptedOption{
+        .section = Section::Compression, .kind = K::Number, .name = "--gray-factor",
+        .alias = "--grey-factor", .valueName = "N",
+        .help = "the same for grey pages. {range}, default {default}.\n"
+                "Also accepted as --grey-factor.",
+        .number = &S::GrayFactor, .range = kFactorRange},
+    AcceptedOption{
+        .section = Section::Compression, .kind = K::Number, .name = "--bw-factor",
+        .valueName = "N",
+        .help = "JBIG2 threshold of black-and-white pages, 0.4 + N/2000:\n"
+                "a bigger number keeps more detail. {range}, default {default}.",
+        .number = &S::BwFactor, .range = kFactorRange},
+    AcceptedOption{
+        .section = Section::Compression, .kind = K::Number, .name = "--jpeg-quality",
+        .valueName = "N",
+        .help = "JPEG quality of colour pages written as JPEG.\n"
+                "{range}, default {default}.",
+        .number = &S::JpegQuality, .range = kJpegQualityRange},
+    AcceptedOption{
+        .section = Section::Compression, .kind = K::SettingSwitch, .name = "--bw-g4",
+        .help = "write black-and-white pages as CCITT Group 4 instead of\n"
+                "JBIG2.",
+        .flag = &S::BwToJbig2, .switchValue = false},
+    AcceptedOption{
+        .section = Section::Compression, .kind = K::SettingSwitch, .name = "--bw-as-colour",
+        .help = "treat black-and-white pages like colour pages.",
+        .flag = &S::BwAsColour, .switchValue = true},
+    AcceptedOption{
+        .section = Section::Compression, .kind = K::SettingSwitch, .name = "--colour-jpeg",
+        .help = "write colour and grey pages as JPEG instead of JPEG 2000.",
+        .flag = &S::ColourToJpeg2000, .switchValue = false},
+    AcceptedOption{
+        .section = Section::TextLayer, .kind = K::SettingSwitch, .name = "--two-layer",
+        .help = "add a searchable OCR text layer. Not available in this\n"
+                "build: the run is refused.",
+        .flag = &S::TwoLayer, .switchValue = true},
+    AcceptedOption{
+        .section = Section::TextLayer, .kind = K::SettingSwitch, .name = "--text-red",
+        .help = "show the OCR text in red instead of invisibly.",
+        .flag = &S::TextRed, .switchValue = true},
+    AcceptedOption{
+        .section = Section::TextLayer, .kind = K::Language, .name = "--ocr-lang",
+        .valueName = "L",
+        .help = "OCR language: a code 0 to 6 or its name: 0 简体中文\n"
+                "(chi_sim), 1 繁体中文 (chi_tra), 2 英文 (eng), 3 朝鲜文\n"
+                "(kor), 4 日文 (jpn), 5 俄文 (rus), 6 法文 (fra). Default {default}.",
+        .number = &S::OcrLanguage, .range = kOcrLanguageRange},
+    AcceptedOption{
+        .section = Section::Run, .kind = K::Text, .name = "--masks", .valueName = "LIST",
+        .help = "which files of a folder are images to convert, by their\n"
+                "extension: \"{default}\" (the default). Masks are\n"
+                "separated by commas, semicolons or blanks; \"*.*\" takes\n"
+                "every file, \"*\" files without extension. Masks are not\n"
+                "wildcard patterns: \"*.jp?\" finds nothing.",
+        .text = &CommandLine::masks},
+    AcceptedOption{
+        .section = Section::Run, .kind = K::Text, .name = "--log-dir", .valueName = "DIR",
+        .help = "folder for the two log files (created when missing).\n"
+                "Default: the folder of the pixdoc-cli program, or\n"
+                "~/.local/state/qhsoft/ when that folder is not writable.",
+        .text = &CommandLine::logFolder, .textMayBeEmpty = false},
+    AcceptedOption{
+        .section = Section::Run, .kind = K::CommandSwitch, .name = "--quiet", .shortName = "-q",
+        .help = "print only messages, the summary and the log paths, not\n"
+                "the logs and not the progress line.",
+        .commandFlag = &CommandLine::quiet},
+    AcceptedOption{.section = Section::Run, .kind = K::Help, .name = "--help", .shortName = "-h",
+                   .help = "print this text."},
+    AcceptedOption{.section = Section::Run, .kind = K::EndOfOptions, .name = "--",
+                   .help = "everything after it is a name, even when it begins\n"
+                           "with \"-\"."},
+};
+
+// The help text starts in this column; the name column is padded to it.
+constexpr std::size_t kHelpColumn = 22;
+
+std::string NameColumn(const AcceptedOption& option) {
+  std::string column = "  ";
+  if (!option.shortName.empty()) column.append(option.shortName).append(", ");
+  column.append(option.name);
+  if (!option.valueName.empty()) column.append(" ").append(option.valueName);
+  column.append(column.size() < kHelpColumn ? kHelpColumn - column.size() : 1, ' ');
+  return column;
+}
+
+std::string DefaultText(const AcceptedOption& option) {
+  if (option.number) return std::to_string(ConversionSettings{}.*option.number);
+  if (option.text) return CommandLine{}.*option.text;
+  return {};
+}
+
+void ReplaceAll(std::string& text, std::string_view placeholder, const std::string& value) {
+  for (std::size_t at = text.find(placeholder); at != std::string::npos;
+       at = text.find(placeholder, at + value.size())) {
+    text.replace(at, placeholder.size(), value);
+  }
+}
+
+}  // namespace
+
+std::span<const AcceptedOption> AcceptedOptions() { return kOptions; }
+
+const AcceptedOption* FindOption(std::string_view name) {
+  for (const AcceptedOption& option : kOptions) {
+    if (name == option.name || (!option.shortName.empty() && name == option.shortName) ||
+        (!option.alias.empty() && name == option.alias)) {
+      return &option;
+    }
+  }
+  return nullptr;
+}
+
+bool TakesValue(const AcceptedOption& option) {
+  return option.kind == OptionKind::Number || option.kind == OptionKind::Language ||
+         option.kind == OptionKind::Text;
+}
+
+std::string OptionHelp(const AcceptedOption& option) {
+  std::string help(option.help);
+  ReplaceAll(help, "{range}",
+             std::to_string(option.range.minimum) + " to " + std::to_string(option.range.maximum));
+  ReplaceAll(help, "{default}", DefaultText(option));
+  ReplaceAll(help, "\n", "\n" + std::string(kHelpColumn, ' '));
+  return NameColumn(option) + help + "\n";
+}
+
+}  // namespace pixdoc::cli

@@ -1,0 +1,63 @@
+// The one table of pixdoc-cli's options: name, help text, range, and the
+// field each one sets. The parser and --help are both made from it, and
+// every default shown is read from ConversionSettings{} and CommandLine{}.
+//
+// Spelling: options say "colour" and "grey". --gray-factor keeps its old
+// spelling and --grey-factor is accepted beside it.
+#pragma once
+
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "command_line.h"
+#include "settings/conversion_settings.h"
+
+namespace pixdoc::cli {
+
+// The heading an option is listed under in --help.
+enum class OptionSection { Compression, TextLayer, Run };
+
+enum class OptionKind {
+  Number,         // a whole number within `range`, into the settings field `number`
+  Language,       // an OCR language code or name, into the settings field `number`
+  SettingSwitch,  // sets the settings flag `flag` to `switchValue`
+  Text,           // a text into the command-line field `text`
+  CommandSwitch,  // sets the command-line flag `commandFlag`
+  Help,           // -h, --help
+  EndOfOptions,   // --: everything after it is a name
+};
+
+struct AcceptedOption {
+  OptionSection section;
+  OptionKind kind;
+  std::string_view name;       // "--colour-factor"
+  std::string_view shortName;  // "-q"; empty when there is none
+  std::string_view alias;      // another long name with the same meaning; may be empty
+  std::string_view valueName;  // "N", "L", "LIST", "DIR"; empty for an option without value
+  // The help text as printed, lines split by "\n"; "{range}" and "{default}"
+  // are filled in from `range` and the default of the field.
+  std::string_view help;
+  int ConversionSettings::*number = nullptr;
+  SettingRange range{0, 0};
+  bool ConversionSettings::*flag = nullptr;
+  bool switchValue = true;
+  std::string CommandLine::*text = nullptr;
+  bool textMayBeEmpty = true;
+  bool CommandLine::*commandFlag = nullptr;
+};
+
+// Every option, in the order --help lists them.
+std::span<const AcceptedOption> AcceptedOptions();
+
+// The option called `name` (its name, short name or alias); null when none is.
+const AcceptedOption* FindOption(std::string_view name);
+
+// Whether the option is followed by a value ("--name VALUE" or "--name=VALUE").
+bool TakesValue(const AcceptedOption& option);
+
+// The option's help entry: the name column, then its help text with range
+// and default filled in, continuation lines indented under the text.
+std::string OptionHelp(const AcceptedOption& option);
+
+}  // namespace pixdoc::cli

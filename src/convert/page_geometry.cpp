@@ -1,0 +1,14 @@
+#include "convert/page_geometry.h"
+
+#include "convert/round_half_even.h"
+#include "imaging/frame_params.h"
+
+namespace pixdoc {
+
+int EffectiveResolution(int dpi) { return dpi > 0 ? dpi : imaging::kDefaultResolution; }
+
+long long PagePoints(int pixels, int dpi) {
+  return RoundHalfEven(static_cast<double>(pixels) / EffectiveResolution(dpi) * 72);
+}
+
+}  // namespace pixdoc

@@ -1,0 +1,37 @@
+#include "convert/pdf_document.h"
+
+#include "util/error.h"
+
+namespace pixdoc {
+
+PdfDocument::PdfDocument() : pdf_(PdfApi().PDF_new()) {
+  if (!pdf_) throw Error("pdflib对象创建失败!");
+  PdfApi().PDF_set_parameter(pdf_, "errorpolicy", "return");
+}
+
+PdfDocument::~PdfDocument() {
+  // The document first, then the object; the C library raises nothing and
+  // PdfDelete swallows what deleting meets.
+  if (open_) PdfApi().PDF_end_document(pdf_, nullptr);
+  PdfDelete(pdf_);
+}
+
+void PdfDocument::Begin(const std::string& outputPath) {
+  PdfBeginDocument(pdf_, outputPath, nullptr);
+  open_ = true;
+}
+
+void PdfDocument::End(const std::string& outputPath) {
+  open_ = false;
+  if (PdfApi().PDF_end_document(pdf_, nullptr) == -1) {
+    throw Error("PDF文件保存失败!" + outputPath + " " + PdfErrorText(pdf_));
+  }
+}
+
+PdfPage::PdfPage(PdfHandle pdf, double width, double height) : pdf_(pdf) {
+  PdfApi().PDF_begin_page_ext(pdf_, width, height, nullptr);
+}
+
+PdfPage::~PdfPage() { PdfApi().PDF_end_page_ext(pdf_, nullptr); }
+
+}  // namespace pixdoc
