@@ -35,8 +35,6 @@ constexpr int kStatusPanelHeight = 33;
 constexpr QSize kSettingEditSize{56, 22};
 constexpr QRect kLogoGeometry{1125, 1, 160, 128};
 
-// The mask list of a folder run as the window first shows it.
-constexpr const char* kDesignedMaskList = "*.jpg,*.tif";
 
 QString Q(const char* utf8) { return QString::fromUtf8(utf8); }
 
@@ -139,7 +137,7 @@ void MainWindow::CreateConversionSettings() {
 
 void MainWindow::CreateMaskList() {
   NewLabel("Label5", "批量图像类型", {196, 103});
-  maskListEdit = Own(new QLineEdit(Q(kDesignedMaskList), settingsPanel), "e_ext");
+  maskListEdit = Own(new QLineEdit(Q(kDefaultMasks), settingsPanel), "e_ext");
   maskListEdit->setGeometry(277, 99, 444, 21);
 }
 
