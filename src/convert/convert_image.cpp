@@ -27,8 +27,6 @@
 namespace pixdoc {
 namespace {
 
-constexpr int kDeleteAttempts = 3;
-
 struct Conversion {
   const std::string& encoderPath;
   const std::string& ocrHelperPath;
@@ -66,24 +64,24 @@ std::string WritePageFile(Conversion& c, bool blackWhite, const PageRoute& route
   if (blackWhite) {
     view.SaveParameters().tiffCompression = imaging::TiffCompression::CcittG4;
     c.tempFiles.insert(tempFile);
-    DeleteFileRetry(tempFile, true, kDeleteAttempts);
+    DeleteFileRetry(tempFile, {.onFailure = OnFailure::Raise});
     if (route.writer == PageWriter::Jbig2ViaBmp) {
       const std::string bmp = c.tempBase + ".bmp";
-      DeleteFileRetry(bmp, true, kDeleteAttempts);
+      DeleteFileRetry(bmp, {.onFailure = OnFailure::Raise});
       try {
         if (!view.SaveBmp(bmp)) throw Error("图像保存失败!" + bmp);
         EncodeJbig2(c.encoderPath, bmp, tempFile, Jbig2Threshold(c.settings.BwFactor));
       } catch (...) {
-        DeleteFileRetry(bmp, true, kDeleteAttempts);
+        DeleteFileRetry(bmp, {.onFailure = OnFailure::Raise});
         throw;
       }
-      DeleteFileRetry(bmp, true, kDeleteAttempts);
+      DeleteFileRetry(bmp, {.onFailure = OnFailure::Raise});
     } else if (!view.SaveTiff(tempFile)) {
       throw Error("图像保存失败!" + tempFile);
     }
   } else {
     c.tempFiles.insert(tempFile);
-    DeleteFileRetry(tempFile, true, kDeleteAttempts);
+    DeleteFileRetry(tempFile, {.onFailure = OnFailure::Raise});
     const bool saved = route.writer == PageWriter::Jpeg2000 ? view.SaveJpeg2000(tempFile)
                                                             : view.SaveJpeg(tempFile);
     if (!saved) throw Error("图像保存失败!" + tempFile);
@@ -155,12 +153,11 @@ bool ConvertImageToPdf(const std::string& encoderPath, const std::string& ocrHel
                        const std::string& sourcePath, const std::string& outputPath,
                        const ConversionSettings& settings, ImageLog& log) {
   // Up to the folders: a failure ends the call with no verdict and no log.
-  const std::uint64_t sourceSize = FileSize64(sourcePath, true, false);
+  const std::uint64_t sourceSize = FileSize64(sourcePath, {.missingAsZero = true});
   LoadPdfLib(PdfLibraryPath());
-  DeleteFileRetry(outputPath, true, kDeleteAttempts);
-  std::string message;
-  EnsureFolder(TempFolder(false), message, false, true);
-  EnsureFolderOf(outputPath, message, false, true);
+  DeleteFileRetry(outputPath, {.onFailure = OnFailure::Raise});
+  EnsureFolder(TempFolder(false), {.onFailure = OnFailure::Raise});
+  EnsureFolderOf(outputPath, {.onFailure = OnFailure::Raise});
 
   Conversion c{encoderPath, ocrHelperPath, sourcePath, settings, {}, {}};
   // A name of its own per call: two conversions (two processes) never share files.
@@ -199,11 +196,11 @@ bool ConvertImageToPdf(const std::string& encoderPath, const std::string& ocrHel
   if (c.pdf) PdfDelete(c.pdf);
   c.reader = nullptr;
   reader.reset();
-  for (const std::string& file : c.tempFiles) DeleteFileRetry(file, false, kDeleteAttempts);
-  DeleteFileRetry(c.tempBase + ".bmp", false, 1);
+  for (const std::string& file : c.tempFiles) DeleteFileRetry(file, {});
+  DeleteFileRetry(c.tempBase + ".bmp", {.attempts = 1});
 
   os::PumpMessages();
-  const std::uint64_t outputSize = FileSize64(outputPath, true, false);
+  const std::uint64_t outputSize = FileSize64(outputPath, {.missingAsZero = true});
   const bool qualified = IsQualified(outputSize, sourceSize);
   const imaging::FrameParams& last = view->LoadParams();
   ImageLogFacts facts{sourcePath,  last.width, last.height, last.xResolution,

@@ -99,8 +99,8 @@ class Run {
       os::PumpMessages();
       const std::string masks = TrimBlanks(frontEnd_.MaskListText());
       std::uint64_t totalSize = 0;
-      SearchFiles(root_, files, totalSize, masks, true, true, FileAction{}, true, "", true,
-                  nullptr, false, false);
+      SearchFiles(root_, files, totalSize, masks,
+                  {.clearFirst = true, .recurse = true, .fullPaths = true, .showProgress = true});
     }
 
     const int count = static_cast<int>(files.size());
@@ -149,7 +149,7 @@ class Run {
     ++result_.errorCount;
     // What the conversion logged before it failed is dropped: the error line
     // says all the user can act on.
-    const std::uint64_t size = FileSize64(path, true, false);
+    const std::uint64_t size = FileSize64(path, {.missingAsZero = true});
     frontEnd_.AppendLog(RunLog::Unqualified, ImageHeader(index));
     frontEnd_.AppendLog(RunLog::Unqualified,
                         message + " " + path + " 大小:" + std::to_string(size));

@@ -16,7 +16,6 @@ namespace {
 // The encoder refuses thresholds outside this range.
 constexpr double kLowestThreshold = 0.4;
 constexpr double kHighestThreshold = 0.9;
-constexpr int kDeleteAttempts = 3;
 
 bool Present(const std::string& path) {
   struct stat info {};
@@ -30,7 +29,7 @@ class WorkFileCleanup {
   explicit WorkFileCleanup(std::string path) : path_(std::move(path)) {}
   ~WorkFileCleanup() {
     try {
-      DeleteFileRetry(path_, false, kDeleteAttempts);
+      DeleteFileRetry(path_, {.onFailure = OnFailure::ReturnFalse});
     } catch (...) {
     }
   }
@@ -50,11 +49,10 @@ void EncodeJbig2(const std::string& encoderPath, const std::string& inputFile,
   if (!Present(encoderPath)) throw Error("文件不存在!" + encoderPath);
   if (!Present(inputFile)) throw Error("文件不存在!" + inputFile);
 
-  DeleteFileRetry(outputFile, true, kDeleteAttempts);
-  std::string folderMessage;
-  EnsureFolderOf(outputFile, folderMessage, false, true);
+  DeleteFileRetry(outputFile, {.onFailure = OnFailure::Raise});
+  EnsureFolderOf(outputFile, {.onFailure = OnFailure::Raise});
   const std::string workBmp = TempFolder(true) + kJbig2WorkBmpName;
-  DeleteFileRetry(workBmp, true, kDeleteAttempts);
+  DeleteFileRetry(workBmp, {.onFailure = OnFailure::Raise});
 
   WorkFileCleanup cleanup(workBmp);
 
