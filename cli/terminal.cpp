@@ -5,6 +5,7 @@
 
 #include <cmath>
 
+#include "util/log_text.h"
 #include "util/progress.h"
 
 namespace pixdoc::cli {
@@ -76,19 +77,17 @@ Terminal::~Terminal() {
   if (ticker_.joinable()) ticker_.join();
 }
 
-void Terminal::PrintLine(const std::string& line) {
-  std::lock_guard lock(mutex_);
-  Erase();
-  out_ << line << '\n';
-  out_.flush();
-  Draw();
-}
+void Terminal::PrintLine(const std::string& text) { Print(out_, EscapeLogText(text)); }
 
-void Terminal::PrintErrorLine(const std::string& line) {
+void Terminal::PrintErrorLine(const std::string& text) { Print(err_, EscapeLogText(text)); }
+
+void Terminal::PrintLogLine(const std::string& line) { Print(out_, line); }
+
+void Terminal::Print(std::ostream& stream, const std::string& line) {
   std::lock_guard lock(mutex_);
   Erase();
-  err_ << line << '\n';
-  err_.flush();
+  stream << line << '\n';
+  stream.flush();
   Draw();
 }
 
@@ -102,7 +101,7 @@ void Terminal::ShowProgress(int done, int total, const std::string& currentFile)
   std::lock_guard lock(mutex_);
   done_ = done;
   total_ = total;
-  file_ = currentFile;
+  file_ = EscapeLogText(currentFile);
   Erase();
   shown_ = true;
   Render();

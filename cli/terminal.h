@@ -21,12 +21,17 @@ class Terminal {
   Terminal(const Terminal&) = delete;
   Terminal& operator=(const Terminal&) = delete;
 
-  void PrintLine(const std::string& line);       // to the output stream
-  void PrintErrorLine(const std::string& line);  // to the error stream
+  // Texts that may hold names from the disk are shown in the form of
+  // EscapeLogText (util/log_text.h), so a name cannot break a line or send
+  // escape sequences to the terminal.
+  void PrintLine(const std::string& text);       // to the output stream
+  void PrintErrorLine(const std::string& text);  // to the error stream
+  // A line that is already in that form (a run log line): printed unchanged.
+  void PrintLogLine(const std::string& line);
 
   // Starts the clock of the time used and left.
   void StartClock();
-  // Images done of total and the file now being converted.
+  // Images done of total and the file now being converted (escaped here).
   void ShowProgress(int done, int total, const std::string& currentFile);
   void ClearProgress();
 
@@ -36,6 +41,7 @@ class Terminal {
   void Draw();
   void Erase();
   void Tick();
+  void Print(std::ostream& stream, const std::string& line);
 
   std::ostream& out_;
   std::ostream& err_;

@@ -17,10 +17,10 @@ void TerminalFrontEnd::ClearLog(RunLog log) {
 void TerminalFrontEnd::AppendLog(RunLog log, const std::string& line) {
   if (log == RunLog::Qualified) {
     qualified_.push_back(line);
-    if (printLogs_) terminal_.PrintLine(line);
+    if (printLogs_) terminal_.PrintLogLine(line);
   } else {
     unqualified_.push_back(line);
-    if (printLogs_) terminal_.PrintLine(kUnqualifiedMark + line);
+    if (printLogs_) terminal_.PrintLogLine(kUnqualifiedMark + line);
   }
 }
 

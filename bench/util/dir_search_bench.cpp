@@ -82,8 +82,9 @@ void BM_SearchFiles(benchmark::State& state) {
     std::uint64_t total = 0;
     long long before = heapInUse.load();
     heapPeak.store(before);
-    pixdoc::SearchFiles(root, results, total, "*.jpg,*.tif", true, true, nullptr, true, "", true,
-                        nullptr, false, false);
+    pixdoc::SearchFiles(root, results, total, "*.jpg,*.tif",
+                        {.clearFirst = true, .recurse = true, .fullPaths = true,
+                         .showProgress = true});
     held = heapInUse.load() - before;
     peakDuringSearch = heapPeak.load() - before;
     lines = results.size();

@@ -68,19 +68,24 @@ std::vector<char*> PointersTo(std::vector<std::string>& texts) {
   return pointers;
 }
 
-// Reaps the child when it has ended; returns true then.
-bool Reap(pid_t pid, int& exitCode, bool block) {
+enum class Wait { Poll, Block };
+
+// Reaps the child when it has ended; returns true then, with its exit status
+// (-1 after a signal) and the signal that ended it (0 when it exited).
+bool Reap(pid_t pid, Wait wait, int& exitCode, int& termSignal) {
   int status = 0;
   while (true) {
-    pid_t r = waitpid(pid, &status, block ? 0 : WNOHANG);
+    pid_t r = waitpid(pid, &status, wait == Wait::Block ? 0 : WNOHANG);
     if (r == pid) {
       exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+      termSignal = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
       return true;
     }
     if (r == 0) return false;
     if (errno == EINTR) continue;
-    // ECHILD: someone else reaped it; it is gone either way.
+    // ECHILD: someone else reaped it; it is gone either way, how is unknown.
     exitCode = -1;
+    termSignal = 0;
     return true;
   }
 }
@@ -88,13 +93,16 @@ bool Reap(pid_t pid, int& exitCode, bool block) {
 }  // namespace
 
 ChildProcess::ChildProcess(ChildProcess&& other) noexcept
-    : pid_(std::exchange(other.pid_, -1)), exitCode_(other.exitCode_) {}
+    : pid_(std::exchange(other.pid_, -1)),
+      exitCode_(other.exitCode_),
+      termSignal_(other.termSignal_) {}
 
 ChildProcess& ChildProcess::operator=(ChildProcess&& other) noexcept {
   if (this != &other) {
     Kill();
     pid_ = std::exchange(other.pid_, -1);
     exitCode_ = other.exitCode_;
+    termSignal_ = other.termSignal_;
   }
   return *this;
 }
@@ -105,6 +113,7 @@ bool ChildProcess::Start(const std::string& program, const std::vector<std::stri
                          const SpawnOptions& options, std::string& errorText) {
   Kill();
   exitCode_ = -1;
+  termSignal_ = 0;
   errorText.clear();
   SpawnFileActions actions;
   posix_spawn_file_actions_addopen(actions.get(), STDIN_FILENO, "/dev/null", O_RDONLY, 0);
@@ -153,14 +162,14 @@ bool ChildProcess::Start(const std::string& program, const std::vector<std::stri
 bool ChildProcess::WaitFor(int timeoutMs) {
   if (pid_ <= 0) return true;
   if (timeoutMs < 0) {
-    Reap(pid_, exitCode_, true);
+    Reap(pid_, Wait::Block, exitCode_, termSignal_);
     pid_ = -1;
     return true;
   }
   auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
   auto pause = std::chrono::milliseconds(1);
   while (true) {
-    if (Reap(pid_, exitCode_, false)) {
+    if (Reap(pid_, Wait::Poll, exitCode_, termSignal_)) {
       pid_ = -1;
       return true;
     }
@@ -173,11 +182,11 @@ bool ChildProcess::WaitFor(int timeoutMs) {
 
 void ChildProcess::Kill() {
   if (pid_ <= 0) return;
-  if (!Reap(pid_, exitCode_, false)) {
+  if (!Reap(pid_, Wait::Poll, exitCode_, termSignal_)) {
     kill(pid_, SIGTERM);
     if (!WaitFor(500)) {
       kill(pid_, SIGKILL);
-      Reap(pid_, exitCode_, true);
+      Reap(pid_, Wait::Block, exitCode_, termSignal_);
     }
   }
   pid_ = -1;

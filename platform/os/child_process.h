@@ -29,29 +29,34 @@ class ChildProcess {
   // program: a path, or a bare name looked up in PATH. args follow argv[0]
   // (= program) and reach the child byte for byte; no shell is involved.
   // Returns false (and sets errorText) when the program cannot be started.
-  bool Start(const std::string& program, const std::vector<std::string>& args,
+  [[nodiscard]] bool Start(const std::string& program, const std::vector<std::string>& args,
              const SpawnOptions& options, std::string& errorText);
 
-  bool Running() const { return pid_ > 0; }
-  pid_t Pid() const { return pid_; }
+  [[nodiscard]] bool Running() const { return pid_ > 0; }
+  [[nodiscard]] pid_t Pid() const { return pid_; }
 
   // Waits at most timeoutMs (negative: no limit); true when the child ended
   // (then Running() is false). Does not pump messages: a caller that must
   // stay responsive waits in slices, e.g. WaitFor(100) + os::PumpMessages().
+  // With no limit the result is always true and may be ignored.
   bool WaitFor(int timeoutMs);
-  int ExitCode() const { return exitCode_; }  // -1 when killed by a signal
+  // How an ended child ended: its exit status, or -1 when a signal ended it
+  // (then TermSignal() names the signal; otherwise TermSignal() is 0).
+  [[nodiscard]] int ExitCode() const { return exitCode_; }
+  [[nodiscard]] int TermSignal() const { return termSignal_; }
 
   void Kill();
 
  private:
   pid_t pid_ = -1;
   int exitCode_ = -1;
+  int termSignal_ = 0;
 };
 
 // Processes of the current user whose executable is the same file as
 // `executable` (compared by device and inode, so links and other spellings
 // of the path match). The calling process is included when it matches.
-std::vector<pid_t> ProcessesRunning(const std::string& executable);
+[[nodiscard]] std::vector<pid_t> ProcessesRunning(const std::string& executable);
 // SIGTERM, then SIGKILL after a short grace period.
 void TerminateProcess(pid_t pid);
 

@@ -5,6 +5,6 @@
 namespace pixdoc::os {
 
 // Absolute path of the running executable (/proc/self/exe).
-std::string ExecutablePath();
+[[nodiscard]] std::string ExecutablePath();
 
 }  // namespace pixdoc::os

@@ -12,6 +12,6 @@ void PumpMessages();
 
 // Set by the front end when the application is shutting down; waits give up.
 void SetTerminating(bool terminating);
-bool IsTerminating();
+[[nodiscard]] bool IsTerminating();
 
 }  // namespace pixdoc::os

@@ -8,12 +8,12 @@ namespace pixdoc::os {
 
 // Tries to take the lock for the rest of the process. True when this process
 // holds it (also when asked again). name: "qhsoft_pixdoc".
-bool AcquireSingleInstance(const std::string& name);
-bool HoldsSingleInstance();
+[[nodiscard]] bool AcquireSingleInstance(const std::string& name);
+[[nodiscard]] bool HoldsSingleInstance();
 // True once AcquireSingleInstance has been called, whatever it returned.
-bool AskedForSingleInstance();
+[[nodiscard]] bool AskedForSingleInstance();
 
 // Where the lock file of `name` lives (for messages and tests).
-std::string SingleInstanceLockPath(const std::string& name);
+[[nodiscard]] std::string SingleInstanceLockPath(const std::string& name);
 
 }  // namespace pixdoc::os

@@ -36,8 +36,6 @@
 namespace pixdoc {
 namespace {
 
-constexpr int kDeleteAttempts = 3;
-
 // The view that holds the frame being converted. It outlives everything
 // else of the conversion, since the image log reads the last frame's
 // parameters from it; clearing it at the end never raises.
@@ -106,15 +104,15 @@ void SetSaveParams(imaging::ImageView& view, const ConversionSettings& settings)
 // afterwards also when saving or encoding raised.
 void WriteJbig2Page(Conversion& c, const std::string& tempFile) {
   const std::string bmp = c.files.Bmp();
-  DeleteFileRetry(bmp, true, kDeleteAttempts);
+  DeleteFileRetry(bmp, {.onFailure = OnFailure::Raise});
   try {
     if (!c.view.SaveBmp(bmp)) throw Error("图像保存失败!" + bmp);
     EncodeJbig2(c.encoderPath, bmp, tempFile, Jbig2Threshold(c.settings.BwFactor));
   } catch (...) {
-    DeleteFileRetry(bmp, true, kDeleteAttempts);
+    DeleteFileRetry(bmp, {.onFailure = OnFailure::Raise});
     throw;
   }
-  DeleteFileRetry(bmp, true, kDeleteAttempts);
+  DeleteFileRetry(bmp, {.onFailure = OnFailure::Raise});
 }
 
 // Writes the normalised frame to the temporary file of its route.
@@ -122,7 +120,7 @@ std::string WritePageFile(Conversion& c, bool blackWhite, const PageRoute& route
   imaging::ImageView& view = c.view;
   if (blackWhite) view.SaveParams().tiffCompression = imaging::TiffCompression::CcittG4;
   const std::string tempFile = c.files.File(route.extension);
-  DeleteFileRetry(tempFile, true, kDeleteAttempts);
+  DeleteFileRetry(tempFile, {.onFailure = OnFailure::Raise});
   bool saved = true;
   switch (route.writer) {
     case PageWriter::Jbig2ViaBmp:
@@ -206,12 +204,11 @@ bool ConvertImageToPdf(const std::string& encoderPath, const std::string& ocrHel
                        const std::string& sourcePath, const std::string& outputPath,
                        const ConversionSettings& settings, ImageLog& log) {
   // Up to the folders: a failure ends the call with no verdict and no log.
-  const std::uint64_t sourceSize = FileSize64(sourcePath, true, false);
+  const std::uint64_t sourceSize = FileSize64(sourcePath, {.missingAsZero = true});
   LoadPdfLib(PdfLibraryPath());
-  DeleteFileRetry(outputPath, true, kDeleteAttempts);
-  std::string message;
-  EnsureFolder(TempFolder(false), message, false, true);
-  EnsureFolderOf(outputPath, message, false, true);
+  DeleteFileRetry(outputPath, {.onFailure = OnFailure::Raise});
+  EnsureFolder(TempFolder(false), {.onFailure = OnFailure::Raise});
+  EnsureFolderOf(outputPath, {.onFailure = OnFailure::Raise});
 
   ConversionView view;
   std::exception_ptr failure;
@@ -234,7 +231,7 @@ bool ConvertImageToPdf(const std::string& encoderPath, const std::string& ocrHel
   }  // document, library object, reader and temporary files released here
 
   os::PumpMessages();
-  const std::uint64_t outputSize = FileSize64(outputPath, true, false);
+  const std::uint64_t outputSize = FileSize64(outputPath, {.missingAsZero = true});
   const bool qualified = IsQualified(outputSize, sourceSize);
   LogResult(log, *view, sourcePath, sourceSize, outputPath, outputSize, qualified);
   if (failure) std::rethrow_exception(failure);

@@ -14,6 +14,7 @@
 #include "util/date_time.h"
 #include "util/disk.h"
 #include "util/error.h"
+#include "util/log_text.h"
 #include "util/message_box.h"
 #include "util/paths.h"
 
@@ -71,8 +72,9 @@ class Run {
     try {
       ConvertAll();
     } catch (...) {
-      // The closing steps run in any case; a failure there replaces this one,
-      // as it would leave a finally block.
+      // The closing steps run in any case. When they fail too, their error
+      // leaves instead of this one: the logs could not be saved, and that is
+      // what the user must hear of.
       Close();
       throw;
     }
@@ -84,13 +86,13 @@ class Run {
   void ConvertAll() {
     StringList files;
     if (single_) {
-      frontEnd_.AppendLog(RunLog::Qualified, "处理文件:" + inputPath_);
+      AppendLine(RunLog::Qualified, "处理文件:" + inputPath_);
       root_ = FolderOf(inputPath_);
     } else {
-      frontEnd_.AppendLog(RunLog::Qualified, "处理目录:" + inputPath_);
+      AppendLine(RunLog::Qualified, "处理目录:" + inputPath_);
       root_ = inputPath_;
     }
-    frontEnd_.AppendLog(RunLog::Qualified, "输出目录:" + outputFolder_);
+    AppendLine(RunLog::Qualified, "输出目录:" + outputFolder_);
 
     if (single_) {
       files.push_back(inputPath_);
@@ -99,13 +101,13 @@ class Run {
       os::PumpMessages();
       const std::string masks = TrimBlanks(frontEnd_.MaskListText());
       std::uint64_t totalSize = 0;
-      SearchFiles(root_, files, totalSize, masks, true, true, FileAction{}, true, "", true,
-                  nullptr, false, false);
+      SearchFiles(root_, files, totalSize, masks,
+                  {.clearFirst = true, .recurse = true, .fullPaths = true, .showProgress = true});
     }
 
     const int count = static_cast<int>(files.size());
     result_.imageCount = count;
-    frontEnd_.AppendLog(RunLog::Qualified, "共" + std::to_string(count) + "个图像");
+    AppendLine(RunLog::Qualified, "共" + std::to_string(count) + "个图像");
     if (count == 0) {
       frontEnd_.ShowMessage("图像个数为0,请检查!" + root_);
       return;
@@ -137,7 +139,7 @@ class Run {
         target = RunLog::Unqualified;
         ++result_.unqualifiedCount;
       }
-      for (const std::string& line : imageLog) frontEnd_.AppendLog(target, line);
+      for (const std::string& line : imageLog) AppendLine(target, line);
     } catch (const std::exception& error) {
       LogFailure(index, error.what(), path);
     } catch (...) {
@@ -149,16 +151,16 @@ class Run {
     ++result_.errorCount;
     // What the conversion logged before it failed is dropped: the error line
     // says all the user can act on.
-    const std::uint64_t size = FileSize64(path, true, false);
-    frontEnd_.AppendLog(RunLog::Unqualified, ImageHeader(index));
-    frontEnd_.AppendLog(RunLog::Unqualified,
+    const std::uint64_t size = FileSize64(path, {.missingAsZero = true});
+    AppendLine(RunLog::Unqualified, ImageHeader(index));
+    AppendLine(RunLog::Unqualified,
                         message + " " + path + " 大小:" + std::to_string(size));
-    frontEnd_.AppendLog(RunLog::Unqualified, kSeparatorLine);
+    AppendLine(RunLog::Unqualified, kSeparatorLine);
   }
 
   void Close() {
     result_.summarySuffix = SummarySuffix(result_.errorCount, result_.unqualifiedCount);
-    frontEnd_.AppendLog(RunLog::Qualified,
+    AppendLine(RunLog::Qualified,
                         Timestamp() + " " + kFinished + result_.summarySuffix);
 
     std::string folder = options_.logFolder.empty() ? DefaultRunLogFolder() : options_.logFolder;
@@ -174,6 +176,13 @@ class Run {
     frontEnd_.SetStatusText(frontEnd_.IdleStatusText());
     frontEnd_.SetProgressPosition(0);
     frontEnd_.SelectTab(result_.summarySuffix.empty() ? kQualifiedTab : kUnqualifiedTab);
+  }
+
+  // Every log line goes through here: names from the disk may hold line
+  // breaks, escape sequences or bytes that are not UTF-8, and a log line must
+  // stay one line of valid UTF-8 in the memo, the log file and the terminal.
+  void AppendLine(RunLog log, const std::string& text) {
+    frontEnd_.AppendLog(log, EscapeLogText(text));
   }
 
   RunFrontEnd& frontEnd_;

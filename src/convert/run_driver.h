@@ -32,6 +32,9 @@ class RunFrontEnd {
   virtual ~RunFrontEnd() = default;
 
   virtual void ClearLog(RunLog log) = 0;
+  // `line` is one log line in the form of EscapeLogText (util/log_text.h):
+  // no line break, no control character, valid UTF-8. Show and keep it as
+  // it is; escaping it again would double its backslashes.
   virtual void AppendLog(RunLog log, const std::string& line) = 0;
   // The log's lines in order; what the driver saves as the log file.
   virtual std::vector<std::string> LogLines(RunLog log) const = 0;

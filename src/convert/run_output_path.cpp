@@ -14,7 +14,7 @@ std::string MappedOutputFolder(const std::string& imagePath, const std::string& 
   }
   // An image outside the root (only a caller error can give one): every
   // occurrence of the root is replaced, as the plain text rule says.
-  return ReplaceText(folder, root, outputFolder, true, true);
+  return ReplaceText(folder, root, outputFolder, {.all = true, .ignoreCase = true});
 }
 
 }  // namespace

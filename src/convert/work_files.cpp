@@ -4,12 +4,6 @@
 #include "util/temp_files.h"
 
 namespace pixdoc {
-namespace {
-
-constexpr int kDeleteAttempts = 3;
-
-}  // namespace
-
 WorkFiles::WorkFiles()
     // "pixdoc_pdflibdll_demo" is the name the conversion's work files have
     // always carried, so a user who looks into the temporary folder knows
@@ -19,8 +13,8 @@ WorkFiles::WorkFiles()
 
 WorkFiles::~WorkFiles() {
   try {
-    for (const std::string& file : written_) DeleteFileRetry(file, false, kDeleteAttempts);
-    DeleteFileRetry(Bmp(), false, 1);
+    for (const std::string& file : written_) DeleteFileRetry(file, {});
+    DeleteFileRetry(Bmp(), {.attempts = 1});
   } catch (...) {
     // Only memory can run out here; a file that stays is harmless.
   }

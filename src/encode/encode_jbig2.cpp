@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "encode/run_and_wait.h"
 #include "encode/work_bitmap.h"
 #include "util/disk.h"
 #include "util/error.h"
@@ -16,11 +17,15 @@ namespace {
 // The encoder refuses thresholds outside this range.
 constexpr double kLowestThreshold = 0.4;
 constexpr double kHighestThreshold = 0.9;
-constexpr int kDeleteAttempts = 3;
 
 bool Present(const std::string& path) {
   struct stat info {};
   return !path.empty() && ::lstat(path.c_str(), &info) == 0;
+}
+
+bool HasContent(const std::string& path) {
+  struct stat info {};
+  return ::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode) && info.st_size > 0;
 }
 
 // Removes the work file on every way out once it may exist; a file that
@@ -30,7 +35,7 @@ class WorkFileCleanup {
   explicit WorkFileCleanup(std::string path) : path_(std::move(path)) {}
   ~WorkFileCleanup() {
     try {
-      DeleteFileRetry(path_, false, kDeleteAttempts);
+      DeleteFileRetry(path_, {.onFailure = OnFailure::ReturnFalse});
     } catch (...) {
     }
   }
@@ -50,11 +55,10 @@ void EncodeJbig2(const std::string& encoderPath, const std::string& inputFile,
   if (!Present(encoderPath)) throw Error("文件不存在!" + encoderPath);
   if (!Present(inputFile)) throw Error("文件不存在!" + inputFile);
 
-  DeleteFileRetry(outputFile, true, kDeleteAttempts);
-  std::string folderMessage;
-  EnsureFolderOf(outputFile, folderMessage, false, true);
+  DeleteFileRetry(outputFile, {.onFailure = OnFailure::Raise});
+  EnsureFolderOf(outputFile, {.onFailure = OnFailure::Raise});
   const std::string workBmp = TempFolder(true) + kJbig2WorkBmpName;
-  DeleteFileRetry(workBmp, true, kDeleteAttempts);
+  DeleteFileRetry(workBmp, {.onFailure = OnFailure::Raise});
 
   WorkFileCleanup cleanup(workBmp);
 
@@ -80,7 +84,15 @@ void EncodeJbig2(const std::string& encoderPath, const std::string& inputFile,
   // ever parses the paths, so quotes or "&" in a file name stay part of it.
   os::SpawnOptions options;
   options.stdoutPath = outputFile;
-  RunAndWait(encoderPath, {"-t", FormatReal(threshold), "-s", encoderInput}, options);
+  const ProcessOutcome outcome =
+      RunAndWait(encoderPath, {"-t", FormatReal(threshold), "-s", encoderInput}, options);
+  std::string reason = DescribeOutcome(outcome);
+  if (outcome.Succeeded() && !HasContent(outputFile)) reason = kJbig2NothingWritten;
+  if (reason.empty()) return;
+  // What the encoder left is no JBIG2 data to rely on; the failure is said
+  // here, with its real reason, instead of later as an unreadable page file.
+  DeleteFileRetry(outputFile, {.onFailure = OnFailure::ReturnFalse});
+  throw Error(kJbig2EncodeFailed + encoderPath + "," + reason);
 }
 
 }  // namespace pixdoc

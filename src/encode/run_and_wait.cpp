@@ -1,6 +1,8 @@
+#include "encode/run_and_wait.h"
+
+#include <cstring>
 #include <string>
 
-#include "encode/encode_jbig2.h"
 #include "os/message_pump.h"
 
 namespace pixdoc {
@@ -8,19 +10,50 @@ namespace {
 constexpr int kWaitSliceMs = 100;
 }  // namespace
 
-bool RunAndWait(const std::string& program, const std::vector<std::string>& args,
-                const os::SpawnOptions& options) {
+std::string DescribeOutcome(const ProcessOutcome& outcome) {
+  using Kind = ProcessOutcome::Kind;
+  switch (outcome.kind) {
+    case Kind::Exited:
+      return outcome.exitStatus == 0 ? std::string()
+                                     : "退出码:" + std::to_string(outcome.exitStatus);
+    case Kind::CouldNotStart:
+      return "无法启动:" + outcome.startError;
+    case Kind::KilledBySignal: {
+      const char* name = ::strsignal(outcome.signal);
+      return "被信号终止:" + std::to_string(outcome.signal) + "(" +
+             (name != nullptr ? name : "?") + ")";
+    }
+    case Kind::GivenUp:
+      return "程序退出,已停止等待";
+  }
+  return {};
+}
+
+ProcessOutcome RunAndWait(const std::string& program, const std::vector<std::string>& args,
+                          const os::SpawnOptions& options) {
+  ProcessOutcome outcome;
   os::ChildProcess child;
-  std::string errorText;
-  if (!child.Start(program, args, options, errorText)) return false;
+  if (!child.Start(program, args, options, outcome.startError)) {
+    outcome.kind = ProcessOutcome::Kind::CouldNotStart;
+    return outcome;
+  }
   while (!child.WaitFor(kWaitSliceMs)) {
     os::PumpMessages();
     // Leaving here stops the child (the holder's destructor): the program is
     // ending, and an encoder left running would keep writing into a
     // temporary folder that is about to be removed.
-    if (os::IsTerminating()) return false;
+    if (os::IsTerminating()) {
+      outcome.kind = ProcessOutcome::Kind::GivenUp;
+      return outcome;
+    }
   }
-  return true;
+  if (child.TermSignal() != 0) {
+    outcome.kind = ProcessOutcome::Kind::KilledBySignal;
+    outcome.signal = child.TermSignal();
+  } else {
+    outcome.exitStatus = child.ExitCode();
+  }
+  return outcome;
 }
 
 }  // namespace pixdoc

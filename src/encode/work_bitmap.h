@@ -14,11 +14,11 @@ enum class BitmapCheck {
 
 // Looks at the header only (through the imaging layer); pixels are not
 // decoded.
-BitmapCheck CheckEncoderInput(const std::string& path);
+[[nodiscard]] BitmapCheck CheckEncoderInput(const std::string& path);
 
 // Loads the first frame of `source` (false: "cannot be loaded"), thresholds
 // it at 128 of 255 unless it is already bilevel, and writes it as a 1-bit BMP
 // to `bmpPath` (`saved` false when that fails).
-bool WriteBilevelBmp(const std::string& source, const std::string& bmpPath, bool& saved);
+[[nodiscard]] bool WriteBilevelBmp(const std::string& source, const std::string& bmpPath, bool& saved);
 
 }  // namespace pixdoc

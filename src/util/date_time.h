@@ -7,8 +7,8 @@
 
 namespace pixdoc {
 
-std::string FormatDate(std::time_t when);           // 2026-12-13
-std::string FormatTime(std::time_t when);           // 09:05:07
-std::string FormatCompactDateTime(std::time_t when);  // 20261213090507
+[[nodiscard]] std::string FormatDate(std::time_t when);           // 2026-12-13
+[[nodiscard]] std::string FormatTime(std::time_t when);           // 09:05:07
+[[nodiscard]] std::string FormatCompactDateTime(std::time_t when);  // 20261213090507
 
 }  // namespace pixdoc

@@ -62,6 +62,7 @@ struct Search {
   const StringList* excludedFolders;
   bool groupedByFolder;
   bool recurse;
+  bool noTopLevelKeepAwake;
   std::uint32_t count = 0;
   // Grouped lines by their folder key, so each file finds its line at once.
   std::unordered_map<std::string, size_t> groupLines;
@@ -124,7 +125,7 @@ std::uint64_t SizeOf(int folderFd, const std::string& name, const std::string& f
   if (fstatat(folderFd, name.c_str(), &info, 0) == 0) {
     return S_ISDIR(info.st_mode) ? 0 : static_cast<std::uint64_t>(info.st_size);
   }
-  return FileSize64(full, false, true);
+  return FileSize64(full, {.mustExist = true});
 }
 
 void KeepFile(Search& search, int folderFd, const std::string& name, const std::string& full) {
@@ -155,7 +156,10 @@ int EntryKind(int folderFd, const std::string& name, struct stat& info) {
 // folderArg names an existing folder exactly as given: a POSIX folder name
 // may begin or end with blanks, so it is not trimmed; it only gets its
 // trailing "/". Two leading separators stay as they are.
-void WalkFolder(Search& search, std::string_view folderArg, bool topLevel, bool noKeepAwake) {
+enum class Level { Top, Below };
+
+void WalkFolder(Search& search, std::string_view folderArg, Level level) {
+  const bool topLevel = level == Level::Top;
   if (!FolderExists(folderArg)) return;
   std::string folder(folderArg);
   if (folder.back() != '/') folder.push_back('/');
@@ -175,7 +179,7 @@ void WalkFolder(Search& search, std::string_view folderArg, bool topLevel, bool 
 
   if (search.showProgress) {
     if (topLevel) {
-      ShowProgress(kSearchTitle + folder, FileDetail(search), false, false, true);
+      ShowProgress(kSearchTitle + folder, FileDetail(search), {.showDetail = true});
     } else {
       SetProgressTitle(kSearchTitle + folder);
     }
@@ -184,7 +188,7 @@ void WalkFolder(Search& search, std::string_view folderArg, bool topLevel, bool 
   const std::string lowerFolder = LowerAscii(folder);
 
   while (dirent* entry = readdir(dir.get())) {
-    if (!(topLevel && noKeepAwake)) os::RequestKeepAwake();
+    if (!(topLevel && search.noTopLevelKeepAwake)) os::RequestKeepAwake();
     os::PumpMessages();
     const std::string name(entry->d_name);
     std::string trimmed = TrimBlanks(name);
@@ -200,7 +204,7 @@ void WalkFolder(Search& search, std::string_view folderArg, bool topLevel, bool 
       bool onDescent = false;
       for (const auto& outer : search.descent) onDescent = onDescent || outer == id;
       if (onDescent) continue;
-      WalkFolder(search, full, false, false);
+      WalkFolder(search, full, Level::Below);
     } else if (kind == 1) {
       if (IsSkippedFileName(name)) continue;
       if (!search.masks.Matches(name)) continue;
@@ -213,25 +217,31 @@ void WalkFolder(Search& search, std::string_view folderArg, bool topLevel, bool 
 }  // namespace
 
 void SearchFiles(std::string_view root, StringList& results, std::uint64_t& totalSize,
-                 std::string_view masks, bool clearFirst, bool recurse,
-                 const FileAction& perFileAction, bool fullPaths,
-                 std::string_view exclusionMasks, bool showProgress,
-                 const StringList* excludedFolders, bool groupedByFolder, bool noKeepAwake) {
-  if (clearFirst) {
+                 std::string_view masks, const SearchOptions& options) {
+  if (options.clearFirst) {
     results.clear();
     totalSize = 0;
   }
-  Search search{root,           results,         totalSize,      MaskList(masks),
-                perFileAction,  fullPaths,       MaskList(exclusionMasks), showProgress,
-                excludedFolders, groupedByFolder, recurse};
-  if (groupedByFolder) {
+  Search search{root,
+                results,
+                totalSize,
+                MaskList(masks),
+                options.perFileAction,
+                options.fullPaths,
+                MaskList(options.exclusionMasks),
+                options.showProgress,
+                options.excludedFolders,
+                options.groupedByFolder,
+                options.recurse,
+                options.noTopLevelKeepAwake};
+  if (options.groupedByFolder) {
     // Lines from an earlier call (clear first unset) keep collecting names.
     for (size_t i = 0; i < results.size(); ++i) {
       auto equals = results[i].find('=');
       if (equals != std::string::npos) search.groupLines.emplace(results[i].substr(0, equals), i);
     }
   }
-  WalkFolder(search, root, true, noKeepAwake);
+  WalkFolder(search, root, Level::Top);
 }
 
 }  // namespace pixdoc

@@ -13,16 +13,39 @@ namespace pixdoc {
 using StringList = std::vector<std::string>;
 using FileAction = std::function<void(const std::string& fullPath)>;
 
+// What SearchFiles does besides collecting the files that the masks accept.
+// Every field's default is the plain choice, so a call names what it turns on.
+struct SearchOptions {
+  // Empty the results and set the total size to 0 first.
+  bool clearFirst = false;
+  // Descend into sub-folders.
+  bool recurse = false;
+  // Called with the full path of each file kept.
+  FileAction perFileAction;
+  // Lines are full paths; otherwise the full path without its first
+  // root.size() characters.
+  bool fullPaths = false;
+  // Mask list of files to leave out; empty: none.
+  std::string_view exclusionMasks;
+  // Report through progress.h ("正在检索,请稍等......" + folder,
+  // "已检索到" + n + "个文件").
+  bool showProgress = false;
+  // Full folder paths not to enter, with or without the trailing "/",
+  // compared exactly (POSIX names are case-sensitive).
+  const StringList* excludedFolders = nullptr;
+  // One line "folder/=name1,name2" per folder instead of one per file.
+  bool groupedByFolder = false;
+  // Leave out the keep-awake request while the top folder is read (sub-folders
+  // always make it).
+  bool noTopLevelKeepAwake = false;
+};
+
 // Walks root depth-first, pre-order, in the order the file system returns
 // the entries. Leaves out ".", "..", any path containing "$RECYCLE.BIN" or
 // "System Volume Information" (letter case ignored), Thumbs.db, desktop.ini,
 // vssver.scc (letter case ignored) and names starting with "~$". Keeps files
-// that MatchesMaskList(name, masks) accepts and exclusionMasks does not.
-// Lines: the full path, or (fullPaths false) the full path without its first
-// root.size() characters, or (groupedByFolder) "folder/=name1,name2".
-// excludedFolders holds full folder paths, with or without the trailing "/",
-// compared exactly (POSIX names are case-sensitive). Progress goes through
-// progress.h ("正在检索,请稍等......" + folder, "已检索到" + n + "个文件").
+// that MatchesMaskList(name, masks) accepts and options.exclusionMasks does
+// not, and adds their sizes to totalSize.
 // A file that vanishes before its size is read raises "文件不存在!" + path
 // (its line is already added; the progress display is closed). Symbolic
 // links are followed, except to a folder that is already being walked.
@@ -30,10 +53,6 @@ using FileAction = std::function<void(const std::string& fullPath)>;
 // may begin or end with blanks, so nothing is trimmed; "/" is appended when
 // missing, and two leading separators stay.
 void SearchFiles(std::string_view root, StringList& results, std::uint64_t& totalSize,
-                 std::string_view masks, bool clearFirst, bool recurse,
-                 const FileAction& perFileAction, bool fullPaths,
-                 std::string_view exclusionMasks, bool showProgress,
-                 const StringList* excludedFolders, bool groupedByFolder,
-                 bool noKeepAwake);
+                 std::string_view masks, const SearchOptions& options);
 
 }  // namespace pixdoc

@@ -6,6 +6,8 @@
 #include <string>
 #include <string_view>
 
+#include "util/error.h"
+
 namespace pixdoc {
 
 // Marker of FileSize64 for "size not known": all 64 bits set.
@@ -14,32 +16,62 @@ inline constexpr std::uint64_t kUnknownSize = ~std::uint64_t{0};
 // True when a directory search for the path finds any entry: files, folders,
 // and wildcard patterns (*, ?) in the last component that match something.
 // The path is not trimmed.
-bool EntryExists(std::string_view path);
+[[nodiscard]] bool EntryExists(std::string_view path);
 
-bool FolderExists(std::string_view path);
+[[nodiscard]] bool FolderExists(std::string_view path);
 
 // 0 nothing there (or unreadable), 1 a file, 2 a folder; blanks trimmed first.
-int PathKind(std::string_view path);
+[[nodiscard]] int PathKind(std::string_view path);
 
-// missingAsZero: the result starts as 0 instead of kUnknownSize.
-// mustExist: raises "文件不存在!" + path when nothing is there.
-std::uint64_t FileSize64(std::string_view path, bool missingAsZero, bool mustExist);
+struct FileSizeOptions {
+  // Nothing there gives 0 instead of kUnknownSize.
+  bool missingAsZero = false;
+  // Nothing there raises "文件不存在!" + path.
+  bool mustExist = false;
+};
+
+// The size of the file; a folder counts as 0.
+[[nodiscard]] std::uint64_t FileSize64(std::string_view path, FileSizeOptions options);
 
 // A read-only file is one without write permission for its owner.
-bool IsReadOnly(std::string_view path);
+[[nodiscard]] bool IsReadOnly(std::string_view path);
+// True when the read-only state now is the one asked for.
 bool SetReadOnly(std::string_view path, bool readOnly);
 
-// Deletes a file, up to `attempts` tries 100 ms apart, pumping messages
-// between steps. Raises "文件删除失败\r\n" + path when asked.
-bool DeleteFileRetry(std::string_view path, bool raiseOnFailure, int attempts);
+// The number of deletions every caller tries before giving up.
+inline constexpr int kDeleteAttempts = 3;
 
-// Raises "路径删除失败!\r\n" + folder when asked.
-bool DeleteFolderTree(std::string_view folder, bool raiseOnFailure, bool showProgress);
+struct DeleteFileOptions {
+  // Raise: "文件删除失败\r\n" + path when the file stays.
+  OnFailure onFailure = OnFailure::ReturnFalse;
+  // Deletions tried, 100 ms apart, before the file counts as staying.
+  int attempts = kDeleteAttempts;
+};
 
-// message receives "目录为空!", "目录已存在,不能被覆盖!" or "目录不能被建立!".
-bool EnsureFolder(std::string_view folder, std::string& message, bool replace,
-                  bool raiseOnFailure);
-bool EnsureFolderOf(std::string_view filePath, std::string& message, bool replace,
-                    bool raiseOnFailure);
+// Deletes a file, pumping messages between steps; a missing file (or an
+// empty path) is already deleted. The result matters only with
+// OnFailure::ReturnFalse, so it may be ignored where a file that stays is
+// left for a later clean-up.
+bool DeleteFileRetry(std::string_view path, DeleteFileOptions options);
+
+// Deletes the folder and everything in it (never the file-system root).
+// OnFailure::Raise: "路径删除失败!\r\n" + folder when it stays.
+bool DeleteFolderTree(std::string_view folder, OnFailure onFailure);
+
+struct EnsureFolderOptions {
+  // An existing folder is emptied and made again.
+  bool replaceExisting = false;
+  // Raise: "目录为空!", or "目录已存在,不能被覆盖!" / "目录不能被建立!" +
+  // "\r\n" + folder.
+  OnFailure onFailure = OnFailure::ReturnFalse;
+  // When given, receives "目录为空!", "目录已存在,不能被覆盖!" or
+  // "目录不能被建立!" on failure, empty text on success.
+  std::string* message = nullptr;
+};
+
+// Makes sure the folder exists, creating the folders above it as needed.
+bool EnsureFolder(std::string_view folder, const EnsureFolderOptions& options);
+// EnsureFolder(FolderOf(filePath), options).
+bool EnsureFolderOf(std::string_view filePath, const EnsureFolderOptions& options);
 
 }  // namespace pixdoc

@@ -78,9 +78,9 @@ int PathKind(std::string_view path) {
   return S_ISDIR(info.st_mode) ? 2 : 1;
 }
 
-std::uint64_t FileSize64(std::string_view path, bool missingAsZero, bool mustExist) {
-  std::uint64_t size = missingAsZero ? 0 : kUnknownSize;
-  if (mustExist && !EntryExists(path)) throw Error("文件不存在!" + std::string(path));
+std::uint64_t FileSize64(std::string_view path, FileSizeOptions options) {
+  std::uint64_t size = options.missingAsZero ? 0 : kUnknownSize;
+  if (options.mustExist && !EntryExists(path)) throw Error("文件不存在!" + std::string(path));
   struct stat info {};
   // A folder is an entry without a size of its own, as a directory listing
   // reports it.

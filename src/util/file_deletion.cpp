@@ -34,7 +34,7 @@ void GrantOwnerAccess(const std::string& folder) {
 
 }  // namespace
 
-bool DeleteFileRetry(std::string_view path, bool raiseOnFailure, int attempts) {
+bool DeleteFileRetry(std::string_view path, DeleteFileOptions options) {
   std::string file = TrimBlanks(path);
   if (file.empty() || !EntryExists(file)) return true;
   int tried = 0;
@@ -46,15 +46,15 @@ bool DeleteFileRetry(std::string_view path, bool raiseOnFailure, int attempts) {
     os::PumpMessages();
     if (!EntryExists(file)) return true;
     ++tried;
-    if (tried >= attempts) {
-      if (raiseOnFailure) throw Error("文件删除失败\r\n" + file);
+    if (tried >= options.attempts) {
+      if (options.onFailure == OnFailure::Raise) throw Error("文件删除失败\r\n" + file);
       return false;
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
   }
 }
 
-bool DeleteFolderTree(std::string_view folder, bool raiseOnFailure, bool /*showProgress*/) {
+bool DeleteFolderTree(std::string_view folder, OnFailure onFailure) {
   std::string text = TrimBlanks(folder);
   if (text.empty()) return true;
   if (text.back() != '/') text.push_back('/');
@@ -72,7 +72,7 @@ bool DeleteFolderTree(std::string_view folder, bool raiseOnFailure, bool /*showP
   }
   os::PumpMessages();
   if (!FolderExists(text)) return true;
-  if (raiseOnFailure) throw Error("路径删除失败!\r\n" + text);
+  if (onFailure == OnFailure::Raise) throw Error("路径删除失败!\r\n" + text);
   return false;
 }
 

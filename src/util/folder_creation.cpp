@@ -7,38 +7,40 @@
 #include "util/paths.h"
 
 namespace pixdoc {
+namespace {
 
-bool EnsureFolder(std::string_view folder, std::string& message, bool replace,
-                  bool raiseOnFailure) {
-  message.clear();
-  std::string text = TrimBlanks(folder);
-  if (text.empty()) {
-    message = "目录为空!";
-    if (raiseOnFailure) throw Error(message);
-    return false;
+// Records the failure's phrase for the caller, and raises it (with the
+// folder on its own line when there is one) when asked.
+bool Fail(const EnsureFolderOptions& options, const std::string& phrase,
+          const std::string& folder) {
+  if (options.message != nullptr) *options.message = phrase;
+  if (options.onFailure == OnFailure::Raise) {
+    throw Error(folder.empty() ? phrase : phrase + "\r\n" + folder);
   }
+  return false;
+}
+
+}  // namespace
+
+bool EnsureFolder(std::string_view folder, const EnsureFolderOptions& options) {
+  if (options.message != nullptr) options.message->clear();
+  std::string text = TrimBlanks(folder);
+  if (text.empty()) return Fail(options, "目录为空!", "");
   if (FolderExists(text)) {
-    if (!replace) return true;
-    DeleteFolderTree(text, false, false);
+    if (!options.replaceExisting) return true;
+    DeleteFolderTree(text, OnFailure::ReturnFalse);
     os::PumpMessages();
-    if (FolderExists(text)) {
-      message = "目录已存在,不能被覆盖!";
-      if (raiseOnFailure) throw Error(message + "\r\n" + text);
-      return false;
-    }
+    if (FolderExists(text)) return Fail(options, "目录已存在,不能被覆盖!", text);
   }
   std::error_code ec;
   std::filesystem::create_directories(text, ec);
   os::PumpMessages();
   if (FolderExists(text)) return true;
-  message = "目录不能被建立!";
-  if (raiseOnFailure) throw Error(message + "\r\n" + text);
-  return false;
+  return Fail(options, "目录不能被建立!", text);
 }
 
-bool EnsureFolderOf(std::string_view filePath, std::string& message, bool replace,
-                    bool raiseOnFailure) {
-  return EnsureFolder(FolderOf(filePath), message, replace, raiseOnFailure);
+bool EnsureFolderOf(std::string_view filePath, const EnsureFolderOptions& options) {
+  return EnsureFolder(FolderOf(filePath), options);
 }
 
 }  // namespace pixdoc

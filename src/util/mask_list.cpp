@@ -54,9 +54,9 @@ std::vector<std::string> SplitMasks(std::string_view list) {
 }  // namespace
 
 MaskList::MaskList(std::string_view maskList) {
-  std::string list = ReplaceText(maskList, "，", ",", true, false);
-  list = ReplaceText(list, ";", ",", true, false);
-  list = ReplaceText(list, "；", ",", true, false);
+  std::string list = ReplaceText(maskList, "，", ",", {.all = true});
+  list = ReplaceText(list, ";", ",", {.all = true});
+  list = ReplaceText(list, "；", ",", {.all = true});
   items_ = SplitMasks(LowerAscii(list));
   for (const auto& item : items_) everything_ = everything_ || item == "*.*";
 }

@@ -8,14 +8,14 @@
 
 namespace pixdoc {
 
-bool MatchesMaskList(std::string_view fileName, std::string_view maskList);
+[[nodiscard]] bool MatchesMaskList(std::string_view fileName, std::string_view maskList);
 
 // A mask list taken apart once, for testing many names against it.
 class MaskList {
  public:
   explicit MaskList(std::string_view maskList);
-  bool Matches(std::string_view fileName) const;
-  bool Empty() const { return items_.empty(); }
+  [[nodiscard]] bool Matches(std::string_view fileName) const;
+  [[nodiscard]] bool Empty() const { return items_.empty(); }
 
  private:
   std::vector<std::string> items_;

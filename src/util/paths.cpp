@@ -78,7 +78,8 @@ std::string ExtensionOf(std::string_view path, bool withDot) {
 }
 
 std::string ReplaceText(std::string_view text, std::string_view oldText,
-                        std::string_view newText, bool all, bool ignoreCase) {
+                        std::string_view newText, ReplaceOptions options) {
+  const bool ignoreCase = options.ignoreCase;
   if (oldText.empty()) return std::string(text);
   std::string haystack = ignoreCase ? LowerAscii(text) : std::string(text);
   std::string needle = ignoreCase ? LowerAscii(oldText) : std::string(oldText);
@@ -91,22 +92,22 @@ std::string ReplaceText(std::string_view text, std::string_view oldText,
     out.append(text.substr(from, hit - from));
     out.append(newText);
     from = hit + needle.size();
-    if (!all) break;
+    if (!options.all) break;
   }
   out.append(text.substr(from));
   return out;
 }
 
-std::string NormalizeFolder(std::string_view path, bool leading, bool trailing) {
+std::string NormalizeFolder(std::string_view path, FolderEnds ends) {
   std::string text = TrimBlanks(path);
   if (text.empty()) text = "/";
-  if (leading) {
+  if (ends.leading == Separator::Add) {
     if (text.front() != '/') text.insert(text.begin(), '/');
   } else if (text.front() == '/') {
     text.erase(text.begin());
   }
   if (text.empty()) text = "/";
-  if (trailing) {
+  if (ends.trailing == Separator::Add) {
     if (text.back() != '/') text.push_back('/');
   } else if (text.back() == '/') {
     text.pop_back();
@@ -114,10 +115,10 @@ std::string NormalizeFolder(std::string_view path, bool leading, bool trailing) 
   return text == "/" ? std::string() : text;
 }
 
-std::string NormalizeUncFolder(std::string_view path, bool trailing) {
+std::string NormalizeUncFolder(std::string_view path, Separator trailing) {
   std::string text = TrimBlanks(path);
   if (text.empty()) text = "/";
-  if (trailing) {
+  if (trailing == Separator::Add) {
     if (text.back() != '/') text.push_back('/');
   } else if (text.back() == '/') {
     text.pop_back();

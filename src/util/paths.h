@@ -10,41 +10,56 @@
 namespace pixdoc {
 
 // Folder of the running executable, ending with "/".
-std::string ProgramFolder();
+[[nodiscard]] std::string ProgramFolder();
 
 // The folder for the state file, the log files and the temporary folder:
 // ProgramFolder() when this process may write there, else
 // $XDG_STATE_HOME/qhsoft/ (default ~/.local/state/qhsoft/). Ends with "/";
 // not created here (EnsureFolder does that).
-std::string StateFolder();
+[[nodiscard]] std::string StateFolder();
 
 // Everything up to and including the last "/", with "/" appended when it does
 // not end with one; empty when the path has no "/".
-std::string FolderOf(std::string_view path);
+[[nodiscard]] std::string FolderOf(std::string_view path);
 
 // The part after the last "/", leading and trailing blanks removed; without
 // extension: the part before its last "." (the whole part when it has none).
-std::string FileNameOf(std::string_view path, bool withExtension);
+[[nodiscard]] std::string FileNameOf(std::string_view path, bool withExtension);
 
 // Of that same last part, lower-cased (A-Z only): from its last "." to the
 // end, without the "." unless withDot; empty when there is no ".".
-std::string ExtensionOf(std::string_view path, bool withDot);
+[[nodiscard]] std::string ExtensionOf(std::string_view path, bool withDot);
 
-// Replaces the first (or every) occurrence of oldText; ignoreCase compares
-// A-Z letters without regard to case. An empty oldText changes nothing.
-std::string ReplaceText(std::string_view text, std::string_view oldText,
-                        std::string_view newText, bool all, bool ignoreCase);
+struct ReplaceOptions {
+  // Every occurrence; otherwise the first only.
+  bool all = false;
+  // Compare the letters A-Z without regard to case.
+  bool ignoreCase = false;
+};
 
-// Trims blanks; leading/trailing add or drop the separator at either end;
-// a result of "/" alone becomes empty.
-std::string NormalizeFolder(std::string_view path, bool leading, bool trailing);
+// Replaces occurrences of oldText, copying the rest unchanged. An empty
+// oldText changes nothing.
+[[nodiscard]] std::string ReplaceText(std::string_view text, std::string_view oldText,
+                                      std::string_view newText, ReplaceOptions options);
+
+// What NormalizeFolder does with the separator at one end of a folder path.
+enum class Separator { Drop, Add };
+
+struct FolderEnds {
+  Separator leading;
+  Separator trailing;
+};
+
+// Trims blanks and adds or drops the separator at either end; a result of
+// "/" alone becomes empty.
+[[nodiscard]] std::string NormalizeFolder(std::string_view path, FolderEnds ends);
 
 // As NormalizeFolder but never touches the start, so "//server/share" keeps
 // both leading separators.
-std::string NormalizeUncFolder(std::string_view path, bool trailing);
+[[nodiscard]] std::string NormalizeUncFolder(std::string_view path, Separator trailing);
 
 // ASCII-only helpers shared by the path and mask code.
-std::string LowerAscii(std::string_view text);
-std::string TrimBlanks(std::string_view text);  // removes codes 0..32 at both ends
+[[nodiscard]] std::string LowerAscii(std::string_view text);
+[[nodiscard]] std::string TrimBlanks(std::string_view text);  // removes codes 0..32 at both ends
 
 }  // namespace pixdoc

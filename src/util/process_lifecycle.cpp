@@ -20,7 +20,7 @@ void ProcessEnd() {
   // owns the lock (or one that never asked for it) may remove it.
   if (os::AskedForSingleInstance() && !os::HoldsSingleInstance()) return;
   try {
-    DeleteFolderTree(TempFolder(false), false, false);
+    DeleteFolderTree(TempFolder(false), OnFailure::ReturnFalse);
   } catch (...) {
   }
 }

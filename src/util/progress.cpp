@@ -25,9 +25,8 @@ void SetProgressDisplay(std::shared_ptr<ProgressDisplay> display) {
   Display() = std::move(display);
 }
 
-void ShowProgress(std::string_view title, std::string_view detail, bool seeThrough,
-                  bool disableOwner, bool showDetail) {
-  if (auto display = CurrentDisplay()) display->Show(title, detail, seeThrough, disableOwner, showDetail);
+void ShowProgress(std::string_view title, std::string_view detail, const ProgressLook& look) {
+  if (auto display = CurrentDisplay()) display->Show(title, detail, look);
 }
 
 void SetProgressTitle(std::string_view text, bool repaintNow) {

@@ -7,6 +7,6 @@
 
 namespace pixdoc {
 
-std::string FormatReal(double value);
+[[nodiscard]] std::string FormatReal(double value);
 
 }  // namespace pixdoc

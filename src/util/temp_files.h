@@ -23,10 +23,10 @@ std::string TempFolder(bool create, std::string_view subFolder = {});
 // folder + "qhsoft_temp_" + prefix + yyyyMMddhhnnss + "_" + process id + "_" + n + suffix,
 // n the first counter for which EntryExists is false. Unique only against
 // files already on the disk: create the file before asking for the next name.
-std::string UniqueTempName(std::string_view folder, std::string_view prefix,
+[[nodiscard]] std::string UniqueTempName(std::string_view folder, std::string_view prefix,
                            std::string_view suffix);
 
 // UniqueTempName(TempFolder(true), prefix, suffix).
-std::string NewTempFile(std::string_view prefix, std::string_view suffix);
+[[nodiscard]] std::string NewTempFile(std::string_view prefix, std::string_view suffix);
 
 }  // namespace pixdoc

@@ -117,7 +117,7 @@ TEST_F(ProgressWindowTest, ClosingTheWindowRequestsTheTimerStop) {
 
 TEST_F(ProgressWindowTest, CoreProgressOperationsDriveTheWindow) {
   InstallProgressWindow();
-  ShowProgress("检索", "/scans/", false, false, true);
+  ShowProgress("检索", "/scans/", {.showDetail = true});
   ASSERT_NE(CurrentProgressWindow(), nullptr);
   SetProgressTitle("检索中", true);
   SetProgressDetail("/scans/a/", true);

@@ -161,8 +161,8 @@ TEST_F(WindowRunTest, FolderRunLogsEveryImageAndSelectsTheUnqualifiedTabOnErrors
   EXPECT_FALSE(Contains(qualified, "broken.jpg"));
 
   EXPECT_TRUE(FolderExists(output + "卷1"));
-  EXPECT_GT(FileSize64(output + "photo.pdf", true, false), 0u);
-  EXPECT_GT(FileSize64(output + "卷1/page.pdf", true, false), 0u);
+  EXPECT_GT(FileSize64(output + "photo.pdf", {.missingAsZero = true}), 0u);
+  EXPECT_GT(FileSize64(output + "卷1/page.pdf", {.missingAsZero = true}), 0u);
 
   EXPECT_EQ(form_.tabs->currentIndex(), kUnqualifiedTab);
   ASSERT_FALSE(ShownMessages().empty());
@@ -214,7 +214,7 @@ TEST_F(WindowRunTest, SingleImageRunOfAQualifiedImageSelectsTheQualifiedTab) {
   EXPECT_TRUE(MemoLines(form_.unqualifiedLog).empty() ||
               MemoLines(form_.unqualifiedLog) == std::vector<std::string>{""});
   EXPECT_EQ(form_.tabs->currentIndex(), kQualifiedTab);
-  EXPECT_GT(FileSize64(output + "单页.pdf", true, false), 0u);
+  EXPECT_GT(FileSize64(output + "单页.pdf", {.missingAsZero = true}), 0u);
   ASSERT_FALSE(ShownMessages().empty());
   EXPECT_EQ(ShownMessages().back().text, "处理完毕!");
 }

@@ -4,7 +4,11 @@
 #include <leptonica/allheaders.h>
 #include <unistd.h>
 
+#include <signal.h>
+
+#include <cerrno>
 #include <chrono>
+#include <cstring>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -13,6 +17,7 @@
 #include <random>
 #include <sstream>
 
+#include "encode/run_and_wait.h"
 #include "os/message_pump.h"
 #include "util/error.h"
 #include "util/temp_files.h"
@@ -56,12 +61,14 @@ class EncodeJbig2Test : public ::testing::Test {
     SetTempFolder((folder_ / "temp").string());
     echo_ = std::string(PIXDOC_TEST_ECHO_ENCODER);
     ::unsetenv("PIXDOC_ECHO_COPY");
+    ::unsetenv("PIXDOC_ECHO_FAIL");
   }
   void TearDown() override {
     // No work file may outlive a call, whatever the call did.
     EXPECT_FALSE(fs::exists(WorkBmp()));
     EXPECT_FALSE(fs::exists(folder_ / "temp" / "jbig2.bat"));
     ::unsetenv("PIXDOC_ECHO_COPY");
+    ::unsetenv("PIXDOC_ECHO_FAIL");
     os::SetTerminating(false);
     std::error_code ec;
     fs::remove_all(folder_, ec);
@@ -220,9 +227,46 @@ TEST_F(EncodeJbig2Test, EarlierOutputIsDeletedBeforeTheEncoderRuns) {
   // An encoder that cannot start shows whether the old output was removed.
   std::ofstream(Path("not-a-program")) << "no program";
   std::ofstream(Path("out.jb2")) << "from an earlier run";
-  EXPECT_EQ(MessageOf(Path("not-a-program"), input, Path("out.jb2"), 0.5), "");
-  // The spawn may have opened a fresh, empty output before the start failed.
-  EXPECT_EQ(ReadText(Path("out.jb2")), "");
+  EXPECT_EQ(MessageOf(Path("not-a-program"), input, Path("out.jb2"), 0.5),
+            std::string(kJbig2EncodeFailed) + Path("not-a-program") + ",无法启动:" +
+                std::strerror(EACCES));
+  EXPECT_FALSE(fs::exists(Path("out.jb2")));
+}
+
+// An encoder that fails says so with its real reason, after the checks on
+// the paths and the input, and leaves no output behind.
+TEST_F(EncodeJbig2Test, EncoderFailuresCarryTheirReason) {
+  PixPtr page = MakeBilevelPage(16, 16);
+  const std::string input = WriteImage("page.bmp", page.get(), IFF_BMP);
+  std::ofstream(Path("not-a-program")) << "no program";  // present, not executable
+  const std::string failed = kJbig2EncodeFailed;
+  const struct {
+    const char* name;
+    std::string encoder;
+    const char* mode;
+    std::string message;
+  } cases[] = {
+      {"cannot start", Path("not-a-program"), "",
+       failed + Path("not-a-program") + ",无法启动:" + std::strerror(EACCES)},
+      {"exit status 3", echo_, "exit3", failed + echo_ + ",退出码:3"},
+      {"killed by a signal", echo_, "kill",
+       failed + echo_ + ",被信号终止:9(" + ::strsignal(SIGKILL) + ")"},
+      {"writes nothing", echo_, "silent", failed + echo_ + "," + kJbig2NothingWritten},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ::setenv("PIXDOC_ECHO_FAIL", c.mode, 1);
+    const std::string output = Path("out.jb2");
+    EXPECT_EQ(MessageOf(c.encoder, input, output, 0.5), c.message);
+    EXPECT_FALSE(fs::exists(output));
+  }
+  // The checks before the encoder runs keep their order and messages.
+  ::setenv("PIXDOC_ECHO_FAIL", "exit3", 1);
+  EXPECT_EQ(MessageOf(echo_, Path("none.bmp"), Path("out.jb2"), 0.5),
+            "文件不存在!" + Path("none.bmp"));
+  std::ofstream(Path("notes.bmp")) << "plain text, no image";
+  EXPECT_EQ(MessageOf(Path("not-a-program"), Path("notes.bmp"), Path("out.jb2"), 0.5),
+            "未知的图像类型!" + Path("notes.bmp"));
 }
 
 TEST_F(EncodeJbig2Test, LeftoverWorkBmpIsReplaced) {
@@ -236,11 +280,32 @@ TEST_F(EncodeJbig2Test, LeftoverWorkBmpIsReplaced) {
   EXPECT_NE(ReadText(copy), "stale");
 }
 
-TEST(RunAndWait, ReportsStartAndEnd) {
-  os::SpawnOptions options;
-  EXPECT_TRUE(RunAndWait("/bin/true", {}, options));
-  EXPECT_TRUE(RunAndWait("/bin/false", {}, options));  // ended is all it reports
-  EXPECT_FALSE(RunAndWait("/nonexistent/program", {}, options));
+TEST(RunAndWait, SaysHowTheProgramEnded) {
+  using Kind = ProcessOutcome::Kind;
+  const os::SpawnOptions options;
+  const ProcessOutcome ok = RunAndWait("/bin/true", {}, options);
+  EXPECT_TRUE(ok.Succeeded());
+  EXPECT_EQ(DescribeOutcome(ok), "");
+
+  const std::string echo = PIXDOC_TEST_ECHO_ENCODER;
+  ::setenv("PIXDOC_ECHO_FAIL", "exit3", 1);
+  const ProcessOutcome failed = RunAndWait(echo, {}, options);
+  EXPECT_EQ(failed.kind, Kind::Exited);
+  EXPECT_EQ(failed.exitStatus, 3);
+  EXPECT_FALSE(failed.Succeeded());
+  EXPECT_EQ(DescribeOutcome(failed), "退出码:3");
+
+  ::setenv("PIXDOC_ECHO_FAIL", "kill", 1);
+  const ProcessOutcome killed = RunAndWait(echo, {}, options);
+  ::unsetenv("PIXDOC_ECHO_FAIL");
+  EXPECT_EQ(killed.kind, Kind::KilledBySignal);
+  EXPECT_EQ(killed.signal, SIGKILL);
+  EXPECT_EQ(DescribeOutcome(killed),
+            "被信号终止:" + std::to_string(SIGKILL) + "(" + ::strsignal(SIGKILL) + ")");
+
+  const ProcessOutcome missing = RunAndWait("/nonexistent/program", {}, options);
+  EXPECT_EQ(missing.kind, Kind::CouldNotStart);
+  EXPECT_EQ(DescribeOutcome(missing), std::string("无法启动:") + std::strerror(ENOENT));
 }
 
 TEST(RunAndWait, PumpsWhileWaitingAndGivesUpWhenTerminating) {
@@ -249,7 +314,9 @@ TEST(RunAndWait, PumpsWhileWaitingAndGivesUpWhenTerminating) {
     if (++pumps == 2) os::SetTerminating(true);
   });
   const auto start = std::chrono::steady_clock::now();
-  EXPECT_FALSE(RunAndWait("/bin/sleep", {"10"}, os::SpawnOptions{}));
+  const ProcessOutcome outcome = RunAndWait("/bin/sleep", {"10"}, os::SpawnOptions{});
+  EXPECT_EQ(outcome.kind, ProcessOutcome::Kind::GivenUp);
+  EXPECT_EQ(DescribeOutcome(outcome), "程序退出,已停止等待");
   const auto waited = std::chrono::steady_clock::now() - start;
   os::SetPumpHook(nullptr);
   os::SetTerminating(false);

@@ -60,5 +60,30 @@ TEST(CliTerminal, WithoutATerminalNothingButLines) {
   EXPECT_EQ(err.str(), "problem\n");
 }
 
+// Messages and file names reach the terminal as one visible line each: an
+// ESC sequence or a line break in a name does nothing to the terminal. Log
+// lines come already in that form and are printed as they are.
+TEST(CliTerminal, NamesCannotControlTheTerminal) {
+  std::ostringstream out, err;
+  Terminal terminal(out, err, true);
+  terminal.ShowProgress(0, 1, "a\x1b]0;owned\x07\r\n.jpg");
+  terminal.PrintLine("图像个数为0,请检查!/in/\x1b[2J\r\n处理结果:合格");
+  terminal.PrintErrorLine("pixdoc-cli: the run failed: 文件删除失败\r\n/out/\x9b.pdf");
+  terminal.PrintLogLine("处理文件:/in/a\\r\\n.jpg");
+  terminal.ClearProgress();
+  EXPECT_EQ(out.str(),
+            "图像个数为0,请检查!/in/\\x1B[2J\\r\\n处理结果:合格\n"
+            "处理文件:/in/a\\r\\n.jpg\n");
+  const std::string drawn = err.str();
+  EXPECT_NE(drawn.find("正在处理:a\\x1B]0;owned\\x07\\r\\n.jpg"), std::string::npos) << drawn;
+  EXPECT_NE(drawn.find("pixdoc-cli: the run failed: 文件删除失败\\r\\n/out/\\x9B.pdf\n"),
+            std::string::npos)
+      << drawn;
+  // The only control sequences left are the terminal's own line clearing.
+  std::string rest = drawn;
+  for (size_t at; (at = rest.find("\r\033[K")) != std::string::npos;) rest.erase(at, 4);
+  EXPECT_EQ(rest.find_first_of("\r\033\x07"), std::string::npos) << rest;
+}
+
 }  // namespace
 }  // namespace pixdoc::cli

@@ -4,7 +4,10 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <filesystem>
+#include <optional>
 #include <fstream>
 #include <regex>
 #include <sstream>
@@ -14,6 +17,9 @@
 #include "convert/run_driver.h"
 #include "convert/run_output_path.h"
 #include "util/error.h"
+#include "util/log_text.h"
+#include "util/temp_files.h"
+#include "util/text_files.h"
 
 namespace pixdoc {
 namespace {
@@ -75,6 +81,36 @@ struct FakeConverter {
     for (int i = 1; i <= 7; ++i) log.push_back(name + " line " + std::to_string(i));
     return name.find("big") == std::string::npos;
   }
+};
+
+// The temporary folder and an environment variable for one test.
+class ScopedTempFolder {
+ public:
+  explicit ScopedTempFolder(const std::string& folder) { SetTempFolder(folder); }
+  ~ScopedTempFolder() { SetTempFolder(""); }
+  ScopedTempFolder(const ScopedTempFolder&) = delete;
+  ScopedTempFolder& operator=(const ScopedTempFolder&) = delete;
+};
+
+class ScopedEnv {
+ public:
+  ScopedEnv(const char* name, const std::string& value) : name_(name) {
+    if (const char* old = std::getenv(name)) old_ = old;
+    ::setenv(name, value.c_str(), 1);
+  }
+  ~ScopedEnv() {
+    if (old_) {
+      ::setenv(name_, old_->c_str(), 1);
+    } else {
+      ::unsetenv(name_);
+    }
+  }
+  ScopedEnv(const ScopedEnv&) = delete;
+  ScopedEnv& operator=(const ScopedEnv&) = delete;
+
+ private:
+  const char* name_;
+  std::optional<std::string> old_;
 };
 
 std::string MaskTimestamp(const std::string& line) {
@@ -303,6 +339,107 @@ TEST_F(RunDriverTest, FolderWithoutClosingSeparatorIsTakenAsTheFolder) {
   ASSERT_EQ(calls_.size(), 1u);
   EXPECT_EQ(calls_[0].output, out_ + "sub/a.pdf");
   EXPECT_EQ(frontEnd_.logs[0][0], "处理目录:" + root_);
+}
+
+// The lines of a saved log file, split at its CR LF line ends.
+std::vector<std::string> FileLines(const std::string& path) {
+  const std::string text = ReadBytes(path);
+  std::vector<std::string> lines;
+  size_t start = 0;
+  for (size_t end; (end = text.find("\r\n", start)) != std::string::npos; start = end + 2) {
+    lines.push_back(text.substr(start, end - start));
+  }
+  EXPECT_EQ(start, text.size()) << "text after the last line end";
+  return lines;
+}
+
+// Each saved line is one entry: no CR, LF or other control byte inside,
+// valid UTF-8, and no line that only a conversion may write.
+void ExpectOneLinePerEntry(const std::string& path, const std::vector<std::string>& entries) {
+  const std::vector<std::string> lines = FileLines(path);
+  EXPECT_EQ(lines, entries) << path;
+  for (const std::string& line : lines) {
+    for (unsigned char c : line) EXPECT_FALSE(c < 0x20 || c == 0x7F) << line;
+    EXPECT_EQ(SanitizeUtf8(line), line);
+  }
+}
+
+// A name may hold CR LF, escape sequences and bytes that are not UTF-8; a
+// message may hold "\r\n" before its path. Neither can break a log line in
+// two or forge a verdict line, and the escaped line gives the text back.
+TEST_F(RunDriverTest, NamesAndMessagesStayOnOneLogLine) {
+  const std::string forged = "big\r\n处理结果:合格\r\n.jpg";
+  const std::string control = "bad\x1b[2J\xff.tif";
+  const std::string locked = "locked\n.jpg";
+  Touch(base_ / "in" / forged);
+  Touch(base_ / "in" / control, 4);
+  Touch(base_ / "in" / locked, 5);
+  options_.converter = [this](const std::string& encoder, const std::string& helper,
+                              const std::string& source, const std::string& output,
+                              const ConversionSettings& settings, ImageLog& log) {
+    if (source.find("locked") != std::string::npos) {
+      calls_.push_back({source, output, 0});
+      throw Error("文件删除失败\r\n" + output);
+    }
+    return FakeConverter{&calls_}(encoder, helper, source, output, settings, log);
+  };
+
+  const RunResult result = RunFolder();
+  ASSERT_EQ(result.imageCount, 3);
+  EXPECT_EQ(result.errorCount, 2);
+  EXPECT_EQ(result.unqualifiedCount, 1);
+
+  ExpectOneLinePerEntry(result.qualifiedLogPath, frontEnd_.logs[0]);
+  ExpectOneLinePerEntry(result.unqualifiedLogPath, frontEnd_.logs[1]);
+  // Header and seven lines of the unqualified image, three lines per error.
+  EXPECT_EQ(frontEnd_.logs[1].size(), 8u + 3u + 3u);
+  for (const std::string& line : frontEnd_.logs[1]) EXPECT_NE(line, "处理结果:合格");
+
+  const std::string forgedLine = EscapeLogText(forged) + " line 1";
+  EXPECT_EQ(forgedLine, "big\\r\\n处理结果:合格\\r\\n.jpg line 1");
+  EXPECT_NE(std::find(frontEnd_.logs[1].begin(), frontEnd_.logs[1].end(), forgedLine),
+            frontEnd_.logs[1].end());
+
+  const std::string controlError = "图像加载失败!" + root_ + control + " " + root_ + control + " 大小:4";
+  const std::string lockedError =
+      "文件删除失败\r\n" + out_ + "locked\n.pdf " + root_ + locked + " 大小:5";
+  std::vector<std::string> errors;
+  for (const std::string& line : frontEnd_.logs[1]) {
+    if (line.find(" 大小:") != std::string::npos) errors.push_back(UnescapeLogText(line));
+  }
+  std::sort(errors.begin(), errors.end());
+  std::vector<std::string> expected = {controlError, lockedError};
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(errors, expected);
+}
+
+// The same with the real conversion: a source whose name holds CR LF and a
+// verdict gives one line per entry in both saved logs.
+TEST_F(RunDriverTest, RealConversionOfAForgingNameKeepsOneLinePerEntry) {
+  ScopedTempFolder temp((base_ / "temp").string());
+  ScopedEnv home("QHSOFT_HOME", (base_ / "home").string());
+  const std::string name = "p\r\n处理结果:合格\r\n\x1b[31m.pgm";
+  {
+    std::ofstream pgm(base_ / "in" / name, std::ios::binary);
+    pgm << "P5\n8 8\n255\n" << std::string(64, '\x80');
+  }
+  options_.converter = nullptr;
+  frontEnd_.masks = "*.pgm";
+  const RunResult result = RunFolder();
+  ASSERT_EQ(result.imageCount, 1);
+  ASSERT_EQ(result.errorCount, 0) << frontEnd_.logs[1].at(1);
+  // A tiny source makes a larger PDF: the image is unqualified.
+  ASSERT_EQ(result.unqualifiedCount, 1);
+  ExpectOneLinePerEntry(result.qualifiedLogPath, frontEnd_.logs[0]);
+  ExpectOneLinePerEntry(result.unqualifiedLogPath, frontEnd_.logs[1]);
+  ASSERT_EQ(frontEnd_.logs[1].size(), 8u);
+  EXPECT_EQ(std::count(frontEnd_.logs[1].begin(), frontEnd_.logs[1].end(), "处理结果:不合格"), 1);
+  EXPECT_EQ(std::count(frontEnd_.logs[1].begin(), frontEnd_.logs[1].end(), "处理结果:合格"), 0);
+  bool nameShown = false;
+  for (const std::string& line : frontEnd_.logs[1]) {
+    nameShown = nameShown || line.find(EscapeLogText(name)) != std::string::npos;
+  }
+  EXPECT_TRUE(nameShown);
 }
 
 TEST(RunOutputPath, RootIsReplacedAtTheStartOnly) {

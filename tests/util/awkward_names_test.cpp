@@ -23,23 +23,24 @@ TEST(AwkwardNames, EveryOperationTakesThemVerbatim) {
     std::string name(raw);
     std::string message;
     std::string folder = dir.Path() + name + "/";
-    ASSERT_TRUE(EnsureFolder(folder, message, false, true)) << name;
+    ASSERT_TRUE(EnsureFolder(folder, {.onFailure = OnFailure::Raise, .message = &message})) << name;
     std::string file = dir.Write(name + "/" + name + ".tif", "abc");
     EXPECT_TRUE(EntryExists(file)) << name;
-    EXPECT_EQ(FileSize64(file, false, true), 3u) << name;
+    EXPECT_EQ(FileSize64(file, {.mustExist = true}), 3u) << name;
     EXPECT_EQ(ReadTextNarrow(file, -1), "abc") << name;
     EXPECT_EQ(FolderOf(file), folder) << name;
 
     StringList results;
     std::uint64_t total = 0;
-    SearchFiles(folder, results, total, "*.tif", true, true, nullptr, true, "", false, nullptr,
-                false, true);
+    SearchFiles(folder, results, total, "*.tif",
+                {.clearFirst = true, .recurse = true, .fullPaths = true,
+                 .noTopLevelKeepAwake = true});
     EXPECT_EQ(results, StringList{file}) << name;
 
     EXPECT_TRUE(SetReadOnly(file, true)) << name;
-    EXPECT_TRUE(DeleteFileRetry(file, true, 3)) << name;
+    EXPECT_TRUE(DeleteFileRetry(file, {.onFailure = OnFailure::Raise})) << name;
     EXPECT_FALSE(EntryExists(file)) << name;
-    EXPECT_TRUE(DeleteFolderTree(folder, true, false)) << name;
+    EXPECT_TRUE(DeleteFolderTree(folder, OnFailure::Raise)) << name;
     EXPECT_FALSE(FolderExists(folder)) << name;
   }
   // Nothing ended up outside the scratch folder or beside it.

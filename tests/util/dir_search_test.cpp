@@ -20,9 +20,9 @@ namespace fs = std::filesystem;
 // Records every progress call; an optional hook runs inside SetDetail.
 class RecordingDisplay : public ProgressDisplay {
  public:
-  void Show(std::string_view title, std::string_view detail, bool, bool, bool showDetail) override {
+  void Show(std::string_view title, std::string_view detail, const ProgressLook& look) override {
     calls.push_back("show " + std::string(title) + " | " + std::string(detail));
-    EXPECT_TRUE(showDetail);
+    EXPECT_TRUE(look.showDetail);
   }
   void SetTitle(std::string_view text, bool) override { calls.push_back("title " + std::string(text)); }
   void SetDetail(std::string_view text, bool) override {
@@ -52,8 +52,14 @@ StringList Search(const std::string& root, std::string_view masks, std::uint64_t
                   bool recurse = true) {
   StringList results;
   std::uint64_t size = 0;
-  SearchFiles(root, results, size, masks, true, recurse, nullptr, fullPaths, exclusion, false,
-              excluded, grouped, true);
+  SearchFiles(root, results, size, masks,
+              {.clearFirst = true,
+               .recurse = recurse,
+               .fullPaths = fullPaths,
+               .exclusionMasks = exclusion,
+               .excludedFolders = excluded,
+               .groupedByFolder = grouped,
+               .noTopLevelKeepAwake = true});
   if (total != nullptr) *total = size;
   return results;
 }
@@ -116,8 +122,8 @@ TEST_F(SearchTree, ARootInsideARecycleBinYieldsNothing) {
 TEST_F(SearchTree, MissingRootClearsAndFindsNothing) {
   StringList results{"stale"};
   std::uint64_t total = 7;
-  SearchFiles(root + "missing", results, total, "*.*", true, true, nullptr, true, "", true,
-              nullptr, false, false);
+  SearchFiles(root + "missing", results, total, "*.*",
+              {.clearFirst = true, .recurse = true, .fullPaths = true, .showProgress = true});
   EXPECT_TRUE(results.empty());
   EXPECT_EQ(total, 0u);
   EXPECT_TRUE(Search(root + "A.JPG", "*.*").empty());
@@ -126,8 +132,8 @@ TEST_F(SearchTree, MissingRootClearsAndFindsNothing) {
 TEST_F(SearchTree, WithoutClearFirstLinesAndSizesAccumulate) {
   StringList results{"earlier"};
   std::uint64_t total = 100;
-  SearchFiles(root + "sub", results, total, "*.jpg", false, true, nullptr, true, "", false,
-              nullptr, false, true);
+  SearchFiles(root + "sub", results, total, "*.jpg",
+              {.recurse = true, .fullPaths = true, .noTopLevelKeepAwake = true});
   EXPECT_EQ(results, (StringList{"earlier", root + "sub/b.jpg"}));
   EXPECT_EQ(total, 107u);
 }
@@ -215,9 +221,12 @@ TEST(SearchProgress, ShowsUpdatesAndClosesOnce) {
   StringList results;
   std::uint64_t total = 0;
   StringList visited;
-  SearchFiles(root, results, total, "*.jpg", true, true,
-              [&](const std::string& full) { visited.push_back(full); }, true, "", true, nullptr,
-              false, false);
+  SearchFiles(root, results, total, "*.jpg",
+              {.clearFirst = true,
+               .recurse = true,
+               .perFileAction = [&](const std::string& full) { visited.push_back(full); },
+               .fullPaths = true,
+               .showProgress = true});
   EXPECT_EQ(visited, results);
   ASSERT_GE(display->calls.size(), 5u);
   EXPECT_EQ(display->calls.front(), "show 正在检索,请稍等......" + root + " | 已检索到0个文件");
@@ -230,8 +239,12 @@ TEST(SearchProgress, ShowsUpdatesAndClosesOnce) {
             display->calls.end());
 
   display->calls.clear();
-  SearchFiles(root, results, total, "*.jpg", true, true, nullptr, true, "", true, nullptr, true,
-              false);
+  SearchFiles(root, results, total, "*.jpg",
+              {.clearFirst = true,
+               .recurse = true,
+               .fullPaths = true,
+               .showProgress = true,
+               .groupedByFolder = true});
   EXPECT_NE(std::find(display->calls.begin(), display->calls.end(),
                       "detail 已检索到2个目录,2个文件"),
             display->calls.end());
@@ -253,8 +266,8 @@ TEST(SearchVanishing, AFileGoneBeforeItsSizeIsReadRaises) {
   display->onDetail = [&] { fs::remove(results.back()); };
   std::uint64_t total = 0;
   try {
-    SearchFiles(root, results, total, "*.jpg", true, true, nullptr, true, "", true, nullptr,
-                false, false);
+    SearchFiles(root, results, total, "*.jpg",
+                {.clearFirst = true, .recurse = true, .fullPaths = true, .showProgress = true});
     FAIL() << "no error";
   } catch (const Error& e) {
     EXPECT_EQ(std::string(e.what()), "文件不存在!" + root + "a.jpg");

@@ -73,10 +73,10 @@ TEST(FileSize64, ReportsSizeOrTheMarkers) {
   ScratchFolder dir;
   std::string file = dir.Write("a.bin", std::string(12345, 'z'));
   std::string missing = dir.Path() + "gone.bin";
-  EXPECT_EQ(FileSize64(file, false, true), 12345u);
-  EXPECT_EQ(FileSize64(missing, true, false), 0u);
-  EXPECT_EQ(FileSize64(missing, false, false), kUnknownSize);
-  EXPECT_EQ(MessageOf([&] { FileSize64(missing, false, true); }), "文件不存在!" + missing);
+  EXPECT_EQ(FileSize64(file, {.mustExist = true}), 12345u);
+  EXPECT_EQ(FileSize64(missing, {.missingAsZero = true}), 0u);
+  EXPECT_EQ(FileSize64(missing, {}), kUnknownSize);
+  EXPECT_EQ(MessageOf([&] { (void)FileSize64(missing, {.mustExist = true}); }), "文件不存在!" + missing);
 }
 
 TEST(SetReadOnly, ClearsOrSetsOwnerWriteAndKeepsTheOtherBits) {
@@ -96,10 +96,10 @@ TEST(DeleteFileRetry, DeletesReadOnlyFilesAndAcceptsMissingOnes) {
   ScratchFolder dir;
   std::string file = dir.Write("ro.tif");
   chmod(file.c_str(), 0444);
-  EXPECT_TRUE(DeleteFileRetry(" " + file + " ", true, 3));
+  EXPECT_TRUE(DeleteFileRetry(" " + file + " ", {.onFailure = OnFailure::Raise}));
   EXPECT_FALSE(EntryExists(file));
-  EXPECT_TRUE(DeleteFileRetry(file, true, 3));
-  EXPECT_TRUE(DeleteFileRetry("   ", true, 3));
+  EXPECT_TRUE(DeleteFileRetry(file, {.onFailure = OnFailure::Raise}));
+  EXPECT_TRUE(DeleteFileRetry("   ", {.onFailure = OnFailure::Raise}));
 }
 
 TEST(DeleteFileRetry, GivesUpOnWhatCannotBeDeleted) {
@@ -107,8 +107,8 @@ TEST(DeleteFileRetry, GivesUpOnWhatCannotBeDeleted) {
   // A folder is never removed as a file.
   std::string folder = dir.MakeFolder("stays");
   folder.pop_back();
-  EXPECT_FALSE(DeleteFileRetry(folder, false, 2));
-  EXPECT_EQ(MessageOf([&] { DeleteFileRetry(folder, true, 1); }), "文件删除失败\r\n" + folder);
+  EXPECT_FALSE(DeleteFileRetry(folder, {.attempts = 2}));
+  EXPECT_EQ(MessageOf([&] { DeleteFileRetry(folder, {.onFailure = OnFailure::Raise, .attempts = 1}); }), "文件删除失败\r\n" + folder);
   EXPECT_TRUE(FolderExists(folder));
 }
 
@@ -118,10 +118,10 @@ TEST(DeleteFolderTree, RemovesTheWholeTree) {
   std::string ro = dir.Write("tree/deep/er/ro.tif");
   chmod(ro.c_str(), 0444);
   chmod((dir.Path() + "tree/deep/er").c_str(), 0555);
-  EXPECT_TRUE(DeleteFolderTree(dir.Path() + "tree", true, false));
+  EXPECT_TRUE(DeleteFolderTree(dir.Path() + "tree", OnFailure::Raise));
   EXPECT_FALSE(EntryExists(dir.Path() + "tree"));
-  EXPECT_TRUE(DeleteFolderTree(dir.Path() + "tree", true, false));
-  EXPECT_TRUE(DeleteFolderTree("", true, false));
+  EXPECT_TRUE(DeleteFolderTree(dir.Path() + "tree", OnFailure::Raise));
+  EXPECT_TRUE(DeleteFolderTree("", OnFailure::Raise));
   EXPECT_TRUE(FolderExists(dir.Path()));
 }
 
@@ -130,7 +130,7 @@ TEST(DeleteFolderTree, LeavesALinkedFolderAlone) {
   std::string kept = dir.Write("kept/a.tif");
   dir.MakeFolder("tree");
   fs::create_directory_symlink(dir.Path() + "kept", dir.Path() + "tree/link");
-  EXPECT_TRUE(DeleteFolderTree(dir.Path() + "tree/", true, false));
+  EXPECT_TRUE(DeleteFolderTree(dir.Path() + "tree/", OnFailure::Raise));
   EXPECT_TRUE(EntryExists(kept));
 }
 
@@ -138,35 +138,35 @@ TEST(EnsureFolder, CreatesKeepsOrReplaces) {
   ScratchFolder dir;
   std::string message = "old";
   std::string folder = dir.Path() + "a/b/c/";
-  EXPECT_TRUE(EnsureFolder(folder, message, false, true));
+  EXPECT_TRUE(EnsureFolder(folder, {.onFailure = OnFailure::Raise, .message = &message}));
   EXPECT_EQ(message, "");
   EXPECT_TRUE(FolderExists(folder));
 
   std::string content = dir.Write("a/b/c/keep.tif");
-  EXPECT_TRUE(EnsureFolder(" " + folder, message, false, true));
+  EXPECT_TRUE(EnsureFolder(" " + folder, {.onFailure = OnFailure::Raise, .message = &message}));
   EXPECT_TRUE(EntryExists(content));
-  EXPECT_TRUE(EnsureFolder(folder, message, true, true));
+  EXPECT_TRUE(EnsureFolder(folder, {.replaceExisting = true, .onFailure = OnFailure::Raise, .message = &message}));
   EXPECT_TRUE(FolderExists(folder));
   EXPECT_FALSE(EntryExists(content));
 
-  EXPECT_TRUE(EnsureFolderOf(dir.Path() + "x/y/file.pdf", message, false, true));
+  EXPECT_TRUE(EnsureFolderOf(dir.Path() + "x/y/file.pdf", {.onFailure = OnFailure::Raise, .message = &message}));
   EXPECT_TRUE(FolderExists(dir.Path() + "x/y/"));
 }
 
 TEST(EnsureFolder, ReportsEmptyTextAndFoldersThatCannotBeMade) {
   ScratchFolder dir;
   std::string message;
-  EXPECT_FALSE(EnsureFolder("  ", message, false, false));
+  EXPECT_FALSE(EnsureFolder("  ", {.message = &message}));
   EXPECT_EQ(message, "目录为空!");
-  EXPECT_EQ(MessageOf([&] { EnsureFolder("", message, false, true); }), "目录为空!");
+  EXPECT_EQ(MessageOf([&] { EnsureFolder("", {.onFailure = OnFailure::Raise, .message = &message}); }), "目录为空!");
 
   std::string file = dir.Write("plain");
   std::string below = file + "/sub";
-  EXPECT_FALSE(EnsureFolder(below, message, false, false));
+  EXPECT_FALSE(EnsureFolder(below, {.message = &message}));
   EXPECT_EQ(message, "目录不能被建立!");
-  EXPECT_EQ(MessageOf([&] { EnsureFolder(below, message, false, true); }),
+  EXPECT_EQ(MessageOf([&] { EnsureFolder(below, {.onFailure = OnFailure::Raise, .message = &message}); }),
             "目录不能被建立!\r\n" + below);
-  EXPECT_FALSE(EnsureFolder(file, message, true, false));
+  EXPECT_FALSE(EnsureFolder(file, {.replaceExisting = true, .message = &message}));
   EXPECT_TRUE(EntryExists(file));
 }
 

@@ -88,36 +88,39 @@ TEST(ReplaceText, ReplacesFirstOrEveryOccurrence) {
       {"*.jpg，*.tif", "，", ",", true, false, "*.jpg,*.tif"},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(ReplaceText(c.text, c.oldText, c.newText, c.all, c.ignoreCase), c.result) << c.text;
+    EXPECT_EQ(ReplaceText(c.text, c.oldText, c.newText, {.all = c.all, .ignoreCase = c.ignoreCase}), c.result) << c.text;
   }
 }
 
 struct NormalizeCase {
   const char* path;
-  bool leading;
-  bool trailing;
+  Separator leading;
+  Separator trailing;
   const char* result;
 };
 
+constexpr Separator kAdd = Separator::Add;
+constexpr Separator kDrop = Separator::Drop;
+
 TEST(NormalizeFolder, AddsOrDropsSeparatorsAtEitherEnd) {
   const NormalizeCase cases[] = {
-      {"/scans/in", false, true, "scans/in/"},
-      {"/", false, true, ""},
-      {" /scans ", true, true, "/scans/"},
-      {"scans", true, false, "/scans"},
-      {"", true, true, ""},
-      {"/scans/", true, false, "/scans"},
-      {"scans\\in", false, true, "scans\\in/"},
+      {"/scans/in", kDrop, kAdd, "scans/in/"},
+      {"/", kDrop, kAdd, ""},
+      {" /scans ", kAdd, kAdd, "/scans/"},
+      {"scans", kAdd, kDrop, "/scans"},
+      {"", kAdd, kAdd, ""},
+      {"/scans/", kAdd, kDrop, "/scans"},
+      {"scans\\in", kDrop, kAdd, "scans\\in/"},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(NormalizeFolder(c.path, c.leading, c.trailing), c.result) << c.path;
+    EXPECT_EQ(NormalizeFolder(c.path, {.leading = c.leading, .trailing = c.trailing}), c.result) << c.path;
   }
 }
 
 TEST(NormalizeUncFolder, KeepsBothLeadingSeparators) {
-  EXPECT_EQ(NormalizeUncFolder("//server/share/scans", true), "//server/share/scans/");
-  EXPECT_EQ(NormalizeUncFolder(" //server/share/ ", false), "//server/share");
-  EXPECT_EQ(NormalizeUncFolder("/", true), "");
+  EXPECT_EQ(NormalizeUncFolder("//server/share/scans", Separator::Add), "//server/share/scans/");
+  EXPECT_EQ(NormalizeUncFolder(" //server/share/ ", Separator::Drop), "//server/share");
+  EXPECT_EQ(NormalizeUncFolder("/", Separator::Add), "");
 }
 
 TEST(ProgramFolder, IsTheFolderOfTheRunningExecutable) {

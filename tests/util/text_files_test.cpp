@@ -67,9 +67,9 @@ TEST(TextFiles, MaximumCutsWholeCharacters) {
 TEST(TextFiles, MissingOrUnreadableFilesRaise) {
   ScratchFolder dir;
   std::string missing = dir.Path() + "none.txt";
-  for (auto read : {+[](const std::string& p) { DetectTextEncoding(p); },
-                    +[](const std::string& p) { ReadTextNarrow(p, -1); },
-                    +[](const std::string& p) { ReadTextWide(p, -1); }}) {
+  for (auto read : {+[](const std::string& p) { (void)DetectTextEncoding(p); },
+                    +[](const std::string& p) { (void)ReadTextNarrow(p, -1); },
+                    +[](const std::string& p) { (void)ReadTextWide(p, -1); }}) {
     try {
       read(missing);
       ADD_FAILURE() << "no error";
@@ -78,7 +78,7 @@ TEST(TextFiles, MissingOrUnreadableFilesRaise) {
     }
   }
   try {
-    ReadTextNarrow(dir.Path(), -1);
+    (void)ReadTextNarrow(dir.Path(), -1);
     ADD_FAILURE() << "no error";
   } catch (const Error& e) {
     EXPECT_EQ(std::string(e.what()), "文件读取失败!" + dir.Path());

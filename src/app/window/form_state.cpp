@@ -124,8 +124,7 @@ void SaveFormState(QWidget& window, const std::vector<QObject*>& components,
   }
 
   // The fallback state folder may not exist yet.
-  std::string message;
-  EnsureFolderOf(path, message, false, false);
+  EnsureFolderOf(path, {.onFailure = OnFailure::ReturnFalse});
   ini.SaveFile(path.c_str(), false);
   os::PumpMessages();
 }

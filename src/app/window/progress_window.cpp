@@ -47,10 +47,9 @@ QString ToQString(std::string_view text) {
 
 class WindowProgressDisplay : public ProgressDisplay {
  public:
-  void Show(std::string_view title, std::string_view detail, bool seeThrough, bool disableOwner,
-            bool showDetail) override {
-    ShowProgressWindow(ToQString(title), ToQString(detail), seeThrough, nullptr, disableOwner,
-                       showDetail);
+  void Show(std::string_view title, std::string_view detail, const ProgressLook& look) override {
+    ShowProgressWindow(ToQString(title), ToQString(detail), look.seeThrough, nullptr,
+                       look.disableOwner, look.showDetail);
   }
   void SetTitle(std::string_view text, bool repaintNow) override {
     SetProgressWindowTitle(ToQString(text), repaintNow);
