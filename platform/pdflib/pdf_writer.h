@@ -12,6 +12,8 @@
 #include <string_view>
 #include <vector>
 
+#include "output_file.h"
+
 namespace pdflib {
 
 class Writer {
@@ -50,19 +52,19 @@ class Writer {
   // Copies `length` bytes at `offset` of an open file descriptor.
   void CopyFrom(int source, uint64_t offset, uint64_t length, const std::string& sourceName);
 
-  // Cross-reference stream (it carries the trailer entries); closes the file.
+  // Cross-reference stream (it carries the trailer entries); the file then
+  // takes its final name.
   void Finish(int root, int info, const std::string& idHex);
   void Discard();  // closes and removes an unfinished file
+  // True when `file` (an input's fstat) is this document's output.
+  [[nodiscard]] bool IsOutput(const struct stat& file) const { return output_.IsOutput(file); }
   int ObjectCount() const { return static_cast<int>(offsets_.size()); }
 
  private:
   std::string Compress(std::string_view data);
 
-  std::string path_;
-  std::FILE* file_ = nullptr;
-  bool ownsPath_ = false;  // a regular file, identified by device and inode
-  dev_t device_ = 0;
-  ino_t inode_ = 0;
+  OutputFile output_;
+  std::FILE* file_;  // output_'s stream while the file is open
   uint64_t offset_ = 0;
   std::vector<uint64_t> offsets_;  // index = object number - 1
   z_stream zs_{};

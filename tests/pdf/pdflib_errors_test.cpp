@@ -204,10 +204,20 @@ TEST_F(PdflibErrors, FullDiskIsReportedAndDevicesAreNotRemoved) {
 
 TEST_F(PdflibErrors, DeletingAnOpenDocumentRemovesThePartialFile) {
   Begin();
-  EXPECT_TRUE(OutputExists());
+  // The partial file lives under a hidden temporary name until the end.
+  EXPECT_FALSE(OutputExists());
+  auto others = [&] {
+    int count = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(dir_.Path(""))) {
+      count += entry.path().filename() != "good.jpg";
+    }
+    return count;
+  };
+  EXPECT_EQ(others(), 1);
   PDF_delete(p_);
   p_ = nullptr;
   EXPECT_FALSE(OutputExists());
+  EXPECT_EQ(others(), 0);
 }
 
 // Files cut short or with damaged bytes: every load either fails with a
