@@ -34,7 +34,7 @@ ImageFile::ImageFile(const std::string& path, const char* kind) : path_(path), k
     throw Failure("Couldn't open " + kind_ + " file '" + path + "' for reading (" +
                   std::strerror(errno) + ")");
   }
-  struct stat info {};
+  struct stat& info = info_;
   if (fstat(fd_, &info) != 0 || !S_ISREG(info.st_mode)) {
     close(fd_);
     fd_ = -1;

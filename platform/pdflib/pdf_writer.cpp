@@ -291,8 +291,9 @@ void Writer::Discard() {
 }
 
 std::string Num(double value, int decimals) {
-  if (!std::isfinite(value)) {
-    throw Failure("number out of range");
+  if (!(std::fabs(value) <= kLargestNumber)) {
+    throw Failure("Number " + Shown(value) + " is beyond what a PDF file can hold (" +
+                  Shown(kLargestNumber) + " at most)");
   }
   char text[64];
   std::snprintf(text, sizeof text, "%.*f", decimals, value);
@@ -303,6 +304,12 @@ std::string Num(double value, int decimals) {
   }
   if (s == "-0") s = "0";
   return s;
+}
+
+std::string Shown(double value) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%.10g", value);
+  return text;
 }
 
 std::string TextString(std::string_view utf8) {

@@ -32,6 +32,7 @@ class Writer {
   void Write(std::string_view text);
   void WriteBytes(const void* data, size_t size);
   uint64_t Offset() const { return offset_; }
+  const std::string& Path() const { return output_.Path(); }  // the final name
 
   // A stream of known length: the dictionary (without /Length) is written,
   // then the caller writes exactly `length` bytes, then EndStream.
@@ -77,9 +78,18 @@ class Writer {
 
 };
 
+// The largest magnitude of any number in the file. Whole values are
+// written as integers, and PDF readers hold integers in 32 bits (qpdf
+// refuses a larger one; viewers clamp or misread it), so this bounds reals
+// as well.
+constexpr double kLargestNumber = 2147483647;
+
 // Numbers as PDF writes them: no exponent, at most `decimals` digits after
-// the point, no trailing zeros.
+// the point, no trailing zeros. Raises Failure beyond kLargestNumber.
 std::string Num(double value, int decimals = 3);
+
+// A number for messages: any double, never raises.
+std::string Shown(double value);
 
 // A PDF text string: UTF-16BE with its byte-order mark when the text is not
 // plain ASCII, so any text survives.
