@@ -117,6 +117,10 @@ void Document::EndPage() {
     unit = "/UserUnit " + Num(factor);
     content_.insert(0, "q " + Num(1 / factor, 6) + " 0 0 " + Num(1 / factor, 6) + " 0 0 cm\n");
     content_ += "Q\n";
+    // The short side of a very long page would fall below the smallest
+    // size in the larger unit; the page grows there, the content does not.
+    width = std::max(width, kSmallestPage);
+    height = std::max(height, kSmallestPage);
   }
   const int contents = out_.Reserve();
   out_.WriteDeflated(contents, "", content_);

@@ -22,7 +22,6 @@ class ImageFile {
   int Fd() const { return fd_; }
   uint64_t Size() const { return size_; }
   const std::string& Path() const { return path_; }
-  const std::string& Kind() const { return kind_; }
   // Device and inode of the open file, whatever name or link led to it.
   const struct stat& Identity() const { return info_; }
 

@@ -62,6 +62,8 @@ TEST(PdflibLimits, ValuesBeyondThePdfFormatAreRefused) {
       {"page 3 x 3 (the smallest)", 3, 3, [](PDF*, const std::string&) { return 0; }, nullptr},
       {"image far off the page", 595, 842,
        [](PDF* p, const std::string& i) { return Fit(p, i, 2e9, -2e9, "dpi=96"); }, nullptr},
+      {"long thin page in a larger unit", 14400000, 3, [](PDF*, const std::string&) { return 0; },
+       nullptr},
       {"image smaller than the smallest page", 595, 842,
        [](PDF* p, const std::string& i) { return Fit(p, i, 0, 0, "adjustpage dpi=9600"); },
        nullptr},
@@ -132,6 +134,23 @@ TEST(PdflibLimits, TinyImageGetsTheSmallestPage) {
   const ToolResult info = RunTool({"pdfinfo", dir.Path("out.pdf")});
   ASSERT_EQ(info.status, 0) << info.out;
   EXPECT_NE(info.out.find(" 72 x 3 pts"), std::string::npos) << info.out;
+}
+
+// A page long enough to need a larger unit keeps its short side at the
+// smallest size a reader accepts in that unit.
+TEST(PdflibLimits, LongThinPageKeepsTheSmallestSide) {
+  if (!HaveTool("pdfinfo")) GTEST_SKIP() << "pdfinfo is not installed";
+  TempDir dir;
+  PDF* p = PDF_new();
+  PDF_set_parameter(p, "errorpolicy", "return");
+  ASSERT_NE(PDF_begin_document(p, dir.Path("out.pdf").c_str(), 0, nullptr), -1);
+  ASSERT_EQ(PDF_begin_page_ext(p, 14400000, 3, nullptr), 0) << PDF_get_errmsg(p);
+  PDF_end_page_ext(p, nullptr);
+  ASSERT_EQ(PDF_end_document(p, nullptr), 0) << PDF_get_errmsg(p);
+  PDF_delete(p);
+  const ToolResult info = RunTool({"pdfinfo", dir.Path("out.pdf")});
+  ASSERT_EQ(info.status, 0) << info.out;
+  EXPECT_NE(info.out.find(" 14400 x 3 pts"), std::string::npos) << info.out;
 }
 
 }  // namespace
