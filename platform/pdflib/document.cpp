@@ -16,9 +16,12 @@ namespace {
 
 constexpr double kUnitLimit = 14400;      // points a side that readers accept
 constexpr double kLargestPage = 14400000;  // with a user unit of up to 1000
-constexpr double kSmallestPage = 3;        // points a side that readers accept
+// Readers accept no page smaller than 3 units a side. A smaller page that
+// is asked for (a provisional size before adjustpage, a tiny scan) is
+// written at that size, with its content at its own size in the lower left.
+constexpr double kSmallestPage = 3;
 
-bool UsablePageSide(double side) { return side >= kSmallestPage && side <= kLargestPage; }
+bool UsablePageSide(double side) { return side > 0 && side <= kLargestPage; }
 
 // A position or size the content can carry (NaN fails every comparison).
 bool Writable(double value) { return std::fabs(value) <= kLargestNumber; }
@@ -61,8 +64,8 @@ void Document::BeginPage(double width, double height) {
   if (inPage_) throw Failure("A page is already open; end it before beginning another");
   if (!UsablePageSide(width) || !UsablePageSide(height)) {
     throw Failure("Page size " + Shown(width) + " x " + Shown(height) +
-                  " is not a usable size (" + Shown(kSmallestPage) + " to " +
-                  Shown(kLargestPage) + " points a side)");
+                  " is not a usable size (more than 0, at most " + Shown(kLargestPage) +
+                  " points a side)");
   }
   inPage_ = true;
   width_ = width;
@@ -117,11 +120,10 @@ void Document::EndPage() {
     unit = "/UserUnit " + Num(factor);
     content_.insert(0, "q " + Num(1 / factor, 6) + " 0 0 " + Num(1 / factor, 6) + " 0 0 cm\n");
     content_ += "Q\n";
-    // The short side of a very long page would fall below the smallest
-    // size in the larger unit; the page grows there, the content does not.
-    width = std::max(width, kSmallestPage);
-    height = std::max(height, kSmallestPage);
   }
+  // In a larger unit this also holds the short side of a very long page.
+  width = std::max(width, kSmallestPage);
+  height = std::max(height, kSmallestPage);
   const int contents = out_.Reserve();
   out_.WriteDeflated(contents, "", content_);
   const int page = out_.Reserve();
@@ -214,14 +216,12 @@ void Document::FitImage(int image, double x, double y, const char* optlist) {
                   ", which a PDF file cannot hold");
   }
   if (options.count("adjustpage") != 0 && options.at("adjustpage") == "true") {
-    // An image smaller than the smallest page a reader accepts gets that
-    // page, with the image at its own size on it.
     if (!(x + w > 0 && y + h > 0 && x + w <= kLargestPage && y + h <= kLargestPage)) {
       throw Failure("Image at " + Shown(xdpi) + " dpi needs a page of " + Shown(x + w) + " x " +
                     Shown(y + h) + " points, which is not a usable size");
     }
-    width_ = std::max(x + w, kSmallestPage);
-    height_ = std::max(y + h, kSmallestPage);
+    width_ = x + w;
+    height_ = y + h;
   }
   EndText();
   pageImages_.insert(image);

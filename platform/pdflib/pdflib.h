@@ -18,9 +18,10 @@
  * the same file through a symbolic or hard link) is refused.
  *
  * Numbers that a PDF cannot hold are refused rather than written: positions
- * and sizes beyond 2147483647 points, page sizes outside 3 to 14400000
- * points a side (adjustpage gives an image smaller than 3 points the
- * smallest page instead), a negative length argument, NaN and infinities.
+ * and sizes beyond 2147483647 points, page sizes of 0 or less or beyond
+ * 14400000 points a side, a negative length argument, NaN and infinities. A
+ * page side below the 3 units that readers accept is written as 3 units, the
+ * content keeping its own size in the lower left.
  *
  * Text (file names, font names, page text, document information) is UTF-8;
  * a leading EF BB BF is accepted and dropped.

@@ -46,8 +46,10 @@ TEST(PdflibLimits, ValuesBeyondThePdfFormatAreRefused) {
       {"text at 1e300", 595, 842,
        [](PDF* p, const std::string&) { return PDF_set_text_pos(p, 1e300, 10); },
        "beyond what a PDF file can hold"},
-      {"page 1 x 1", 1, 1, [](PDF*, const std::string&) { return 0; }, "not a usable size"},
-      {"page 2.9 wide", 2.9, 842, [](PDF*, const std::string&) { return 0; },
+      {"page 0 x 0", 0, 0, [](PDF*, const std::string&) { return 0; }, "not a usable size"},
+      {"page of negative height", 595, -842, [](PDF*, const std::string&) { return 0; },
+       "not a usable size"},
+      {"page beyond the largest", 14400001, 842, [](PDF*, const std::string&) { return 0; },
        "not a usable size"},
       {"negative image name length", 595, 842,
        [](PDF* p, const std::string& i) { return PDF_load_image(p, "JPEG", i.c_str(), -1, nullptr); },
@@ -59,7 +61,8 @@ TEST(PdflibLimits, ValuesBeyondThePdfFormatAreRefused) {
        },
        "zero byte"},
       // The edges that are still written.
-      {"page 3 x 3 (the smallest)", 3, 3, [](PDF*, const std::string&) { return 0; }, nullptr},
+      {"page 1 x 1 (written as the smallest)", 1, 1, [](PDF*, const std::string&) { return 0; },
+       nullptr},
       {"image far off the page", 595, 842,
        [](PDF* p, const std::string& i) { return Fit(p, i, 2e9, -2e9, "dpi=96"); }, nullptr},
       {"long thin page in a larger unit", 14400000, 3, [](PDF*, const std::string&) { return 0; },
@@ -136,22 +139,29 @@ TEST(PdflibLimits, TinyImageGetsTheSmallestPage) {
   EXPECT_NE(info.out.find(" 72 x 3 pts"), std::string::npos) << info.out;
 }
 
-// A page long enough to need a larger unit keeps its short side at the
-// smallest size a reader accepts in that unit.
-TEST(PdflibLimits, LongThinPageKeepsTheSmallestSide) {
+// A page side below the smallest a reader accepts is written at that size,
+// also the short side of a page long enough to need a larger unit.
+TEST(PdflibLimits, SmallPageSidesGrowToTheSmallest) {
   if (!HaveTool("pdfinfo")) GTEST_SKIP() << "pdfinfo is not installed";
+  struct Case {
+    double width, height;
+    const char* shown;  // pdfinfo's page size, in the page's own unit
+  };
+  const Case cases[] = {
+      {1, 1, " 3 x 3 pts"}, {2.9, 842, " 3 x 842 pts"}, {14400000, 3, " 14400 x 3 pts"}};
   TempDir dir;
-  PDF* p = PDF_new();
-  PDF_set_parameter(p, "errorpolicy", "return");
-  ASSERT_NE(PDF_begin_document(p, dir.Path("out.pdf").c_str(), 0, nullptr), -1);
-  ASSERT_EQ(PDF_begin_page_ext(p, 14400000, 3, nullptr), 0) << PDF_get_errmsg(p);
-  PDF_end_page_ext(p, nullptr);
-  ASSERT_EQ(PDF_end_document(p, nullptr), 0) << PDF_get_errmsg(p);
-  PDF_delete(p);
-  const ToolResult info = RunTool({"pdfinfo", dir.Path("out.pdf")});
-  ASSERT_EQ(info.status, 0) << info.out;
-  EXPECT_NE(info.out.find(" 14400 x 3 pts"), std::string::npos) << info.out;
+  for (const Case& c : cases) {
+    PDF* p = PDF_new();
+    PDF_set_parameter(p, "errorpolicy", "return");
+    ASSERT_NE(PDF_begin_document(p, dir.Path("out.pdf").c_str(), 0, nullptr), -1);
+    ASSERT_EQ(PDF_begin_page_ext(p, c.width, c.height, nullptr), 0) << PDF_get_errmsg(p);
+    PDF_end_page_ext(p, nullptr);
+    ASSERT_EQ(PDF_end_document(p, nullptr), 0) << PDF_get_errmsg(p);
+    PDF_delete(p);
+    const ToolResult info = RunTool({"pdfinfo", dir.Path("out.pdf")});
+    ASSERT_EQ(info.status, 0) << info.out;
+    EXPECT_NE(info.out.find(c.shown), std::string::npos) << c.shown << "\n" << info.out;
+  }
 }
-
 }  // namespace
 }  // namespace pdftest
