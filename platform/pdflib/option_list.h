@@ -15,7 +15,8 @@ struct AcceptedOptions {
 };
 
 // key -> value ("true" for a bare flag); raises Failure naming the problem.
-std::map<std::string, std::string> ParseOptions(const char* optlist, const AcceptedOptions& accepted);
+std::map<std::string, std::string> ParseOptions(const char* optlist,
+                                                const AcceptedOptions& accepted);
 
 // A number, or Failure naming the option.
 double OptionNumber(const std::string& key, const std::string& value);

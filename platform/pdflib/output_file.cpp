@@ -27,7 +27,9 @@ std::string RandomPart() {
     // Names are also tried exclusively, so a weak source only costs retries.
     const unsigned long mix = static_cast<unsigned long>(getpid()) * 2654435761ul ^
                               static_cast<unsigned long>(clock());
-    for (size_t i = 0; i < sizeof bytes; ++i) bytes[i] ^= static_cast<unsigned char>(mix >> (i * 3));
+    for (size_t i = 0; i < sizeof bytes; ++i) {
+      bytes[i] ^= static_cast<unsigned char>(mix >> (i * 3));
+    }
   }
   std::string part;
   for (unsigned char b : bytes) part.push_back(kLetters[b % (sizeof kLetters - 1)]);
@@ -59,7 +61,8 @@ OutputFile::OutputFile(const std::string& path) : path_(path) {
 
 void OutputFile::OpenTemporary() {
   const size_t slash = path_.rfind('/');
-  const std::string folder = slash == std::string::npos ? std::string() : path_.substr(0, slash + 1);
+  const std::string folder =
+      slash == std::string::npos ? std::string() : path_.substr(0, slash + 1);
   const std::string name = path_.substr(folder.size());
   if (name.empty() || name == "." || name == "..") {
     throw Failure("Couldn't open PDF file '" + path_ + "' for writing (" + SystemReason(EISDIR) +

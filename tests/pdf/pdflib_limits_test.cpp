@@ -52,7 +52,9 @@ TEST(PdflibLimits, ValuesBeyondThePdfFormatAreRefused) {
       {"page beyond the largest", 14400001, 842, [](PDF*, const std::string&) { return 0; },
        "not a usable size"},
       {"negative image name length", 595, 842,
-       [](PDF* p, const std::string& i) { return PDF_load_image(p, "JPEG", i.c_str(), -1, nullptr); },
+       [](PDF* p, const std::string& i) {
+         return PDF_load_image(p, "JPEG", i.c_str(), -1, nullptr);
+       },
        "negative"},
       {"zero byte inside the given length", 595, 842,
        [](PDF* p, const std::string& i) {
