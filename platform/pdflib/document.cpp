@@ -16,6 +16,15 @@ namespace {
 
 constexpr double kUnitLimit = 14400;      // points a side that readers accept
 constexpr double kLargestPage = 14400000;  // with a user unit of up to 1000
+// Readers accept no page smaller than 3 units a side. A smaller page that
+// is asked for (a provisional size before adjustpage, a tiny scan) is
+// written at that size, with its content at its own size in the lower left.
+constexpr double kSmallestPage = 3;
+
+bool UsablePageSide(double side) { return side > 0 && side <= kLargestPage; }
+
+// A position or size the content can carry (NaN fails every comparison).
+bool Writable(double value) { return std::fabs(value) <= kLargestNumber; }
 
 std::string Ref(int object) { return std::to_string(object) + " 0 R"; }
 
@@ -53,8 +62,10 @@ void Document::RequirePage(const char* what) const {
 
 void Document::BeginPage(double width, double height) {
   if (inPage_) throw Failure("A page is already open; end it before beginning another");
-  if (!(width > 0 && height > 0 && width <= kLargestPage && height <= kLargestPage)) {
-    throw Failure("Page size " + Num(width) + " x " + Num(height) + " is not a usable size");
+  if (!UsablePageSide(width) || !UsablePageSide(height)) {
+    throw Failure("Page size " + Shown(width) + " x " + Shown(height) +
+                  " is not a usable size (more than 0, at most " + Shown(kLargestPage) +
+                  " points a side)");
   }
   inPage_ = true;
   width_ = width;
@@ -110,6 +121,9 @@ void Document::EndPage() {
     content_.insert(0, "q " + Num(1 / factor, 6) + " 0 0 " + Num(1 / factor, 6) + " 0 0 cm\n");
     content_ += "Q\n";
   }
+  // In a larger unit this also holds the short side of a very long page.
+  width = std::max(width, kSmallestPage);
+  height = std::max(height, kSmallestPage);
   const int contents = out_.Reserve();
   out_.WriteDeflated(contents, "", content_);
   const int page = out_.Reserve();
@@ -129,19 +143,27 @@ int Document::LoadImage(const std::string& type, const std::string& path) {
   for (char& c : kind) {
     if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
   }
-  ImportedImage image;
+  using Importer = ImportedImage (*)(Writer&, ImageFile&);
+  Importer import = nullptr;
   if (kind == "JPEG") {
-    image = ImportJpeg(out_, path);
+    import = ImportJpeg;
   } else if (kind == "JPEG2000") {
-    image = ImportJpeg2000(out_, path);
+    import = ImportJpeg2000;
   } else if (kind == "TIFF") {
-    image = ImportTiff(out_, path);
+    import = ImportTiff;
   } else if (kind == "JBIG2") {
-    image = ImportJbig2(out_, path);
+    import = ImportJbig2;
   } else {
     throw Failure("Unknown image type '" + type + "' (JPEG, JPEG2000, TIFF or JBIG2)");
   }
-  images_.push_back({image, true});
+  ImageFile file(path, kind.c_str());
+  // The file that ends the document takes the final name, so an image that
+  // is that file (by its name or through any link) would be lost with it.
+  if (out_.IsOutput(file.Identity())) {
+    throw Failure(kind + " file '" + path + "' is the output of this document ('" +
+                  out_.Path() + "'); a PDF being written is never read as an image");
+  }
+  images_.push_back({import(out_, file), true});
   return static_cast<int>(images_.size()) - 1;
 }
 
@@ -150,7 +172,7 @@ void Document::FitImage(int image, double x, double y, const char* optlist) {
   if (image < 0 || static_cast<size_t>(image) >= images_.size() || !images_[size_t(image)].open) {
     throw Failure("Image handle " + std::to_string(image) + " is not a loaded image");
   }
-  static const OptionSpec accepted{{"adjustpage"}, {"dpi", "fitmethod"}};
+  static const AcceptedOptions accepted{{"adjustpage"}, {"dpi", "fitmethod"}};
   const auto options = ParseOptions(optlist, accepted);
   const ImportedImage& img = images_[size_t(image)].data;
   double xdpi = img.xdpi > 0 ? img.xdpi : 72, ydpi = img.ydpi > 0 ? img.ydpi : 72;
@@ -179,11 +201,24 @@ void Document::FitImage(int image, double x, double y, const char* optlist) {
       throw Failure("Option 'fitmethod' value '" + fit->second + "' is not supported");
     }
   }
+  if (!Writable(x) || !Writable(y)) {
+    throw Failure("Image position " + Shown(x) + ", " + Shown(y) +
+                  " is beyond what a PDF file can hold (" + Shown(kLargestNumber) +
+                  " points at most)");
+  }
   const double w = img.width * 72.0 / xdpi, h = img.height * 72.0 / ydpi;
+  // The placement is written with four decimals: a size that would round
+  // to nothing, or reach past the largest number, cannot be written.
+  if (!(w >= 0.0001 && h >= 0.0001 && Writable(w) && Writable(h) && Writable(x + w) &&
+        Writable(y + h))) {
+    throw Failure("Image at " + Shown(xdpi) + " dpi would be " + Shown(w) + " x " + Shown(h) +
+                  " points at " + Shown(x) + ", " + Shown(y) +
+                  ", which a PDF file cannot hold");
+  }
   if (options.count("adjustpage") != 0 && options.at("adjustpage") == "true") {
     if (!(x + w > 0 && y + h > 0 && x + w <= kLargestPage && y + h <= kLargestPage)) {
-      throw Failure("Image at " + Num(xdpi) + " dpi needs a page of " + Num(x + w) + " x " +
-                    Num(y + h) + " points, which is not a usable size");
+      throw Failure("Image at " + Shown(xdpi) + " dpi needs a page of " + Shown(x + w) + " x " +
+                    Shown(y + h) + " points, which is not a usable size");
     }
     width_ = x + w;
     height_ = y + h;
@@ -226,7 +261,7 @@ void Document::SetFont(int font, double size) {
     throw Failure("Font handle " + std::to_string(font) + " is not a loaded font");
   }
   if (!(std::isfinite(size) && size > 0 && size < 100000)) {
-    throw Failure("Font size " + Num(size) + " is not positive");
+    throw Failure("Font size " + Shown(size) + " is not positive and below 100000");
   }
   font_ = font;
   fontSize_ = size;
@@ -247,6 +282,11 @@ void Document::SetFillColour(const std::string& colour) {
 void Document::SetTextPosition(double x, double y) {
   RequirePage("PDF_set_text_pos");
   if (!std::isfinite(x) || !std::isfinite(y)) throw Failure("Text position is not a number");
+  if (!Writable(x) || !Writable(y)) {
+    throw Failure("Text position " + Shown(x) + ", " + Shown(y) +
+                  " is beyond what a PDF file can hold (" + Shown(kLargestNumber) +
+                  " points at most)");
+  }
   textX_ = x;
   textY_ = y;
   moved_ = true;

@@ -34,13 +34,12 @@ ImageFile::ImageFile(const std::string& path, const char* kind) : path_(path), k
     throw Failure("Couldn't open " + kind_ + " file '" + path + "' for reading (" +
                   std::strerror(errno) + ")");
   }
-  struct stat info {};
-  if (fstat(fd_, &info) != 0 || !S_ISREG(info.st_mode)) {
+  if (fstat(fd_, &info_) != 0 || !S_ISREG(info_.st_mode)) {
     close(fd_);
     fd_ = -1;
     throw Failure("Couldn't open " + kind_ + " file '" + path + "' for reading (not a file)");
   }
-  size_ = static_cast<uint64_t>(info.st_size);
+  size_ = static_cast<uint64_t>(info_.st_size);
   if (size_ == 0) {
     close(fd_);
     fd_ = -1;

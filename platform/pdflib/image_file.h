@@ -3,6 +3,8 @@
 // reads; the data itself is copied to the output by the kernel.
 #pragma once
 
+#include <sys/stat.h>
+
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -20,6 +22,8 @@ class ImageFile {
   int Fd() const { return fd_; }
   uint64_t Size() const { return size_; }
   const std::string& Path() const { return path_; }
+  // Device and inode of the open file, whatever name or link led to it.
+  const struct stat& Identity() const { return info_; }
 
   // Reads exactly n bytes at `at`; false when the file is shorter.
   bool ReadAt(uint64_t at, void* buffer, size_t n);
@@ -31,6 +35,7 @@ class ImageFile {
   std::string kind_;
   int fd_ = -1;
   uint64_t size_ = 0;
+  struct stat info_ {};
   std::vector<unsigned char> head_;
 };
 

@@ -31,10 +31,11 @@ ImportedImage EmbedWholeFile(Writer& out, const ImageFile& file, const std::stri
                              int width, int height, double xdpi, double ydpi,
                              const std::string& path);
 
-// Each raises Failure with what is wrong with the file.
-ImportedImage ImportJpeg(Writer& out, const std::string& path);
-ImportedImage ImportJpeg2000(Writer& out, const std::string& path);
-ImportedImage ImportTiff(Writer& out, const std::string& path);
-ImportedImage ImportJbig2(Writer& out, const std::string& path);
+// Each reads a file opened with its format's name as the kind and raises
+// Failure with what is wrong with the file.
+ImportedImage ImportJpeg(Writer& out, ImageFile& file);
+ImportedImage ImportJpeg2000(Writer& out, ImageFile& file);
+ImportedImage ImportTiff(Writer& out, ImageFile& file);
+ImportedImage ImportJbig2(Writer& out, ImageFile& file);
 
 }  // namespace pdflib

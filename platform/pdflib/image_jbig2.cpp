@@ -174,8 +174,8 @@ void WriteSegments(Writer& out, ImageFile& file, const std::vector<const Segment
 
 }  // namespace
 
-ImportedImage ImportJbig2(Writer& out, const std::string& path) {
-  ImageFile file(path, "JBIG2");
+ImportedImage ImportJbig2(Writer& out, ImageFile& file) {
+  const std::string& path = file.Path();
   const std::vector<Segment> segments = ReadSegments(file);
 
   // The first page that has a page information segment is the image.

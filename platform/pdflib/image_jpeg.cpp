@@ -116,8 +116,8 @@ JpegHeader ReadJpegHeader(ImageFile& file) {
 
 }  // namespace
 
-ImportedImage ImportJpeg(Writer& out, const std::string& path) {
-  ImageFile file(path, "JPEG");
+ImportedImage ImportJpeg(Writer& out, ImageFile& file) {
+  const std::string& path = file.Path();
   const JpegHeader h = ReadJpegHeader(file);
   if (h.width <= 0 || h.height <= 0) file.Damaged("image size is zero or unknown");
   if (h.precision != 8) {

@@ -112,8 +112,8 @@ Jpeg2000Header ReadJpeg2000Header(ImageFile& file) {
 
 }  // namespace
 
-ImportedImage ImportJpeg2000(Writer& out, const std::string& path) {
-  ImageFile file(path, "JPEG2000");
+ImportedImage ImportJpeg2000(Writer& out, ImageFile& file) {
+  const std::string& path = file.Path();
   const Jpeg2000Header h = ReadJpeg2000Header(file);
   if (h.width <= 0 || h.height <= 0) file.Damaged("image size is zero or unknown");
   std::string dict = "/Subtype/Image/Width " + std::to_string(h.width) +

@@ -293,8 +293,8 @@ void ImportContinuous(TiffHandle& tiff, const TiffFacts& f, const std::string& p
 
 }  // namespace
 
-ImportedImage ImportTiff(Writer& out, const std::string& path) {
-  ImageFile file(path, "TIFF");
+ImportedImage ImportTiff(Writer& out, ImageFile& file) {
+  const std::string& path = file.Path();
   if (!CheckG4()) {
     if (const auto g4 = FindSingleStripG4(file)) {
       TiffFacts f;

@@ -55,7 +55,8 @@ std::string Lower(std::string s) {
 
 }  // namespace
 
-std::map<std::string, std::string> ParseOptions(const char* optlist, const OptionSpec& accepted) {
+std::map<std::string, std::string> ParseOptions(const char* optlist,
+                                                const AcceptedOptions& accepted) {
   std::map<std::string, std::string> options;
   if (optlist == nullptr) return options;
   const std::string text = optlist;

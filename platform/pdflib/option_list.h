@@ -9,13 +9,14 @@
 
 namespace pdflib {
 
-struct OptionSpec {
+struct AcceptedOptions {
   std::set<std::string> flags;   // options that stand alone (true) or take true/false
   std::set<std::string> values;  // options that take a value
 };
 
 // key -> value ("true" for a bare flag); raises Failure naming the problem.
-std::map<std::string, std::string> ParseOptions(const char* optlist, const OptionSpec& accepted);
+std::map<std::string, std::string> ParseOptions(const char* optlist,
+                                                const AcceptedOptions& accepted);
 
 // A number, or Failure naming the option.
 double OptionNumber(const std::string& key, const std::string& value);

@@ -1,12 +1,10 @@
 #include "pdf_writer.h"
 
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cmath>
 #include <cstring>
-#include <filesystem>
 
 #include "pdf_failure.h"
 #include "utf8_text.h"
@@ -21,17 +19,7 @@ std::string SystemReason() { return std::strerror(errno); }
 
 }  // namespace
 
-Writer::Writer(const std::string& path) : path_(path) {
-  file_ = std::fopen(path.c_str(), "wb");
-  if (file_ == nullptr) {
-    throw Failure("Couldn't open PDF file '" + path + "' for writing (" + SystemReason() + ")");
-  }
-  struct stat info {};
-  if (fstat(fileno(file_), &info) == 0 && S_ISREG(info.st_mode)) {
-    ownsPath_ = true;
-    device_ = info.st_dev;
-    inode_ = info.st_ino;
-  }
+Writer::Writer(const std::string& path) : output_(path), file_(output_.Stream()) {
   std::setvbuf(file_, nullptr, _IOFBF, kFileBuffer);
   // The binary comment tells transfer programs the file is not text.
   Write("%PDF-1.5\n%\xE2\xE3\xCF\xD3\n");
@@ -43,9 +31,6 @@ Writer::~Writer() {
   }
   if (smallReady_) {
     deflateEnd(&small_);
-  }
-  if (file_ != nullptr) {
-    std::fclose(file_);
   }
 }
 
@@ -67,7 +52,7 @@ void Writer::WriteBytes(const void* data, size_t size) {
     return;
   }
   if (std::fwrite(data, 1, size, file_) != size) {
-    throw Failure("Couldn't write PDF file '" + path_ + "' (" + SystemReason() + ")");
+    throw Failure("Couldn't write PDF file '" + output_.Path() + "' (" + SystemReason() + ")");
   }
   offset_ += size;
 }
@@ -188,7 +173,7 @@ void Writer::CopyFrom(int source, uint64_t offset, uint64_t length,
   // The kernel copies file to file without the data passing through us;
   // where it cannot (other file systems, old kernels), a plain loop does.
   if (std::fflush(file_) != 0) {
-    throw Failure("Couldn't write PDF file '" + path_ + "' (" + SystemReason() + ")");
+    throw Failure("Couldn't write PDF file '" + output_.Path() + "' (" + SystemReason() + ")");
   }
   const int target = fileno(file_);
   auto in = static_cast<off_t>(offset);
@@ -215,7 +200,7 @@ void Writer::CopyFrom(int source, uint64_t offset, uint64_t length,
       throw Failure("Couldn't read image file '" + sourceName + "' (file ends early)");
     }
     if (write(target, chunk.data(), static_cast<size_t>(got)) != got) {
-      throw Failure("Couldn't write PDF file '" + path_ + "' (" + SystemReason() + ")");
+      throw Failure("Couldn't write PDF file '" + output_.Path() + "' (" + SystemReason() + ")");
     }
     in += got;
     left -= static_cast<uint64_t>(got);
@@ -223,7 +208,7 @@ void Writer::CopyFrom(int source, uint64_t offset, uint64_t length,
   offset_ += length;
   // The stream's own position must follow what went around it.
   if (fseeko(file_, static_cast<off_t>(offset_), SEEK_SET) != 0) {
-    throw Failure("Couldn't write PDF file '" + path_ + "' (" + SystemReason() + ")");
+    throw Failure("Couldn't write PDF file '" + output_.Path() + "' (" + SystemReason() + ")");
   }
 }
 
@@ -296,31 +281,19 @@ void Writer::Finish(int root, int info, const std::string& idHex) {
   } else {
     Write(classic);
   }
-  std::FILE* file = file_;
   file_ = nullptr;
-  if (std::fclose(file) != 0) {
-    throw Failure("Couldn't write PDF file '" + path_ + "' (" + SystemReason() + ")");
-  }
+  output_.Commit();
 }
 
 void Writer::Discard() {
-  if (file_ != nullptr) {
-    std::fclose(file_);
-    file_ = nullptr;
-  }
-  // Only the regular file this writer made goes; a device or a file that
-  // replaced ours in the meantime is left alone.
-  struct stat info {};
-  if (ownsPath_ && stat(path_.c_str(), &info) == 0 && S_ISREG(info.st_mode) &&
-      info.st_dev == device_ && info.st_ino == inode_) {
-    std::error_code ignored;
-    std::filesystem::remove(path_, ignored);
-  }
+  file_ = nullptr;
+  output_.Discard();
 }
 
 std::string Num(double value, int decimals) {
-  if (!std::isfinite(value)) {
-    throw Failure("number out of range");
+  if (!(std::fabs(value) <= kLargestNumber)) {
+    throw Failure("Number " + Shown(value) + " is beyond what a PDF file can hold (" +
+                  Shown(kLargestNumber) + " at most)");
   }
   char text[64];
   std::snprintf(text, sizeof text, "%.*f", decimals, value);
@@ -331,6 +304,12 @@ std::string Num(double value, int decimals) {
   }
   if (s == "-0") s = "0";
   return s;
+}
+
+std::string Shown(double value) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%.10g", value);
+  return text;
 }
 
 std::string TextString(std::string_view utf8) {

@@ -12,6 +12,8 @@
 #include <string_view>
 #include <vector>
 
+#include "output_file.h"
+
 namespace pdflib {
 
 class Writer {
@@ -30,6 +32,7 @@ class Writer {
   void Write(std::string_view text);
   void WriteBytes(const void* data, size_t size);
   uint64_t Offset() const { return offset_; }
+  const std::string& Path() const { return output_.Path(); }  // the final name
 
   // A stream of known length: the dictionary (without /Length) is written,
   // then the caller writes exactly `length` bytes, then EndStream.
@@ -50,19 +53,19 @@ class Writer {
   // Copies `length` bytes at `offset` of an open file descriptor.
   void CopyFrom(int source, uint64_t offset, uint64_t length, const std::string& sourceName);
 
-  // Cross-reference stream (it carries the trailer entries); closes the file.
+  // Cross-reference stream (it carries the trailer entries); the file then
+  // takes its final name.
   void Finish(int root, int info, const std::string& idHex);
   void Discard();  // closes and removes an unfinished file
+  // True when `file` (an input's fstat) is this document's output.
+  [[nodiscard]] bool IsOutput(const struct stat& file) const { return output_.IsOutput(file); }
   int ObjectCount() const { return static_cast<int>(offsets_.size()); }
 
  private:
   std::string Compress(std::string_view data);
 
-  std::string path_;
-  std::FILE* file_ = nullptr;
-  bool ownsPath_ = false;  // a regular file, identified by device and inode
-  dev_t device_ = 0;
-  ino_t inode_ = 0;
+  OutputFile output_;
+  std::FILE* file_;  // output_'s stream while the file is open
   uint64_t offset_ = 0;
   std::vector<uint64_t> offsets_;  // index = object number - 1
   z_stream zs_{};
@@ -75,9 +78,18 @@ class Writer {
 
 };
 
+// The largest magnitude of any number in the file. Whole values are
+// written as integers, and PDF readers hold integers in 32 bits (qpdf
+// refuses a larger one; viewers clamp or misread it), so this bounds reals
+// as well.
+constexpr double kLargestNumber = 2147483647;
+
 // Numbers as PDF writes them: no exponent, at most `decimals` digits after
-// the point, no trailing zeros.
+// the point, no trailing zeros. Raises Failure beyond kLargestNumber.
 std::string Num(double value, int decimals = 3);
+
+// A number for messages: any double, never raises.
+std::string Shown(double value);
 
 // A PDF text string: UTF-16BE with its byte-order mark when the text is not
 // plain ASCII, so any text survives.

@@ -2,8 +2,26 @@
  *
  * Every int result is -1 on failure; PDF_get_errmsg then says what failed and
  * why. No call raises or aborts, and a null or deleted object is refused with
- * an error instead of being touched. A document in which any call failed is
- * not left on disk: PDF_end_document returns -1 and removes the partial file.
+ * an error instead of being touched. A document in which any call failed
+ * (a failed PDF_load_image included) is not left on disk: PDF_end_document
+ * returns -1 and removes the partial file. The one exception is a
+ * PDF_findfont that finds no font, which a caller may retry with another
+ * name.
+ *
+ * A PDF appears under its name only complete: it is written under a hidden
+ * temporary name in the same folder (".<name>.<random>") and renamed over
+ * the final name by a successful PDF_end_document, after being synced to
+ * disk. Until then an earlier file of that name is untouched, and after a
+ * failure, or PDF_delete without an end, it stays as it was while the
+ * temporary file is removed. A device or pipe as the output is written
+ * directly. An image that is the document's own output (the same path, or
+ * the same file through a symbolic or hard link) is refused.
+ *
+ * Numbers that a PDF cannot hold are refused rather than written: positions
+ * and sizes beyond 2147483647 points, page sizes of 0 or less or beyond
+ * 14400000 points a side, a negative length argument, NaN and infinities. A
+ * page side below the 3 units that readers accept is written as 3 units, the
+ * content keeping its own size in the lower left.
  *
  * Text (file names, font names, page text, document information) is UTF-8;
  * a leading EF BB BF is accepted and dropped.
@@ -48,7 +66,8 @@ PDFLIB_API int PDF_set_value(PDF* p, const char* key, double value);
 /* Document information: "Creator", "Author", "Title", "Subject", "Keywords". */
 PDFLIB_API int PDF_set_info(PDF* p, const char* key, const char* value);
 
-/* len 0: filename is zero-terminated. optlist: null or empty. */
+/* len 0: filename is zero-terminated, else its length in bytes (never
+ * negative; no zero byte inside). optlist: null or empty. */
 PDFLIB_API int PDF_begin_document(PDF* p, const char* filename, int len, const char* optlist);
 PDFLIB_API int PDF_end_document(PDF* p, const char* optlist);
 PDFLIB_API int PDF_begin_page_ext(PDF* p, double width, double height, const char* optlist);

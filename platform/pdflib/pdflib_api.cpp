@@ -42,14 +42,15 @@ bool IsLive(PDF* p) noexcept {
 
 const char kInvalidObject[] = "Invalid PDF object (null or already deleted)";
 
-// Runs `body`; a failure is recorded and, inside a document, spoils it, so
-// that no half-made file is ever finished as if all had gone well. Only the
-// two calls whose -1 callers handle (image and font loading) leave the
-// document usable, and only when they wrote nothing.
-enum class OnFailure { kSpoil, kKeepIfUnwritten };
+// What a failed call means for the open document. Every failure marks it
+// failed, so that no half-made file is ever finished as if all had gone
+// well: a failed image load too, since the page it was meant for would be
+// missing. Only a font that was not found leaves the document going on,
+// as the caller may try another name, and only when nothing was written.
+enum class AfterFailure { kDocumentFails, kFontMayBeRetried };
 
 template <typename Body>
-int Guard(PDF* p, Body body, OnFailure policy = OnFailure::kSpoil) {
+int Guard(PDF* p, Body body, AfterFailure after = AfterFailure::kDocumentFails) {
   if (!IsLive(p)) return -1;
   const uint64_t before = p->document ? p->document->Written() : 0;
   try {
@@ -61,9 +62,9 @@ int Guard(PDF* p, Body body, OnFailure policy = OnFailure::kSpoil) {
   } catch (...) {
     p->error = "Unexpected internal error";
   }
-  const bool clean = policy == OnFailure::kKeepIfUnwritten &&
-                     (!p->document || p->document->Written() == before);
-  if (p->document && p->firstFailure.empty() && !clean) p->firstFailure = p->error;
+  const bool goesOn = after == AfterFailure::kFontMayBeRetried &&
+                      (!p->document || p->document->Written() == before);
+  if (p->document && p->firstFailure.empty() && !goesOn) p->firstFailure = p->error;
   return -1;
 }
 
@@ -71,7 +72,14 @@ std::string Text(const char* s) { return s == nullptr ? std::string() : std::str
 
 std::string Name(const char* s, int len) {
   if (s == nullptr) throw pdflib::Failure("File name missing");
+  if (len < 0) {
+    throw pdflib::Failure("Length " + std::to_string(len) + " of the file name is negative");
+  }
   std::string name = len > 0 ? std::string(s, static_cast<size_t>(len)) : std::string(s);
+  // The system would end the name at a zero byte and open another file.
+  if (name.find('\0') != std::string::npos) {
+    throw pdflib::Failure("File name contains a zero byte");
+  }
   name = std::string(pdflib::WithoutMarker(name));
   if (name.empty()) throw pdflib::Failure("File name is empty");
   return name;
@@ -85,7 +93,7 @@ pdflib::Document& OpenDocument(PDF& p) {
   return *p.document;
 }
 
-void NoOptions(const char* optlist) { pdflib::ParseOptions(optlist, pdflib::OptionSpec{}); }
+void NoOptions(const char* optlist) { pdflib::ParseOptions(optlist, pdflib::AcceptedOptions{}); }
 
 bool EnvironmentDeterministic() {
   const char* flag = std::getenv("PIXDOC_PDF_DETERMINISTIC");
@@ -278,7 +286,7 @@ int PDF_load_image(PDF* p, const char* imagetype, const char* filename, int len,
     pdflib::Document& document = OpenDocument(pdf);
     NoOptions(optlist);
     return document.LoadImage(Text(imagetype), Name(filename, len));
-  }, OnFailure::kKeepIfUnwritten);
+  });
 }
 
 int PDF_fit_image(PDF* p, int image, double x, double y, const char* optlist) {
@@ -307,7 +315,7 @@ int PDF_findfont(PDF* p, const char* fontname, const char* encoding, int embed) 
     const std::string name(pdflib::WithoutMarker(Text(fontname)));
     if (name.empty()) throw pdflib::Failure("Font name is empty");
     return document.FindFont(name);
-  }, OnFailure::kKeepIfUnwritten);
+  }, AfterFailure::kFontMayBeRetried);
 }
 
 int PDF_setfont(PDF* p, int font, double fontsize) {

@@ -151,7 +151,8 @@ struct RouteCase {
   const char* encoding;  // as pdfimages lists it
   int xppi;
   // The page begins at the rounded size; the image is then fitted with
-  // "adjustpage", which makes the page exactly the image's size.
+  // "adjustpage", which makes the page exactly the image's size, but never
+  // below the 3 points a side that PDF readers accept.
   std::pair<double, double> points;
   const char* sizeLine;  // the second log line
   double minPsnr;        // of the page drawn at its resolution; infinity: exact
@@ -239,7 +240,7 @@ INSTANTIATE_TEST_SUITE_P(
         RouteCase{"tiny_frame",
                   [](const std::string& p) { testing::WriteTiff(p, {Page(8, 3, 7, 5, 144)}); },
                   ".tif", [](ConversionSettings& s) { s.ColourToJpeg2000 = false; },
-                  "jpeg", 144, {3.5, 2.5}, "    宽高:1.23472222222222,0.881944444444444mm dpi:144 24位真彩色", 0}),
+                  "jpeg", 144, {3.5, 3}, "    宽高:1.23472222222222,0.881944444444444mm dpi:144 24位真彩色", 0}),
     [](const auto& test) { return std::string(test.param.name); });
 
 TEST_F(ConvertImage, EveryFrameOfATiffIsAPageOfItsOwnSize) {

@@ -49,7 +49,7 @@ struct BadImage {
   const char* message;  // part of PDF_get_errmsg
 };
 
-TEST_F(PdflibErrors, BadImagesFailWithReasonAndLeaveTheDocumentUsable) {
+TEST_F(PdflibErrors, BadImagesFailWithReasonAndTheDocumentWithThem) {
   const std::string jbig2NoPage = std::string("\x97JB2\r\n\x1A\n\x01\0\0\0\0", 13) +
                                   std::string("\0\0\0\0\x33\0\0\0\0\0\0", 11);
   const BadImage cases[] = {
@@ -66,20 +66,30 @@ TEST_F(PdflibErrors, BadImagesFailWithReasonAndLeaveTheDocumentUsable) {
       {"JPEG 2000 that is not", "JPEG2000", "no.jp2", "plain text, no boxes", "damaged"},
       {"unknown image type", "GIF", "good.jpg", "", "Unknown image type"},
   };
-  Begin();
   for (const BadImage& c : cases) {
     if (!c.bytes.empty() || c.name == "empty.jpg") WriteFile(dir_.Path(c.name), c.bytes);
     const std::string path = dir_.Path(c.name);
-    EXPECT_EQ(PDF_load_image(p_, c.type, path.c_str(), 0, nullptr), -1) << c.what;
-    const std::string message = PDF_get_errmsg(p_);
+    PDF* p = PDF_new();
+    PDF_set_parameter(p, "errorpolicy", "return");
+    ASSERT_NE(PDF_begin_document(p, dir_.Path("out.pdf").c_str(), 0, nullptr), -1);
+    PDF_begin_page_ext(p, 595, 842, nullptr);
+    EXPECT_EQ(PDF_load_image(p, c.type, path.c_str(), 0, nullptr), -1) << c.what;
+    const std::string message = PDF_get_errmsg(p);
     EXPECT_NE(message.find(c.message), std::string::npos) << c.what << ": " << message;
     if (std::string(c.type) != "GIF") {
       EXPECT_NE(message.find(c.name), std::string::npos) << c.what << " names the file: " << message;
     }
+    // The page the image was meant for would be missing: the document
+    // cannot be finished, and says why.
+    const int image = PDF_load_image(p, "JPEG", dir_.Path("good.jpg").c_str(), 0, nullptr);
+    EXPECT_EQ(image, -1) << c.what;
+    PDF_end_page_ext(p, nullptr);
+    EXPECT_EQ(PDF_end_document(p, nullptr), -1) << c.what;
+    EXPECT_NE(std::string(PDF_get_errmsg(p)).find(c.message), std::string::npos)
+        << c.what << ": " << PDF_get_errmsg(p);
+    PDF_delete(p);
+    EXPECT_FALSE(OutputExists()) << c.what;
   }
-  // A refused image writes nothing, so the document can still be finished.
-  EXPECT_TRUE(Finish()) << PDF_get_errmsg(p_);
-  EXPECT_TRUE(OutputExists());
 }
 
 TEST_F(PdflibErrors, DocumentThatCannotBeCreated) {
@@ -204,15 +214,25 @@ TEST_F(PdflibErrors, FullDiskIsReportedAndDevicesAreNotRemoved) {
 
 TEST_F(PdflibErrors, DeletingAnOpenDocumentRemovesThePartialFile) {
   Begin();
-  EXPECT_TRUE(OutputExists());
+  // The partial file lives under a hidden temporary name until the end.
+  EXPECT_FALSE(OutputExists());
+  auto others = [&] {
+    int count = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(dir_.Path(""))) {
+      count += entry.path().filename() != "good.jpg";
+    }
+    return count;
+  };
+  EXPECT_EQ(others(), 1);
   PDF_delete(p_);
   p_ = nullptr;
   EXPECT_FALSE(OutputExists());
+  EXPECT_EQ(others(), 0);
 }
 
 // Files cut short or with damaged bytes: every load either fails with a
-// message or gives an image; the document stays writable either way when
-// nothing was written, and nothing crashes (the sanitizer run checks that).
+// message or gives an image, and nothing crashes (the sanitizer run checks
+// that).
 TEST_F(PdflibErrors, CutAndDamagedFilesNeverCrash) {
   const Raster bilevel = BilevelPattern(120, 90);
   WriteTiff(dir_.Path("g4.tif"), bilevel, 0, COMPRESSION_CCITTFAX4, 0, 300);
