@@ -65,8 +65,8 @@ TEST_P(LyingHeader, LoadFailsWithoutMemoryForTheClaimedPicture) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Formats, LyingHeader, ::testing::ValuesIn(testing::LyingFiles()),
-                         [](const ::testing::TestParamInfo<LyingFile>& info) {
-                           return info.param.name;
+                         [](const ::testing::TestParamInfo<LyingFile>& param) {
+                           return param.param.name;
                          });
 
 }  // namespace

@@ -62,8 +62,8 @@ std::vector<std::uint8_t> Tiff(const std::string& scratch, int bits, int samples
                               : (bits == 1 ? PHOTOMETRIC_MINISWHITE : PHOTOMETRIC_MINISBLACK));
     const unsigned char junk[16] = {0x78, 0x9c, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14};
     if (tiled) {
-      TIFFSetField(tif, TIFFTAG_TILEWIDTH, 1024);
-      TIFFSetField(tif, TIFFTAG_TILELENGTH, 1024);
+      TIFFSetField(tif, TIFFTAG_TILEWIDTH, 15008);  // 2 x 2 tiles, one with data
+      TIFFSetField(tif, TIFFTAG_TILELENGTH, 15008);
       TIFFWriteRawTile(tif, 0, const_cast<unsigned char*>(junk), sizeof junk);
     } else {
       TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, kClaimed);
