@@ -84,6 +84,13 @@ std::string WritePageFile(Conversion& c, bool blackWhite, const PageRoute& route
   } else {
     c.tempFiles.insert(tempFile);
     DeleteFileRetry(tempFile, true, kDeleteAttempts);
+    PIX* pix = view.Bitmap();
+    if (route.writer != PageWriter::Jpeg2000 && pix &&
+        (pixGetWidth(pix) > imaging::kJpegMaxSide || pixGetHeight(pix) > imaging::kJpegMaxSide)) {
+      // Said before trying: the format cannot hold such a page at all.
+      throw Error("图像保存失败!" + tempFile + " JPEG图像的宽度和高度不能超过" +
+                  std::to_string(imaging::kJpegMaxSide) + "像素");
+    }
     const bool saved = route.writer == PageWriter::Jpeg2000 ? view.SaveJpeg2000(tempFile)
                                                             : view.SaveJpeg(tempFile);
     if (!saved) throw Error("图像保存失败!" + tempFile);
