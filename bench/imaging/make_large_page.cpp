@@ -1,8 +1,9 @@
 // make_large_page colour|bilevel WIDTH HEIGHT DPI OUTPUT
+// make_large_page frames COUNT WIDTH HEIGHT OUTPUT
 // Writes a large test page row by row, in little memory: a colour JPEG
 // (quality 90) with detail everywhere, or a bilevel Group 4 TIFF that looks
-// like lines of print. The pages are made when the benchmark runs and never
-// kept in the repository.
+// like lines of print; or a GIF of COUNT small frames. The files are made
+// when the benchmark runs and never kept in the repository.
 #include <cstdint>
 #include <cstdio>
 #include <algorithm>
@@ -10,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include <gif_lib.h>
 #include <jpeglib.h>
 #include <tiffio.h>
 
@@ -112,14 +114,45 @@ int WriteBilevel(int w, int h, int dpi, const char* path) {
   return 0;
 }
 
+int WriteFrames(int count, int w, int h, const char* path) {
+  int error = 0;
+  GifFileType* gif = EGifOpenFileName(path, false, &error);
+  if (!gif) return 1;
+  GifColorType colours[16];
+  for (int i = 0; i < 16; ++i)
+    colours[i] = {static_cast<GifByteType>(i * 16), static_cast<GifByteType>(255 - i * 16),
+                  static_cast<GifByteType>(i * 5)};
+  ColorMapObject* map = GifMakeMapObject(16, colours);
+  EGifPutScreenDesc(gif, w, h, 4, 0, map);
+  std::vector<GifPixelType> line(static_cast<size_t>(w));
+  for (int k = 0; k < count; ++k) {
+    EGifPutImageDesc(gif, 0, 0, w, h, false, nullptr);
+    for (int y = 0; y < h; ++y) {
+      for (int x = 0; x < w; ++x)
+        line[static_cast<size_t>(x)] = static_cast<GifPixelType>(Hash(static_cast<std::uint32_t>(k * 131 + y * 7 + x / 4)) & 15);
+      EGifPutLine(gif, line.data(), w);
+    }
+  }
+  GifFreeMapObject(map);
+  return EGifCloseFile(gif, &error) == GIF_OK ? 0 : 1;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   if (argc != 6) {
-    std::fputs("usage: make_large_page colour|bilevel WIDTH HEIGHT DPI OUTPUT\n", stderr);
+    std::fputs("usage: make_large_page colour|bilevel WIDTH HEIGHT DPI OUTPUT\n"
+               "       make_large_page frames COUNT WIDTH HEIGHT OUTPUT\n", stderr);
     return 2;
   }
   const std::string kind = argv[1];
+  if (kind == "frames") {
+    const int count = std::atoi(argv[2]);
+    const int fw = std::atoi(argv[3]);
+    const int fh = std::atoi(argv[4]);
+    if (count <= 0 || fw <= 0 || fh <= 0) return 2;
+    return WriteFrames(count, fw, fh, argv[5]);
+  }
   const int w = std::atoi(argv[2]);
   const int h = std::atoi(argv[3]);
   const int dpi = std::atoi(argv[4]);

@@ -116,7 +116,12 @@ PixPtr DecodeRgba(TIFF* tif) {
   PixPtr pix(pixCreateNoInit(static_cast<l_int32>(w), static_cast<l_int32>(h), 32));
   if (!pix) throw CodecFailure("no memory");
   if (pixGetWpl(pix.get()) != static_cast<l_int32>(w)) throw CodecFailure("unexpected row length");
-  pixSetSpp(pix.get(), 4);
+  // Without an extra (alpha) sample every pixel comes out opaque: the bitmap
+  // is plain RGB then, and needs no second, composited copy later.
+  uint16_t extraCount = 0;
+  uint16_t* extraKinds = nullptr;
+  TIFFGetFieldDefaulted(tif, TIFFTAG_EXTRASAMPLES, &extraCount, &extraKinds);
+  pixSetSpp(pix.get(), extraCount > 0 ? 4 : 3);
   l_uint32* data = pixGetData(pix.get());
   // Stop at the first damaged strip or tile: a half-decoded page is no page.
   if (!TIFFReadRGBAImageOriented(tif, w, h, data, ORIENTATION_TOPLEFT, 1))
