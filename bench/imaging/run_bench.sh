@@ -42,7 +42,7 @@ measure() {
     status=0
     /usr/bin/time -o t.txt -f "%e %M" "$bin/pixdoc-cli" convert "$input" out -q --log-dir logs "$@" \
       >/dev/null 2>&1 || status=$?
-    echo "$name $(cat t.txt) $status" >> results.txt
+    echo "$name $(tail -n 1 t.txt) $status" >> results.txt
     i=$((i + 1))
   done
 }

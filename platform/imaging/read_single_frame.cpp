@@ -1,9 +1,11 @@
-// The one-frame formats Leptonica reads: JPEG (grey, RGB, CMYK), PNG, BMP,
-// PNM and WebP. Headers are read without decoding pixels.
+// The one-frame formats: JPEG (grey, RGB, CMYK), PNG, BMP, PNM and WebP.
+// Headers are read without decoding pixels. Before Leptonica decodes a PNG,
+// BMP or PNM (allocating, and for PNM zero-filling, the claimed picture
+// first), the header's claim is checked against the file's size; WebP is
+// decoded here into memory that is not zero-filled.
 #include <cstdint>
 #include <cstdio>
 #include <memory>
-
 #include <vector>
 
 #include <webp/decode.h>
@@ -30,8 +32,7 @@ FilePtr Open(const std::string& path) {
 // WebP straight into the bitmap's memory, which is not zero-filled first:
 // a file cut short fails having touched only the rows it had data for.
 PixPtr DecodeWebP(const std::string& path) {
-  std::unique_ptr<std::FILE, FileCloser> f(std::fopen(path.c_str(), "rb"));
-  if (!f) throw CodecFailure("cannot open");
+  FilePtr f = Open(path);
   const std::uint64_t bytes = FileBytes(path);
   std::vector<std::uint8_t> data(static_cast<size_t>(bytes));
   if (std::fread(data.data(), 1, data.size(), f.get()) != data.size())
@@ -56,8 +57,7 @@ PixPtr DecodeWebP(const std::string& path) {
 // Every row of a PNG is deflated data: the file must be large enough for
 // the rows its header claims at zlib's largest expansion.
 void CheckPngData(const std::string& path) {
-  std::unique_ptr<std::FILE, FileCloser> f(std::fopen(path.c_str(), "rb"));
-  if (!f) throw CodecFailure("cannot open");
+  FilePtr f = Open(path);
   l_int32 w = 0, h = 0, bps = 0, spp = 0, cmap = 0;
   if (freadHeaderPng(f.get(), &w, &h, &bps, &spp, &cmap) != 0 || w <= 0 || h <= 0)
     throw CodecFailure("header");
