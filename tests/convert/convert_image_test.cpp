@@ -13,6 +13,7 @@
 
 #include "convert/convert_image.h"
 #include "fixture_images.h"
+#include "outside_tools.h"
 #include "imaging/image_view.h"
 #include "util/error.h"
 #include "util/temp_files.h"
@@ -24,27 +25,7 @@ namespace fs = std::filesystem;
 using testing::ScratchFolder;
 using testing::TiffPage;
 
-// Test paths are our own scratch paths: quoting them is enough here.
-std::string Quote(const std::string& s) { return "'" + s + "'"; }
-
-std::string Output(const std::string& command) {
-  std::string out;
-  FILE* pipe = popen((command + " 2>/dev/null").c_str(), "r");
-  if (!pipe) return out;
-  char buffer[4096];
-  size_t n = 0;
-  while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) out.append(buffer, n);
-  pclose(pipe);
-  return out;
-}
-
-bool HaveTool(const char* name) {
-  return std::system(("command -v " + std::string(name) + " >/dev/null 2>&1").c_str()) == 0;
-}
-
-bool QpdfClean(const std::string& pdf) {
-  return std::system(("qpdf --check " + Quote(pdf) + " >/dev/null 2>&1").c_str()) == 0;
-}
+bool QpdfClean(const std::string& pdf) { return testing::RunTool({"qpdf", "--check", pdf}).status == 0; }
 
 struct ListedImage {
   std::string encoding;
@@ -53,7 +34,7 @@ struct ListedImage {
 
 std::vector<ListedImage> ListImages(const std::string& pdf) {
   std::vector<ListedImage> images;
-  std::istringstream lines(Output("pdfimages -list " + Quote(pdf)));
+  std::istringstream lines(testing::RunTool({"pdfimages", "-list", pdf}).out);
   std::string line;
   int row = 0;
   while (std::getline(lines, line)) {
@@ -69,7 +50,7 @@ std::vector<ListedImage> ListImages(const std::string& pdf) {
 // Page sizes in points as pdfinfo gives them (rounded to 0.01).
 std::vector<std::pair<double, double>> PageSizes(const std::string& pdf) {
   std::vector<std::pair<double, double>> sizes;
-  const std::string text = Output("pdfinfo -f 1 -l 1000 " + Quote(pdf));
+  const std::string text = testing::RunTool({"pdfinfo", "-f", "1", "-l", "1000", pdf}).out;
   std::regex pattern(R"(Page\s+\d+ size:\s+([0-9.]+) x ([0-9.]+) pts)");
   for (auto it = std::sregex_iterator(text.begin(), text.end(), pattern); it != std::sregex_iterator(); ++it)
     sizes.emplace_back(std::atof((*it)[1].str().c_str()), std::atof((*it)[2].str().c_str()));
@@ -79,8 +60,8 @@ std::vector<std::pair<double, double>> PageSizes(const std::string& pdf) {
 // Page `page` drawn by mupdf at `dpi`, as 32-bit RGB.
 imaging::PixPtr Render(const std::string& pdf, int page, int dpi, const std::string& folder) {
   const std::string png = folder + "render.png";
-  std::system(("mutool draw -q -r " + std::to_string(dpi) + " -c rgb -o " + Quote(png) + " " +
-               Quote(pdf) + " " + std::to_string(page) + " >/dev/null 2>&1").c_str());
+  testing::RunTool({"mutool", "draw", "-q", "-r", std::to_string(dpi), "-c", "rgb", "-o", png, pdf,
+                    std::to_string(page)});
   imaging::PixPtr pix(pixRead(png.c_str()));
   if (!pix) return nullptr;
   return imaging::PixPtr(pixConvertTo32(pix.get()));
@@ -99,8 +80,7 @@ class ConvertImage : public ::testing::Test {
     home_ = nullptr;
   }
   void SetUp() override {
-    for (const char* tool : {"qpdf", "pdfimages", "pdfinfo", "mutool"})
-      if (!HaveTool(tool)) GTEST_SKIP() << tool << " is not installed";
+    PIXDOC_REQUIRE_TOOLS("qpdf", "pdfimages", "pdfinfo", "mutool");
   }
 
   struct Result {
@@ -318,7 +298,7 @@ TEST_P(OddSources, ConvertOrFailWithTheMessage) {
   const OddCase& c = GetParam();
   const std::string source = dir_.File(c.fileName);
   c.make(source);
-  if (!fs::exists(source)) GTEST_SKIP() << "fixture tool missing";
+  if (!fs::exists(source)) GTEST_SKIP() << "not installed: convert (ImageMagick, makes the fixture)";
   const std::string pdf = dir_.File("odd.pdf");
   const Result r = Convert(source, pdf, {});
   if (c.messagePrefix) {
@@ -369,9 +349,9 @@ INSTANTIATE_TEST_SUITE_P(
                 nullptr, 1},
         OddCase{"palette_png_with_transparency", "pal.png",
                 [](const std::string& p) {
-                  if (!HaveTool("convert")) return;
-                  std::system(("convert -size 64x48 xc:none -fill red -draw 'circle 32,24 32,10' "
-                               "-type PaletteAlpha " + Quote(p) + " >/dev/null 2>&1").c_str());
+                  if (!testing::HaveTool("convert")) return;
+                  testing::RunTool({"convert", "-size", "64x48", "xc:none", "-fill", "red", "-draw",
+                                    "circle 32,24 32,10", "-type", "PaletteAlpha", p});
                 },
                 nullptr, 1},
         OddCase{"gif_all_frames", "anim.gif",

@@ -46,8 +46,8 @@ std::vector<std::string> Expected() {
 class PdflibText : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    dir_ = std::make_unique<TempDir>();
-    pdf_ = dir_->Path("text.pdf");
+    dir_ = std::make_unique<ScratchFolder>();
+    pdf_ = dir_->File("text.pdf");
     PDF* p = PDF_new();
     PDF_set_parameter(p, "errorpolicy", "return");
     PDF_set_parameter(p, "textformat", "utf8");
@@ -76,16 +76,16 @@ class PdflibText : public ::testing::Test {
   }
   static void TearDownTestSuite() { dir_.reset(); }
 
-  static std::unique_ptr<TempDir> dir_;
+  static std::unique_ptr<ScratchFolder> dir_;
   static std::string pdf_, error_;
 };
 
-std::unique_ptr<TempDir> PdflibText::dir_;
+std::unique_ptr<ScratchFolder> PdflibText::dir_;
 std::string PdflibText::pdf_, PdflibText::error_;
 
 TEST_F(PdflibText, PdftotextGivesEveryWordBack) {
   ASSERT_EQ(error_, "");
-  if (!HaveTool("pdftotext")) GTEST_SKIP() << "pdftotext not installed";
+  PIXDOC_REQUIRE_TOOLS("pdftotext");
   for (const char* page : {"1", "2"}) {
     const ToolResult r = RunTool({"pdftotext", "-f", page, "-l", page, pdf_, "-"});
     EXPECT_EQ(Lines(r.out), Expected()) << "page " << page;
@@ -94,7 +94,7 @@ TEST_F(PdflibText, PdftotextGivesEveryWordBack) {
 
 TEST_F(PdflibText, MutoolGivesEveryWordBack) {
   ASSERT_EQ(error_, "");
-  if (!HaveTool("mutool")) GTEST_SKIP() << "mutool not installed";
+  PIXDOC_REQUIRE_TOOLS("mutool");
   for (const char* page : {"1", "2"}) {
     const ToolResult r = RunTool({"mutool", "draw", "-q", "-F", "txt", "-o", "-", pdf_, page});
     EXPECT_EQ(Lines(r.out), Expected()) << "page " << page;
@@ -103,7 +103,7 @@ TEST_F(PdflibText, MutoolGivesEveryWordBack) {
 
 TEST_F(PdflibText, WindowsFontNamesFindSongAndBatangStyleFonts) {
   ASSERT_EQ(error_, "");
-  if (!HaveTool("pdffonts")) GTEST_SKIP() << "pdffonts not installed";
+  PIXDOC_REQUIRE_TOOLS("pdffonts");
   const std::string fonts = RunTool({"pdffonts", pdf_}).out;
   EXPECT_NE(fonts.find("UMing"), std::string::npos) << fonts;
   EXPECT_NE(fonts.find("UnBatang"), std::string::npos) << fonts;
@@ -130,7 +130,7 @@ std::vector<bool> RedMask(const Raster& r, int line) {
 
 TEST_F(PdflibText, RedTextIsDrawnAlikeByPopplerAndMupdf) {
   ASSERT_EQ(error_, "");
-  if (!HaveTool("mutool") || !HaveTool("pdftoppm")) GTEST_SKIP() << "mutool or pdftoppm missing";
+  PIXDOC_REQUIRE_TOOLS("mutool", "pdftoppm");
   const Raster mu = RenderMupdf(pdf_, 2, 72), pp = RenderPoppler(pdf_, 2, 72);
   ASSERT_EQ(mu.width, 595);
   ASSERT_EQ(pp.width, 595);

@@ -13,6 +13,8 @@
 
 #include "convert/run_driver.h"
 #include "convert/run_output_path.h"
+#include "file_contents.h"
+#include "scratch_folder.h"
 #include "util/error.h"
 
 namespace pixdoc {
@@ -88,13 +90,6 @@ std::vector<std::string> Masked(const std::vector<std::string>& lines) {
   return out;
 }
 
-std::string ReadBytes(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
 void Touch(const fs::path& path, size_t size = 10) {
   fs::create_directories(path.parent_path());
   std::ofstream(path, std::ios::binary) << std::string(size, 'x');
@@ -103,10 +98,7 @@ void Touch(const fs::path& path, size_t size = 10) {
 class RunDriverTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    base_ = fs::temp_directory_path() /
-            ("pixdoc_run_driver_" + std::to_string(::getpid()) + "_" +
-             ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(base_);
+    base_ = fs::path(scratch_.Path()).parent_path();
     fs::create_directories(base_ / "in");
     fs::create_directories(base_ / "logs");
     root_ = (base_ / "in").string() + "/";
@@ -114,7 +106,6 @@ class RunDriverTest : public ::testing::Test {
     options_.logFolder = (base_ / "logs").string() + "/";
     options_.converter = FakeConverter{&calls_};
   }
-  void TearDown() override { fs::remove_all(base_); }
 
   RunResult RunFolder() { return RunConversion(frontEnd_, false, root_, out_, options_); }
 
@@ -126,6 +117,7 @@ class RunDriverTest : public ::testing::Test {
     return -1;
   }
 
+  testing::ScratchFolder scratch_;
   fs::path base_;
   std::string root_;
   std::string out_;
@@ -188,8 +180,8 @@ TEST_F(RunDriverTest, FolderRunLogsEveryOutcomeAndSavesBothLogs) {
   };
   EXPECT_EQ(result.qualifiedLogPath, options_.logFolder + "处理日志_合格.txt");
   EXPECT_EQ(result.unqualifiedLogPath, options_.logFolder + "处理日志_不合格.txt");
-  EXPECT_EQ(ReadBytes(result.qualifiedLogPath), fileText(frontEnd_.logs[0]));
-  EXPECT_EQ(ReadBytes(result.unqualifiedLogPath), fileText(frontEnd_.logs[1]));
+  EXPECT_EQ(testing::ReadFile(result.qualifiedLogPath), fileText(frontEnd_.logs[0]));
+  EXPECT_EQ(testing::ReadFile(result.unqualifiedLogPath), fileText(frontEnd_.logs[1]));
 }
 
 TEST_F(RunDriverTest, SummarySuffixAndTabFollowTheCounts) {
@@ -230,7 +222,7 @@ TEST_F(RunDriverTest, EmptyFolderSaysSoAndClosesNormally) {
             (std::vector<std::string>{"处理目录:" + root_, "输出目录:" + out_, "共0个图像",
                                       "TS 处理完毕!"}));
   EXPECT_TRUE(frontEnd_.logs[1].empty());
-  EXPECT_EQ(ReadBytes(result.unqualifiedLogPath), "");
+  EXPECT_EQ(testing::ReadFile(result.unqualifiedLogPath), "");
   EXPECT_EQ(frontEnd_.tabs.back(), kQualifiedTab);
   EXPECT_EQ(frontEnd_.statusTexts.back(), "就绪");
   EXPECT_EQ(frontEnd_.progressPositions.back(), 0);
