@@ -222,6 +222,30 @@ INSTANTIATE_TEST_SUITE_P(
                   "jpeg", 144, {3.5, 2.5}, "    宽高:1.23472222222222,0.881944444444444mm dpi:144 24位真彩色", 0}),
     [](const auto& test) { return std::string(test.param.name); });
 
+// A fax page of 200 x 100 dpi: both sides of the page follow the
+// horizontal resolution, so 600 x 400 pixels make 216 x 144 points (the
+// vertical resolution would give 288 points of height).
+TEST_F(ConvertImage, AFaxResolutionPageTakesItsSizeFromTheHorizontalResolution) {
+  const struct {
+    const char* name;
+    bool jbig2;
+  } routes[] = {{"g4", false}, {"jbig2", true}};
+  for (const auto& route : routes) {
+    SCOPED_TRACE(route.name);
+    const std::string source = dir_.File(std::string("fax_") + route.name + ".tif");
+    TiffPage page = Page(1, 1, 600, 400, 200);
+    page.yResolution = 100;
+    testing::WriteTiff(source, {page});
+    const std::string pdf = dir_.File(std::string("fax_") + route.name + ".pdf");
+    ConversionSettings settings;
+    settings.BwToJbig2 = route.jbig2;
+    const Result r = Convert(source, pdf, settings);
+    ASSERT_EQ(r.error, "");
+    ASSERT_TRUE(QpdfClean(pdf));
+    EXPECT_EQ(PageSizes(pdf), (std::vector<std::pair<double, double>>{{216, 144}}));
+  }
+}
+
 TEST_F(ConvertImage, EveryFrameOfATiffIsAPageOfItsOwnSize) {
   const std::string source = dir_.File("three.tif");
   testing::WriteTiff(source, {Page(1, 1, 600, 400, 200), Page(8, 3, 300, 300, 100),

@@ -219,6 +219,11 @@ class PdflibImages : public ::testing::Test {
     TiffPage g4strips = g4;
     g4strips.rowsPerStrip = 16;
     WriteTiff(dir_->File("g4strips.tif"), {g4strips});
+    // Min-is-black in strips has no pass-through: libtiff decodes it and the
+    // library codes it again, which must keep black black.
+    TiffPage g4blackStrips = g4black;
+    g4blackStrips.rowsPerStrip = 16;
+    WriteTiff(dir_->File("g4blackstrips.tif"), {g4blackStrips});
     WriteTiff(dir_->File("g3.tif"), {RasterPage(bilevel, COMPRESSION_CCITTFAX3, 200)});
     WriteTiff(dir_->File("lzw.tif"), {RasterPage(rgb, COMPRESSION_LZW, 200)});
     TiffPage grey16 = RasterPage(grey, COMPRESSION_ADOBE_DEFLATE, 200);
@@ -251,6 +256,7 @@ class PdflibImages : public ::testing::Test {
         {"G4 min-is-black", "TIFF", "g4black.tif", bilevelRgb, Check::kExact, true, "ccitt", 200},
         {"G4 least significant bit first", "TIFF", "g4lsb.tif", bilevelRgb, Check::kExact, true, "ccitt", 200},
         {"G4 in strips", "TIFF", "g4strips.tif", bilevelRgb, Check::kExact, true, "ccitt", 200},
+        {"G4 min-is-black in strips", "TIFF", "g4blackstrips.tif", bilevelRgb, Check::kExact, true, "ccitt", 200},
         {"G3", "TIFF", "g3.tif", bilevelRgb, Check::kExact, true, "ccitt", 200},
         {"LZW RGB", "TIFF", "lzw.tif", rgb, Check::kExact, true, "image", 200},
         {"16-bit grey", "TIFF", "grey16.tif", ToRgb(grey), Check::kExact, true, "image", 200},

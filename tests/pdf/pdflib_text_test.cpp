@@ -152,5 +152,43 @@ TEST_F(PdflibText, RedTextIsDrawnAlikeByPopplerAndMupdf) {
   EXPECT_TRUE(std::all_of(hidden.data.begin(), hidden.data.end(), [](uint8_t v) { return v == 255; }));
 }
 
+// More distinct characters in one font than one block of the ToUnicode map
+// holds (100): every character on either side of each block boundary must
+// come back as itself.
+TEST(PdflibTextMap, TwoHundredFiftyDistinctCharactersComeBackExactly) {
+  PIXDOC_REQUIRE_TOOLS("pdftotext");
+  ScratchFolder dir;
+  const std::string pdf = dir.File("many.pdf");
+  // 250 ideographs from U+4E00 on, ten lines of 25, each shown once.
+  std::vector<std::string> lines(10);
+  for (int i = 0; i < 250; ++i) {
+    const unsigned c = 0x4E00u + unsigned(i);
+    lines[size_t(i / 25)] += {char(0xE0 | (c >> 12)), char(0x80 | ((c >> 6) & 0x3F)),
+                              char(0x80 | (c & 0x3F))};
+  }
+  PDF* p = PDF_new();
+  PDF_set_parameter(p, "errorpolicy", "return");
+  PDF_set_parameter(p, "textformat", "utf8");
+  ASSERT_NE(PDF_begin_document(p, pdf.c_str(), 0, nullptr), -1) << PDF_get_errmsg(p);
+  PDF_begin_page_ext(p, 595, 842, nullptr);
+  const int font = PDF_findfont(p, "\xEF\xBB\xBF宋体", "unicode", 0);
+  ASSERT_NE(font, -1) << PDF_get_errmsg(p);
+  PDF_setfont(p, font, 18);
+  double y = 780;
+  for (const std::string& line : lines) {
+    PDF_set_text_pos(p, 40, y);
+    PDF_show(p, ("\xEF\xBB\xBF" + line).c_str());
+    y -= 40;
+  }
+  PDF_end_page_ext(p, nullptr);
+  ASSERT_EQ(PDF_end_document(p, nullptr), 0) << PDF_get_errmsg(p);
+  PDF_delete(p);
+  const ToolResult text = RunTool({"pdftotext", "-layout", pdf, "-"});
+  ASSERT_EQ(text.status, 0);
+  std::vector<std::string> got = Lines(text.out);
+  for (std::string& line : got) line.erase(std::remove(line.begin(), line.end(), ' '), line.end());
+  EXPECT_EQ(got, lines);
+}
+
 }  // namespace
 }  // namespace pdftest

@@ -308,6 +308,10 @@ TEST(RunOutputPath, RootIsReplacedAtTheStartOnly) {
       {"/scan/2019/a.tif", "/scan/", "/pdf/", "/pdf/2019/a.pdf"},
       {"/scan/a.b.jpg", "/scan/", "/pdf/", "/pdf/a.b.pdf"},
       {"/Scan/x/a.tif", "/scan/", "/out/", "/out/x/a.pdf"},
+      // The root is found at the start whatever its letter case, so a
+      // deeper folder of the same text keeps its name here too.
+      {"/Scan/x/scan/a.tif", "/scan/", "/out/", "/out/x/scan/a.pdf"},
+      {"/SCAN/s/SCAN/a.tif", "/scan/", "/o/", "/o/s/SCAN/a.pdf"},
       // A deeper folder repeating the root's text keeps its name; replacing
       // it too would send /s/s/a.tif and /s/o/a.tif to the same PDF.
       {"/s/s/a.tif", "/s/", "/o/", "/o/s/a.pdf"},
