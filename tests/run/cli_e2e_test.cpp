@@ -108,13 +108,13 @@ class CliEndToEnd : public ::testing::Test {
   // smaller than the file (qualified).
   void MakeColourJpeg(const fs::path& path) {
     fs::create_directories(path.parent_path());
-    Make({"-size", "400x300", "gradient:red-blue", "+noise", "Random", "-quality", "92",
-          path.string()});
+    Make({"-seed", "7", "-size", "400x300", "gradient:red-blue", "+noise", "Random", "-quality",
+          "92", path.string()});
   }
   void MakeGreyJpeg(const fs::path& path) {
     fs::create_directories(path.parent_path());
-    Make({"-size", "300x400", "gradient:", "+noise", "Random", "-colorspace", "Gray",
-          "-quality", "90", path.string()});
+    Make({"-seed", "7", "-size", "300x400", "gradient:", "+noise", "Random", "-colorspace",
+          "Gray", "-quality", "90", path.string()});
   }
   // A black-and-white scan of several pages in Group 4.
   void MakeG4Tiff(const fs::path& path, int pages) {
@@ -399,6 +399,46 @@ TEST_F(CliEndToEnd, UsageErrorsExitWith64AndConvertNothing) {
   const ProcessResult help = Cli({"--help"});
   EXPECT_EQ(help.exitCode, 0);
   EXPECT_NE(help.out.find("pixdoc-cli convert INPUT OUTPUT_FOLDER"), std::string::npos);
+}
+
+// Helpers a user's earlier pixdoc left in the user's own deployment root,
+// broken ones here, neither change nor get used by a test's run: with HOME
+// the user's and no XDG folders set, the fixture's QHSOFT_HOME alone keeps
+// the run on this build's helpers, deployed into the test's own root, and
+// nothing is written below the user's home.
+TEST_F(CliEndToEnd, HelpersInTheUsersDeploymentRootAreNeitherUsedNorTouched) {
+  const fs::path user = fs::path(scratch_.Path()) / "user";
+  const fs::path userRoot = user / ".local/share/qhsoft";
+  const std::vector<std::pair<std::string, std::string>> planted = {
+      {"pdflib/pdflib.so", "not a shared library"},
+      {"pdflib/QhStoreFile.ini", "[pdflib.so]\nver=00000000\n"},
+      {"jbig2/jbig2", "#!/bin/sh\nexit 3\n"},
+      {"jbig2/QhStoreFile.ini", "[jbig2]\nver=00000000\n"},
+  };
+  for (const auto& [name, bytes] : planted) pixdoc::testing::WriteFile(userRoot / name, bytes);
+  fs::permissions(userRoot / "jbig2/jbig2", fs::perms::owner_all);
+  const auto before = FilesBelow(user);
+  // Restored with the rest of the environment when home_ ends.
+  ::setenv("HOME", user.c_str(), 1);
+  ::unsetenv("XDG_DATA_HOME");
+  ::unsetenv("XDG_STATE_HOME");
+
+  MakeG4Tiff(base_ / "in/scan.tif", 2);
+  MakeColourJpeg(base_ / "in/photo.jpg");
+  const ProcessResult r = Convert(in_);
+  // Both images converted without error (the small scan's PDF may be
+  // larger than the scan: unqualified, exit 1).
+  EXPECT_TRUE(r.exitCode == 0 || r.exitCode == 1) << r.out << r.err;
+  EXPECT_NE(r.out.find(" 错误:0"), std::string::npos) << r.out;
+  EXPECT_EQ(FilesBelow(out_), (std::vector<fs::path>{"photo.pdf", "scan.pdf"}));
+  EXPECT_EQ(PageCount(fs::path(out_) / "scan.pdf"), 2);
+  ExpectValidPdfs();
+  // This build's helpers went to the test's own root.
+  EXPECT_TRUE(fs::exists(home_->DeploymentRoot() + "pdflib/pdflib.so"));
+  EXPECT_TRUE(fs::exists(home_->DeploymentRoot() + "jbig2/jbig2"));
+  // The user's folders hold exactly what was planted, byte for byte.
+  EXPECT_EQ(FilesBelow(user), before);
+  for (const auto& [name, bytes] : planted) EXPECT_EQ(ReadFile(userRoot / name), bytes) << name;
 }
 
 }  // namespace
