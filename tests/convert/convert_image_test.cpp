@@ -14,6 +14,7 @@
 #include "convert/convert_image.h"
 #include "fixture_images.h"
 #include "outside_tools.h"
+#include "private_home.h"
 #include "imaging/image_view.h"
 #include "util/error.h"
 #include "util/temp_files.h"
@@ -71,11 +72,13 @@ class ConvertImage : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
     home_ = new ScratchFolder;
-    setenv("QHSOFT_HOME", (home_->Path() + "qhsoft/").c_str(), 1);
+    privateHome_ = new testing::PrivateHome(home_->Path());
     SetTempFolder(home_->Path() + "temp/");
   }
   static void TearDownTestSuite() {
     SetTempFolder("");
+    delete privateHome_;
+    privateHome_ = nullptr;
     delete home_;
     home_ = nullptr;
   }
@@ -109,8 +112,10 @@ class ConvertImage : public ::testing::Test {
 
   ScratchFolder dir_;
   static ScratchFolder* home_;
+  static testing::PrivateHome* privateHome_;
 };
 ScratchFolder* ConvertImage::home_ = nullptr;
+testing::PrivateHome* ConvertImage::privateHome_ = nullptr;
 
 TiffPage Page(int bits, int samples, int width, int height, float dpi) {
   TiffPage p;
