@@ -118,14 +118,7 @@ ScratchFolder* ConvertImage::home_ = nullptr;
 testing::PrivateHome* ConvertImage::privateHome_ = nullptr;
 
 TiffPage Page(int bits, int samples, int width, int height, float dpi) {
-  TiffPage p;
-  p.width = width;
-  p.height = height;
-  p.bitsPerSample = bits;
-  p.samplesPerPixel = samples;
-  p.compression = bits == 1 ? COMPRESSION_CCITTFAX4 : COMPRESSION_LZW;
-  p.xResolution = p.yResolution = dpi;
-  return p;
+  return testing::GeneratedPage(bits, samples, width, height, dpi);
 }
 
 struct RouteCase {

@@ -136,6 +136,17 @@ void WriteTiff(const std::string& path, const std::vector<TiffPage>& pages) {
   for (const TiffPage& p : pages) WritePage(tif.get(), p, pages.size() > 1);
 }
 
+TiffPage GeneratedPage(int bitsPerSample, int samplesPerPixel, int width, int height, float dpi) {
+  TiffPage p;
+  p.width = width;
+  p.height = height;
+  p.bitsPerSample = bitsPerSample;
+  p.samplesPerPixel = samplesPerPixel;
+  p.compression = bitsPerSample == 1 ? COMPRESSION_CCITTFAX4 : COMPRESSION_LZW;
+  p.xResolution = p.yResolution = dpi;
+  return p;
+}
+
 TiffPage RasterPage(const Raster& pixels, int compression, float dpi) {
   TiffPage p;
   p.pixels = &pixels;

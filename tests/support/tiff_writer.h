@@ -50,6 +50,11 @@ struct TiffPage {
 // where (x / 7 + y / 5) is even.
 void WriteTiff(const std::string& path, const std::vector<TiffPage>& pages);
 
+// A generated page of the given layout as scanners write it: Group 4 for
+// 1 bit per sample, else LZW; `dpi` 0 writes no resolution tags.
+[[nodiscard]] TiffPage GeneratedPage(int bitsPerSample, int samplesPerPixel, int width, int height,
+                                     float dpi = 0);
+
 // A page storing `pixels` at `dpi`: 1 bit per sample for the fax codings,
 // else 8; the samples and the photometric follow the raster.
 [[nodiscard]] TiffPage RasterPage(const Raster& pixels, int compression, float dpi);
