@@ -238,7 +238,8 @@ TEST_F(StoreFileTest, DamagedPayloadLeavesNoTarget) {
   auto flipped = good;
   flipped[good.size() / 2] ^= 0x10;
   auto badChecksum = good;
-  badChecksum.back() ^= 0x01;
+  ASSERT_GT(badChecksum.size(), 4u);
+  badChecksum[badChecksum.size() - 1] ^= 0x01;
   auto trailing = good;
   trailing.push_back(0);
   const struct {
