@@ -9,6 +9,7 @@
 #include <functional>
 
 #include "image_input.h"
+#include "scratch_folder.h"
 #include "test_pages.h"
 
 namespace pixdoc::jbig2::test {
@@ -68,7 +69,7 @@ class BilevelBmp : public ::testing::TestWithParam<BmpCase> {};
 
 TEST_P(BilevelBmp, SamePixelsAsLeptonica) {
   const BmpCase& c = GetParam();
-  ScratchDir dir;
+  pixdoc::testing::ScratchFolder dir;
   const std::string path = (dir / "page.bmp").string();
   auto black = [](int x, int y) { return (x * 7 + y * 3) % 11 < 4 || x == y; };
   WriteBmpRows(path, c.width, c.height, c.topDown, c.blackFirst, black);
@@ -105,7 +106,7 @@ INSTANTIATE_TEST_SUITE_P(Layouts, BilevelBmp,
                          [](const auto& test) { return std::string(test.param.name); });
 
 TEST(LargePage, AboveFourHundredMegapixelsIsRead) {
-  ScratchDir dir;
+  pixdoc::testing::ScratchFolder dir;
   const std::string path = (dir / "large.bmp").string();
   constexpr int kWidth = 20480, kHeight = 20000;  // 409.6 megapixels
   auto black = [](int x, int y) {
@@ -123,7 +124,7 @@ TEST(LargePage, AboveFourHundredMegapixelsIsRead) {
 }
 
 TEST(LargePage, FileShorterThanItsHeaderIsRefused) {
-  ScratchDir dir;
+  pixdoc::testing::ScratchFolder dir;
   const std::string path = (dir / "cut.bmp").string();
   WriteBmpRows(path, 3000, 2000, false, false, [](int, int) { return false; });
   std::filesystem::resize_file(path, 62 + 384 * 1000);
