@@ -12,7 +12,9 @@
 # build-fuzz/fuzz-work/<target>/findings/{crash,leak,timeout,oom}-<sha1>
 # and counted in the run that made it.
 # Reproduce one with: build-fuzz/fuzz/<target> <file>. One input may take
-# 10 seconds and 2 GB before it counts as a timeout or out-of-memory finding.
+# 10 seconds and FUZZ_MEMORY_MB megabytes (default 2048; a run hunting
+# headers that claim more than their file holds sets it lower, e.g. 256)
+# before it counts as a timeout or out-of-memory finding.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 
@@ -22,6 +24,7 @@ if [ $# -lt 1 ] || ! [ "$1" -gt 0 ] 2>/dev/null; then
 fi
 seconds=$1
 shift
+memory=${FUZZ_MEMORY_MB:-2048}
 if ! command -v clang++ >/dev/null; then
   echo "bench/fuzz/run.sh: clang++ is missing (scripts/setup-deps installs it)" >&2
   exit 2
@@ -43,7 +46,7 @@ fuzz_one() {
   mkdir -p "$dir/corpus" "$dir/findings"
   touch "$dir/started"
   nice "$bin/$target" -fork=1 -ignore_crashes=1 -ignore_ooms=1 -ignore_timeouts=1 \
-    -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
+    -max_total_time="$seconds" -timeout=10 -rss_limit_mb="$memory" -malloc_limit_mb="$memory" \
     -artifact_prefix="$dir/findings/" "$dir/corpus" "fuzz/corpus/$target" \
     >"$dir/log" 2>&1 || true
 }
