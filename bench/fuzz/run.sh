@@ -11,10 +11,11 @@
 # (libFuzzer's fork mode); each finding is saved as
 # build-fuzz/fuzz-work/<target>/findings/{crash,leak,timeout,oom}-<sha1>
 # and counted in the run that made it.
-# Reproduce one with: build-fuzz/fuzz/<target> <file>. One input may take
-# 10 seconds and FUZZ_MEMORY_MB megabytes (default 2048; a run hunting
-# headers that claim more than their file holds sets it lower, e.g. 256)
-# before it counts as a timeout or out-of-memory finding.
+# Reproduce one with: build-fuzz/fuzz/<target> <file>. An input that takes
+# 10 seconds, makes the process exceed 2 GB, or asks for more than
+# FUZZ_MALLOC_MB megabytes in one allocation (default 2048; a run hunting
+# headers that claim more than their file holds sets it lower, e.g. 256) is a
+# timeout or out-of-memory finding.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 
@@ -24,7 +25,7 @@ if [ $# -lt 1 ] || ! [ "$1" -gt 0 ] 2>/dev/null; then
 fi
 seconds=$1
 shift
-memory=${FUZZ_MEMORY_MB:-2048}
+malloc_mb=${FUZZ_MALLOC_MB:-2048}
 if ! command -v clang++ >/dev/null; then
   echo "bench/fuzz/run.sh: clang++ is missing (scripts/setup-deps installs it)" >&2
   exit 2
@@ -46,7 +47,7 @@ fuzz_one() {
   mkdir -p "$dir/corpus" "$dir/findings"
   touch "$dir/started"
   nice "$bin/$target" -fork=1 -ignore_crashes=1 -ignore_ooms=1 -ignore_timeouts=1 \
-    -max_total_time="$seconds" -timeout=10 -rss_limit_mb="$memory" -malloc_limit_mb="$memory" \
+    -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -malloc_limit_mb="$malloc_mb" \
     -artifact_prefix="$dir/findings/" "$dir/corpus" "fuzz/corpus/$target" \
     >"$dir/log" 2>&1 || true
 }
