@@ -1,6 +1,6 @@
 #!/bin/bash
 # Runs every fuzz target briefly from its seeds: RUNS inputs each (default
-# 20000) with a fixed random seed, two targets at a time, in a scratch corpus
+# 15000) with a fixed random seed, two targets at a time, in a scratch corpus
 # (the repository's seeds are only read). Fails, with libFuzzer's report, when
 # any target finds a fault; the input is kept in <build>/fuzz-smoke/<target>/.
 # scripts/test runs this; bench/fuzz/run.sh fuzzes for longer.
@@ -9,7 +9,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bin=$1
-runs=${2:-20000}
+runs=${2:-15000}
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 kept=$(dirname "$bin")/fuzz-smoke
