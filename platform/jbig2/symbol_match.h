@@ -25,6 +25,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 #include "bitmap.h"
@@ -77,6 +78,17 @@ class Matcher {
              int& difference);
 
  private:
+  // Where the symbol goes and how many pixels then differ.
+  struct Placement {
+    int dx, dy;
+    int difference;
+  };
+
+  std::optional<Placement> PlaceSmallMark(const WordImage& component, const WordImage& symbol,
+                                          int limit);
+  std::optional<Placement> PlaceNearCentroid(const WordImage& component, const WordImage& symbol,
+                                             int limit);
+  bool Confirm(const WordImage& component, const WordImage& symbol, int dx, int dy);
   int Difference(const WordImage& a, const WordImage& b, int dx, int dy, int limit);
   void RenderFrames(const WordImage& a, const WordImage& b, int dx, int dy);
   bool Safe(const WordImage& a, const WordImage& b, int dx, int dy);
@@ -86,7 +98,6 @@ class Matcher {
   std::vector<uint64_t> ra_, rb_;  // one row
   std::vector<uint8_t> grid_;
   std::vector<int> stack_;
-  std::vector<uint8_t> hole_grid_;
 };
 
 }  // namespace pixdoc::jbig2
