@@ -157,7 +157,8 @@ std::vector<Component> DrawComponents(RunForest& forest, const std::vector<Compo
 
 }  // namespace
 
-std::vector<Component> ExtractComponents(const Bitmap& page, size_t max_components, bool* too_many) {
+std::vector<Component> ExtractComponents(const Bitmap& page, size_t max_components,
+                                         bool* too_many) {
   if (too_many) *too_many = false;
   // Every component has at least one run; a page of many more runs than
   // allowed components is given up early, before the runs fill memory.

@@ -74,8 +74,8 @@ class Matcher {
 
   // Tries to draw `symbol` for `component`. On success returns true and the
   // position of the symbol's top-left corner relative to the component's.
-  bool Match(const WordImage& component, const WordImage& symbol, int& dx, int& dy,
-             int& difference);
+  [[nodiscard]] bool Match(const WordImage& component, const WordImage& symbol, int& dx,
+                           int& dy, int& difference);
 
  private:
   // Where the symbol goes and how many pixels then differ.
@@ -84,11 +84,11 @@ class Matcher {
     int difference;
   };
 
-  std::optional<Placement> PlaceSmallMark(const WordImage& component, const WordImage& symbol,
-                                          int limit);
-  std::optional<Placement> PlaceNearCentroid(const WordImage& component, const WordImage& symbol,
-                                             int limit);
-  bool Confirm(const WordImage& component, const WordImage& symbol, int dx, int dy);
+  [[nodiscard]] std::optional<Placement> PlaceSmallMark(const WordImage& component,
+                                                        const WordImage& symbol, int limit);
+  [[nodiscard]] std::optional<Placement> PlaceNearCentroid(const WordImage& component,
+                                                           const WordImage& symbol, int limit);
+  [[nodiscard]] bool Confirm(const WordImage& component, const WordImage& symbol, int dx, int dy);
   int Difference(const WordImage& a, const WordImage& b, int dx, int dy, int limit);
   void RenderFrames(const WordImage& a, const WordImage& b, int dx, int dy);
   bool Safe(const WordImage& a, const WordImage& b, int dx, int dy);
