@@ -28,7 +28,7 @@ class StateWindow {
  public:
   StateWindow() {
     window_.setObjectName("Form1");
-    spin_ = new pixdoc::SpinEdit(&window_, 1, 100, 3, 15);
+    spin_ = new pixdoc::SpinEdit(&window_, pixdoc::SettingRange{1, 100}, 3, 15);
     spin_->setObjectName("SpinEdit1");
     edit_ = new QLineEdit(&window_);
     edit_->setObjectName("e_ext");

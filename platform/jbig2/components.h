@@ -22,8 +22,9 @@ struct Component {
 // Gives up (empty result, *too_many set) beyond max_components components,
 // so that a dithered picture does not cost time and memory out of all
 // proportion.
-std::vector<Component> ExtractComponents(const Bitmap& page, size_t max_components = SIZE_MAX,
-                                         bool* too_many = nullptr);
+[[nodiscard]] std::vector<Component> ExtractComponents(const Bitmap& page,
+                                                       size_t max_components = SIZE_MAX,
+                                                       bool* too_many = nullptr);
 
 }  // namespace pixdoc::jbig2
 

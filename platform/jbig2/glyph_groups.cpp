@@ -31,47 +31,58 @@ bool BelongTogether(const Box& a, const Box& b) {
   return gap >= 0 && gap <= std::max(2, large.H() / 3);
 }
 
-int Find(std::vector<int>& parent, int i) {
-  while (parent[i] != i) {
-    parent[i] = parent[parent[i]];
-    i = parent[i];
+// Groups of parts as a union-find forest; each root holds its group's box.
+struct GroupForest {
+  std::vector<int> parent;
+  std::vector<Box> box;  // valid at roots
+
+  explicit GroupForest(const std::vector<Box>& boxes) : parent(boxes.size()), box(boxes) {
+    std::iota(parent.begin(), parent.end(), 0);
   }
-  return i;
-}
 
-}  // namespace
+  int Root(int i) {
+    while (parent[i] != i) {
+      parent[i] = parent[parent[i]];
+      i = parent[i];
+    }
+    return i;
+  }
 
-std::vector<Component> GroupGlyphParts(std::vector<Component> components, int max_side) {
-  const int n = static_cast<int>(components.size());
-  std::vector<Box> boxes(n);
-  for (int i = 0; i < n; ++i) boxes[i] = BoxOf(components[i]);
+  // Joins the groups of I and J unless their common box would exceed
+  // MAX_SIDE; the lower root stays the root.
+  void Join(int i, int j, int max_side) {
+    const int ri = Root(i), rj = Root(j);
+    if (ri == rj) return;
+    const Box& gi = box[ri];
+    const Box& gj = box[rj];
+    const Box merged{std::min(gi.x0, gj.x0), std::min(gi.y0, gj.y0), std::max(gi.x1, gj.x1),
+                     std::max(gi.y1, gj.y1)};
+    if (merged.W() > max_side || merged.H() > max_side) return;
+    const int root = std::min(ri, rj);
+    parent[std::max(ri, rj)] = root;
+    box[root] = merged;
+  }
+};
 
-  // Buckets of 64x64 pixels; each component is entered in every bucket its
-  // box (grown by the largest gap considered) touches.
+// Joins every part with the earlier parts that belong to the same glyph.
+// Buckets of 64x64 pixels; each part is entered in every bucket its box
+// touches and looks in every bucket its box, grown by the largest gap
+// considered, touches.
+GroupForest FindGroups(const std::vector<Box>& boxes, int max_side) {
   constexpr int kCell = 64;
-  auto key = [](int cx, int cy) { return (static_cast<int64_t>(cx) << 32) ^ static_cast<uint32_t>(cy); };
+  auto key = [](int cx, int cy) {
+    return (static_cast<int64_t>(cx) << 32) ^ static_cast<uint32_t>(cy);
+  };
   std::unordered_map<int64_t, std::vector<int>> cells;
-  std::vector<int> parent(n);
-  std::iota(parent.begin(), parent.end(), 0);
-  std::vector<Box> group_box = boxes;
-  for (int i = 0; i < n; ++i) {
+  GroupForest groups(boxes);
+  for (int i = 0; i < static_cast<int>(boxes.size()); ++i) {
     const Box& b = boxes[i];
     if (b.W() > max_side || b.H() > max_side) continue;
     const int grow = std::max(2, b.H() / 3) + 1;
     for (int cy = (b.y0 - grow) / kCell; cy <= (b.y1 + grow) / kCell; ++cy) {
       for (int cx = std::max(b.x0 - 1, 0) / kCell; cx <= (b.x1 + 1) / kCell; ++cx) {
         for (int j : cells[key(cx, cy)]) {
-          if (!BelongTogether(b, boxes[j])) continue;
-          const int ri = Find(parent, i), rj = Find(parent, j);
-          if (ri == rj) continue;
-          const Box& gi = group_box[ri];
-          const Box& gj = group_box[rj];
-          const Box merged{std::min(gi.x0, gj.x0), std::min(gi.y0, gj.y0), std::max(gi.x1, gj.x1),
-                           std::max(gi.y1, gj.y1)};
-          if (merged.W() > max_side || merged.H() > max_side) continue;
-          const int root = std::min(ri, rj);
-          parent[std::max(ri, rj)] = root;
-          group_box[root] = merged;
+          if (BelongTogether(b, boxes[j])) groups.Join(i, j, max_side);
         }
       }
     }
@@ -79,39 +90,59 @@ std::vector<Component> GroupGlyphParts(std::vector<Component> components, int ma
       for (int cx = b.x0 / kCell; cx <= b.x1 / kCell; ++cx) cells[key(cx, cy)].push_back(i);
     }
   }
+  return groups;
+}
 
+// Draws part C into group G and counts it there.
+void AddPart(Component& g, const Component& c) {
+  for (int y = 0; y < c.bitmap.Height(); ++y) {
+    const uint8_t* row = c.bitmap.Row(y);
+    for (int x = 0; x < c.bitmap.Width(); ++x) {
+      if ((row[x >> 3] >> (7 - (x & 7))) & 1) g.bitmap.Set(c.x - g.x + x, c.y - g.y + y);
+    }
+  }
+  g.pixels += c.pixels;
+  ++g.parts;
+}
+
+// One component per group, in the order of the groups' roots: a part alone
+// is moved in whole, a group of several parts is drawn anew from its parts.
+std::vector<Component> MergeGroups(std::vector<Component>& components,
+                                   const std::vector<Box>& boxes, GroupForest& groups) {
+  const int n = static_cast<int>(components.size());
   std::vector<int> index(n, -1);
   std::vector<Component> out;
   out.reserve(n);
   for (int i = 0; i < n; ++i) {
-    const int r = Find(parent, i);
-    if (r != i) continue;
+    if (groups.Root(i) != i) continue;
     index[i] = static_cast<int>(out.size());
-    if (group_box[i].W() == boxes[i].W() && group_box[i].H() == boxes[i].H()) {
+    const Box& box = groups.box[i];
+    if (box.W() == boxes[i].W() && box.H() == boxes[i].H()) {
       out.push_back(std::move(components[i]));
     } else {
       Component g;
-      g.x = group_box[i].x0;
-      g.y = group_box[i].y0;
-      g.bitmap = Bitmap(group_box[i].W(), group_box[i].H());
+      g.x = box.x0;
+      g.y = box.y0;
+      g.bitmap = Bitmap(box.W(), box.H());
       g.parts = 0;
       out.push_back(std::move(g));
     }
   }
   for (int i = 0; i < n; ++i) {
-    const int r = Find(parent, i);
+    const int r = groups.Root(i);
     if (r == i && out[index[i]].pixels != 0) continue;  // moved in whole
-    Component& g = out[index[r]];
-    const Component& c = components[i];
-    for (int y = 0; y < c.bitmap.Height(); ++y) {
-      const uint8_t* row = c.bitmap.Row(y);
-      for (int x = 0; x < c.bitmap.Width(); ++x) {
-        if ((row[x >> 3] >> (7 - (x & 7))) & 1) g.bitmap.Set(c.x - g.x + x, c.y - g.y + y);
-      }
-    }
-    g.pixels += c.pixels;
-    ++g.parts;
+    AddPart(out[index[r]], components[i]);
   }
+  return out;
+}
+
+}  // namespace
+
+std::vector<Component> GroupGlyphParts(std::vector<Component> components, int max_side) {
+  std::vector<Box> boxes(components.size());
+  for (size_t i = 0; i < components.size(); ++i) boxes[i] = BoxOf(components[i]);
+  GroupForest groups = FindGroups(boxes, max_side);
+  std::vector<Component> out = MergeGroups(components, boxes, groups);
   // Reading order of the groups' boxes.
   std::stable_sort(out.begin(), out.end(), [](const Component& a, const Component& b) {
     return a.y != b.y ? a.y < b.y : a.x < b.x;

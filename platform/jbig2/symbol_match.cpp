@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <optional>
 
 namespace pixdoc::jbig2 {
 namespace {
@@ -102,17 +103,11 @@ inline uint64_t SpreadInRow(uint64_t start, uint64_t white) {
   }
 }
 
-}  // namespace
-
-int CountHoles(const WordImage& image) {
-  // The image in a frame with one white pixel all round, one 64-bit word
-  // per row (frame column c is bit c). White outside the image is one outer
-  // region; it is flooded (4-connected, as befits 8-connected black) with
-  // whole rows at a time, and what white is left forms the holes.
-  const int w = image.width + 2, h = image.height + 2;
-  if (w > 64) return CountHolesSlow(image);
-  const uint64_t full = w == 64 ? ~uint64_t{0} : (uint64_t{1} << w) - 1;
-  std::vector<uint64_t> white(h, full), reach(h, 0);
+// The white of an image no wider than 62 pixels in a frame with one white
+// pixel all round, one 64-bit word per row: frame column c is bit c, FULL
+// has the frame's h columns set.
+std::vector<uint64_t> FramedWhite(const WordImage& image, uint64_t full) {
+  std::vector<uint64_t> white(image.height + 2, full);
   for (int y = 0; y < image.height; ++y) {
     const uint64_t v = image.bits[y];  // pixel x at bit 63 - x
     uint64_t black = 0;
@@ -124,60 +119,86 @@ int CountHoles(const WordImage& image) {
     }
     white[y + 1] = full & ~black;
   }
+  return white;
+}
+
+// Spreads REGION within ALLOWED (4-connected) until it stops growing: whole
+// rows at a time, rows 1 to h - 2 (the frame's top and bottom rows are
+// never grown). DOWN_AND_UP alternates downward and upward passes; otherwise
+// each pass takes the rows above and below together, top to bottom.
+void GrowRegion(std::vector<uint64_t>& region, const std::vector<uint64_t>& allowed,
+                bool down_and_up) {
+  const int h = static_cast<int>(region.size());
+  for (bool grew = true; grew;) {
+    grew = false;
+    auto grow_row = [&](int y, uint64_t neighbours) {
+      const uint64_t r = SpreadInRow(region[y] | (neighbours & allowed[y]), allowed[y]);
+      if (r != region[y]) {
+        region[y] = r;
+        grew = true;
+      }
+    };
+    if (down_and_up) {
+      for (int y = 1; y + 1 < h; ++y) grow_row(y, region[y - 1]);
+      for (int y = h - 2; y >= 1; --y) grow_row(y, region[y + 1]);
+    } else {
+      for (int y = 1; y + 1 < h; ++y) grow_row(y, region[y - 1] | region[y + 1]);
+    }
+  }
+}
+
+// The white reached from outside the image: the frame's top and bottom rows
+// and, row by row, the white runs touching the frame's sides, spread.
+std::vector<uint64_t> OuterWhite(const std::vector<uint64_t>& white, uint64_t full, int w) {
+  const int h = static_cast<int>(white.size());
+  std::vector<uint64_t> reach(h, 0);
   reach[0] = full;
   reach[h - 1] = full;
   const uint64_t sides = (uint64_t{1} | (uint64_t{1} << (w - 1)));
   for (int y = 1; y + 1 < h; ++y) reach[y] = SpreadInRow(white[y] & sides, white[y]);
-  for (bool changed = true; changed;) {
-    changed = false;
-    for (int y = 1; y + 1 < h; ++y) {
-      const uint64_t r = SpreadInRow(reach[y] | (reach[y - 1] & white[y]), white[y]);
-      if (r != reach[y]) {
-        reach[y] = r;
-        changed = true;
-      }
-    }
-    for (int y = h - 2; y >= 1; --y) {
-      const uint64_t r = SpreadInRow(reach[y] | (reach[y + 1] & white[y]), white[y]);
-      if (r != reach[y]) {
-        reach[y] = r;
-        changed = true;
-      }
-    }
-  }
-  // Enclosed white, region by region (holes are few and small).
-  std::vector<uint64_t> left(h);
-  bool any = false;
-  for (int y = 0; y < h; ++y) {
-    left[y] = white[y] & ~reach[y];
-    any = any || left[y];
-  }
-  if (!any) return 0;
+  GrowRegion(reach, white, true);
+  return reach;
+}
+
+// Counts the 4-connected regions of ENCLOSED with at least two pixels,
+// region by region (holes are few and small).
+int CountRegions(std::vector<uint64_t> enclosed) {
+  const int h = static_cast<int>(enclosed.size());
   int holes = 0;
   for (int y = 0; y < h; ++y) {
-    while (left[y]) {
+    while (enclosed[y]) {
       std::vector<uint64_t> region(h, 0);
-      region[y] = SpreadInRow(left[y] & (~left[y] + 1), left[y]);
-      for (bool grew = true; grew;) {
-        grew = false;
-        for (int k = 1; k + 1 < h; ++k) {
-          const uint64_t r =
-              SpreadInRow(region[k] | ((region[k - 1] | region[k + 1]) & left[k]), left[k]);
-          if (r != region[k]) {
-            region[k] = r;
-            grew = true;
-          }
-        }
-      }
+      region[y] = SpreadInRow(enclosed[y] & (~enclosed[y] + 1), enclosed[y]);
+      GrowRegion(region, enclosed, false);
       int size = 0;
       for (int k = 0; k < h; ++k) {
         size += std::popcount(region[k]);
-        left[k] &= ~region[k];
+        enclosed[k] &= ~region[k];
       }
       if (size >= 2) ++holes;
     }
   }
   return holes;
+}
+
+}  // namespace
+
+int CountHoles(const WordImage& image) {
+  // White outside the image is one outer region; it is flooded (4-connected,
+  // as befits 8-connected black) with whole rows at a time, and what white
+  // is left forms the holes.
+  const int w = image.width + 2, h = image.height + 2;
+  if (w > 64) return CountHolesSlow(image);
+  const uint64_t full = w == 64 ? ~uint64_t{0} : (uint64_t{1} << w) - 1;
+  const std::vector<uint64_t> white = FramedWhite(image, full);
+  const std::vector<uint64_t> reach = OuterWhite(white, full, w);
+  std::vector<uint64_t> enclosed(h);
+  bool any = false;
+  for (int y = 0; y < h; ++y) {
+    enclosed[y] = white[y] & ~reach[y];
+    any = any || enclosed[y];
+  }
+  return any ? CountRegions(std::move(enclosed)) : 0;
 }
 
 MatchLimits LimitsForThreshold(double threshold) {
@@ -216,26 +237,124 @@ int XorCount(const uint64_t* a, const uint64_t* b, int n) {
   return count;
 }
 
+// The area covering image a at the origin and image b at (dx, dy), in
+// rows of `words` words with one spare word for shifted rendering.
+struct Frame {
+  int x0, y0;  // top-left corner relative to a
+  int w, h;
+  int words;
+};
+
+Frame FrameOf(const WordImage& a, const WordImage& b, int dx, int dy) {
+  const int x0 = std::min(0, dx), y0 = std::min(0, dy);
+  const int x1 = std::max(a.width, dx + b.width), y1 = std::max(a.height, dy + b.height);
+  return {x0, y0, x1 - x0, y1 - y0, (x1 - x0 + 63) / 64 + 1};
+}
+
+// True when a 2x2 block of pixels is black in P and white in Q somewhere in
+// the frame: a stroke part present on one side only.
+bool HasOneSidedBlock(const std::vector<uint64_t>& p, const std::vector<uint64_t>& q,
+                      const Frame& frame) {
+  const int words = frame.words;
+  for (int y = 0; y + 1 < frame.h; ++y) {
+    for (int k = 0; k < words; ++k) {
+      const size_t i = static_cast<size_t>(y) * words + k;
+      const uint64_t only0 = p[i] & ~q[i];
+      const uint64_t only1 = p[i + words] & ~q[i + words];
+      const uint64_t both = only0 & only1;
+      if (!both) continue;
+      // Horizontal neighbour within the word, or across into the next word.
+      if (both & (both << 1)) return true;
+      if ((both & 1) && k + 1 < words) {
+        const uint64_t n0 = p[i + 1] & ~q[i + 1];
+        const uint64_t n1 = p[i + words + 1] & ~q[i + words + 1];
+        if ((n0 & n1) >> 63) return true;
+      }
+    }
+  }
+  return false;
+}
+
+// Marks the pixels where frames A and B differ with 1 in GRID, a byte per
+// pixel with a blank border of one pixel all round.
+void MarkDifference(const std::vector<uint64_t>& a, const std::vector<uint64_t>& b,
+                    const Frame& frame, std::vector<uint8_t>& grid) {
+  const int gw = frame.w + 2;
+  grid.assign(static_cast<size_t>(gw) * (frame.h + 2), 0);
+  for (int y = 0; y < frame.h; ++y) {
+    for (int k = 0; k < frame.words; ++k) {
+      const size_t i = static_cast<size_t>(y) * frame.words + k;
+      uint64_t v = a[i] ^ b[i];
+      while (v) {
+        const int bit = std::countl_zero(v);
+        const int x = k * 64 + bit;
+        grid[static_cast<size_t>(y + 1) * gw + x + 1] = 1;
+        v &= ~(uint64_t{1} << (63 - bit));
+      }
+    }
+  }
+}
+
+// True when no 8-connected piece of the pixels marked 1 in GRID (rows of
+// GW bytes, blank border) has more than MAX_PIECE pixels. Visited pixels
+// become 2.
+bool PiecesWithin(std::vector<uint8_t>& grid, int gw, int max_piece, std::vector<int>& stack) {
+  for (size_t start = 0; start < grid.size(); ++start) {
+    if (grid[start] != 1) continue;
+    int size = 0;
+    stack.clear();
+    stack.push_back(static_cast<int>(start));
+    grid[start] = 2;
+    while (!stack.empty()) {
+      const int p = stack.back();
+      stack.pop_back();
+      if (++size > max_piece) return false;
+      for (int ny = -1; ny <= 1; ++ny) {
+        for (int nx = -1; nx <= 1; ++nx) {
+          const int q = p + ny * gw + nx;
+          if (grid[q] == 1) {
+            grid[q] = 2;
+            stack.push_back(q);
+          }
+        }
+      }
+    }
+  }
+  return true;
+}
+
+// Difference pixels allowed between a component and a symbol (see
+// symbol_match.h: small print matches only exactly).
+int AllowedDifference(const MatchLimits& limits, const WordImage& component,
+                      const WordImage& symbol) {
+  if (IsSmallPrint(component) || IsSmallPrint(symbol)) return 0;
+  return std::max(limits.max_total_floor, static_cast<int>(component.pixels * limits.max_share));
+}
+
+// Both images have the same number of holes (counted when first needed).
+bool SameHoleCount(const WordImage& a, const WordImage& b) {
+  if (a.holes < 0) a.holes = CountHoles(a);
+  if (b.holes < 0) b.holes = CountHoles(b);
+  return a.holes == b.holes;
+}
+
 }  // namespace
 
 // Number of differing pixels with b placed at (dx, dy) relative to a, or
 // limit + 1 as soon as it exceeds limit. Rows are built one at a time so
 // that clearly different shapes are given up after a few rows.
 int Matcher::Difference(const WordImage& a, const WordImage& b, int dx, int dy, int limit) {
-  const int x0 = std::min(0, dx), y0 = std::min(0, dy);
-  const int x1 = std::max(a.width, dx + b.width), y1 = std::max(a.height, dy + b.height);
-  const int words = (x1 - x0 + 63) / 64 + 1;
-  const int h = y1 - y0;
-  ra_.resize(words);
-  rb_.resize(words);
+  const Frame frame = FrameOf(a, b, dx, dy);
+  ra_.resize(frame.words);
+  rb_.resize(frame.words);
   int count = 0;
-  for (int y = 0; y < h; ++y) {
+  for (int y = 0; y < frame.h; ++y) {
     std::fill(ra_.begin(), ra_.end(), 0);
     std::fill(rb_.begin(), rb_.end(), 0);
-    const int ya = y + y0, yb = y + y0 - dy;
-    if (ya >= 0 && ya < a.height) RenderRow(a, ya, -x0, ra_.data());
-    if (yb >= 0 && yb < b.height) RenderRow(b, yb, dx - x0, rb_.data());
-    count += XorCount(ra_.data(), rb_.data(), words);
+    const int ya = y + frame.y0, yb = y + frame.y0 - dy;
+    if (ya >= 0 && ya < a.height) RenderRow(a, ya, -frame.x0, ra_.data());
+    if (yb >= 0 && yb < b.height) RenderRow(b, yb, dx - frame.x0, rb_.data());
+    count += XorCount(ra_.data(), rb_.data(), frame.words);
     if (count > limit) return limit + 1;
   }
   return count;
@@ -243,14 +362,12 @@ int Matcher::Difference(const WordImage& a, const WordImage& b, int dx, int dy, 
 
 // Both images rendered whole into fa_ and fb_ for the detailed checks.
 void Matcher::RenderFrames(const WordImage& a, const WordImage& b, int dx, int dy) {
-  const int x0 = std::min(0, dx), y0 = std::min(0, dy);
-  const int x1 = std::max(a.width, dx + b.width), y1 = std::max(a.height, dy + b.height);
-  const int words = (x1 - x0 + 63) / 64 + 1;
-  const size_t n = static_cast<size_t>(words) * (y1 - y0);
+  const Frame frame = FrameOf(a, b, dx, dy);
+  const size_t n = static_cast<size_t>(frame.words) * frame.h;
   fa_.assign(n, 0);
   fb_.assign(n, 0);
-  Render(a, -x0, -y0, words, fa_);
-  Render(b, dx - x0, dy - y0, words, fb_);
+  Render(a, -frame.x0, -frame.y0, frame.words, fa_);
+  Render(b, dx - frame.x0, dy - frame.y0, frame.words, fb_);
 }
 
 bool Matcher::Safe(const WordImage& a, const WordImage& b, int dx, int dy) {
@@ -258,68 +375,59 @@ bool Matcher::Safe(const WordImage& a, const WordImage& b, int dx, int dy) {
   // glyph's smaller side could be a stroke of it.
   const int max_piece =
       std::min(limits_.max_piece, std::max(1, std::min(a.width, a.height) / 3));
-  const int x0 = std::min(0, dx), y0 = std::min(0, dy);
-  const int x1 = std::max(a.width, dx + b.width), y1 = std::max(a.height, dy + b.height);
-  const int words = (x1 - x0 + 63) / 64 + 1;
-  const int w = x1 - x0, h = y1 - y0;
-  // Thickness: a 2x2 block present on one side only.
-  for (int side = 0; side < 2; ++side) {
-    const std::vector<uint64_t>& p = side ? fa_ : fb_;
-    const std::vector<uint64_t>& q = side ? fb_ : fa_;
-    for (int y = 0; y + 1 < h; ++y) {
-      for (int k = 0; k < words; ++k) {
-        const size_t i = static_cast<size_t>(y) * words + k;
-        const uint64_t only0 = p[i] & ~q[i];
-        const uint64_t only1 = p[i + words] & ~q[i + words];
-        const uint64_t both = only0 & only1;
-        if (!both) continue;
-        // Horizontal neighbour within the word, or across into the next word.
-        if (both & (both << 1)) return false;
-        if ((both & 1) && k + 1 < words) {
-          const uint64_t n0 = p[i + 1] & ~q[i + 1];
-          const uint64_t n1 = p[i + words + 1] & ~q[i + words + 1];
-          if ((n0 & n1) >> 63) return false;
-        }
-      }
+  const Frame frame = FrameOf(a, b, dx, dy);
+  if (HasOneSidedBlock(fb_, fa_, frame) || HasOneSidedBlock(fa_, fb_, frame)) return false;
+  MarkDifference(fa_, fb_, frame, grid_);
+  return PiecesWithin(grid_, frame.w + 2, max_piece, stack_);
+}
+
+// The detailed checks of a position whose difference is within the limit.
+bool Matcher::Confirm(const WordImage& component, const WordImage& symbol, int dx, int dy) {
+  if (!SameHoleCount(component, symbol)) return false;
+  RenderFrames(component, symbol, dx, dy);
+  return Safe(component, symbol, dx, dy);
+}
+
+// Punctuation and thin strokes are told apart by their extent: a one-pixel
+// tail makes a comma of a period, one more row an "l" of an "I". Small
+// marks keep their exact box; the difference inside it must pass the same
+// checks as any other.
+std::optional<Matcher::Placement> Matcher::PlaceSmallMark(const WordImage& component,
+                                                          const WordImage& symbol, int limit) {
+  if (component.width != symbol.width || component.height != symbol.height) return std::nullopt;
+  const int d = Difference(component, symbol, 0, 0, limit);
+  if (d > limit) return std::nullopt;
+  if (d > 0 && !Confirm(component, symbol, 0, 0)) return std::nullopt;
+  return Placement{0, 0, d};
+}
+
+// Centroid alignment, then the neighbouring positions; the closest position
+// within the limit is checked in detail.
+std::optional<Matcher::Placement> Matcher::PlaceNearCentroid(const WordImage& component,
+                                                             const WordImage& symbol, int limit) {
+  const double cx = static_cast<double>(component.sum_x) / std::max(component.pixels, 1) -
+                    static_cast<double>(symbol.sum_x) / std::max(symbol.pixels, 1);
+  const double cy = static_cast<double>(component.sum_y) / std::max(component.pixels, 1) -
+                    static_cast<double>(symbol.sum_y) / std::max(symbol.pixels, 1);
+  const int bx = static_cast<int>(std::lround(cx)), by = static_cast<int>(std::lround(cy));
+  // Twice the allowance at the centroid position means no neighbouring
+  // position can come within it either.
+  const int d0 = Difference(component, symbol, bx, by, 2 * limit);
+  if (d0 > 2 * limit) return std::nullopt;
+  if (d0 == 0) return Placement{bx, by, 0};
+  Placement best{0, 0, limit + 1};
+  if (d0 <= limit) best = {bx, by, d0};
+  for (int oy = -1; oy <= 1; ++oy) {
+    for (int ox = -1; ox <= 1; ++ox) {
+      if (!ox && !oy) continue;
+      const int d =
+          Difference(component, symbol, bx + ox, by + oy, std::min(limit, best.difference - 1));
+      if (d < best.difference) best = {bx + ox, by + oy, d};
     }
   }
-  // Largest 8-connected piece of the difference.
-  grid_.assign(static_cast<size_t>(w + 2) * (h + 2), 0);
-  const int gw = w + 2;
-  for (int y = 0; y < h; ++y) {
-    for (int k = 0; k < words; ++k) {
-      const size_t i = static_cast<size_t>(y) * words + k;
-      uint64_t v = fa_[i] ^ fb_[i];
-      while (v) {
-        const int bit = std::countl_zero(v);
-        const int x = k * 64 + bit;
-        grid_[static_cast<size_t>(y + 1) * gw + x + 1] = 1;
-        v &= ~(uint64_t{1} << (63 - bit));
-      }
-    }
-  }
-  for (size_t start = 0; start < grid_.size(); ++start) {
-    if (grid_[start] != 1) continue;
-    int size = 0;
-    stack_.clear();
-    stack_.push_back(static_cast<int>(start));
-    grid_[start] = 2;
-    while (!stack_.empty()) {
-      const int p = stack_.back();
-      stack_.pop_back();
-      if (++size > max_piece) return false;
-      for (int ny = -1; ny <= 1; ++ny) {
-        for (int nx = -1; nx <= 1; ++nx) {
-          const int q = p + ny * gw + nx;
-          if (grid_[q] == 1) {
-            grid_[q] = 2;
-            stack_.push_back(q);
-          }
-        }
-      }
-    }
-  }
-  return true;
+  if (best.difference > limit) return std::nullopt;
+  if (!Confirm(component, symbol, best.dx, best.dy)) return std::nullopt;
+  return best;
 }
 
 bool IsSmallPrint(const WordImage& image) { return std::max(image.width, image.height) < 16; }
@@ -331,73 +439,15 @@ bool IsSmallMark(const WordImage& image) {
 bool Matcher::Match(const WordImage& component, const WordImage& symbol, int& dx, int& dy,
                     int& difference) {
   if (component.parts != symbol.parts) return false;
-  // Small print matches only exactly (see symbol_match.h).
-  const int limit = IsSmallPrint(component) || IsSmallPrint(symbol)
-                        ? 0
-                        : std::max(limits_.max_total_floor,
-                                   static_cast<int>(component.pixels * limits_.max_share));
+  const int limit = AllowedDifference(limits_, component, symbol);
   if (std::abs(component.pixels - symbol.pixels) > limit) return false;
-  if (IsSmallMark(component) || IsSmallMark(symbol)) {
-    // Punctuation and thin strokes are told apart by their extent: a
-    // one-pixel tail makes a comma of a period, one more row an "l" of an
-    // "I". Small marks keep their exact box; the difference inside it must
-    // pass the same checks as any other.
-    if (component.width != symbol.width || component.height != symbol.height) return false;
-    const int d = Difference(component, symbol, 0, 0, limit);
-    if (d > limit) return false;
-    if (d > 0) {
-      if (component.holes < 0) component.holes = CountHoles(component);
-      if (symbol.holes < 0) symbol.holes = CountHoles(symbol);
-      if (component.holes != symbol.holes) return false;
-      RenderFrames(component, symbol, 0, 0);
-      if (!Safe(component, symbol, 0, 0)) return false;
-    }
-    dx = dy = 0;
-    difference = d;
-    return true;
-  }
-  // Centroid alignment, then the neighbouring positions.
-  const double cx = static_cast<double>(component.sum_x) / std::max(component.pixels, 1) -
-                    static_cast<double>(symbol.sum_x) / std::max(symbol.pixels, 1);
-  const double cy = static_cast<double>(component.sum_y) / std::max(component.pixels, 1) -
-                    static_cast<double>(symbol.sum_y) / std::max(symbol.pixels, 1);
-  const int bx = static_cast<int>(std::lround(cx)), by = static_cast<int>(std::lround(cy));
-  int best = limit + 1, best_dx = 0, best_dy = 0;
-  // Twice the allowance at the centroid position means no neighbouring
-  // position can come within it either.
-  const int d0 = Difference(component, symbol, bx, by, 2 * limit);
-  if (d0 > 2 * limit) return false;
-  if (d0 == 0) {
-    dx = bx;
-    dy = by;
-    difference = 0;
-    return true;
-  }
-  if (d0 <= limit) {
-    best = d0;
-    best_dx = bx;
-    best_dy = by;
-  }
-  for (int oy = -1; oy <= 1; ++oy) {
-    for (int ox = -1; ox <= 1; ++ox) {
-      if (!ox && !oy) continue;
-      const int d = Difference(component, symbol, bx + ox, by + oy, std::min(limit, best - 1));
-      if (d < best) {
-        best = d;
-        best_dx = bx + ox;
-        best_dy = by + oy;
-      }
-    }
-  }
-  if (best > limit) return false;
-  if (component.holes < 0) component.holes = CountHoles(component);
-  if (symbol.holes < 0) symbol.holes = CountHoles(symbol);
-  if (component.holes != symbol.holes) return false;
-  RenderFrames(component, symbol, best_dx, best_dy);
-  if (!Safe(component, symbol, best_dx, best_dy)) return false;
-  dx = best_dx;
-  dy = best_dy;
-  difference = best;
+  const std::optional<Placement> placement =
+      IsSmallMark(component) || IsSmallMark(symbol) ? PlaceSmallMark(component, symbol, limit)
+                                                    : PlaceNearCentroid(component, symbol, limit);
+  if (!placement) return false;
+  dx = placement->dx;
+  dy = placement->dy;
+  difference = placement->difference;
   return true;
 }
 

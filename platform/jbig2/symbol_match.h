@@ -25,6 +25,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 #include "bitmap.h"
@@ -73,10 +74,21 @@ class Matcher {
 
   // Tries to draw `symbol` for `component`. On success returns true and the
   // position of the symbol's top-left corner relative to the component's.
-  bool Match(const WordImage& component, const WordImage& symbol, int& dx, int& dy,
-             int& difference);
+  [[nodiscard]] bool Match(const WordImage& component, const WordImage& symbol, int& dx,
+                           int& dy, int& difference);
 
  private:
+  // Where the symbol goes and how many pixels then differ.
+  struct Placement {
+    int dx, dy;
+    int difference;
+  };
+
+  [[nodiscard]] std::optional<Placement> PlaceSmallMark(const WordImage& component,
+                                                        const WordImage& symbol, int limit);
+  [[nodiscard]] std::optional<Placement> PlaceNearCentroid(const WordImage& component,
+                                                           const WordImage& symbol, int limit);
+  [[nodiscard]] bool Confirm(const WordImage& component, const WordImage& symbol, int dx, int dy);
   int Difference(const WordImage& a, const WordImage& b, int dx, int dy, int limit);
   void RenderFrames(const WordImage& a, const WordImage& b, int dx, int dy);
   bool Safe(const WordImage& a, const WordImage& b, int dx, int dy);
@@ -86,7 +98,6 @@ class Matcher {
   std::vector<uint64_t> ra_, rb_;  // one row
   std::vector<uint8_t> grid_;
   std::vector<int> stack_;
-  std::vector<uint8_t> hole_grid_;
 };
 
 }  // namespace pixdoc::jbig2

@@ -28,6 +28,36 @@ bool Writable(double value) { return std::fabs(value) <= kLargestNumber; }
 
 std::string Ref(int object) { return std::to_string(object) + " 0 R"; }
 
+struct Resolution {
+  double x, y;
+};
+
+// The resolution an image is placed at: the image's own (72 dpi where it
+// states none) unless the "dpi" option gives one or two values.
+Resolution PlacementResolution(const ImportedImage& img,
+                               const std::map<std::string, std::string>& options) {
+  double xdpi = img.xdpi > 0 ? img.xdpi : 72, ydpi = img.ydpi > 0 ? img.ydpi : 72;
+  const auto dpi = options.find("dpi");
+  if (dpi == options.end()) return {xdpi, ydpi};
+  std::string text = dpi->second;
+  const size_t blank = text.find_first_of(" \t");
+  if (blank != std::string::npos) {
+    xdpi = OptionNumber("dpi", text.substr(0, blank));
+    ydpi = OptionNumber("dpi", text.substr(text.find_first_not_of(" \t", blank)));
+  } else {
+    const double n = OptionNumber("dpi", text);
+    if (n > 0) {
+      // One value holds for both directions, whatever vertical resolution
+      // the file claims: the caller sizes the page from that one value.
+      xdpi = ydpi = n;
+    } else if (n < 0) {
+      throw Failure("Option 'dpi' must not be negative");
+    }
+  }
+  if (!(xdpi > 0 && ydpi > 0)) throw Failure("Option 'dpi' must be positive");
+  return {xdpi, ydpi};
+}
+
 // Literal string for two-byte codes; a bare CR would be read as LF.
 std::string CodeString(const std::string& codes) {
   std::string out = "(";
@@ -175,25 +205,7 @@ void Document::FitImage(int image, double x, double y, const char* optlist) {
   static const AcceptedOptions accepted{{"adjustpage"}, {"dpi", "fitmethod"}};
   const auto options = ParseOptions(optlist, accepted);
   const ImportedImage& img = images_[size_t(image)].data;
-  double xdpi = img.xdpi > 0 ? img.xdpi : 72, ydpi = img.ydpi > 0 ? img.ydpi : 72;
-  if (const auto dpi = options.find("dpi"); dpi != options.end()) {
-    std::string text = dpi->second;
-    const size_t blank = text.find_first_of(" \t");
-    if (blank != std::string::npos) {
-      xdpi = OptionNumber("dpi", text.substr(0, blank));
-      ydpi = OptionNumber("dpi", text.substr(text.find_first_not_of(" \t", blank)));
-    } else {
-      const double n = OptionNumber("dpi", text);
-      if (n > 0) {
-        // One value holds for both directions, whatever vertical resolution
-        // the file claims: the caller sizes the page from that one value.
-        xdpi = ydpi = n;
-      } else if (n < 0) {
-        throw Failure("Option 'dpi' must not be negative");
-      }
-    }
-    if (!(xdpi > 0 && ydpi > 0)) throw Failure("Option 'dpi' must be positive");
-  }
+  const auto [xdpi, ydpi] = PlacementResolution(img, options);
   if (const auto fit = options.find("fitmethod"); fit != options.end()) {
     if (fit->second != "meet" && fit->second != "nofit" && fit->second != "auto") {
       throw Failure("Option 'fitmethod' value '" + fit->second + "' is not supported");

@@ -36,6 +36,68 @@ std::string SubsetTag(const std::vector<char32_t>& text) {
   return tag;
 }
 
+std::string Ref(int object) { return " " + std::to_string(object) + " 0 R"; }
+
+// The most frequent width among the characters (code 0, .notdef, aside):
+// the font's default width. 1000 when there are no characters.
+int CommonWidth(const std::vector<int>& widths) {
+  std::map<int, int> frequency;
+  for (size_t i = 1; i < widths.size(); ++i) ++frequency[widths[i]];
+  int common = 1000, best = 0;
+  for (const auto& [width, count] : frequency) {
+    if (count > best) common = width, best = count;
+  }
+  return common;
+}
+
+// The /W array's contents: each run of codes whose width is not the default,
+// as "first[w w ...]".
+std::string ListedWidths(const std::vector<int>& widths, int common) {
+  std::string w;
+  for (size_t i = 0; i < widths.size();) {
+    if (widths[i] == common) {
+      ++i;
+      continue;
+    }
+    w += std::to_string(i) + "[";
+    size_t j = i;
+    for (; j < widths.size() && widths[j] != common; ++j) {
+      w += (j > i ? " " : "") + std::to_string(widths[j]);
+    }
+    w += "]";
+    i = j;
+  }
+  return w;
+}
+
+std::string FontDescriptor(const FontProgram& program, const std::string& name, int file) {
+  const int* b = program.BBox();
+  return "<</Type/FontDescriptor/FontName/" + name + "/Flags 4/FontBBox[" +
+         std::to_string(b[0]) + " " + std::to_string(b[1]) + " " + std::to_string(b[2]) + " " +
+         std::to_string(b[3]) + "]/ItalicAngle 0/Ascent " + std::to_string(program.Ascent()) +
+         "/Descent " + std::to_string(program.Descent()) + "/CapHeight " +
+         std::to_string(program.Ascent()) + "/StemV 80/FontFile2" + Ref(file) + ">>";
+}
+
+// The ToUnicode CMap: every code back to its text, in groups of at most 100
+// entries as the CMap format allows.
+std::string ToUnicodeMap(const std::vector<char32_t>& textOf) {
+  std::string cmap =
+      "/CIDInit/ProcSet findresource begin 12 dict begin begincmap/CIDSystemInfo<</Registry"
+      "(Adobe)/Ordering(UCS)/Supplement 0>>def/CMapName/Adobe-Identity-UCS def/CMapType 2 def\n"
+      "1 begincodespacerange<0000><FFFF>endcodespacerange\n";
+  for (size_t first = 1; first < textOf.size(); first += 100) {
+    const size_t last = std::min(textOf.size(), first + 100);
+    cmap += std::to_string(last - first) + " beginbfchar\n";
+    for (size_t i = first; i < last; ++i) {
+      cmap += "<" + Hex4(static_cast<uint32_t>(i)) + "><" + HexUtf16(textOf[i]) + ">\n";
+    }
+    cmap += "endbfchar\n";
+  }
+  cmap += "endcmap CMapName currentdict/CMap defineresource pop end end";
+  return cmap;
+}
+
 }  // namespace
 
 DocumentFont::DocumentFont(std::shared_ptr<FontProgram> program, int object)
@@ -81,69 +143,29 @@ void DocumentFont::Write(Writer& out) {
   const int cidFont = out.Reserve(), descriptor = out.Reserve(), file = out.Reserve(),
             toUnicode = out.Reserve();
   const std::string name = SubsetTag(textOf_) + "+" + program_->PostScriptName();
-  auto ref = [](int n) { return " " + std::to_string(n) + " 0 R"; };
 
   out.BeginObject(object_);
   out.Write("<</Type/Font/Subtype/Type0/BaseFont/" + name +
-            "/Encoding/Identity-H/DescendantFonts[" + ref(cidFont).substr(1) + "]/ToUnicode" +
-            ref(toUnicode) + ">>");
+            "/Encoding/Identity-H/DescendantFonts[" + Ref(cidFont).substr(1) + "]/ToUnicode" +
+            Ref(toUnicode) + ">>");
   out.EndObject();
 
-  // The most frequent width is the default; the others are listed.
-  std::map<int, int> frequency;
-  for (size_t i = 1; i < widths_.size(); ++i) ++frequency[widths_[i]];
-  int common = 1000, best = 0;
-  for (const auto& [width, count] : frequency) {
-    if (count > best) common = width, best = count;
-  }
-  std::string w;
-  for (size_t i = 0; i < widths_.size();) {
-    if (widths_[i] == common) {
-      ++i;
-      continue;
-    }
-    w += std::to_string(i) + "[";
-    size_t j = i;
-    for (; j < widths_.size() && widths_[j] != common; ++j) {
-      w += (j > i ? " " : "") + std::to_string(widths_[j]);
-    }
-    w += "]";
-    i = j;
-  }
+  const int common = CommonWidth(widths_);
+  const std::string w = ListedWidths(widths_, common);
   out.BeginObject(cidFont);
   out.Write("<</Type/Font/Subtype/CIDFontType2/BaseFont/" + name +
             "/CIDSystemInfo<</Registry(Adobe)/Ordering(Identity)/Supplement 0>>/FontDescriptor" +
-            ref(descriptor) + "/DW " + std::to_string(common) +
+            Ref(descriptor) + "/DW " + std::to_string(common) +
             (w.empty() ? "" : "/W[" + w + "]") + "/CIDToGIDMap/Identity>>");
   out.EndObject();
 
-  const int* b = program_->BBox();
   out.BeginObject(descriptor);
-  out.Write("<</Type/FontDescriptor/FontName/" + name + "/Flags 4/FontBBox[" +
-            std::to_string(b[0]) + " " + std::to_string(b[1]) + " " + std::to_string(b[2]) + " " +
-            std::to_string(b[3]) + "]/ItalicAngle 0/Ascent " +
-            std::to_string(program_->Ascent()) + "/Descent " +
-            std::to_string(program_->Descent()) + "/CapHeight " +
-            std::to_string(program_->Ascent()) + "/StemV 80/FontFile2" + ref(file) + ">>");
+  out.Write(FontDescriptor(*program_, name, file));
   out.EndObject();
 
   const std::string program = program_->Subset(glyphs_);
   out.WriteDeflated(file, "/Length1 " + std::to_string(program.size()), program);
-
-  std::string cmap =
-      "/CIDInit/ProcSet findresource begin 12 dict begin begincmap/CIDSystemInfo<</Registry"
-      "(Adobe)/Ordering(UCS)/Supplement 0>>def/CMapName/Adobe-Identity-UCS def/CMapType 2 def\n"
-      "1 begincodespacerange<0000><FFFF>endcodespacerange\n";
-  for (size_t first = 1; first < textOf_.size(); first += 100) {
-    const size_t last = std::min(textOf_.size(), first + 100);
-    cmap += std::to_string(last - first) + " beginbfchar\n";
-    for (size_t i = first; i < last; ++i) {
-      cmap += "<" + Hex4(static_cast<uint32_t>(i)) + "><" + HexUtf16(textOf_[i]) + ">\n";
-    }
-    cmap += "endbfchar\n";
-  }
-  cmap += "endcmap CMapName currentdict/CMap defineresource pop end end";
-  out.WriteDeflated(toUnicode, "", cmap);
+  out.WriteDeflated(toUnicode, "", ToUnicodeMap(textOf_));
 }
 
 }  // namespace pdflib

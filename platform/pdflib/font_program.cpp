@@ -74,6 +74,36 @@ std::string CleanGlyph(const std::string& g, MapFn map) {
   return out;
 }
 
+// A TrueType file of TABLES (sorted by tag): the table directory, the
+// tables on four-byte boundaries, and the checksum adjustment in "head".
+std::string AssembleFont(const std::vector<std::pair<const char*, std::string*>>& tables) {
+  const uint16_t n = static_cast<uint16_t>(tables.size());
+  std::string font;
+  Append32(font, 0x00010000);
+  Append16(font, n);
+  Append16(font, 64), Append16(font, 2), Append16(font, n * 16 - 64);  // 4 <= 6 < 8
+  size_t offset = 12 + 16 * size_t{n};
+  for (const auto& [tag, data] : tables) {
+    font.append(tag, 4);
+    Append32(font, Checksum(*data));
+    Append32(font, static_cast<uint32_t>(offset));
+    Append32(font, static_cast<uint32_t>(data->size()));
+    offset += (data->size() + 3) & ~size_t{3};
+  }
+  size_t headAt = 0;
+  for (const auto& [tag, data] : tables) {
+    if (std::string(tag) == "head") headAt = font.size();
+    font += *data;
+    while (font.size() % 4 != 0) font.push_back('\0');
+  }
+  const uint32_t adjustment = 0xB1B0AFBAu - Checksum(font);
+  font[headAt + 8] = static_cast<char>(adjustment >> 24);
+  font[headAt + 9] = static_cast<char>(adjustment >> 16);
+  font[headAt + 10] = static_cast<char>(adjustment >> 8);
+  font[headAt + 11] = static_cast<char>(adjustment);
+  return font;
+}
+
 }  // namespace
 
 std::shared_ptr<FontProgram> FontProgram::Open(const FontLocation& where) {
@@ -85,63 +115,82 @@ std::shared_ptr<FontProgram> FontProgram::Open(const FontLocation& where) {
   if (auto existing = slot.lock()) return existing;
 
   std::shared_ptr<FontProgram> font(new FontProgram());
+  font->OpenFace(where);
+  font->TakePostScriptName();
+  font->ReadMetrics();
+  slot = font;
+  recent = font;
+  return font;
+}
+
+// FreeType's face of the file, with its Unicode character map selected;
+// raises Failure unless it is a TrueType font with outlines.
+void FontProgram::OpenFace(const FontLocation& where) {
   FT_Library library = nullptr;
   if (FT_Init_FreeType(&library) != 0) throw Failure("FreeType cannot start");
-  font->library_ = library;
+  library_ = library;
   FT_Face face = nullptr;
   if (FT_New_Face(library, where.file.c_str(), where.index, &face) != 0) {
     throw Failure("font file '" + where.file + "' cannot be read");
   }
-  font->face_ = face;
-  if (!FT_IS_SFNT(face) || font->Table(TTAG_glyf).empty() || font->Table(TTAG_loca).empty()) {
+  face_ = face;
+  if (!FT_IS_SFNT(face) || Table(TTAG_glyf).empty() || Table(TTAG_loca).empty()) {
     throw Failure("font file '" + where.file + "' is not a TrueType font with outlines");
   }
   FT_Select_Charmap(face, FT_ENCODING_UNICODE);
-  const char* ps = FT_Get_Postscript_Name(face);
+}
+
+// The font's PostScript name, kept to the characters a PDF name may carry
+// unescaped; "Font" when nothing is left.
+void FontProgram::TakePostScriptName() {
+  const char* ps = FT_Get_Postscript_Name(static_cast<FT_Face>(face_));
   for (const char* c = ps ? ps : "Font"; *c != '\0'; ++c) {
     const char ch = *c;
     if ((ch >= 'A' && ch <= 'Z') || (ch >= 'a' && ch <= 'z') || (ch >= '0' && ch <= '9') ||
         ch == '-' || ch == '_') {
-      font->name_.push_back(ch);
+      name_.push_back(ch);
     }
   }
-  if (font->name_.empty()) font->name_ = "Font";
+  if (name_.empty()) name_ = "Font";
+}
 
-  font->head_ = font->Table(TTAG_head);
-  font->hhea_ = font->Table(TTAG_hhea);
-  font->maxp_ = font->Table(TTAG_maxp);
-  const std::string loca = font->Table(TTAG_loca);
-  const std::string hmtx = font->Table(TTAG_hmtx);
-  font->unitsPerEm_ = static_cast<int>(Get16(font->head_, 18));
-  if (font->unitsPerEm_ <= 0) font->unitsPerEm_ = 1000;
-  font->longLoca_ = Get16(font->head_, 50) != 0;
-  font->glyphCount_ = static_cast<uint16_t>(Get16(font->maxp_, 4));
-  auto scale = [&](int v) { return v * 1000 / font->unitsPerEm_; };
+// The tables and metrics that subsets and widths are made from, scaled to
+// 1/1000 em where PDF wants them so.
+void FontProgram::ReadMetrics() {
+  head_ = Table(TTAG_head);
+  hhea_ = Table(TTAG_hhea);
+  maxp_ = Table(TTAG_maxp);
+  const std::string loca = Table(TTAG_loca);
+  const std::string hmtx = Table(TTAG_hmtx);
+  unitsPerEm_ = static_cast<int>(Get16(head_, 18));
+  if (unitsPerEm_ <= 0) unitsPerEm_ = 1000;
+  longLoca_ = Get16(head_, 50) != 0;
+  glyphCount_ = static_cast<uint16_t>(Get16(maxp_, 4));
+  auto scale = [&](int v) { return v * 1000 / unitsPerEm_; };
   for (int i = 0; i < 4; ++i) {
-    font->bbox_[i] = scale(static_cast<int16_t>(Get16(font->head_, 36 + 2 * size_t(i))));
+    bbox_[i] = scale(static_cast<int16_t>(Get16(head_, 36 + 2 * size_t(i))));
   }
-  font->ascent_ = scale(static_cast<int16_t>(Get16(font->hhea_, 4)));
-  font->descent_ = scale(static_cast<int16_t>(Get16(font->hhea_, 6)));
-  font->loca_.resize(size_t{font->glyphCount_} + 1);
-  for (size_t i = 0; i <= font->glyphCount_; ++i) {
-    font->loca_[i] = font->longLoca_ ? Get32(loca, 4 * i) : 2 * Get16(loca, 2 * i);
+  ascent_ = scale(static_cast<int16_t>(Get16(hhea_, 4)));
+  descent_ = scale(static_cast<int16_t>(Get16(hhea_, 6)));
+  loca_.resize(size_t{glyphCount_} + 1);
+  for (size_t i = 0; i <= glyphCount_; ++i) {
+    loca_[i] = longLoca_ ? Get32(loca, 4 * i) : 2 * Get16(loca, 2 * i);
   }
-  const size_t metrics = std::max<uint32_t>(1, Get16(font->hhea_, 34));
-  font->advances_.resize(font->glyphCount_);
-  font->bearings_.resize(font->glyphCount_);
-  for (size_t i = 0; i < font->glyphCount_; ++i) {
+  // Glyphs past the last full metric share its advance; their bearings
+  // follow in a list of their own.
+  const size_t metrics = std::max<uint32_t>(1, Get16(hhea_, 34));
+  advances_.resize(glyphCount_);
+  bearings_.resize(glyphCount_);
+  for (size_t i = 0; i < glyphCount_; ++i) {
     if (i < metrics) {
-      font->advances_[i] = static_cast<uint16_t>(Get16(hmtx, 4 * i));
-      font->bearings_[i] = static_cast<int16_t>(Get16(hmtx, 4 * i + 2));
+      advances_[i] = static_cast<uint16_t>(Get16(hmtx, 4 * i));
+      bearings_[i] = static_cast<int16_t>(Get16(hmtx, 4 * i + 2));
     } else {
-      font->advances_[i] = font->advances_[metrics - 1];
+      advances_[i] = advances_[metrics - 1];
       const size_t at = 4 * metrics + 2 * (i - metrics);
-      font->bearings_[i] = at + 2 <= hmtx.size() ? static_cast<int16_t>(Get16(hmtx, at)) : 0;
+      bearings_[i] = at + 2 <= hmtx.size() ? static_cast<int16_t>(Get16(hmtx, at)) : 0;
     }
   }
-  slot = font;
-  recent = font;
-  return font;
 }
 
 FontProgram::~FontProgram() {
@@ -181,18 +230,19 @@ int FontProgram::Width(uint16_t glyph) const {
   return advances_[glyph] * 1000 / unitsPerEm_;
 }
 
-std::string FontProgram::Subset(const std::vector<SubsetGlyph>& glyphs) {
-  std::lock_guard<std::mutex> lock(mutex_);
+// The glyph outlines, their offsets and metrics of a subset whose glyph i is
+// glyphs[i]; composite parts are appended as they are met.
+FontProgram::SubsetGlyphs FontProgram::CutGlyphs(const std::vector<SubsetGlyph>& glyphs) {
   std::vector<SubsetGlyph> order = glyphs;
   std::unordered_map<uint16_t, uint16_t> partNumber;  // composite parts: old -> new
-  std::string glyf, loca, hmtx;
+  SubsetGlyphs cut;
   for (size_t i = 0; i < order.size(); ++i) {
     const SubsetGlyph current = order[i];
-    if (loca.size() / 4 != i) throw Failure("internal error in font subset");
-    Append32(loca, static_cast<uint32_t>(glyf.size()));
+    if (cut.loca.size() / 4 != i) throw Failure("internal error in font subset");
+    Append32(cut.loca, static_cast<uint32_t>(cut.glyf.size()));
     const uint16_t old = current.glyph < glyphCount_ ? current.glyph : 0;
-    Append16(hmtx, advances_[old]);
-    Append16(hmtx, static_cast<uint16_t>(bearings_[old]));
+    Append16(cut.hmtx, advances_[old]);
+    Append16(cut.hmtx, static_cast<uint16_t>(bearings_[old]));
     if (!current.outline) continue;
     auto map = [&](uint16_t part) -> uint16_t {
       const auto known = partNumber.find(part);
@@ -203,47 +253,25 @@ std::string FontProgram::Subset(const std::vector<SubsetGlyph>& glyphs) {
       partNumber[part] = number;
       return number;
     };
-    glyf += CleanGlyph(GlyphData(old), map);
-    while (glyf.size() % 4 != 0) glyf.push_back('\0');
+    cut.glyf += CleanGlyph(GlyphData(old), map);
+    while (cut.glyf.size() % 4 != 0) cut.glyf.push_back('\0');
   }
-  Append32(loca, static_cast<uint32_t>(glyf.size()));
-  const auto count = static_cast<uint16_t>(order.size());
+  Append32(cut.loca, static_cast<uint32_t>(cut.glyf.size()));
+  cut.count = static_cast<uint16_t>(order.size());
+  return cut;
+}
 
+std::string FontProgram::Subset(const std::vector<SubsetGlyph>& glyphs) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  SubsetGlyphs cut = CutGlyphs(glyphs);
   std::string head = head_, hhea = hhea_, maxp = maxp_;
   Put16(head, 8, 0), Put16(head, 10, 0);  // checksum adjustment, set below
   Put16(head, 50, 1);                      // long loca offsets
-  Put16(hhea, 34, count);
-  Put16(maxp, 4, count);
-  if (glyf.empty()) glyf.assign(4, '\0');  // some readers refuse an empty glyf
-
-  const std::vector<std::pair<const char*, std::string*>> tables = {
-      {"glyf", &glyf}, {"head", &head}, {"hhea", &hhea},
-      {"hmtx", &hmtx}, {"loca", &loca}, {"maxp", &maxp}};
-  const uint16_t n = static_cast<uint16_t>(tables.size());
-  std::string font;
-  Append32(font, 0x00010000);
-  Append16(font, n);
-  Append16(font, 64), Append16(font, 2), Append16(font, n * 16 - 64);  // 4 <= 6 < 8
-  size_t offset = 12 + 16 * size_t{n};
-  for (const auto& [tag, data] : tables) {
-    font.append(tag, 4);
-    Append32(font, Checksum(*data));
-    Append32(font, static_cast<uint32_t>(offset));
-    Append32(font, static_cast<uint32_t>(data->size()));
-    offset += (data->size() + 3) & ~size_t{3};
-  }
-  size_t headAt = 0;
-  for (const auto& [tag, data] : tables) {
-    if (std::string(tag) == "head") headAt = font.size();
-    font += *data;
-    while (font.size() % 4 != 0) font.push_back('\0');
-  }
-  const uint32_t adjustment = 0xB1B0AFBAu - Checksum(font);
-  font[headAt + 8] = static_cast<char>(adjustment >> 24);
-  font[headAt + 9] = static_cast<char>(adjustment >> 16);
-  font[headAt + 10] = static_cast<char>(adjustment >> 8);
-  font[headAt + 11] = static_cast<char>(adjustment);
-  return font;
+  Put16(hhea, 34, cut.count);
+  Put16(maxp, 4, cut.count);
+  if (cut.glyf.empty()) cut.glyf.assign(4, '\0');  // some readers refuse an empty glyf
+  return AssembleFont({{"glyf", &cut.glyf}, {"head", &head}, {"hhea", &hhea},
+                       {"hmtx", &cut.hmtx}, {"loca", &cut.loca}, {"maxp", &maxp}});
 }
 
 }  // namespace pdflib

@@ -38,7 +38,16 @@ class FontProgram {
   std::string Subset(const std::vector<SubsetGlyph>& glyphs);
 
  private:
+  struct SubsetGlyphs {
+    std::string glyf, loca, hmtx;
+    uint16_t count = 0;
+  };
+
   FontProgram() = default;
+  void OpenFace(const FontLocation& where);
+  void TakePostScriptName();
+  void ReadMetrics();
+  SubsetGlyphs CutGlyphs(const std::vector<SubsetGlyph>& glyphs);
   std::string Table(uint32_t tag, uint64_t offset = 0, uint64_t length = 0);
   std::string GlyphData(uint16_t glyph);
 

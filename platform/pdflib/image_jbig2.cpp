@@ -172,13 +172,15 @@ void WriteSegments(Writer& out, ImageFile& file, const std::vector<const Segment
   }
 }
 
-}  // namespace
+// The page of the first page information segment that names one: the
+// page the image shows, its size and resolution as the file states them.
+struct PageInformation {
+  uint32_t page = 0;
+  uint32_t width = 0, height = 0;  // height 0xFFFFFFFF: striped, not known yet
+  uint32_t xres = 0, yres = 0;     // pixels per metre
+};
 
-ImportedImage ImportJbig2(Writer& out, ImageFile& file) {
-  const std::string& path = file.Path();
-  const std::vector<Segment> segments = ReadSegments(file);
-
-  // The first page that has a page information segment is the image.
+PageInformation ReadPageInformation(ImageFile& file, const std::vector<Segment>& segments) {
   const Segment* info = nullptr;
   for (const Segment& s : segments) {
     if (s.type == kPageInformation && s.page != 0) {
@@ -187,49 +189,73 @@ ImportedImage ImportJbig2(Writer& out, ImageFile& file) {
     }
   }
   if (info == nullptr) {
-    throw Failure("JBIG2 file '" + path + "' contains no page");
+    throw Failure("JBIG2 file '" + file.Path() + "' contains no page");
   }
   unsigned char d[16];
   if (info->dataLength < 19 || !file.ReadAt(info->dataAt, d, 16)) {
     file.Damaged("page information too short");
   }
-  const uint32_t page = info->page;
-  uint32_t width = Be32(d), height = Be32(d + 4);
-  const uint32_t xres = Be32(d + 8), yres = Be32(d + 12);
+  return {info->page, Be32(d), Be32(d + 4), Be32(d + 8), Be32(d + 12)};
+}
 
-  std::vector<const Segment*> pageSegments, globals;
-  uint32_t stripeEnd = 0;
+// The segments that go into the PDF, by stream: the page's own segments and
+// the global ones (page 0). End-of-page and end-of-file segments stay out.
+struct EmbeddedSegments {
+  std::vector<const Segment*> page, globals;
+  uint32_t stripeEnd = 0;  // rows covered by the page's end-of-stripe segments
+};
+
+EmbeddedSegments SelectSegments(ImageFile& file, const std::vector<Segment>& segments,
+                                uint32_t page) {
+  EmbeddedSegments selected;
+  unsigned char d[4];
   for (const Segment& s : segments) {
     if (s.type == kEndOfFile || s.type == kEndOfPage) continue;
     if (s.page == 0) {
-      globals.push_back(&s);
+      selected.globals.push_back(&s);
     } else if (s.page == page) {
-      pageSegments.push_back(&s);
+      selected.page.push_back(&s);
       if (s.type == kEndOfStripe && s.dataLength >= 4 && file.ReadAt(s.dataAt, d, 4)) {
-        stripeEnd = std::max(stripeEnd, Be32(d) + 1);
+        selected.stripeEnd = std::max(selected.stripeEnd, Be32(d) + 1);
       }
     }
   }
-  if (height == 0xFFFFFFFF) height = stripeEnd;  // striped page of unknown height
+  return selected;
+}
+
+// The JBIG2Globals stream; its object number, or 0 when there are no
+// global segments.
+int WriteGlobals(Writer& out, ImageFile& file, const std::vector<const Segment*>& globals) {
+  if (globals.empty()) return 0;
+  const int object = out.Reserve();
+  out.BeginStream(object, "", EmbeddedSize(globals));
+  WriteSegments(out, file, globals, false);
+  out.EndStream();
+  return object;
+}
+
+}  // namespace
+
+ImportedImage ImportJbig2(Writer& out, ImageFile& file) {
+  const std::vector<Segment> segments = ReadSegments(file);
+  const PageInformation info = ReadPageInformation(file, segments);
+  const EmbeddedSegments selected = SelectSegments(file, segments, info.page);
+  const uint32_t width = info.width;
+  // A striped page of unknown height ends with its last stripe.
+  const uint32_t height = info.height == 0xFFFFFFFF ? selected.stripeEnd : info.height;
   if (width == 0 || height == 0 || width > 0x7FFFFFFF || height > 0x7FFFFFFF) {
     file.Damaged("page size is zero or unknown");
   }
 
   ImportedImage image;
-  int globalsObject = 0;
-  if (!globals.empty()) {
-    globalsObject = out.Reserve();
-    out.BeginStream(globalsObject, "", EmbeddedSize(globals));
-    WriteSegments(out, file, globals, false);
-    out.EndStream();
-  }
+  const int globalsObject = WriteGlobals(out, file, selected.globals);
   image.object = out.Reserve();
   image.width = static_cast<int>(width);
   image.height = static_cast<int>(height);
   // Pixels per metre in the file.
-  if (xres > 0 && yres > 0) {
-    image.xdpi = RoundDpi(xres * 0.0254);
-    image.ydpi = RoundDpi(yres * 0.0254);
+  if (info.xres > 0 && info.yres > 0) {
+    image.xdpi = RoundDpi(info.xres * 0.0254);
+    image.ydpi = RoundDpi(info.yres * 0.0254);
   }
   std::string dict = "/Subtype/Image/Width " + std::to_string(width) + "/Height " +
                      std::to_string(height) +
@@ -237,8 +263,8 @@ ImportedImage ImportJbig2(Writer& out, ImageFile& file) {
   if (globalsObject != 0) {
     dict += "/DecodeParms<</JBIG2Globals " + std::to_string(globalsObject) + " 0 R>>";
   }
-  out.BeginStream(image.object, dict, EmbeddedSize(pageSegments));
-  WriteSegments(out, file, pageSegments, true);
+  out.BeginStream(image.object, dict, EmbeddedSize(selected.page));
+  WriteSegments(out, file, selected.page, true);
   out.EndStream();
   return image;
 }

@@ -30,6 +30,8 @@ struct TiffFacts {
   double xdpi = 0, ydpi = 0;
 };
 
+constexpr uint16_t kMostSamplesPerPixel = 8;
+
 TiffFacts ReadFacts(TIFF* t, const std::string& path) {
   TiffFacts f;
   if (!TIFFGetField(t, TIFFTAG_IMAGEWIDTH, &f.width) ||
@@ -39,6 +41,12 @@ TiffFacts ReadFacts(TIFF* t, const std::string& path) {
   }
   TIFFGetFieldDefaulted(t, TIFFTAG_BITSPERSAMPLE, &f.bps);
   TIFFGetFieldDefaulted(t, TIFFTAG_SAMPLESPERPIXEL, &f.spp);
+  // Grey, RGB or CMYK with a few extra samples: anything wider is not a
+  // page, and libtiff would size its row buffers from the claim alone.
+  if (f.spp == 0 || f.spp > kMostSamplesPerPixel) {
+    throw Failure("TIFF file '" + path + "' has " + std::to_string(f.spp) +
+                  " samples per pixel, which is not supported");
+  }
   TIFFGetFieldDefaulted(t, TIFFTAG_COMPRESSION, &f.compression);
   TIFFGetFieldDefaulted(t, TIFFTAG_PLANARCONFIG, &f.planar);
   TIFFGetFieldDefaulted(t, TIFFTAG_FILLORDER, &f.fillOrder);

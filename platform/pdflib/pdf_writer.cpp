@@ -212,42 +212,42 @@ void Writer::CopyFrom(int source, uint64_t offset, uint64_t length,
   }
 }
 
-void Writer::Finish(int root, int info, const std::string& idHex) {
-  // A number handed out for an object that a failed call never wrote
-  // still needs an entry.
-  for (size_t i = 0; i < offsets_.size(); ++i) {
-    if (offsets_[i] == 0) {
-      BeginObject(static_cast<int>(i + 1));
-      Write("null");
-      EndObject();
-    }
-  }
-  // The cross-reference section is written in whichever form is shorter:
-  // a classic table, or a compressed stream (PDF 1.5), which wins once a
-  // file has more than a handful of objects. Single-page files must not
-  // grow beyond their source image, so bytes count here.
-  const uint64_t xref = offset_;
-  std::string trailer = "/Size " + std::to_string(offsets_.size() + 2) + "/Root " +
+namespace {
+
+// The trailer entries both cross-reference forms carry, /Size counting the
+// cross-reference stream's own object.
+std::string TrailerEntries(size_t objects, int root, int info, const std::string& idHex) {
+  std::string trailer = "/Size " + std::to_string(objects + 2) + "/Root " +
                         std::to_string(root) + " 0 R";
   if (info > 0) trailer += "/Info " + std::to_string(info) + " 0 R";
   trailer += "/ID[<" + idHex + "><" + idHex + ">]";
+  return trailer;
+}
 
-  std::string classic = "xref\n0 " + std::to_string(offsets_.size() + 1) +
+// The classic table, its trailer and the end of the file.
+std::string ClassicXref(const std::vector<uint64_t>& offsets, const std::string& trailer,
+                        uint64_t xref) {
+  std::string classic = "xref\n0 " + std::to_string(offsets.size() + 1) +
                         "\n0000000000 65535 f \n";
   char entry[24];
-  for (uint64_t at : offsets_) {
+  for (uint64_t at : offsets) {
     std::snprintf(entry, sizeof entry, "%010llu 00000 n \n", static_cast<unsigned long long>(at));
     classic += entry;
   }
   // The classic table's trailer has one entry fewer (no stream object).
   std::string classicTrailer = trailer;
   classicTrailer.replace(0, classicTrailer.find("/Root"),
-                         "/Size " + std::to_string(offsets_.size() + 1));
+                         "/Size " + std::to_string(offsets.size() + 1));
   classic += "trailer\n<<" + classicTrailer + ">>\nstartxref\n" + std::to_string(xref) +
              "\n%%EOF\n";
+  return classic;
+}
 
-  int width = 2;
-  while (width < 8 && (xref >> (8 * width)) != 0) ++width;
+// The rows of a cross-reference stream: the free head of the list, every
+// object at its offset, then the stream itself at XREF; each row is one
+// type byte, WIDTH offset bytes and two generation bytes, PNG "Up"
+// predicted (offsets differ little from row to row).
+std::string XrefStreamRows(const std::vector<uint64_t>& offsets, uint64_t xref, int width) {
   const size_t row = 1 + size_t(width) + 2;
   std::string rows;
   std::string previous(row, '\0');
@@ -259,22 +259,54 @@ void Writer::Finish(int root, int info, const std::string& idHex) {
     }
     current[row - 2] = static_cast<char>(field3 >> 8);
     current[row - 1] = static_cast<char>(field3 & 0xFF);
-    // PNG "Up" prediction: offsets differ little from row to row.
     rows.push_back('\x02');
     for (size_t i = 0; i < row; ++i) rows.push_back(static_cast<char>(current[i] - previous[i]));
     previous = current;
   };
   addRow(0, 0, 65535);
-  for (uint64_t at : offsets_) addRow(1, at, 0);
-  addRow(1, xref, 0);  // the stream itself
-  const std::string packed = Compress(rows);
+  for (uint64_t at : offsets) addRow(1, at, 0);
+  addRow(1, xref, 0);
+  return rows;
+}
+
+}  // namespace
+
+// A number handed out for an object that a failed call never wrote still
+// needs an entry.
+void Writer::WriteMissingObjects() {
+  for (size_t i = 0; i < offsets_.size(); ++i) {
+    if (offsets_[i] == 0) {
+      BeginObject(static_cast<int>(i + 1));
+      Write("null");
+      EndObject();
+    }
+  }
+}
+
+// The cross-reference stream object at XREF and the end of the file.
+std::string Writer::XrefStream(const std::string& trailer, uint64_t xref) {
+  int width = 2;
+  while (width < 8 && (xref >> (8 * width)) != 0) ++width;
+  const size_t row = 1 + size_t(width) + 2;
+  const std::string packed = Compress(XrefStreamRows(offsets_, xref, width));
   const std::string number = std::to_string(offsets_.size() + 1);
-  const std::string stream = number + " 0 obj\n<</Type/XRef" + trailer + "/W[1 " +
-                             std::to_string(width) + " 2]/DecodeParms<</Columns " +
-                             std::to_string(row) + "/Predictor 12>>/Filter/FlateDecode/Length " +
-                             std::to_string(packed.size()) + ">>stream\n" + packed +
-                             "\nendstream\nendobj\nstartxref\n" + std::to_string(xref) +
-                             "\n%%EOF\n";
+  return number + " 0 obj\n<</Type/XRef" + trailer + "/W[1 " + std::to_string(width) +
+         " 2]/DecodeParms<</Columns " + std::to_string(row) +
+         "/Predictor 12>>/Filter/FlateDecode/Length " + std::to_string(packed.size()) +
+         ">>stream\n" + packed + "\nendstream\nendobj\nstartxref\n" + std::to_string(xref) +
+         "\n%%EOF\n";
+}
+
+void Writer::Finish(int root, int info, const std::string& idHex) {
+  WriteMissingObjects();
+  // The cross-reference section is written in whichever form is shorter:
+  // a classic table, or a compressed stream (PDF 1.5), which wins once a
+  // file has more than a handful of objects. Single-page files must not
+  // grow beyond their source image, so bytes count here.
+  const uint64_t xref = offset_;
+  const std::string trailer = TrailerEntries(offsets_.size(), root, info, idHex);
+  const std::string classic = ClassicXref(offsets_, trailer, xref);
+  const std::string stream = XrefStream(trailer, xref);
   if (stream.size() < classic.size()) {
     offsets_.push_back(xref);
     Write(stream);

@@ -63,6 +63,8 @@ class Writer {
 
  private:
   std::string Compress(std::string_view data);
+  void WriteMissingObjects();
+  std::string XrefStream(const std::string& trailer, uint64_t xref);
 
   OutputFile output_;
   std::FILE* file_;  // output_'s stream while the file is open

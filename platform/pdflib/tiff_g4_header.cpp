@@ -47,6 +47,98 @@ class Reader {
 
 constexpr uint32_t kShort = 3, kLong = 4, kRational = 5;
 
+// The fields of the first directory that decide the quick route, with
+// TIFF's defaults for those a file leaves out. A missing width, height,
+// strip offset or length stays 0 and rules the quick route out.
+struct Directory {
+  uint32_t width = 0, height = 0;
+  uint32_t bitsPerSample = 1, samplesPerPixel = 1, compression = 1, photometric = 0;
+  uint32_t fillOrder = 1, rowsPerStrip = 0xFFFFFFFF, t6Options = 0, resolutionUnit = 2;
+  uint32_t offset = 0, length = 0;
+  uint32_t offsetCount = 0, lengthCount = 0;  // strips announced
+  double xres = 0, yres = 0;
+};
+
+// Where a tag that must hold one SHORT or LONG value goes; nothing for
+// other tags.
+uint32_t* SingleValueField(Directory& d, uint32_t tag) {
+  switch (tag) {
+    case 256: return &d.width;
+    case 257: return &d.height;
+    case 258: return &d.bitsPerSample;
+    case 259: return &d.compression;
+    case 262: return &d.photometric;
+    case 266: return &d.fillOrder;
+    case 273: return &d.offset;
+    case 277: return &d.samplesPerPixel;
+    case 278: return &d.rowsPerStrip;
+    case 279: return &d.length;
+    case 293: return &d.t6Options;
+    case 296: return &d.resolutionUnit;
+    default: return nullptr;
+  }
+}
+
+// A RATIONAL tag with one value; false when it is anything else.
+bool ReadRational(Reader& r, uint64_t entry, uint32_t type, uint32_t n, double& out) {
+  uint32_t at = 0, num = 0, den = 0;
+  if (type != kRational || n != 1 || !r.U32(entry + 8, at) || !r.U32(at, num) ||
+      !r.U32(uint64_t{at} + 4, den)) {
+    return false;
+  }
+  out = den == 0 ? 0 : double(num) / den;
+  return true;
+}
+
+// Reads the 12-byte directory entry at ENTRY into D; false when the entry
+// cannot be read or rules the quick route out (tiles, a field this route
+// needs as one value that holds several).
+bool ReadEntry(Reader& r, uint64_t entry, Directory& d) {
+  uint32_t tag = 0, type = 0, n = 0;
+  if (!r.U16(entry, tag) || !r.U16(entry + 2, type) || !r.U32(entry + 4, n)) return false;
+  const bool single = (type == kShort || type == kLong) && n == 1;
+  uint32_t value = 0;
+  if (single && !(type == kShort ? r.U16(entry + 8, value) : r.U32(entry + 8, value))) {
+    return false;
+  }
+  if (tag == 273) d.offsetCount = n;
+  if (tag == 279) d.lengthCount = n;
+  if (tag == 282) return ReadRational(r, entry, type, n, d.xres);
+  if (tag == 283) return ReadRational(r, entry, type, n, d.yres);
+  if (tag >= 322 && tag <= 325) return false;  // tiles
+  uint32_t* field = SingleValueField(d, tag);
+  if (field == nullptr) return true;
+  if (!single) return false;
+  *field = value;
+  return true;
+}
+
+// One bilevel Group 4 strip covering the whole page, inside the file.
+bool IsSingleG4Strip(const Directory& d, uint64_t fileSize) {
+  return d.width != 0 && d.height != 0 && d.width <= 0x7FFFFFFF && d.height <= 0x7FFFFFFF &&
+         d.bitsPerSample == 1 && d.samplesPerPixel == 1 && d.compression == 4 &&
+         d.photometric <= 1 && (d.fillOrder == 1 || d.fillOrder == 2) &&
+         d.rowsPerStrip >= d.height && d.offsetCount == 1 && d.lengthCount == 1 &&
+         (d.t6Options & 2) == 0 && d.length != 0 &&
+         uint64_t{d.offset} + d.length <= fileSize;
+}
+
+SingleStripG4 StripOf(const Directory& d) {
+  SingleStripG4 g;
+  g.width = d.width;
+  g.height = d.height;
+  g.offset = d.offset;
+  g.length = d.length;
+  g.minIsBlack = d.photometric == 1;
+  g.lsbFirst = d.fillOrder == 2;
+  if (d.xres > 0 && d.yres > 0 && (d.resolutionUnit == 2 || d.resolutionUnit == 3)) {
+    const double scale = d.resolutionUnit == 3 ? 2.54 : 1.0;
+    g.xdpi = d.xres * scale;
+    g.ydpi = d.yres * scale;
+  }
+  return g;
+}
+
 }  // namespace
 
 std::optional<SingleStripG4> FindSingleStripG4(ImageFile& file) {
@@ -60,64 +152,12 @@ std::optional<SingleStripG4> FindSingleStripG4(ImageFile& file) {
       count > 500) {
     return std::nullopt;  // BigTIFF and anything odd take the full route
   }
-  SingleStripG4 g;
-  uint32_t bps = 1, spp = 1, compression = 1, photometric = 0, fill = 1, rows = 0xFFFFFFFF;
-  uint32_t t6 = 0, unit = 2, offsetCount = 0, lengthCount = 0;
-  double xres = 0, yres = 0;
-  bool haveWidth = false, haveHeight = false;
+  Directory d;
   for (uint32_t i = 0; i < count; ++i) {
-    const uint64_t e = uint64_t{ifd} + 2 + uint64_t{i} * 12;
-    uint32_t tag = 0, type = 0, n = 0;
-    if (!r.U16(e, tag) || !r.U16(e + 2, type) || !r.U32(e + 4, n)) return std::nullopt;
-    uint32_t value = 0;
-    if (type == kShort && n == 1) {
-      if (!r.U16(e + 8, value)) return std::nullopt;
-    } else if (type == kLong && n == 1) {
-      if (!r.U32(e + 8, value)) return std::nullopt;
-    }
-    const bool single = (type == kShort || type == kLong) && n == 1;
-    auto rational = [&](double& out) {
-      uint32_t at = 0, num = 0, den = 0;
-      if (type != kRational || n != 1 || !r.U32(e + 8, at) || !r.U32(at, num) ||
-          !r.U32(uint64_t{at} + 4, den)) {
-        return false;
-      }
-      out = den == 0 ? 0 : double(num) / den;
-      return true;
-    };
-    switch (tag) {
-      case 256: if (!single) return std::nullopt; g.width = value; haveWidth = true; break;
-      case 257: if (!single) return std::nullopt; g.height = value; haveHeight = true; break;
-      case 258: if (!single) return std::nullopt; bps = value; break;
-      case 259: if (!single) return std::nullopt; compression = value; break;
-      case 262: if (!single) return std::nullopt; photometric = value; break;
-      case 266: if (!single) return std::nullopt; fill = value; break;
-      case 273: offsetCount = n; if (!single) return std::nullopt; g.offset = value; break;
-      case 277: if (!single) return std::nullopt; spp = value; break;
-      case 278: if (!single) return std::nullopt; rows = value; break;
-      case 279: lengthCount = n; if (!single) return std::nullopt; g.length = value; break;
-      case 282: if (!rational(xres)) return std::nullopt; break;
-      case 283: if (!rational(yres)) return std::nullopt; break;
-      case 293: if (!single) return std::nullopt; t6 = value; break;
-      case 296: if (!single) return std::nullopt; unit = value; break;
-      case 322: case 323: case 324: case 325: return std::nullopt;  // tiles
-      default: break;
-    }
+    if (!ReadEntry(r, uint64_t{ifd} + 2 + uint64_t{i} * 12, d)) return std::nullopt;
   }
-  if (!haveWidth || !haveHeight || g.width == 0 || g.height == 0 || g.width > 0x7FFFFFFF ||
-      g.height > 0x7FFFFFFF || bps != 1 || spp != 1 || compression != 4 || photometric > 1 ||
-      (fill != 1 && fill != 2) || rows < g.height || offsetCount != 1 || lengthCount != 1 ||
-      (t6 & 2) != 0 || g.length == 0 || g.offset + g.length > file.Size()) {
-    return std::nullopt;
-  }
-  g.minIsBlack = photometric == 1;
-  g.lsbFirst = fill == 2;
-  if (xres > 0 && yres > 0 && (unit == 2 || unit == 3)) {
-    const double scale = unit == 3 ? 2.54 : 1.0;
-    g.xdpi = xres * scale;
-    g.ydpi = yres * scale;
-  }
-  return g;
+  if (!IsSingleG4Strip(d, file.Size())) return std::nullopt;
+  return StripOf(d);
 }
 
 }  // namespace pdflib

@@ -20,6 +20,6 @@ struct SingleStripG4 {
 
 // The strip when the first directory is plainly one bilevel Group 4 strip;
 // nothing for every other TIFF (libtiff then reads it in full).
-std::optional<SingleStripG4> FindSingleStripG4(ImageFile& file);
+[[nodiscard]] std::optional<SingleStripG4> FindSingleStripG4(ImageFile& file);
 
 }  // namespace pdflib
