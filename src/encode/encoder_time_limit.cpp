@@ -14,7 +14,9 @@ std::atomic<long long> g_override{-1};
 }  // namespace
 
 std::chrono::milliseconds Jbig2TimeLimit(std::uint64_t pixels) {
-  if (const long long fixed = g_override.load(); fixed >= 0) return std::chrono::milliseconds(fixed);
+  if (const long long fixed = g_override.load(); fixed >= 0) {
+    return std::chrono::milliseconds(fixed);
+  }
   const std::uint64_t millions = (pixels + 999'999) / 1'000'000;
   return kFloor + kPerMillionPixels * static_cast<long long>(millions);
 }

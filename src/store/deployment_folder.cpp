@@ -70,8 +70,9 @@ bool IsIntactCopy(const std::string& path, const StoredFileDigest& digest) {
   FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
   if (fd.Get() < 0) return false;
   struct stat info {};
-  if (::fstat(fd.Get(), &info) != 0 || !S_ISREG(info.st_mode) || (info.st_uid != ::getuid() && info.st_uid != 0) ||
-      (info.st_mode & 022) != 0 || static_cast<std::uint64_t>(info.st_size) != digest.size) {
+  if (::fstat(fd.Get(), &info) != 0 || !S_ISREG(info.st_mode) ||
+      (info.st_uid != ::getuid() && info.st_uid != 0) || (info.st_mode & 022) != 0 ||
+      static_cast<std::uint64_t>(info.st_size) != digest.size) {
     return false;
   }
   Sha256 hasher;

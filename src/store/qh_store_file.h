@@ -56,11 +56,13 @@ class TQhStoreFile {
   bool NeedsExtract(const std::string& target);
 
   // Makes the target's folder (EnsureDeploymentFolder of deployment_folder.h;
-  // "文件夹创建失败!\r\n" + folder + "," + reason), deletes an old target (3
-  // attempts, read-only cleared; "文件删除失败!" + target), inflates the payload (a damaged payload raises "文件解压失败!" +
-  // target and nothing is written), writes the target through a temporary
-  // name so no half-written file ever carries its name, then records the
-  // version. Raises "FileName不能为空!" before anything else.
+  // "文件夹创建失败!\r\n" + folder + "," + reason), deletes an old target
+  // (3 attempts, read-only cleared; "文件删除失败!" + target), inflates the
+  // payload (a damaged payload raises "文件解压失败!" + target and nothing is
+  // written), writes the target through a new file and a rename (mode 0755
+  // or 0644 exactly; "文件写入失败!" + target + "," + reason), so no
+  // half-written file ever carries its name, then records the version.
+  // Raises "FileName不能为空!" before anything else.
   void ExtractTo(const std::string& target);
 
   // Blanks trimmed, cut to 8 characters, "0" put in front up to 8.
