@@ -15,6 +15,7 @@
 #include "util/error.h"
 #include "util/message_box.h"
 #include "util/process_lifecycle.h"
+#include "util/run_temp_folder.h"
 #include "util/temp_files.h"
 
 namespace pixdoc::cli {
@@ -39,25 +40,14 @@ std::string AsFolder(std::string path) {
 
 // The process start and end for one run. The temporary folder is this
 // process's own, so a second pixdoc-cli (or the window) that ends first
-// cannot delete it under the running one.
-// Enough for every other run ending at the same moment to have removed the
-// shared folder once.
-constexpr int kCreateAttempts = 16;
-
+// cannot delete it under the running one; folders that killed runs left
+// behind are removed as it is made.
 class ProcessScope {
  public:
   ProcessScope() {
     ProcessStart();
     shared_ = TempFolder(false);
-    const std::string own = shared_ + "cli_" + std::to_string(::getpid()) + "/";
-    SetTempFolder(own);
-    // Made now, so that the shared folder is never empty while this run
-    // lasts. A run that ends at this moment may remove the empty shared
-    // folder between its creation here and that of ours inside it: making
-    // both again succeeds, since each ending run removes it at most once.
-    std::error_code ignored;
-    for (int attempt = 0; attempt < kCreateAttempts && !fs::is_directory(own, ignored); ++attempt)
-      fs::create_directories(own, ignored);
+    SetTempFolder(MakeRunTempFolder(shared_, "cli"));
   }
   ~ProcessScope() {
     ProcessEnd();
@@ -148,6 +138,12 @@ Outcome Run(const CommandLine& command, const RunRequest& request, std::ostream&
   Terminal terminal(out, err, liveProgress && !command.quiet);
   MessageSinkScope sink(terminal);
 
+  // Without a usable place for the helpers no image can be converted: say
+  // so once, instead of once for every image.
+  if (const std::optional<std::string> problem = DeploymentRootProblem()) {
+    terminal.PrintErrorLine("pixdoc-cli: " + *problem);
+    return Outcome::SomeFailed;
+  }
   try {
     DeployJbig2();
   } catch (const std::exception& error) {

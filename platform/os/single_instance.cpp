@@ -2,12 +2,15 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <mutex>
+
+#include "os/private_folder.h"
 
 namespace pixdoc::os {
 namespace {
@@ -16,36 +19,62 @@ std::mutex lockMutex;
 int lockFd = -1;  // kept open for the rest of the process: closing it drops the lock
 std::atomic<bool> asked{false};
 
+// $XDG_RUNTIME_DIR when it is set to a folder that only this user can
+// change; empty otherwise.
+std::string RuntimeFolder() {
+  const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+  if (runtime == nullptr || runtime[0] != '/') return {};
+  std::string why;
+  if (!IsFolderSafe(runtime, why)) return {};
+  std::string folder(runtime);
+  if (folder.back() != '/') folder.push_back('/');
+  return folder;
+}
+
+std::string LockFolder() {
+  const std::string runtime = RuntimeFolder();
+  return runtime.empty() ? UserTempFolder() : runtime;
+}
+
+LockAttempt Failure(const std::string& path, const std::string& why) {
+  return {InstanceLock::Failed, path + ": " + why};
+}
+
 }  // namespace
 
 std::string SingleInstanceLockPath(const std::string& name) {
-  if (const char* runtime = std::getenv("XDG_RUNTIME_DIR"); runtime != nullptr && runtime[0] == '/') {
-    struct stat info {};
-    if (stat(runtime, &info) == 0 && S_ISDIR(info.st_mode)) {
-      std::string folder(runtime);
-      if (folder.back() != '/') folder.push_back('/');
-      return folder + name + ".lock";
-    }
+  return LockFolder() + name + ".lock";
+}
+
+LockAttempt TryAcquireSingleInstance(const std::string& name) {
+  std::lock_guard guard(lockMutex);
+  asked = true;
+  if (lockFd >= 0) return {InstanceLock::Held, {}};
+  const std::string folder = LockFolder();
+  const std::string path = folder + name + ".lock";
+  std::string why;
+  if (folder == UserTempFolder() && !EnsurePrivateFolder(folder, why)) {
+    return Failure(folder, why);
   }
-  // /tmp is shared by all users: the user id keeps one user's lock from
-  // blocking another's.
-  return "/tmp/" + name + "-" + std::to_string(static_cast<unsigned long>(getuid())) + ".lock";
+  // O_NOFOLLOW: whatever else stands under the lock's name is not ours to
+  // open; that is a failure to report, not a running instance.
+  const int fd = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+  if (fd < 0) {
+    return Failure(path, errno == ELOOP ? "a symbolic link stands in the lock file's place"
+                                        : std::strerror(errno));
+  }
+  if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    const int error = errno;
+    close(fd);
+    if (error == EWOULDBLOCK) return {InstanceLock::HeldElsewhere, {}};
+    return Failure(path, std::strerror(error));
+  }
+  lockFd = fd;
+  return {InstanceLock::Held, {}};
 }
 
 bool AcquireSingleInstance(const std::string& name) {
-  std::lock_guard guard(lockMutex);
-  asked = true;
-  if (lockFd >= 0) return true;
-  std::string path = SingleInstanceLockPath(name);
-  // O_NOFOLLOW: a planted symlink in a shared folder must not redirect us.
-  int fd = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
-  if (fd < 0) return false;
-  if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
-    close(fd);
-    return false;
-  }
-  lockFd = fd;
-  return true;
+  return TryAcquireSingleInstance(name).state == InstanceLock::Held;
 }
 
 bool HoldsSingleInstance() {

@@ -6,12 +6,14 @@
 
 namespace pixdoc {
 
-// StateFolder(): the program folder when this process may write there,
-// otherwise the per-user state folder; created when missing. Ends with "/".
+// EnsureStateFolder(): the program folder when this process may write there
+// and no other user can, otherwise the per-user private state folder;
+// created when missing. Ends with "/". Raises when that folder is refused.
 std::string DefaultRunLogFolder();
 
 // Writes the lines, each ended by CR LF, as UTF-8 without byte-order mark,
-// replacing an earlier file. Raises "日志保存失败!" + path.
+// through a new file that replaces an earlier one (or a symbolic link put in
+// its place) only when complete. Raises "日志保存失败!" + path.
 void SaveRunLog(const std::string& path, const std::vector<std::string>& lines);
 
 }  // namespace pixdoc

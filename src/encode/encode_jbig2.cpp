@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "encode/encoder_time_limit.h"
 #include "encode/run_and_wait.h"
 #include "encode/work_bitmap.h"
 #include "util/disk.h"
@@ -46,6 +47,14 @@ class WorkFileCleanup {
   std::string path_;
 };
 
+// The pixels of a 1-bit bitmap file, near enough to size the encoder's time
+// limit: every bit of the file is at most one pixel.
+std::uint64_t PixelsOfBitmapFile(const std::string& path) {
+  struct stat info {};
+  if (::stat(path.c_str(), &info) != 0 || info.st_size < 0) return 0;
+  return static_cast<std::uint64_t>(info.st_size) * 8;
+}
+
 }  // namespace
 
 void EncodeJbig2(const std::string& encoderPath, const std::string& inputFile,
@@ -85,7 +94,8 @@ void EncodeJbig2(const std::string& encoderPath, const std::string& inputFile,
   os::SpawnOptions options;
   options.stdoutPath = outputFile;
   const ProcessOutcome outcome =
-      RunAndWait(encoderPath, {"-t", FormatReal(threshold), "-s", encoderInput}, options);
+      RunAndWait(encoderPath, {"-t", FormatReal(threshold), "-s", encoderInput}, options,
+                 Jbig2TimeLimit(PixelsOfBitmapFile(encoderInput)));
   std::string reason = DescribeOutcome(outcome);
   if (outcome.Succeeded() && !HasContent(outputFile)) reason = kJbig2NothingWritten;
   if (reason.empty()) return;

@@ -14,9 +14,10 @@ namespace pixdoc {
 // message of DeleteFileRetry; these checks come first, in this order.
 // Then the encoder's own failure: kJbig2EncodeFailed + encoderPath + "," +
 // the reason (DescribeOutcome of run_and_wait.h: could not start, exit
-// status, signal, given up; or kJbig2NothingWritten when it exited with 0
-// but left outputFile missing or empty). After that failure no outputFile
-// is left behind.
+// status, signal, given up, stopped after its time limit (Jbig2TimeLimit of
+// encoder_time_limit.h); or kJbig2NothingWritten when it exited with 0 but
+// left outputFile missing or empty). After that failure no outputFile is
+// left behind.
 void EncodeJbig2(const std::string& encoderPath, const std::string& inputFile,
                  const std::string& outputFile, double threshold);
 

@@ -25,19 +25,31 @@ std::string DescribeOutcome(const ProcessOutcome& outcome) {
     }
     case Kind::GivenUp:
       return "程序退出,已停止等待";
+    case Kind::TimedOut: {
+      const auto seconds = (outcome.timeLimit.count() + 999) / 1000;
+      return "超时:" + std::to_string(seconds) + "秒后已停止";
+    }
   }
   return {};
 }
 
 ProcessOutcome RunAndWait(const std::string& program, const std::vector<std::string>& args,
-                          const os::SpawnOptions& options) {
+                          const os::SpawnOptions& options,
+                          std::optional<std::chrono::milliseconds> timeLimit) {
   ProcessOutcome outcome;
   os::ChildProcess child;
+  const auto started = std::chrono::steady_clock::now();
   if (!child.Start(program, args, options, outcome.startError)) {
     outcome.kind = ProcessOutcome::Kind::CouldNotStart;
     return outcome;
   }
   while (!child.WaitFor(kWaitSliceMs)) {
+    if (timeLimit && std::chrono::steady_clock::now() - started >= *timeLimit) {
+      child.Kill();
+      outcome.kind = ProcessOutcome::Kind::TimedOut;
+      outcome.timeLimit = *timeLimit;
+      return outcome;
+    }
     os::PumpMessages();
     // Leaving here stops the child (the holder's destructor): the program is
     // ending, and an encoder left running would keep writing into a

@@ -4,6 +4,8 @@
 #include <fenv.h>
 
 #include <exception>
+#include <utility>
+#include <vector>
 
 #include "os/executable_path.h"
 #include "util/error.h"
@@ -75,6 +77,45 @@ class FloatEnvironmentGuard {
   fenv_t saved_;
 };
 
+// The slots pixdoc calls, each with its name. A library without one of them
+// is refused when it is loaded: the conversion calls through these slots
+// directly, and a null slot would end the process.
+std::vector<std::pair<const void*, const char*>> CalledSlots(const PdfEntryPoints& e) {
+  const auto slot = [](auto fn) { return reinterpret_cast<const void*>(fn); };
+  return {
+      {slot(e.PDF_begin_document), "PDF_begin_document"},
+      {slot(e.PDF_new), "PDF_new"},
+      {slot(e.PDF_end_document), "PDF_end_document"},
+      {slot(e.PDF_delete), "PDF_delete"},
+      {slot(e.PDF_begin_page_ext), "PDF_begin_page_ext"},
+      {slot(e.PDF_end_page_ext), "PDF_end_page_ext"},
+      {slot(e.PDF_load_image), "PDF_load_image"},
+      {slot(e.PDF_get_errmsg), "PDF_get_errmsg"},
+      {slot(e.PDF_fit_image), "PDF_fit_image"},
+      {slot(e.PDF_close_image), "PDF_close_image"},
+      {slot(e.PDF_set_parameter), "PDF_set_parameter"},
+      {slot(e.PDF_set_info), "PDF_set_info"},
+      {slot(e.PDF_set_value), "PDF_set_value"},
+      {slot(e.PDF_set_text_pos), "PDF_set_text_pos"},
+      {slot(e.PDF_show), "PDF_show"},
+      {slot(e.PDF_setfont), "PDF_setfont"},
+      {slot(e.PDF_setcolor), "PDF_setcolor"},
+      {slot(e.PDF_findfont), "PDF_findfont"},
+  };
+}
+
+// The names of the called slots that the bound library lacks, separated by
+// blanks; empty when it has them all.
+std::string MissingCalledNames(const PdfEntryPoints& e) {
+  std::string missing;
+  for (const auto& [address, name] : CalledSlots(e)) {
+    if (address != nullptr) continue;
+    if (!missing.empty()) missing += ' ';
+    missing += name;
+  }
+  return missing;
+}
+
 // Calls a slot that must be present, or raises a clear error.
 template <typename Fn>
 Fn Required(Fn fn, const char* name) {
@@ -102,6 +143,12 @@ void LoadPdfLib(const std::string& path) {
   }
   g_library = handle;
   BindAll();
+  // A foreign or outdated library that lacks an operation pixdoc calls is
+  // not kept: it is released, and the next image tries the load again.
+  if (const std::string missing = MissingCalledNames(g_entries); !missing.empty()) {
+    FreePdfLib();
+    throw Error("pdflib动态库初始化失败!\r\n" + path + "\r\n" + kPdfLibMissingEntries + missing);
+  }
 }
 
 void FreePdfLib() {

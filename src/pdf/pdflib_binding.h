@@ -52,7 +52,9 @@ using PdfUnusedEntry = void (*)();
 }
 
 // The 35 slots, in binding order. A name the library lacks leaves its slot
-// null; our pdflib.so exports every operation pixdoc calls.
+// null, which is no error for a slot pixdoc never calls; a library lacking
+// one that pixdoc calls is refused by LoadPdfLib, so every slot with a
+// function type is set whenever a library is loaded.
 struct PdfEntryPoints {
   PDF_begin_document_fn PDF_begin_document = nullptr;
   PDF_new_fn PDF_new = nullptr;
@@ -96,8 +98,13 @@ const PdfEntryPoints& PdfApi();
 
 // Loads the library once per process; later calls return at once and keep
 // the first library whatever path they name. Raises pixdoc::Error
-// "pdflib动态库初始化失败!\r\n" + path when it cannot be loaded.
+// "pdflib动态库初始化失败!\r\n" + path when it cannot be loaded, and that
+// text + "\r\n" + kPdfLibMissingEntries + the missing names (separated by
+// blanks) when it lacks an operation pixdoc calls; the library is then
+// released and the next call tries again.
 void LoadPdfLib(const std::string& path);
+
+inline constexpr const char* kPdfLibMissingEntries = "缺少函数:";
 
 // Releases the library and empties every slot (at program end).
 void FreePdfLib();

@@ -3,17 +3,28 @@
 #include <pwd.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <system_error>
 
 #include "os/message_pump.h"
+#include "store/deployment_folder.h"
 #include "store/stored_components.h"
+#include "util/error.h"
 
 namespace pixdoc {
 namespace {
 
 std::string& Jbig2PathState() {
+  static std::string path;
+  return path;
+}
+
+// The encoder target found intact (or written) by this process; empty until
+// then. Judging a copy means reading it whole, so it is done once.
+std::string& Jbig2CheckedState() {
   static std::string path;
   return path;
 }
@@ -51,6 +62,22 @@ std::string TrimmedFileName(const std::string& path) {
   return name.substr(begin, end - begin);
 }
 
+std::optional<std::string> FolderProblem(const std::string& folder) {
+  std::string why;
+  if (!EnsureDeploymentFolder(folder, why)) return "部署目录不可用!" + folder + "," + why;
+  if (::access(folder.c_str(), W_OK | X_OK) != 0) {
+    return "部署目录不可用!" + folder + "," + std::strerror(errno);
+  }
+  return std::nullopt;
+}
+
+// The root and the helper's own folder, each made when missing and judged.
+void RequireUsableFolders(const std::string& root, const std::string& helperFolder) {
+  for (const std::string& folder : {root, helperFolder}) {
+    if (const auto problem = FolderProblem(folder)) throw Error(*problem);
+  }
+}
+
 }  // namespace
 
 std::string DeploymentRoot() {
@@ -61,13 +88,23 @@ std::string DeploymentRoot() {
   return WithSlash(HomeFolder()) + ".local/share/qhsoft/";
 }
 
+std::optional<std::string> DeploymentRootProblem() { return FolderProblem(DeploymentRoot()); }
+
 std::string DeployJbig2() {
-  const std::string target = DeploymentRoot() + "jbig2/jbig2";
-  // Any entry of that name is taken as the encoder, whatever it holds, so a
-  // user's own encoder build put there stays.
-  if (!EntryPresent(target)) {
+  // A user who wants another encoder names it; a file found under the
+  // deployed name is only ever the program's own copy, so a damaged or
+  // outdated one is replaced instead of being run for ever.
+  if (const char* own = std::getenv("PIXDOC_JBIG2"); own && *own) {
+    Jbig2PathState() = own;
+    return own;
+  }
+  const std::string root = DeploymentRoot();
+  const std::string target = root + "jbig2/jbig2";
+  if (Jbig2CheckedState() != target) {
+    RequireUsableFolders(root, root + "jbig2/");
     TQhStoreFile file = MakeJbig2StoreFile();
-    file.ExtractTo(target);
+    if (!EntryPresent(target) || !IsIntactCopy(target, *file.Digest)) file.ExtractTo(target);
+    Jbig2CheckedState() = target;
   }
   Jbig2PathState() = target;
   return target;
@@ -76,8 +113,10 @@ std::string DeployJbig2() {
 const std::string& Jbig2ExePath() { return Jbig2PathState(); }
 
 std::string DeployPdfLib() {
-  const std::string target = DeploymentRoot() + "pdflib/pdflib.so";
+  const std::string root = DeploymentRoot();
+  const std::string target = root + "pdflib/pdflib.so";
   if (PdfLibDeployedState() == target) return target;
+  RequireUsableFolders(root, root + "pdflib/");
   TQhStoreFile file = MakePdfLibStoreFile();
   file.FileName = TrimmedFileName(target);
   if (file.NeedsExtract(target)) {
@@ -90,6 +129,7 @@ std::string DeployPdfLib() {
 
 void ClearDeploymentState() {
   Jbig2PathState().clear();
+  Jbig2CheckedState().clear();
   PdfLibDeployedState().clear();
 }
 

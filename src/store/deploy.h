@@ -1,7 +1,9 @@
 // Writes the helpers carried inside the program to their fixed places below
-// the deployment root, when they are first needed.
+// the deployment root, when they are first needed, and writes them again
+// whenever the copy there is not exactly the one the program carries.
 #pragma once
 
+#include <optional>
 #include <string>
 
 namespace pixdoc {
@@ -10,18 +12,28 @@ namespace pixdoc {
 // ~/.local/share/qhsoft/; always ending with "/". Read on every call.
 std::string DeploymentRoot();
 
-// Writes <root>jbig2/jbig2 when no entry of that name exists (its content is
-// never judged), then stores and returns the path; on failure raises and
-// leaves Jbig2ExePath() as it was.
+// What is wrong with DeploymentRoot() as a place for the helpers, made
+// when missing: "部署目录不可用!" + folder + "," + the reason (not a folder,
+// cannot be made, not writable, owned or writable by another user); nothing
+// when it can be used. A run asks once at its start, so an unusable root is
+// said once rather than with every image.
+[[nodiscard]] std::optional<std::string> DeploymentRootProblem();
+
+// The encoder path: $PIXDOC_JBIG2 when set and not empty (a user's own
+// encoder, used as it is and never written over); otherwise
+// <root>jbig2/jbig2, written unless an intact copy of the stored encoder is
+// already there (checked once per process and root). Stores and returns the
+// path; on failure raises and leaves Jbig2ExePath() as it was.
 std::string DeployJbig2();
 const std::string& Jbig2ExePath();
 
 // Returns <root>pdflib/pdflib.so after writing it when its version record
-// asks for it. Only the first successful call of a process checks; a failed
-// call raises and the next call tries again.
+// asks for it or the copy there is not intact. Only the first successful
+// call of a process checks; a failed call raises and the next call tries
+// again.
 std::string DeployPdfLib();
 
-// Empties Jbig2ExePath and the deployed flag: what a process end does, and
+// Empties Jbig2ExePath and the deployed flags: what a process end does, and
 // what lets a test start over as a fresh process would.
 void ClearDeploymentState();
 

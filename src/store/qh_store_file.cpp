@@ -8,10 +8,11 @@
 #include <thread>
 
 #include "os/message_pump.h"
+#include "store/deployment_folder.h"
 #include "store/payload_inflate.h"
 #include "store/version_record.h"
-#include "store/whole_file_write.h"
 #include "util/error.h"
+#include "util/whole_file_write.h"
 
 namespace pixdoc {
 namespace fs = std::filesystem;
@@ -104,6 +105,7 @@ bool TQhStoreFile::NeedsExtract(const std::string& target) {
       // An unreadable record only means the file is written again.
     }
   }
+  if (!needed && Digest && !IsIntactCopy(target, *Digest)) needed = true;
   return needed;
 }
 
@@ -112,12 +114,11 @@ void TQhStoreFile::ExtractTo(const std::string& target) {
 
   const std::string folder = FolderOfTarget(target);
   if (!folder.empty()) {
-    std::error_code ec;
-    if (!fs::is_directory(folder, ec)) {
-      fs::create_directories(folder, ec);
-      if (!fs::is_directory(folder, ec)) throw Error("文件夹创建失败!\r\n" + folder);
-      os::PumpMessages();
+    std::string why;
+    if (!EnsureDeploymentFolder(folder, why)) {
+      throw Error("文件夹创建失败!\r\n" + folder + "," + why);
     }
+    os::PumpMessages();
   }
 
   DeleteOldTarget(target);
@@ -128,8 +129,9 @@ void TQhStoreFile::ExtractTo(const std::string& target) {
   std::vector<std::uint8_t> content;
   std::string why;
   if (!InflatePayload(data_, content, why)) throw Error("文件解压失败!" + target);
-  if (!WriteWholeFile(target, content.data(), content.size(), Executable))
-    throw Error("文件写入失败!" + target);
+  const std::string_view bytes(reinterpret_cast<const char*>(content.data()), content.size());
+  if (!WriteWholeFile(target, bytes, Executable ? 0755 : 0644, why))
+    throw Error("文件写入失败!" + target + "," + why);
 
   WriteRecordedVersion(folder + kVersionRecordName, FileName, PadVersion(SoftVer));
   os::PumpMessages();

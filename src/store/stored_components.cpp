@@ -10,6 +10,7 @@ TQhStoreFile MakeJbig2StoreFile() {
   file.SoftVer = "00000000";
   file.Executable = true;
   file.SetFileData(Jbig2Payload());
+  file.Digest = Jbig2FileDigest();
   return file;
 }
 
@@ -18,6 +19,7 @@ TQhStoreFile MakePdfLibStoreFile() {
   file.SetDataFile("pdflib.so");
   file.SoftVer = "00000000";
   file.SetFileData(PdfLibPayload());
+  file.Digest = PdfLibFileDigest();
   return file;
 }
 

@@ -6,6 +6,9 @@
 
 namespace pixdoc {
 
+// Each carries the digest of its file, so a deployed copy that differs from
+// it is written again.
+
 // DataFile "jbig2", SoftVer "00000000", written with run permission.
 TQhStoreFile MakeJbig2StoreFile();
 

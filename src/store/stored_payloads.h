@@ -6,9 +6,20 @@
 #include <cstdint>
 #include <span>
 
+#include "store/sha256.h"
+
 namespace pixdoc {
+
+// What the file a payload carries must be: its size and SHA-256, computed
+// when the program was built.
+struct StoredFileDigest {
+  std::uint64_t size = 0;
+  Sha256Digest sha256{};
+};
 
 std::span<const std::uint8_t> Jbig2Payload();
 std::span<const std::uint8_t> PdfLibPayload();
+StoredFileDigest Jbig2FileDigest();
+StoredFileDigest PdfLibFileDigest();
 
 }  // namespace pixdoc

@@ -8,8 +8,8 @@
 #include <iterator>
 #include <system_error>
 
-#include "store/whole_file_write.h"
 #include "util/error.h"
+#include "util/whole_file_write.h"
 
 namespace pixdoc {
 namespace {
@@ -63,7 +63,8 @@ void WriteRecordedVersion(const std::string& recordFile, const std::string& sect
   if (ini.SetValue(section.c_str(), kVersionKey, version.c_str()) < 0) throw Error(failure);
   std::string text;
   if (ini.Save(text) < 0) throw Error(failure);
-  if (!WriteWholeFile(recordFile, text.data(), text.size(), false)) throw Error(failure);
+  std::string why;
+  if (!WriteWholeFile(recordFile, text, 0644, why)) throw Error(failure);
 }
 
 }  // namespace pixdoc

@@ -1,10 +1,13 @@
 #include "util/paths.h"
 
+#include <pwd.h>
 #include <unistd.h>
 
 #include <cstdlib>
 
 #include "os/executable_path.h"
+#include "os/private_folder.h"
+#include "util/error.h"
 
 namespace pixdoc {
 namespace {
@@ -44,17 +47,34 @@ std::string ProgramFolder() {
 
 std::string StateFolder() {
   std::string program = ProgramFolder();
-  if (access(program.c_str(), W_OK | X_OK) == 0) return program;
+  std::string why;
+  if (access(program.c_str(), W_OK | X_OK) == 0 && os::IsFolderSafe(program, why)) return program;
   std::string base;
   if (const char* state = std::getenv("XDG_STATE_HOME"); state != nullptr && state[0] == '/') {
     base = state;
-  } else if (const char* home = std::getenv("HOME"); home != nullptr && home[0] != '\0') {
+  } else if (const char* home = std::getenv("HOME"); home != nullptr && home[0] == '/') {
     base = std::string(home) + "/.local/state";
+  } else if (const passwd* user = getpwuid(getuid());
+             user != nullptr && user->pw_dir != nullptr && user->pw_dir[0] == '/' &&
+             access(user->pw_dir, W_OK | X_OK) == 0) {
+    base = std::string(user->pw_dir) + "/.local/state";
   } else {
-    base = "/tmp";
+    // No home: a folder named after the user id, which EnsureStateFolder
+    // refuses when another user made it first.
+    return os::UserTempFolder();
   }
   if (base.back() != '/') base += '/';
   return base + "qhsoft/";
+}
+
+std::string EnsureStateFolder() {
+  const std::string folder = StateFolder();
+  if (folder == ProgramFolder()) return folder;
+  std::string why;
+  if (!os::EnsurePrivateFolder(folder, why)) {
+    throw Error("文件夹创建失败!\r\n" + folder + "," + why);
+  }
+  return folder;
 }
 
 std::string FolderOf(std::string_view path) {

@@ -13,10 +13,17 @@ namespace pixdoc {
 [[nodiscard]] std::string ProgramFolder();
 
 // The folder for the state file, the log files and the temporary folder:
-// ProgramFolder() when this process may write there, else
-// $XDG_STATE_HOME/qhsoft/ (default ~/.local/state/qhsoft/). Ends with "/";
-// not created here (EnsureFolder does that).
+// ProgramFolder() when this process may write there and no other user can
+// (os::IsFolderSafe), else the user's private $XDG_STATE_HOME/qhsoft/
+// (default ~/.local/state/qhsoft/; with no home at all, os::UserTempFolder(),
+// never a fixed name that another user could make first). Ends with "/";
+// not created here (EnsureStateFolder does that).
 [[nodiscard]] std::string StateFolder();
+
+// StateFolder(), made when missing; a folder other than the program's own
+// is made private (0700) and refused when it belongs to another user.
+// Raises "文件夹创建失败!\r\n" + folder + "," + the reason.
+[[nodiscard]] std::string EnsureStateFolder();
 
 // Everything up to and including the last "/", with "/" appended when it does
 // not end with one; empty when the path has no "/".

@@ -9,6 +9,7 @@
 
 #include "os/executable_path.h"
 #include "os/message_pump.h"
+#include "os/private_folder.h"
 #include "util/date_time.h"
 #include "util/disk.h"
 #include "util/error.h"
@@ -51,11 +52,15 @@ std::string TempFolder(bool create, std::string_view subFolder) {
   std::string folder = CurrentTempFolder();
   std::string sub = TrimBlanks(subFolder);
   if (!sub.empty()) folder += sub + "/";
-  if (create && !FolderExists(folder)) {
-    std::error_code ec;
-    std::filesystem::create_directories(folder, ec);
+  if (create) {
+    // Page files and work files are the user's documents: the folders that
+    // hold them are private, and one that another user made or that leads
+    // elsewhere through a symbolic link is refused.
+    std::string why;
+    const bool made = os::EnsurePrivateFolder(CurrentTempFolder(), why) &&
+                      (sub.empty() || os::EnsurePrivateFolder(folder, why));
     os::PumpMessages();
-    if (!FolderExists(folder)) throw Error("文件夹创建失败!\r\n" + folder);
+    if (!made) throw Error("文件夹创建失败!\r\n" + folder + "," + why);
   }
   return folder;
 }

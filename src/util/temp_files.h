@@ -17,7 +17,9 @@ void InitTempFolder();
 void SetTempFolder(std::string_view folder);
 
 // The temporary folder, ending with "/", plus subFolder + "/" when given.
-// create: make it when missing; raises "文件夹创建失败!\r\n" + folder.
+// create: make it when missing, private to this user (0700); raises
+// "文件夹创建失败!\r\n" + folder + "," + the reason when it cannot be made or
+// is not this user's own folder.
 std::string TempFolder(bool create, std::string_view subFolder = {});
 
 // folder + "qhsoft_temp_" + prefix + yyyyMMddhhnnss + "_" + process id + "_" + n + suffix,

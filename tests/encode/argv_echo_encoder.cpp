@@ -4,7 +4,8 @@
 // copied there, so the test can look at the work bitmap after it is gone.
 // PIXDOC_ECHO_FAIL makes it fail the ways a real encoder can: "exit3" writes
 // its output and exits with status 3, "kill" writes its output and ends by
-// SIGKILL, "silent" writes nothing and exits with 0.
+// SIGKILL, "silent" writes nothing and exits with 0, "hang" writes its output
+// and then never ends, "hang-past-term" does the same and ignores SIGTERM.
 #include <signal.h>
 #include <unistd.h>
 
@@ -27,5 +28,9 @@ int main(int argc, char** argv) {
   }
   if (fail != nullptr && std::strcmp(fail, "exit3") == 0) return 3;
   if (fail != nullptr && std::strcmp(fail, "kill") == 0) ::kill(::getpid(), SIGKILL);
+  if (fail != nullptr && std::strcmp(fail, "hang-past-term") == 0) ::signal(SIGTERM, SIG_IGN);
+  if (fail != nullptr && std::strncmp(fail, "hang", 4) == 0) {
+    while (true) ::pause();
+  }
   return 0;
 }

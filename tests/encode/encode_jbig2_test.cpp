@@ -17,6 +17,7 @@
 #include <random>
 #include <sstream>
 
+#include "encode/encoder_time_limit.h"
 #include "encode/run_and_wait.h"
 #include "file_contents.h"
 #include "imaging/pix_ptr.h"
@@ -245,7 +246,11 @@ TEST_F(EncodeJbig2Test, EncoderFailuresCarryTheirReason) {
       {"killed by a signal", echo_, "kill",
        failed + echo_ + ",被信号终止:9(" + ::strsignal(SIGKILL) + ")"},
       {"writes nothing", echo_, "silent", failed + echo_ + "," + kJbig2NothingWritten},
+      {"never ends", echo_, "hang", failed + echo_ + ",超时:1秒后已停止"},
+      {"never ends, deaf to SIGTERM", echo_, "hang-past-term", failed + echo_ + ",超时:1秒后已停止"},
   };
+  // A hung encoder is stopped at the limit, here a short one.
+  SetJbig2TimeLimitOverride(std::chrono::milliseconds(300));
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     ::setenv("PIXDOC_ECHO_FAIL", c.mode, 1);
@@ -253,6 +258,7 @@ TEST_F(EncodeJbig2Test, EncoderFailuresCarryTheirReason) {
     EXPECT_EQ(MessageOf(c.encoder, input, output, 0.5), c.message);
     EXPECT_FALSE(fs::exists(output));
   }
+  SetJbig2TimeLimitOverride(std::nullopt);
   // The checks before the encoder runs keep their order and messages.
   ::setenv("PIXDOC_ECHO_FAIL", "exit3", 1);
   EXPECT_EQ(MessageOf(echo_, Path("none.bmp"), Path("out.jb2"), 0.5),
@@ -299,6 +305,14 @@ TEST(RunAndWait, SaysHowTheProgramEnded) {
   const ProcessOutcome missing = RunAndWait("/nonexistent/program", {}, options);
   EXPECT_EQ(missing.kind, Kind::CouldNotStart);
   EXPECT_EQ(DescribeOutcome(missing), std::string("无法启动:") + std::strerror(ENOENT));
+}
+
+TEST(Jbig2TimeLimit, LeavesTheLargestRealPagesTimeToEncode) {
+  // An A0 page at 600 dpi: 19,866 x 28,087 pixels, about 40 seconds of work
+  // at the rate measured for A4 pages.
+  EXPECT_GE(Jbig2TimeLimit(19'866ull * 28'087ull), std::chrono::minutes(10));
+  // A small page still gets the generous floor.
+  EXPECT_GE(Jbig2TimeLimit(16 * 16), std::chrono::minutes(2));
 }
 
 TEST(RunAndWait, PumpsWhileWaitingAndGivesUpWhenTerminating) {

@@ -42,6 +42,16 @@ int main(int argc, char** argv) {
     return 0;
   }
   if (mode == "lock") return pixdoc::os::AcquireSingleInstance(arg) ? 0 : 3;
+  if (mode == "lockstate") {
+    switch (pixdoc::os::TryAcquireSingleInstance(arg).state) {
+      case pixdoc::os::InstanceLock::Held:
+        return 0;
+      case pixdoc::os::InstanceLock::HeldElsewhere:
+        return 3;
+      case pixdoc::os::InstanceLock::Failed:
+        return 4;
+    }
+  }
   if (argc < 4) return 2;
   if (mode == "hold") {
     if (!pixdoc::os::AcquireSingleInstance(arg)) return 3;

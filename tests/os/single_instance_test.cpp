@@ -1,12 +1,15 @@
 #include "os/single_instance.h"
 
 #include <gtest/gtest.h>
+#include <pwd.h>
 #include <stdlib.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <thread>
 
 #include "os/child_process.h"
@@ -22,10 +25,13 @@ std::string TestLockName(const char* what) {
   return std::string("pixdoc_test_") + what + "_" + std::to_string(getpid());
 }
 
-int RunHelper(const std::vector<std::string>& args) {
+int RunHelper(const std::vector<std::string>& args,
+              const std::vector<std::string>& environment = {}) {
   ChildProcess child;
   std::string error;
-  EXPECT_TRUE(child.Start(kHelper, args, SpawnOptions{}, error)) << error;
+  SpawnOptions options;
+  options.extraEnvironment = environment;
+  EXPECT_TRUE(child.Start(kHelper, args, options, error)) << error;
   EXPECT_TRUE(child.WaitFor(10000));
   return child.ExitCode();
 }
@@ -46,9 +52,38 @@ ChildProcess StartHolder(const std::string& name, const std::string& outFile) {
   return holder;
 }
 
+// Sets or clears an environment variable of this process for one scope.
+class ScopedEnv {
+ public:
+  ScopedEnv(const char* name, std::optional<std::string> value) : name_(name) {
+    if (const char* old = std::getenv(name)) old_ = old;
+    if (value) setenv(name, value->c_str(), 1);
+    else unsetenv(name);
+  }
+  ~ScopedEnv() {
+    if (old_) setenv(name_, old_->c_str(), 1);
+    else unsetenv(name_);
+  }
+  ScopedEnv(const ScopedEnv&) = delete;
+  ScopedEnv& operator=(const ScopedEnv&) = delete;
+
+ private:
+  const char* name_;
+  std::optional<std::string> old_;
+};
+
+struct ScopedRuntime : ScopedEnv {
+  explicit ScopedRuntime(std::optional<std::string> value) : ScopedEnv("XDG_RUNTIME_DIR", value) {}
+};
+struct ScopedTmpDir : ScopedEnv {
+  explicit ScopedTmpDir(const std::string& value) : ScopedEnv("TMPDIR", value) {}
+};
+
 class LockTest : public ::testing::Test {
  protected:
   void TearDown() override {
+    std::error_code ignored;
+    std::filesystem::remove_all(dir, ignored);
     for (const auto& name : names) std::filesystem::remove(SingleInstanceLockPath(name));
   }
   std::string Name(const char* what) {
@@ -76,14 +111,59 @@ TEST_F(LockTest, TheLockIsFreeOnceItsHolderEnds) {
   EXPECT_EQ(RunHelper({"lock", name}), 0);
 }
 
-TEST_F(LockTest, LockFileLivesInTheRuntimeFolderOrCarriesTheUserId) {
+TEST_F(LockTest, LockFileLivesInTheRuntimeFolderOrAPrivateFolderOfTheUser) {
   std::string path = SingleInstanceLockPath("qhsoft_pixdoc");
   const char* runtime = std::getenv("XDG_RUNTIME_DIR");
   if (runtime != nullptr && std::filesystem::is_directory(runtime)) {
     EXPECT_EQ(std::filesystem::path(path).filename(), "qhsoft_pixdoc.lock");
-  } else {
-    EXPECT_EQ(path, "/tmp/qhsoft_pixdoc-" + std::to_string(getuid()) + ".lock");
   }
+  // Without a runtime folder: a folder of this user alone in /tmp, never a
+  // file directly in /tmp that anyone could make first.
+  ScopedRuntime none(std::nullopt);
+  ScopedTmpDir tmp(dir);
+  EXPECT_EQ(SingleInstanceLockPath("qhsoft_pixdoc"),
+            dir + "qhsoft-" + std::to_string(getuid()) + "/qhsoft_pixdoc.lock");
+}
+
+TEST_F(LockTest, APrivateLockFolderIsMadeForTheUserAlone) {
+  ScopedRuntime none(std::nullopt);
+  ScopedTmpDir tmp(dir);
+  const std::string name = Name("private");
+  EXPECT_EQ(RunHelper({"lockstate", name}, {"TMPDIR=" + dir, "XDG_RUNTIME_DIR="}), 0);
+  struct stat info {};
+  ASSERT_EQ(::lstat((dir + "qhsoft-" + std::to_string(getuid())).c_str(), &info), 0);
+  EXPECT_TRUE(S_ISDIR(info.st_mode));
+  EXPECT_EQ(info.st_mode & 0777, 0700u);
+}
+
+TEST_F(LockTest, ALockThatCannotBeTriedIsAFailureNotARunningInstance) {
+  const std::string name = Name("planted");
+  const std::string folder = dir + "qhsoft-" + std::to_string(getuid()) + "/";
+  const std::vector<std::string> env = {"TMPDIR=" + dir, "XDG_RUNTIME_DIR="};
+  // A symbolic link planted where the lock file goes.
+  std::filesystem::create_directory(folder);
+  std::filesystem::permissions(folder, std::filesystem::perms::owner_all);
+  std::filesystem::create_symlink(dir + "elsewhere", folder + name + ".lock");
+  EXPECT_EQ(RunHelper({"lockstate", name}, env), 4);
+  EXPECT_FALSE(std::filesystem::exists(dir + "elsewhere"));
+  // A symbolic link in the private folder's place.
+  std::filesystem::remove_all(folder);
+  std::filesystem::create_directory(dir + "other");
+  std::filesystem::create_symlink(dir + "other", dir + "qhsoft-" + std::to_string(getuid()));
+  EXPECT_EQ(RunHelper({"lockstate", name}, env), 4);
+  EXPECT_TRUE(std::filesystem::is_empty(dir + "other"));
+}
+
+TEST_F(LockTest, AFolderOfAnotherUserIsRefused) {
+  if (geteuid() != 0) GTEST_SKIP() << "making a folder of another user needs root";
+  const passwd* nobody = getpwnam("nobody");
+  if (nobody == nullptr) GTEST_SKIP() << "no user 'nobody' on this system";
+  const std::string folder = dir + "qhsoft-" + std::to_string(getuid());
+  std::filesystem::create_directory(folder);
+  std::filesystem::permissions(folder, std::filesystem::perms::all);
+  ASSERT_EQ(chown(folder.c_str(), nobody->pw_uid, static_cast<gid_t>(-1)), 0);
+  EXPECT_EQ(RunHelper({"lockstate", Name("foreign")}, {"TMPDIR=" + dir, "XDG_RUNTIME_DIR="}), 4);
+  EXPECT_TRUE(std::filesystem::is_empty(folder));
 }
 
 TEST_F(LockTest, OnlyTheLockHolderRemovesTheTemporaryFolder) {

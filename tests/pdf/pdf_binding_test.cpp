@@ -80,6 +80,24 @@ TEST_F(PdfBinding, BindsByNameAndLeavesMissingNamesEmpty) {
   EXPECT_EQ(PdfApi().PDF_new, nullptr);
 }
 
+TEST_F(PdfBinding, ALibraryLackingACalledOperationIsRefusedAndReleased) {
+  const std::string partial = PIXDOC_TEST_PARTIAL_PDFLIB;
+  for (int attempt = 0; attempt < 2; ++attempt) {  // refused again, not kept half-bound
+    try {
+      LoadPdfLib(partial);
+      FAIL() << "no error";
+    } catch (const Error& e) {
+      EXPECT_EQ(e.Message(),
+                "pdflib动态库初始化失败!\r\n" + partial + "\r\n缺少函数:PDF_fit_image PDF_show");
+    }
+    EXPECT_EQ(PdfApi().PDF_new, nullptr);
+    EXPECT_EQ(PdfApi().PDF_set_info, nullptr);
+  }
+  // The next image's load of a complete library succeeds.
+  ASSERT_NO_THROW(LoadPdfLib(kLibrary));
+  EXPECT_NE(PdfApi().PDF_fit_image, nullptr);
+}
+
 TEST_F(PdfBinding, SecondLoadKeepsTheFirstLibrary) {
   LoadPdfLib(kLibrary);
   const auto first = PdfApi().PDF_new;

@@ -2,9 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cstdlib>
 #include <filesystem>
 #include <optional>
+#include <span>
 
 #include "store/payload_inflate.h"
 #include "store/qh_store_file.h"
@@ -18,6 +23,7 @@ namespace {
 namespace fs = std::filesystem;
 using testing::ReadBytes;
 using testing::ReadFile;
+using testing::WriteBytes;
 using testing::WriteFile;
 
 // Sets or clears an environment variable for one scope.
@@ -97,14 +103,171 @@ TEST_F(DeployTest, Jbig2IsWrittenOnceWithRunPermissionAndRecord) {
   EXPECT_EQ(ReadFile(Path("jbig2/QhStoreFile.ini")), "[jbig2]\nver=00000000\n");
 }
 
-TEST_F(DeployTest, AnyExistingJbig2IsLeftUntouched) {
-  for (const std::string content : {"", "someone else's encoder"}) {
-    fs::create_directories(Path("jbig2"));
-    WriteFile(Path("jbig2/jbig2"), content);
-    EXPECT_EQ(DeployJbig2(), Path("jbig2/jbig2"));
-    EXPECT_EQ(ReadFile(Path("jbig2/jbig2")), content);
-    EXPECT_FALSE(fs::exists(Path("jbig2/QhStoreFile.ini")));
+ino_t InodeOf(const std::string& path) {
+  struct stat info {};
+  return ::lstat(path.c_str(), &info) == 0 ? info.st_ino : 0;
+}
+
+// What can stand under a helper's name instead of the program's own copy.
+// Each is replaced by the stored file; `write` puts it in place.
+struct DamagedCopy {
+  const char* name;
+  void (*write)(const std::string& target, const std::vector<std::uint8_t>& good);
+};
+
+const DamagedCopy kDamagedCopies[] = {
+    {"junk", [](const std::string& t, const auto&) { WriteFile(t, "someone else's encoder"); }},
+    {"empty", [](const std::string& t, const auto&) { WriteFile(t, ""); }},
+    {"truncated",
+     [](const std::string& t, const auto& good) {
+       WriteBytes(t, {good.begin(), good.begin() + static_cast<long>(good.size() / 2)});
+     }},
+    {"one byte changed",
+     [](const std::string& t, const auto& good) {
+       auto bytes = good;
+       bytes[bytes.size() / 2] ^= 0x40;
+       WriteBytes(t, bytes);
+     }},
+    {"writable by others",
+     [](const std::string& t, const auto& good) {
+       WriteBytes(t, good);
+       fs::permissions(t, fs::perms::all);
+     }},
+    {"symbolic link to a good copy elsewhere",
+     [](const std::string& t, const auto& good) {
+       WriteBytes(t + ".elsewhere", good);
+       fs::create_symlink(t + ".elsewhere", t);
+     }},
+};
+
+TEST_F(DeployTest, DamagedOrForeignHelpersAreWrittenAgain) {
+  const struct {
+    const char* helper;
+    std::string (*deploy)();
+    std::span<const std::uint8_t> (*payload)();
+  } helpers[] = {
+      {"jbig2/jbig2", DeployJbig2, Jbig2Payload},
+      {"pdflib/pdflib.so", DeployPdfLib, PdfLibPayload},
+  };
+  for (const auto& helper : helpers) {
+    const std::vector<std::uint8_t> good = Inflated(helper.payload());
+    for (const DamagedCopy& copy : kDamagedCopies) {
+      SCOPED_TRACE(std::string(helper.helper) + ": " + copy.name);
+      const std::string target = Path(helper.helper);
+      fs::remove_all(target.substr(0, target.rfind('/')));
+      ClearDeploymentState();
+      helper.deploy();  // the folder and its version record as a real deployment leaves them
+      fs::remove(target);
+      copy.write(target, good);
+      ClearDeploymentState();  // a new process
+
+      EXPECT_EQ(helper.deploy(), target);
+      EXPECT_FALSE(fs::is_symlink(target));
+      EXPECT_EQ(ReadBytes(target), good);
+      EXPECT_EQ(fs::status(target).permissions() & (fs::perms::group_write | fs::perms::others_write),
+                fs::perms::none);
+    }
   }
+}
+
+TEST_F(DeployTest, AnIntactCopyIsKeptAsItIs) {
+  for (auto deploy : {DeployJbig2, DeployPdfLib}) {
+    const std::string target = deploy();
+    const ino_t first = InodeOf(target);
+    ClearDeploymentState();
+    EXPECT_EQ(deploy(), target);
+    EXPECT_EQ(InodeOf(target), first) << target;
+  }
+}
+
+TEST_F(DeployTest, AUsersOwnEncoderIsNamedNotPlanted) {
+  const std::string own = Path("mine/jbig2");
+  ScopedEnv choice("PIXDOC_JBIG2", own);
+  EXPECT_EQ(DeployJbig2(), own);
+  EXPECT_EQ(Jbig2ExePath(), own);
+  EXPECT_FALSE(fs::exists(own));  // used as named, never written
+  EXPECT_FALSE(fs::exists(Path("jbig2/jbig2")));
+}
+
+TEST_F(DeployTest, FoldersAndHelpersGetTheirModesWhateverTheUmask) {
+  for (const mode_t mask : {mode_t{0}, mode_t{077}}) {
+    SCOPED_TRACE(mask);
+    fs::remove_all(root_);
+    ClearDeploymentState();
+    const mode_t old = ::umask(mask);
+    const std::string encoder = DeployJbig2();
+    const std::string library = DeployPdfLib();
+    ::umask(old);
+    const auto mode = [](const std::string& path) {
+      struct stat info {};
+      ::stat(path.c_str(), &info);
+      return info.st_mode & 07777;
+    };
+    EXPECT_EQ(mode(Path("")), 0755u);
+    EXPECT_EQ(mode(Path("jbig2")), 0755u);
+    EXPECT_EQ(mode(Path("pdflib")), 0755u);
+    EXPECT_EQ(mode(encoder), 0755u);
+    EXPECT_EQ(mode(library), 0644u);
+  }
+}
+
+TEST_F(DeployTest, OwnFoldersOpenToOthersAreClosed) {
+  fs::create_directories(Path("jbig2"));
+  fs::permissions(Path("jbig2"), fs::perms::all);
+  fs::permissions(root_, fs::perms::all);
+  DeployJbig2();
+  EXPECT_EQ(fs::status(Path("jbig2")).permissions(), static_cast<fs::perms>(0755));
+  EXPECT_EQ(fs::status(root_).permissions(), static_cast<fs::perms>(0755));
+}
+
+// Files and folders of another user can only be made by root.
+class ForeignOwnerTest : public DeployTest {
+ protected:
+  void SetUp() override {
+    if (::geteuid() != 0) GTEST_SKIP() << "making files of another user needs root";
+    const passwd* nobody = ::getpwnam("nobody");
+    if (nobody == nullptr) GTEST_SKIP() << "no user 'nobody' on this system";
+    nobody_ = nobody->pw_uid;
+    DeployTest::SetUp();
+  }
+  uid_t nobody_ = 0;
+};
+
+TEST_F(ForeignOwnerTest, AHelperOfAnotherUserIsReplaced) {
+  const std::string target = DeployJbig2();
+  ASSERT_EQ(::chown(target.c_str(), nobody_, static_cast<gid_t>(-1)), 0);
+  ClearDeploymentState();
+  DeployJbig2();
+  struct stat info {};
+  ASSERT_EQ(::stat(target.c_str(), &info), 0);
+  EXPECT_EQ(info.st_uid, ::getuid());
+  EXPECT_EQ(ReadBytes(target), Inflated(Jbig2Payload()));
+}
+
+TEST_F(ForeignOwnerTest, AFolderOfAnotherUserIsRefusedWithTheReason) {
+  fs::create_directories(Path("pdflib"));
+  ASSERT_EQ(::chown(Path("pdflib").c_str(), nobody_, static_cast<gid_t>(-1)), 0);
+  try {
+    DeployPdfLib();
+    FAIL() << "no error";
+  } catch (const Error& error) {
+    EXPECT_EQ(error.Message(), "部署目录不可用!" + Path("pdflib/") + ",owned by another user (uid " +
+                                   std::to_string(nobody_) + ")");
+  }
+  EXPECT_FALSE(fs::exists(Path("pdflib/pdflib.so")));
+}
+
+TEST_F(DeployTest, AnUnusableRootIsOneClearProblem) {
+  WriteFile(Path("file"), "not a folder");
+  {
+    ScopedEnv home("QHSOFT_HOME", Path("file"));
+    EXPECT_EQ(DeploymentRootProblem(), "部署目录不可用!" + Path("file/") + ",not a folder");
+  }
+  {
+    ScopedEnv home("QHSOFT_HOME", Path("file/below"));
+    EXPECT_EQ(DeploymentRootProblem(), "部署目录不可用!" + Path("file/below/") + ",Not a directory");
+  }
+  EXPECT_EQ(DeploymentRootProblem(), std::nullopt);
 }
 
 TEST_F(DeployTest, FailedJbig2DeploymentLeavesPathEmpty) {
@@ -127,12 +290,12 @@ TEST_F(DeployTest, PdfLibFollowsItsRecordAndWritesOncePerProcess) {
   EXPECT_EQ(DeployPdfLib(), target);
   EXPECT_FALSE(fs::exists(target));
 
-  // A new process keeps a recorded copy, whatever it holds...
+  // A new process writes over a recorded copy that is not the stored file...
   ClearDeploymentState();
   WriteFile(target, "recorded library");
   DeployPdfLib();
-  EXPECT_EQ(ReadFile(target), "recorded library");
-  // ...and writes over an empty one.
+  EXPECT_EQ(ReadBytes(target), Inflated(PdfLibPayload()));
+  // ...and over an empty one.
   ClearDeploymentState();
   WriteFile(target, "");
   DeployPdfLib();

@@ -38,7 +38,7 @@ TEST_F(TempFolderTest, RaisesWhenTheFolderCannotBeMade) {
     TempFolder(true);
     FAIL() << "no error";
   } catch (const Error& e) {
-    EXPECT_EQ(std::string(e.what()), "文件夹创建失败!\r\n" + blocker + "/temp_prog/");
+    EXPECT_EQ(std::string(e.what()), "文件夹创建失败!\r\n" + blocker + "/temp_prog/,Not a directory");
   }
 }
 

@@ -17,7 +17,9 @@
 #include "os/executable_path.h"
 #include "os/message_pump.h"
 #include "util/disk.h"
+#include "util/error.h"
 #include "util/paths.h"
+#include "util/whole_file_write.h"
 
 namespace pixdoc {
 namespace {
@@ -53,6 +55,18 @@ bool ReadBoolean(const CSimpleIniA& ini, const char* section, const std::string&
 }
 
 QString ToQString(const std::string& text) { return QString::fromStdString(text); }
+
+// The default file's folder is the state folder, private when it is not the
+// program's own; a file named by the caller gets its folder made as it is.
+bool PrepareStateFileFolder(const std::string& file, const std::string& path) {
+  if (!file.empty()) return EnsureFolderOf(path, {.onFailure = OnFailure::ReturnFalse});
+  try {
+    (void)EnsureStateFolder();
+    return true;
+  } catch (const Error&) {
+    return false;
+  }
+}
 
 std::string StateFileOrDefault(const std::string& file) {
   return file.empty() ? DefaultStateFile() : file;
@@ -123,9 +137,15 @@ void SaveFormState(QWidget& window, const std::vector<QObject*>& components,
     }
   }
 
-  // The fallback state folder may not exist yet.
-  EnsureFolderOf(path, {.onFailure = OnFailure::ReturnFalse});
-  ini.SaveFile(path.c_str(), false);
+  // The state folder may not exist yet. Settings that cannot be kept (no
+  // folder that is safely ours, a full disk) are given up without a word, as
+  // the window never reported them; the earlier file then stays whole, and a
+  // symbolic link planted under its name is replaced, never written through.
+  std::string text;
+  if (PrepareStateFileFolder(file, path) && ini.Save(text) >= 0) {
+    std::string why;
+    (void)WriteWholeFile(path, text, 0644, why);
+  }
   os::PumpMessages();
 }
 

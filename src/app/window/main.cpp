@@ -15,15 +15,27 @@
 #include "app/window/window_services.h"
 #include "os/single_instance.h"
 #include "pdf/pdflib_binding.h"
+#include "util/message_box.h"
 #include "util/process_lifecycle.h"
 
 int main(int argc, char** argv) {
   QElapsedTimer sinceStart;
   sinceStart.start();
   pixdoc::ProcessStart();
-  if (!pixdoc::os::AcquireSingleInstance("qhsoft_pixdoc")) {
+  const pixdoc::os::LockAttempt lock = pixdoc::os::TryAcquireSingleInstance("qhsoft_pixdoc");
+  if (lock.state == pixdoc::os::InstanceLock::HeldElsewhere) {
     pixdoc::ProcessEnd();
     return 0;
+  }
+  if (lock.state == pixdoc::os::InstanceLock::Failed) {
+    // Not knowing whether another instance runs is no reason to end in
+    // silence: say why, and do not start a second window over the first.
+    QApplication application(argc, argv);
+    pixdoc::InstallWindowServices();
+    pixdoc::ShowMessageBox("单实例锁无法建立!\r\n" + lock.reason);
+    pixdoc::RemoveWindowServices();
+    pixdoc::ProcessEnd();
+    return 1;
   }
 
   int exitCode = 0;

@@ -2,13 +2,15 @@
 // little-endian size, then a zlib stream) and writes the source that links
 // them into the program.
 //
-//   pack_payloads OUTPUT.cpp FUNCTION FILE [FUNCTION FILE ...]
+//   pack_payloads OUTPUT.cpp NAME FILE [NAME FILE ...]
 //
-// Each FUNCTION (e.g. Jbig2Payload) becomes a function of stored_payloads.h
-// returning FILE's payload. The payload bytes go to FUNCTION.payload beside
-// OUTPUT.cpp and are pulled in by the assembler (.incbin): no megabyte-long
-// array literals for the compiler to chew on. The source names the payload's
-// size and checksum, so it changes, and recompiles, whenever a helper does.
+// Each NAME (e.g. Jbig2) becomes two functions of stored_payloads.h:
+// NAMEPayload() returning FILE's payload and NAMEFileDigest() returning the
+// size and SHA-256 of FILE itself, against which a deployed copy is judged.
+// The payload bytes go to NAME.payload beside OUTPUT.cpp and are pulled in by
+// the assembler (.incbin): no megabyte-long array literals for the compiler
+// to chew on. The source names the payload's size and digest, so it changes,
+// and recompiles, whenever a helper does.
 #include <zlib.h>
 
 #include <cstdint>
@@ -20,6 +22,8 @@
 #include <sstream>
 #include <string>
 #include <vector>
+
+#include "store/sha256.h"
 
 namespace {
 
@@ -61,23 +65,21 @@ std::string AsmQuoted(const std::string& path) {
   return quoted + "\\\"";
 }
 
-std::string Hex(std::uint64_t value) {
+std::string DigestInitialiser(const pixdoc::Sha256Digest& digest) {
   std::ostringstream out;
-  out << "0x" << std::hex << value;
+  out << "{";
+  for (std::size_t i = 0; i < digest.size(); ++i) {
+    out << (i == 0 ? "" : ", ") << static_cast<unsigned>(digest[i]);
+  }
+  out << "}";
   return out.str();
-}
-
-std::uint64_t Fnv1a(const std::string& bytes) {
-  std::uint64_t hash = 14695981039346656037ull;
-  for (unsigned char c : bytes) hash = (hash ^ c) * 1099511628211ull;
-  return hash;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
   if (argc < 4 || argc % 2 != 0) {
-    std::cerr << "usage: pack_payloads OUTPUT.cpp FUNCTION FILE [FUNCTION FILE ...]\n";
+    std::cerr << "usage: pack_payloads OUTPUT.cpp NAME FILE [NAME FILE ...]\n";
     return 2;
   }
   const std::string output = argv[1];
@@ -89,7 +91,8 @@ int main(int argc, char** argv) {
             "namespace pixdoc {\n\n"
             ;
   for (int i = 2; i < argc; i += 2) {
-    const std::string function = argv[i];
+    const std::string name = argv[i];
+    const std::string function = name + "Payload";
     const std::string input = argv[i + 1];
     std::vector<unsigned char> file;
     std::string payload;
@@ -101,7 +104,10 @@ int main(int argc, char** argv) {
       std::cerr << "pack_payloads: cannot compress " << input << "\n";
       return 1;
     }
-    const std::string payloadPath = folder + function + ".payload";
+    const std::string payloadPath = folder + name + ".payload";
+    pixdoc::Sha256 hasher;
+    hasher.Update(file.data(), file.size());
+    const pixdoc::Sha256Digest digest = hasher.Finish();
     if (!WriteFile(payloadPath, payload)) {
       std::cerr << "pack_payloads: cannot write " << payloadPath << "\n";
       return 1;
@@ -109,7 +115,7 @@ int main(int argc, char** argv) {
     const std::string begin = "pixdoc_payload_" + function + "_begin";
     const std::string end = "pixdoc_payload_" + function + "_end";
     source << "// " << input << ": " << file.size() << " bytes, payload " << payload.size()
-           << " bytes, FNV-1a " << Hex(Fnv1a(payload)) << "\n"
+           << " bytes, SHA-256 " << pixdoc::HexDigest(digest) << "\n"
            << "asm(\".pushsection .rodata.pixdoc_payloads,\\\"a\\\",@progbits\\n\"\n"
            << "    \".balign 16\\n\"\n"
            << "    \".globl " << begin << "\\n.hidden " << begin << "\\n\"\n"
@@ -124,6 +130,9 @@ int main(int argc, char** argv) {
            << "[];\n"
            << "std::span<const std::uint8_t> " << function << "() {\n"
            << "  return {" << begin << ", " << end << "};\n"
+           << "}\n"
+           << "StoredFileDigest " << name << "FileDigest() {\n"
+           << "  return {" << file.size() << "u, " << DigestInitialiser(digest) << "};\n"
            << "}\n\n";
   }
   source << "}  // namespace pixdoc\n";

@@ -1,10 +1,13 @@
-#include "store/whole_file_write.h"
+#include "util/whole_file_write.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 
 namespace pixdoc {
 namespace {
@@ -29,7 +32,9 @@ class FileDescriptor {
   int fd_;
 };
 
-bool WriteAll(int fd, const unsigned char* data, std::size_t size) {
+bool WriteAll(int fd, std::string_view bytes) {
+  const char* data = bytes.data();
+  std::size_t size = bytes.size();
   while (size > 0) {
     const ssize_t written = ::write(fd, data, size);
     if (written < 0) {
@@ -44,18 +49,26 @@ bool WriteAll(int fd, const unsigned char* data, std::size_t size) {
 
 }  // namespace
 
-bool WriteWholeFile(const std::string& path, const void* data, std::size_t size,
-                    bool executable) {
-  // The process id keeps two programs deploying at the same moment apart;
-  // whichever renames last wins with a complete file either way.
-  const std::string part = path + ".part" + std::to_string(::getpid());
-  ::unlink(part.c_str());
-  FileDescriptor fd(::open(part.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC,
-                           executable ? 0755 : 0644));
-  if (fd.Get() < 0) return false;
-  const bool written = WriteAll(fd.Get(), static_cast<const unsigned char*>(data), size);
+bool WriteWholeFile(const std::string& path, std::string_view bytes, mode_t mode,
+                    std::string& why) {
+  // Beside the target, so the rename stays within one file system.
+  std::string part = path + ".XXXXXX";
+  FileDescriptor fd(::mkostemp(part.data(), O_CLOEXEC));
+  if (fd.Get() < 0) {
+    why = std::strerror(errno);
+    return false;
+  }
+  const bool ok = ::fchmod(fd.Get(), mode) == 0 && WriteAll(fd.Get(), bytes) &&
+                  ::fsync(fd.Get()) == 0;
+  const int writeErrno = errno;
   const bool closed = fd.Close();
-  if (!written || !closed || std::rename(part.c_str(), path.c_str()) != 0) {
+  if (!ok || !closed) {
+    why = std::strerror(ok ? errno : writeErrno);
+    ::unlink(part.c_str());
+    return false;
+  }
+  if (std::rename(part.c_str(), path.c_str()) != 0) {
+    why = std::strerror(errno);
     ::unlink(part.c_str());
     return false;
   }

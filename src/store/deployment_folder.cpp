@@ -1,0 +1,92 @@
+#include "store/deployment_folder.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <array>
+#include <cerrno>
+#include <cstring>
+
+#include "os/private_folder.h"
+#include "store/sha256.h"
+
+namespace pixdoc {
+namespace {
+
+class FileDescriptor {
+ public:
+  explicit FileDescriptor(int fd) : fd_(fd) {}
+  ~FileDescriptor() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  FileDescriptor(const FileDescriptor&) = delete;
+  FileDescriptor& operator=(const FileDescriptor&) = delete;
+  int Get() const { return fd_; }
+
+ private:
+  int fd_;
+};
+
+std::string WithoutTrailingSlashes(std::string path) {
+  while (path.size() > 1 && path.back() == '/') path.pop_back();
+  return path;
+}
+
+// Takes group and other write permission away from a folder of our own.
+void WithdrawForeignWrite(const std::string& folder) {
+  struct stat info {};
+  if (::stat(folder.c_str(), &info) == 0 && S_ISDIR(info.st_mode) &&
+      info.st_uid == ::getuid() && (info.st_mode & 022) != 0) {
+    ::chmod(folder.c_str(), info.st_mode & 07755);
+  }
+}
+
+}  // namespace
+
+bool EnsureDeploymentFolder(const std::string& folderPath, std::string& why) {
+  const std::string folder = WithoutTrailingSlashes(folderPath);
+  if (folder.empty()) {
+    why = "empty folder name";
+    return false;
+  }
+  std::size_t slash = folder.find('/', 1);
+  while (true) {
+    const std::string part = slash == std::string::npos ? folder : folder.substr(0, slash);
+    if (::mkdir(part.c_str(), 0755) == 0) {
+      ::chmod(part.c_str(), 0755);  // the umask does not decide who may run the helpers
+    } else if (errno != EEXIST) {
+      why = std::strerror(errno);
+      return false;
+    }
+    if (slash == std::string::npos) break;
+    slash = folder.find('/', slash + 1);
+  }
+  WithdrawForeignWrite(folder);
+  return os::IsFolderSafe(folder, why);
+}
+
+bool IsIntactCopy(const std::string& path, const StoredFileDigest& digest) {
+  FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
+  if (fd.Get() < 0) return false;
+  struct stat info {};
+  if (::fstat(fd.Get(), &info) != 0 || !S_ISREG(info.st_mode) ||
+      (info.st_uid != ::getuid() && info.st_uid != 0) || (info.st_mode & 022) != 0 ||
+      static_cast<std::uint64_t>(info.st_size) != digest.size) {
+    return false;
+  }
+  Sha256 hasher;
+  std::array<char, 1 << 16> buffer;
+  std::uint64_t total = 0;
+  while (true) {
+    const ssize_t got = ::read(fd.Get(), buffer.data(), buffer.size());
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) return false;
+    if (got == 0) break;
+    hasher.Update(buffer.data(), static_cast<std::size_t>(got));
+    total += static_cast<std::uint64_t>(got);
+  }
+  return total == digest.size && hasher.Finish() == digest.sha256;
+}
+
+}  // namespace pixdoc

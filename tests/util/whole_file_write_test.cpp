@@ -1,0 +1,62 @@
+#include "util/whole_file_write.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+#include "scratch_folder.h"
+
+namespace pixdoc {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::ScratchFolder;
+
+std::string ReadAll(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+TEST(WriteWholeFile, APlantedLinkIsReplacedNeverWrittenThrough) {
+  ScratchFolder scratch;
+  const std::string victim = scratch.Write("victim.txt", "someone else's file");
+  const std::string log = scratch.File("处理日志_合格.txt");
+  fs::create_symlink(victim, log);
+  std::string why;
+  ASSERT_TRUE(WriteWholeFile(log, "line\r\n", 0644, why)) << why;
+  EXPECT_EQ(ReadAll(victim), "someone else's file");
+  EXPECT_FALSE(fs::is_symlink(log));
+  EXPECT_EQ(ReadAll(log), "line\r\n");
+  EXPECT_EQ(std::distance(fs::directory_iterator(scratch.Path()), fs::directory_iterator()), 2);
+}
+
+TEST(WriteWholeFile, AFailedWriteKeepsTheOldFileAndLeavesNothingElse) {
+  ScratchFolder scratch;
+  const std::string target = scratch.MakeFolder("a folder in the way");
+  std::string why;
+  EXPECT_FALSE(WriteWholeFile(target.substr(0, target.size() - 1), "new", 0644, why));
+  EXPECT_FALSE(why.empty());
+  EXPECT_EQ(std::distance(fs::directory_iterator(scratch.Path()), fs::directory_iterator()), 1);
+}
+
+TEST(WriteWholeFile, TheModeIsExactWhateverTheUmask) {
+  ScratchFolder scratch;
+  for (const mode_t mask : {mode_t{0}, mode_t{077}}) {
+    for (const mode_t mode : {mode_t{0755}, mode_t{0644}, mode_t{0600}}) {
+      const mode_t old = ::umask(mask);
+      std::string why;
+      const bool written = WriteWholeFile(scratch.File("f"), "x", mode, why);
+      ::umask(old);
+      ASSERT_TRUE(written) << why;
+      struct stat info {};
+      ASSERT_EQ(::stat(scratch.File("f").c_str(), &info), 0);
+      EXPECT_EQ(info.st_mode & 07777, mode) << "umask " << mask;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace pixdoc
