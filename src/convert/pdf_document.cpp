@@ -1,6 +1,7 @@
 #include "convert/pdf_document.h"
 
 #include "util/error.h"
+#include "util/paths.h"
 
 namespace pixdoc {
 
@@ -9,22 +10,21 @@ PdfDocument::PdfDocument() : pdf_(PdfApi().PDF_new()) {
   PdfApi().PDF_set_parameter(pdf_, "errorpolicy", "return");
 }
 
-PdfDocument::~PdfDocument() {
-  // The document first, then the object; the C library raises nothing and
-  // PdfDelete swallows what deleting meets.
-  if (open_) PdfApi().PDF_end_document(pdf_, nullptr);
-  PdfDelete(pdf_);
+// The C library raises nothing and PdfDelete swallows what deleting meets;
+// a document still open is removed with the object, never ended.
+PdfDocument::~PdfDocument() { PdfDelete(pdf_); }
+
+void PdfDocument::Begin(const std::string& writtenPath, const std::string& outputPath) {
+  writtenPath_ = writtenPath;
+  outputPath_ = outputPath;
+  PdfBeginDocument(pdf_, writtenPath_, nullptr);
 }
 
-void PdfDocument::Begin(const std::string& outputPath) {
-  PdfBeginDocument(pdf_, outputPath, nullptr);
-  open_ = true;
-}
-
-void PdfDocument::End(const std::string& outputPath) {
-  open_ = false;
+void PdfDocument::End() {
   if (PdfApi().PDF_end_document(pdf_, nullptr) == -1) {
-    throw Error("PDF文件保存失败!" + outputPath + " " + PdfErrorText(pdf_));
+    const std::string reason = ReplaceText(PdfErrorText(pdf_), writtenPath_, outputPath_,
+                                           {.all = true});
+    throw Error("PDF文件保存失败!" + outputPath_ + " " + reason);
   }
 }
 
