@@ -37,6 +37,7 @@
 #include "pdf/pdflib_binding.h"
 #include "util/disk.h"
 #include "util/error.h"
+#include "util/paths.h"
 #include "util/temp_files.h"
 
 namespace pixdoc {
@@ -240,6 +241,12 @@ bool ConvertImageToPdf(const std::string& encoderPath, const std::string& ocrHel
       for (int frame = 0; frame < frames; ++frame) ConvertPage(c, frame);
       pdf->End();
       outputSize = staged->Publish();
+    } catch (const Error& error) {
+      // The library names the file it writes, the hidden one; the user knows
+      // the PDF by its own name.
+      failure = staged ? std::make_exception_ptr(Error(ReplaceText(
+                             error.what(), staged->Path(), outputPath, {.all = true})))
+                       : std::current_exception();
     } catch (...) {
       failure = std::current_exception();
     }

@@ -1,7 +1,6 @@
 #include "convert/pdf_document.h"
 
 #include "util/error.h"
-#include "util/paths.h"
 
 namespace pixdoc {
 
@@ -15,16 +14,13 @@ PdfDocument::PdfDocument() : pdf_(PdfApi().PDF_new()) {
 PdfDocument::~PdfDocument() { PdfDelete(pdf_); }
 
 void PdfDocument::Begin(const std::string& writtenPath, const std::string& outputPath) {
-  writtenPath_ = writtenPath;
   outputPath_ = outputPath;
-  PdfBeginDocument(pdf_, writtenPath_, nullptr);
+  PdfBeginDocument(pdf_, writtenPath, nullptr);
 }
 
 void PdfDocument::End() {
   if (PdfApi().PDF_end_document(pdf_, nullptr) == -1) {
-    const std::string reason = ReplaceText(PdfErrorText(pdf_), writtenPath_, outputPath_,
-                                           {.all = true});
-    throw Error("PDF文件保存失败!" + outputPath_ + " " + reason);
+    throw Error("PDF文件保存失败!" + outputPath_ + " " + PdfErrorText(pdf_));
   }
 }
 

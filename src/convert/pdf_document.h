@@ -22,21 +22,20 @@ class PdfDocument {
   PdfDocument(const PdfDocument&) = delete;
   PdfDocument& operator=(const PdfDocument&) = delete;
 
-  // Sets the document information and begins the document at `writtenPath`;
-  // `outputPath` is the name the PDF is known by in messages.
+  // Sets the document information and begins the document at `writtenPath`
+  // (the hidden name it is written under); `outputPath` is the name the PDF
+  // is known by.
   void Begin(const std::string& writtenPath, const std::string& outputPath);
 
   // Ends the document, writing the file. Raises "PDF文件保存失败!" +
-  // outputPath + " " + the library's error (which names outputPath, not the
-  // path written) when the file could not be written, rather than letting it
-  // pass as an unqualified image of size 0.
+  // outputPath + " " + the library's error when the file could not be
+  // written, rather than letting it pass as an unqualified image of size 0.
   void End();
 
   PdfHandle Handle() const { return pdf_; }
 
  private:
   PdfHandle pdf_ = nullptr;
-  std::string writtenPath_;
   std::string outputPath_;
 };
 
