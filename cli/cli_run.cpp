@@ -40,12 +40,24 @@ std::string AsFolder(std::string path) {
 // The process start and end for one run. The temporary folder is this
 // process's own, so a second pixdoc-cli (or the window) that ends first
 // cannot delete it under the running one.
+// Enough for every other run ending at the same moment to have removed the
+// shared folder once.
+constexpr int kCreateAttempts = 16;
+
 class ProcessScope {
  public:
   ProcessScope() {
     ProcessStart();
     shared_ = TempFolder(false);
-    SetTempFolder(shared_ + "cli_" + std::to_string(::getpid()) + "/");
+    const std::string own = shared_ + "cli_" + std::to_string(::getpid()) + "/";
+    SetTempFolder(own);
+    // Made now, so that the shared folder is never empty while this run
+    // lasts. A run that ends at this moment may remove the empty shared
+    // folder between its creation here and that of ours inside it: making
+    // both again succeeds, since each ending run removes it at most once.
+    std::error_code ignored;
+    for (int attempt = 0; attempt < kCreateAttempts && !fs::is_directory(own, ignored); ++attempt)
+      fs::create_directories(own, ignored);
   }
   ~ProcessScope() {
     ProcessEnd();

@@ -1,11 +1,11 @@
 # pixdoc_add_test(NAME name SOURCES ... LIBS ... [LABELS ...])
-# One gtest executable per call; its cases are discovered for ctest.
+# One gtest executable per call, linked with the shared helpers of
+# tests/support (pixdoc_test_support); its cases are discovered for ctest.
 function(pixdoc_add_test)
   cmake_parse_arguments(T "" "NAME" "SOURCES;LIBS;LABELS" ${ARGN})
   add_executable(${T_NAME} ${T_SOURCES})
-  target_link_libraries(${T_NAME} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main GTest::gmock)
+  target_link_libraries(${T_NAME} PRIVATE ${T_LIBS} pixdoc_test_support GTest::gtest GTest::gtest_main GTest::gmock)
   set_target_properties(${T_NAME} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
-  target_include_directories(${T_NAME} PRIVATE ${CMAKE_SOURCE_DIR}/tests/support)
   target_compile_definitions(${T_NAME} PRIVATE
     PIXDOC_BIN_DIR="${CMAKE_BINARY_DIR}/bin"
     PIXDOC_SOURCE_DIR="${CMAKE_SOURCE_DIR}")

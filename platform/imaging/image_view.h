@@ -20,6 +20,10 @@ class ParamReader;
 
 enum class TiffCompression { CcittG4, Lzw };
 
+// The largest width or height a JPEG can have (libjpeg's limit); SaveJpeg
+// fails for a larger bitmap.
+inline constexpr int kJpegMaxSide = 65500;
+
 struct SaveParams {
   int bitsPerSample = 8;
   int samplesPerPixel = 3;

@@ -8,6 +8,9 @@
 
 #include <jpeglib.h>
 
+#include "imaging/data_bounds.h"
+#include "imaging/frame_codecs.h"
+
 namespace pixdoc::imaging::detail {
 namespace {
 
@@ -34,6 +37,13 @@ jpeg_error_mgr* QuietJumpingErrors(JumpingErrors& errors) {
   return mgr;
 }
 
+// While decoding pixels a warning (damaged or missing data) ends the decode
+// at once: the page fails anyway, and a cut file must not be filled up to a
+// size its header claims.
+void JumpOnWarning(j_common_ptr cinfo, int level) {
+  if (level < 0) JumpOut(cinfo);
+}
+
 // Pages shorter than this decode faster than a second thread starts.
 constexpr JDIMENSION kSplitMinimumRows = 1024;
 
@@ -51,6 +61,7 @@ bool DecodeRowBand(const std::string& path, PIX* pix, JDIMENSION first, JDIMENSI
   jpeg_decompress_struct cinfo;
   JumpingErrors errors;
   cinfo.err = QuietJumpingErrors(errors);
+  errors.mgr.emit_message = JumpOnWarning;
   if (setjmp(errors.jump)) {
     jpeg_destroy_decompress(&cinfo);
     return false;
@@ -92,6 +103,18 @@ JDIMENSION SplitRow(const jpeg_decompress_struct& cinfo) {
   return cinfo.output_height / 2 / blockRows * blockRows;
 }
 
+// Huffman-coded data spends at least one bit on the DC value of every 8 x 8
+// block of the first component, in sequential and progressive files alike.
+// A file too small for the blocks its frame header claims is refused before
+// any pixel memory is allocated. (Arithmetic coding sets no such bound.)
+bool PlausibleSize(const jpeg_decompress_struct& cinfo, std::uint64_t fileBytes) {
+  if (cinfo.arith_code || cinfo.num_components < 1) return true;
+  const jpeg_component_info& first = cinfo.comp_info[0];
+  const std::uint64_t blocks =
+      static_cast<std::uint64_t>(first.width_in_blocks) * first.height_in_blocks;
+  return blocks / 8 <= fileBytes;
+}
+
 struct JpegLayout {
   JDIMENSION width = 0;
   JDIMENSION height = 0;
@@ -101,6 +124,7 @@ struct JpegLayout {
 // Reads the header. False when the file cannot be read or is of a kind left
 // to Leptonica (then `leaveToLeptonica` is set).
 bool ReadLayout(const std::string& path, JpegLayout& layout, bool& leaveToLeptonica) {
+  const std::uint64_t fileBytes = FileBytes(path);
   std::unique_ptr<std::FILE, FileCloser> file(std::fopen(path.c_str(), "rb"));
   if (!file) return false;
   jpeg_decompress_struct cinfo;
@@ -113,6 +137,10 @@ bool ReadLayout(const std::string& path, JpegLayout& layout, bool& leaveToLepton
   jpeg_create_decompress(&cinfo);
   jpeg_stdio_src(&cinfo, file.get());
   jpeg_read_header(&cinfo, TRUE);
+  if (!PlausibleSize(cinfo, fileBytes)) {
+    jpeg_destroy_decompress(&cinfo);
+    return false;
+  }
   const bool plain = cinfo.jpeg_color_space == JCS_GRAYSCALE ||
                      cinfo.jpeg_color_space == JCS_YCbCr || cinfo.jpeg_color_space == JCS_RGB;
   if (!plain || cinfo.num_components > 3) {

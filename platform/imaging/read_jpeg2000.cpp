@@ -1,6 +1,7 @@
 // JPEG 2000 (JP2 boxes or a bare J2K code stream) through OpenJPEG, which,
 // unlike Leptonica, also reads samples deeper than 8 bits. Such samples keep
 // their high byte.
+#include <cstdint>
 #include <cstdio>
 
 #include "imaging/frame_codecs.h"
@@ -61,6 +62,27 @@ inline l_uint32 To8Bit(OPJ_INT32 v, const opj_image_comp_t& c) {
   return v > 255 ? 255u : static_cast<l_uint32>(v);
 }
 
+// OpenJPEG holds every decoded sample as a 32-bit integer, and sets up its
+// code-block structures for the whole picture before reading any data, so
+// even a file of a few hundred bytes whose header claims a huge picture
+// costs that much. The code stream gives no lower bound on its own size (an
+// empty code-block costs nothing), so the claim is bounded instead: at most
+// 2 GiB of samples, which an A0 colour page at 300 dpi (1.7 GB) fits.
+constexpr std::uint64_t kMaxSampleBytes = std::uint64_t{2} << 30;
+
+void CheckDecodeMemory(const opj_image_t& img) {
+  std::uint64_t samples = 0;
+  for (OPJ_UINT32 i = 0; i < img.numcomps; ++i) {
+    const opj_image_comp_t& c = img.comps[i];
+    if (c.dx == 0 || c.dy == 0) throw CodecFailure("bad component");
+    const std::uint64_t w = (std::uint64_t{img.x1} - img.x0 + c.dx - 1) / c.dx;
+    const std::uint64_t h = (std::uint64_t{img.y1} - img.y0 + c.dy - 1) / c.dy;
+    samples += w * h;
+  }
+  if (samples * sizeof(OPJ_INT32) > kMaxSampleBytes)
+    throw CodecFailure("picture too large for the JPEG 2000 decoder");
+}
+
 }  // namespace
 
 void ProbeJpeg2000(const std::string& path, FrameParams& params) {
@@ -77,6 +99,7 @@ void ProbeJpeg2000(const std::string& path, FrameParams& params) {
 
 PixPtr DecodeJpeg2000(const std::string& path) {
   Decoder d = OpenDecoder(path);
+  CheckDecodeMemory(*d.image);
   if (!opj_decode(d.codec.get(), d.stream.get(), d.image.get()) ||
       !opj_end_decompress(d.codec.get(), d.stream.get()))
     throw CodecFailure("decode failed");

@@ -1,11 +1,19 @@
-// The one-frame formats Leptonica reads: JPEG (grey, RGB, CMYK), PNG, BMP,
-// PNM and WebP. Headers are read without decoding pixels.
+// The one-frame formats: JPEG (grey, RGB, CMYK), PNG, BMP, PNM and WebP.
+// Headers are read without decoding pixels. Before Leptonica decodes a PNG,
+// BMP or PNM (allocating, and for PNM zero-filling, the claimed picture
+// first), the header's claim is checked against the file's size; WebP is
+// decoded here into memory that is not zero-filled.
 #include <cstdint>
 #include <cstdio>
 #include <memory>
+#include <vector>
 
+#include <webp/decode.h>
+
+#include "imaging/data_bounds.h"
 #include "imaging/frame_codecs.h"
 #include "imaging/jpeg_codec.h"
+#include "imaging/raw_headers.h"
 
 namespace pixdoc::imaging::detail {
 namespace {
@@ -21,20 +29,40 @@ FilePtr Open(const std::string& path) {
   return f;
 }
 
-// BMP keeps pixels per metre in its info header (offsets 38 and 42).
-void BmpResolution(std::FILE* f, FrameParams& params) {
-  unsigned char b[46] = {};
-  std::rewind(f);
-  if (std::fread(b, 1, sizeof b, f) != sizeof b) return;
-  const std::uint32_t infoSize = b[14] | b[15] << 8 | b[16] << 16 | std::uint32_t{b[17]} << 24;
-  if (infoSize < 40) return;
-  auto ppm = [&](int at) {
-    return static_cast<std::int32_t>(b[at] | b[at + 1] << 8 | b[at + 2] << 16 |
-                                      std::uint32_t{b[at + 3]} << 24);
-  };
-  auto dpi = [](std::int32_t v) { return v > 0 ? static_cast<int>(v * 0.0254 + 0.5) : 0; };
-  params.xResolution = dpi(ppm(38));
-  params.yResolution = dpi(ppm(42));
+// WebP straight into the bitmap's memory, which is not zero-filled first:
+// a file cut short fails having touched only the rows it had data for.
+PixPtr DecodeWebP(const std::string& path) {
+  FilePtr f = Open(path);
+  const std::uint64_t bytes = FileBytes(path);
+  std::vector<std::uint8_t> data(static_cast<size_t>(bytes));
+  if (std::fread(data.data(), 1, data.size(), f.get()) != data.size())
+    throw CodecFailure("cannot read");
+  WebPBitstreamFeatures features;
+  if (WebPGetFeatures(data.data(), data.size(), &features) != VP8_STATUS_OK ||
+      features.width <= 0 || features.height <= 0)
+    throw CodecFailure("header");
+  PixPtr pix(pixCreateNoInit(features.width, features.height, 32));
+  if (!pix) throw CodecFailure("no memory");
+  const l_int32 wpl = pixGetWpl(pix.get());
+  auto* out = reinterpret_cast<std::uint8_t*>(pixGetData(pix.get()));
+  const size_t outBytes = static_cast<size_t>(wpl) * 4 * static_cast<size_t>(features.height);
+  if (!WebPDecodeRGBAInto(data.data(), data.size(), out, outBytes, wpl * 4))
+    throw CodecFailure("damaged WebP");
+  // Bytes R, G, B, A in memory become Leptonica's words.
+  pixEndianByteSwap(pix.get());
+  pixSetSpp(pix.get(), features.has_alpha ? 4 : 3);
+  return pix;
+}
+
+// Every row of a PNG is deflated data: the file must be large enough for
+// the rows its header claims at zlib's largest expansion.
+void CheckPngData(const std::string& path) {
+  FilePtr f = Open(path);
+  l_int32 w = 0, h = 0, bps = 0, spp = 0, cmap = 0;
+  if (freadHeaderPng(f.get(), &w, &h, &bps, &spp, &cmap) != 0 || w <= 0 || h <= 0)
+    throw CodecFailure("header");
+  const std::uint64_t rowBytes = (static_cast<std::uint64_t>(w) * bps * spp + 7) / 8;
+  RequirePlausible(rowBytes * static_cast<std::uint64_t>(h), FileBytes(path), kDeflateMaxRatio);
 }
 
 }  // namespace
@@ -59,16 +87,20 @@ void ProbeSingleFrame(const std::string& path, FrameParams& params) {
       // WebP carries no resolution.
       if (readHeaderWebP(path.c_str(), &w, &h, &spp) != 0) throw CodecFailure("header");
       break;
+    case ImageFormat::Bmp: {
+      const RawHeader header = ReadBmpHeader(path);
+      w = header.width;
+      h = header.height;
+      bps = header.bitsPerSample;
+      spp = header.samplesPerPixel;
+      xres = header.xResolution;
+      yres = header.yResolution;
+      break;
+    }
     default: {
       l_int32 format = 0;
       if (pixReadHeader(path.c_str(), &format, &w, &h, &bps, &spp, &cmap) != 0)
         throw CodecFailure("header");
-      if (params.format == ImageFormat::Bmp) {
-        FrameParams res;
-        BmpResolution(f.get(), res);
-        xres = res.xResolution;
-        yres = res.yResolution;
-      }
       break;
     }
   }
@@ -94,7 +126,13 @@ PixPtr DecodeSingleFrame(const std::string& path, ImageFormat format) {
     l_int32 warnings = 0;
     pix.reset(pixReadJpeg(path.c_str(), 0, 1, &warnings, 0));
     if (pix && warnings > 0) pix.reset();
+  } else if (format == ImageFormat::WebP) {
+    return DecodeWebP(path);
   } else {
+    // Checked against the file before Leptonica allocates the claimed picture.
+    if (format == ImageFormat::Png) CheckPngData(path);
+    if (format == ImageFormat::Pnm) (void)ReadPnmHeader(path);
+    if (format == ImageFormat::Bmp) (void)ReadBmpHeader(path);
     pix.reset(pixRead(path.c_str()));
   }
   if (!pix) throw CodecFailure("decode failed");

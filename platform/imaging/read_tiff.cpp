@@ -3,11 +3,12 @@
 // others (grey, palette, RGB, 16-bit, tiles, CMYK, old-style JPEG, YCbCr).
 #include <cmath>
 #include <memory>
-#include <vector>
 
 #include <tiffio.h>
 
+#include "imaging/data_bounds.h"
 #include "imaging/frame_codecs.h"
+#include "imaging/tiff_directories.h"
 
 namespace pixdoc::imaging::detail {
 namespace {
@@ -24,11 +25,70 @@ TiffPtr OpenTiff(const std::string& path) {
   return tif;
 }
 
-int CountFrames(TIFF* tif) {
-  // Counted from the directory chain itself: page-number tags can lie.
-  const tdir_t count = TIFFNumberOfDirectories(tif);
+int CountFrames(TIFF* tif, const std::string& path) {
+  // Counted from the directory chain itself: page-number tags can lie. The
+  // chain must be whole, and libtiff must see as many directories as it has:
+  // otherwise pages would go missing without a word.
+  const int count = CountTiffDirectories(path);
+  if (static_cast<int>(TIFFNumberOfDirectories(tif)) != count)
+    throw CodecFailure("directory chain not readable to its end");
   if (!TIFFSetDirectory(tif, 0)) throw CodecFailure("bad first directory");
-  return static_cast<int>(count);
+  return count;
+}
+
+// Most decoded bytes one coded byte can give, by compression; 0 where the
+// codec sets no useful bound.
+double MaxExpansion(uint16_t compression, uint32_t width, uint16_t samples) {
+  switch (compression) {
+    case COMPRESSION_NONE: return 1;
+    case COMPRESSION_PACKBITS: return kPackBitsMaxRatio;
+    case COMPRESSION_LZW: return kLzwMaxRatio;
+    case COMPRESSION_DEFLATE:
+    case COMPRESSION_ADOBE_DEFLATE: return kDeflateMaxRatio;
+    case COMPRESSION_CCITTRLE:
+    case COMPRESSION_CCITTRLEW:
+    case COMPRESSION_CCITTFAX3:
+    case COMPRESSION_CCITTFAX4:
+      // At least one bit per row (a Group 4 row equal to the one above).
+      return 8.0 * ((width + 7) / 8);
+    case COMPRESSION_OJPEG:
+    case COMPRESSION_JPEG:
+      // At least one bit for the DC of each 8 x 8 block of the first
+      // component; the other components may be subsampled to nothing.
+      return 8.0 * 64 * samples;
+    default: return 0;
+  }
+}
+
+// The current directory's strips or tiles must lie inside the file and hold
+// enough coded data for the picture the header claims. Checked before any
+// pixel memory is allocated: a small file claiming a huge picture fails here.
+void CheckCodedData(TIFF* tif, std::uint64_t fileBytes) {
+  uint32_t w = 0, h = 0;
+  uint16_t bps = 1, spp = 1, compression = COMPRESSION_NONE;
+  TIFFGetField(tif, TIFFTAG_IMAGEWIDTH, &w);
+  TIFFGetField(tif, TIFFTAG_IMAGELENGTH, &h);
+  TIFFGetFieldDefaulted(tif, TIFFTAG_BITSPERSAMPLE, &bps);
+  TIFFGetFieldDefaulted(tif, TIFFTAG_SAMPLESPERPIXEL, &spp);
+  TIFFGetFieldDefaulted(tif, TIFFTAG_COMPRESSION, &compression);
+  if (w == 0 || h == 0) throw CodecFailure("no size");
+  const bool tiled = TIFFIsTiled(tif) != 0;
+  uint64_t* offsets = nullptr;
+  uint64_t* counts = nullptr;
+  if (!TIFFGetField(tif, tiled ? TIFFTAG_TILEOFFSETS : TIFFTAG_STRIPOFFSETS, &offsets) ||
+      !TIFFGetField(tif, tiled ? TIFFTAG_TILEBYTECOUNTS : TIFFTAG_STRIPBYTECOUNTS, &counts) ||
+      !offsets || !counts)
+    throw CodecFailure("no strips");
+  const uint32_t pieces = tiled ? TIFFNumberOfTiles(tif) : TIFFNumberOfStrips(tif);
+  std::uint64_t coded = 0;
+  for (uint32_t i = 0; i < pieces; ++i) {
+    if (offsets[i] > fileBytes || counts[i] > fileBytes - offsets[i])
+      throw CodecFailure("strip or tile outside the file");
+    coded += counts[i];
+  }
+  const std::uint64_t decoded =
+      (static_cast<std::uint64_t>(w) * bps * spp + 7) / 8 * static_cast<std::uint64_t>(h);
+  RequirePlausible(decoded, coded, MaxExpansion(compression, w, spp));
 }
 
 int DotsPerInch(float value, uint16_t unit) {
@@ -44,28 +104,32 @@ void SelectFrame(TIFF* tif, int index) {
   if (!TIFFSetDirectory(tif, static_cast<tdir_t>(index))) throw CodecFailure("bad directory");
 }
 
-// Pixels of the current directory through libtiff's RGBA interface.
+// Pixels of the current directory through libtiff's RGBA interface. The
+// raster is the bitmap's own memory (a 32-bit bitmap's rows are exactly
+// `w` words), not zero-filled first: only what was decoded is touched, and
+// only one picture-sized block exists.
 PixPtr DecodeRgba(TIFF* tif) {
   uint32_t w = 0, h = 0;
   TIFFGetField(tif, TIFFTAG_IMAGEWIDTH, &w);
   TIFFGetField(tif, TIFFTAG_IMAGELENGTH, &h);
   if (w == 0 || h == 0 || w > 200000 || h > 200000) throw CodecFailure("bad size");
-  std::vector<uint32_t> raster(static_cast<size_t>(w) * h);
-  // Stop at the first damaged strip or tile: a half-decoded page is no page.
-  if (!TIFFReadRGBAImageOriented(tif, w, h, raster.data(), ORIENTATION_TOPLEFT, 1))
-    throw CodecFailure("RGBA decode failed");
-  PixPtr pix(pixCreate(static_cast<l_int32>(w), static_cast<l_int32>(h), 32));
+  PixPtr pix(pixCreateNoInit(static_cast<l_int32>(w), static_cast<l_int32>(h), 32));
   if (!pix) throw CodecFailure("no memory");
-  pixSetSpp(pix.get(), 4);
+  if (pixGetWpl(pix.get()) != static_cast<l_int32>(w)) throw CodecFailure("unexpected row length");
+  // Without an extra (alpha) sample every pixel comes out opaque: the bitmap
+  // is plain RGB then, and needs no second, composited copy later.
+  uint16_t extraCount = 0;
+  uint16_t* extraKinds = nullptr;
+  TIFFGetFieldDefaulted(tif, TIFFTAG_EXTRASAMPLES, &extraCount, &extraKinds);
+  pixSetSpp(pix.get(), extraCount > 0 ? 4 : 3);
   l_uint32* data = pixGetData(pix.get());
-  const l_int32 wpl = pixGetWpl(pix.get());
-  for (uint32_t y = 0; y < h; ++y) {
-    const uint32_t* src = raster.data() + static_cast<size_t>(y) * w;
-    l_uint32* line = data + static_cast<size_t>(y) * wpl;
-    for (uint32_t x = 0; x < w; ++x) {
-      const uint32_t v = src[x];
-      composeRGBAPixel(TIFFGetR(v), TIFFGetG(v), TIFFGetB(v), TIFFGetA(v), line + x);
-    }
+  // Stop at the first damaged strip or tile: a half-decoded page is no page.
+  if (!TIFFReadRGBAImageOriented(tif, w, h, data, ORIENTATION_TOPLEFT, 1))
+    throw CodecFailure("RGBA decode failed");
+  const size_t total = static_cast<size_t>(w) * h;
+  for (size_t i = 0; i < total; ++i) {
+    const uint32_t v = data[i];
+    composeRGBAPixel(TIFFGetR(v), TIFFGetG(v), TIFFGetB(v), TIFFGetA(v), data + i);
   }
   return pix;
 }
@@ -74,7 +138,7 @@ PixPtr DecodeRgba(TIFF* tif) {
 
 void ProbeTiff(const std::string& path, int index, FrameParams& params) {
   TiffPtr tif = OpenTiff(path);
-  params.frameCount = CountFrames(tif.get());
+  params.frameCount = CountFrames(tif.get(), path);
   params.width = params.height = params.bitsPerSample = params.samplesPerPixel = 0;
   params.xResolution = params.yResolution = 0;
   if (index < 0 || index >= params.frameCount) return;
@@ -103,8 +167,9 @@ PixPtr DecodeTiff(const std::string& path, int index) {
   uint16_t bps = 1, spp = 1;
   {
     TiffPtr tif = OpenTiff(path);
-    if (index < 0 || index >= CountFrames(tif.get())) throw CodecFailure("no such frame");
+    if (index < 0 || index >= CountFrames(tif.get(), path)) throw CodecFailure("no such frame");
     SelectFrame(tif.get(), index);
+    CheckCodedData(tif.get(), FileBytes(path));
     TIFFGetFieldDefaulted(tif.get(), TIFFTAG_BITSPERSAMPLE, &bps);
     TIFFGetFieldDefaulted(tif.get(), TIFFTAG_SAMPLESPERPIXEL, &spp);
   }

@@ -185,11 +185,9 @@ void Document::FitImage(int image, double x, double y, const char* optlist) {
     } else {
       const double n = OptionNumber("dpi", text);
       if (n > 0) {
-        // One value is the horizontal resolution; an image whose own
-        // vertical resolution differs (fax modes) keeps its proportions.
-        const double aspect = img.xdpi > 0 && img.ydpi > 0 ? img.ydpi / img.xdpi : 1.0;
-        xdpi = n;
-        ydpi = n * aspect;
+        // One value holds for both directions, whatever vertical resolution
+        // the file claims: the caller sizes the page from that one value.
+        xdpi = ydpi = n;
       } else if (n < 0) {
         throw Failure("Option 'dpi' must not be negative");
       }

@@ -122,6 +122,17 @@ void WriteJbig2Page(Conversion& c, const std::string& tempFile) {
   DeleteFileRetry(bmp, {.onFailure = OnFailure::Raise});
 }
 
+// Said before trying: the JPEG format cannot hold a side this long at all.
+void RefuseOversizedJpeg(imaging::ImageView& view, const std::string& tempFile) {
+  PIX* pix = view.Bitmap();
+  const bool tooLong = pix && (pixGetWidth(pix) > imaging::kJpegMaxSide ||
+                               pixGetHeight(pix) > imaging::kJpegMaxSide);
+  if (tooLong) {
+    throw Error("图像保存失败!" + tempFile + " JPEG图像的宽度和高度不能超过" +
+                std::to_string(imaging::kJpegMaxSide) + "像素");
+  }
+}
+
 // Writes the normalised frame to the temporary file of its route.
 std::string WritePageFile(Conversion& c, bool blackWhite, const PageRoute& route) {
   imaging::ImageView& view = c.view;
@@ -140,6 +151,7 @@ std::string WritePageFile(Conversion& c, bool blackWhite, const PageRoute& route
       saved = view.SaveJpeg2000(tempFile);
       break;
     case PageWriter::Jpeg:
+      RefuseOversizedJpeg(view, tempFile);
       saved = view.SaveJpeg(tempFile);
       break;
   }

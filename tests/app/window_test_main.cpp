@@ -6,15 +6,15 @@
 #include <QApplication>
 
 #include "app/window/window_services.h"
+#include "private_home.h"
 #include "window_test_support.h"
 
 int main(int argc, char** argv) {
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-  // Start-up deploys the encoder: keep it out of the user's own folders.
-  pixdoc::testing::ScratchFolder deployRoot;
-  if (qEnvironmentVariableIsEmpty("QHSOFT_HOME")) {
-    qputenv("QHSOFT_HOME", QByteArray::fromStdString(deployRoot.Path()));
-  }
+  // Start-up deploys the encoder: keep it, the state and the logs out of
+  // the user's own folders.
+  pixdoc::testing::ScratchFolder scratch;
+  pixdoc::testing::PrivateHome home(scratch.Path());
   QApplication application(argc, argv);
   pixdoc::InstallWindowServices();
   pixdoc::testing::RecordMessages();

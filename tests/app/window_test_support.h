@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "file_contents.h"
 #include "scratch_folder.h"
 
 namespace pixdoc::testing {
@@ -16,8 +17,6 @@ struct ShownMessage {
 };
 std::vector<ShownMessage>& ShownMessages();
 
-std::string ReadFile(const std::string& path);
-void WriteFile(const std::string& path, const std::string& bytes);
 std::vector<std::string> SplitLines(const std::string& text);
 
 }  // namespace pixdoc::testing

@@ -14,6 +14,8 @@
 
 #include "convert/convert_image.h"
 #include "fixture_images.h"
+#include "outside_tools.h"
+#include "private_home.h"
 #include "imaging/image_view.h"
 #include "util/error.h"
 #include "util/temp_files.h"
@@ -25,27 +27,7 @@ namespace fs = std::filesystem;
 using testing::ScratchFolder;
 using testing::TiffPage;
 
-// Test paths are our own scratch paths: quoting them is enough here.
-std::string Quote(const std::string& s) { return "'" + s + "'"; }
-
-std::string Output(const std::string& command) {
-  std::string out;
-  FILE* pipe = popen((command + " 2>/dev/null").c_str(), "r");
-  if (!pipe) return out;
-  char buffer[4096];
-  size_t n = 0;
-  while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) out.append(buffer, n);
-  pclose(pipe);
-  return out;
-}
-
-bool HaveTool(const char* name) {
-  return std::system(("command -v " + std::string(name) + " >/dev/null 2>&1").c_str()) == 0;
-}
-
-bool QpdfClean(const std::string& pdf) {
-  return std::system(("qpdf --check " + Quote(pdf) + " >/dev/null 2>&1").c_str()) == 0;
-}
+bool QpdfClean(const std::string& pdf) { return testing::RunTool({"qpdf", "--check", pdf}).status == 0; }
 
 struct ListedImage {
   std::string encoding;
@@ -54,7 +36,7 @@ struct ListedImage {
 
 std::vector<ListedImage> ListImages(const std::string& pdf) {
   std::vector<ListedImage> images;
-  std::istringstream lines(Output("pdfimages -list " + Quote(pdf)));
+  std::istringstream lines(testing::RunTool({"pdfimages", "-list", pdf}).out);
   std::string line;
   int row = 0;
   while (std::getline(lines, line)) {
@@ -70,7 +52,7 @@ std::vector<ListedImage> ListImages(const std::string& pdf) {
 // Page sizes in points as pdfinfo gives them (rounded to 0.01).
 std::vector<std::pair<double, double>> PageSizes(const std::string& pdf) {
   std::vector<std::pair<double, double>> sizes;
-  const std::string text = Output("pdfinfo -f 1 -l 1000 " + Quote(pdf));
+  const std::string text = testing::RunTool({"pdfinfo", "-f", "1", "-l", "1000", pdf}).out;
   std::regex pattern(R"(Page\s+\d+ size:\s+([0-9.]+) x ([0-9.]+) pts)");
   for (auto it = std::sregex_iterator(text.begin(), text.end(), pattern); it != std::sregex_iterator(); ++it)
     sizes.emplace_back(std::atof((*it)[1].str().c_str()), std::atof((*it)[2].str().c_str()));
@@ -80,8 +62,8 @@ std::vector<std::pair<double, double>> PageSizes(const std::string& pdf) {
 // Page `page` drawn by mupdf at `dpi`, as 32-bit RGB.
 imaging::PixPtr Render(const std::string& pdf, int page, int dpi, const std::string& folder) {
   const std::string png = folder + "render.png";
-  std::system(("mutool draw -q -r " + std::to_string(dpi) + " -c rgb -o " + Quote(png) + " " +
-               Quote(pdf) + " " + std::to_string(page) + " >/dev/null 2>&1").c_str());
+  testing::RunTool({"mutool", "draw", "-q", "-r", std::to_string(dpi), "-c", "rgb", "-o", png, pdf,
+                    std::to_string(page)});
   imaging::PixPtr pix(pixRead(png.c_str()));
   if (!pix) return nullptr;
   return imaging::PixPtr(pixConvertTo32(pix.get()));
@@ -91,17 +73,18 @@ class ConvertImage : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
     home_ = new ScratchFolder;
-    setenv("QHSOFT_HOME", (home_->Path() + "qhsoft/").c_str(), 1);
+    privateHome_ = new testing::PrivateHome(home_->Path());
     SetTempFolder(home_->Path() + "temp/");
   }
   static void TearDownTestSuite() {
     SetTempFolder("");
+    delete privateHome_;
+    privateHome_ = nullptr;
     delete home_;
     home_ = nullptr;
   }
   void SetUp() override {
-    for (const char* tool : {"qpdf", "pdfimages", "pdfinfo", "mutool"})
-      if (!HaveTool(tool)) GTEST_SKIP() << tool << " is not installed";
+    PIXDOC_REQUIRE_TOOLS("qpdf", "pdfimages", "pdfinfo", "mutool");
   }
 
   struct Result {
@@ -130,18 +113,13 @@ class ConvertImage : public ::testing::Test {
 
   ScratchFolder dir_;
   static ScratchFolder* home_;
+  static testing::PrivateHome* privateHome_;
 };
 ScratchFolder* ConvertImage::home_ = nullptr;
+testing::PrivateHome* ConvertImage::privateHome_ = nullptr;
 
 TiffPage Page(int bits, int samples, int width, int height, float dpi) {
-  TiffPage p;
-  p.width = width;
-  p.height = height;
-  p.bitsPerSample = bits;
-  p.samplesPerPixel = samples;
-  p.compression = bits == 1 ? COMPRESSION_CCITTFAX4 : COMPRESSION_LZW;
-  p.xResolution = p.yResolution = dpi;
-  return p;
+  return testing::GeneratedPage(bits, samples, width, height, dpi);
 }
 
 struct RouteCase {
@@ -243,6 +221,30 @@ INSTANTIATE_TEST_SUITE_P(
                   ".tif", [](ConversionSettings& s) { s.ColourToJpeg2000 = false; },
                   "jpeg", 144, {3.5, 3}, "    宽高:1.23472222222222,0.881944444444444mm dpi:144 24位真彩色", 0}),
     [](const auto& test) { return std::string(test.param.name); });
+
+// A fax page of 200 x 100 dpi: both sides of the page follow the
+// horizontal resolution, so 600 x 400 pixels make 216 x 144 points (the
+// vertical resolution would give 288 points of height).
+TEST_F(ConvertImage, AFaxResolutionPageTakesItsSizeFromTheHorizontalResolution) {
+  const struct {
+    const char* name;
+    bool jbig2;
+  } routes[] = {{"g4", false}, {"jbig2", true}};
+  for (const auto& route : routes) {
+    SCOPED_TRACE(route.name);
+    const std::string source = dir_.File(std::string("fax_") + route.name + ".tif");
+    TiffPage page = Page(1, 1, 600, 400, 200);
+    page.yResolution = 100;
+    testing::WriteTiff(source, {page});
+    const std::string pdf = dir_.File(std::string("fax_") + route.name + ".pdf");
+    ConversionSettings settings;
+    settings.BwToJbig2 = route.jbig2;
+    const Result r = Convert(source, pdf, settings);
+    ASSERT_EQ(r.error, "");
+    ASSERT_TRUE(QpdfClean(pdf));
+    EXPECT_EQ(PageSizes(pdf), (std::vector<std::pair<double, double>>{{216, 144}}));
+  }
+}
 
 TEST_F(ConvertImage, EveryFrameOfATiffIsAPageOfItsOwnSize) {
   const std::string source = dir_.File("three.tif");
@@ -475,7 +477,8 @@ TEST_P(OddSources, ConvertOrFailWithTheMessage) {
   const OddCase& c = GetParam();
   const std::string source = dir_.File(c.fileName);
   c.make(source);
-  if (!fs::exists(fs::symlink_status(source))) GTEST_SKIP() << "fixture tool missing";
+  if (!fs::exists(fs::symlink_status(source)))
+    GTEST_SKIP() << "not installed: convert (ImageMagick, makes the fixture)";
   const std::string pdf = dir_.File("odd.pdf");
   const Result r = Convert(source, pdf, {});
   if (c.messagePrefix) {
@@ -530,9 +533,9 @@ INSTANTIATE_TEST_SUITE_P(
                 nullptr, 1},
         OddCase{"palette_png_with_transparency", "pal.png",
                 [](const std::string& p) {
-                  if (!HaveTool("convert")) return;
-                  std::system(("convert -size 64x48 xc:none -fill red -draw 'circle 32,24 32,10' "
-                               "-type PaletteAlpha " + Quote(p) + " >/dev/null 2>&1").c_str());
+                  if (!testing::HaveTool("convert")) return;
+                  testing::RunTool({"convert", "-size", "64x48", "xc:none", "-fill", "red", "-draw",
+                                    "circle 32,24 32,10", "-type", "PaletteAlpha", p});
                 },
                 nullptr, 1},
         OddCase{"gif_all_frames", "anim.gif",

@@ -34,13 +34,7 @@ std::string MessageOf(const std::function<void()>& call) {
 }
 
 TiffPage Page(int bits, int samples, int width = 10, int height = 6) {
-  TiffPage p;
-  p.width = width;
-  p.height = height;
-  p.bitsPerSample = bits;
-  p.samplesPerPixel = samples;
-  p.compression = bits == 1 ? COMPRESSION_CCITTFAX4 : COMPRESSION_LZW;
-  return p;
+  return testing::GeneratedPage(bits, samples, width, height);
 }
 
 TEST(ReadFrameParams, ChecksInOrderWithTheirMessages) {

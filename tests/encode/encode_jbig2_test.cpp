@@ -18,7 +18,10 @@
 #include <sstream>
 
 #include "encode/run_and_wait.h"
+#include "file_contents.h"
+#include "imaging/pix_ptr.h"
 #include "os/message_pump.h"
+#include "scratch_folder.h"
 #include "util/error.h"
 #include "util/temp_files.h"
 
@@ -27,15 +30,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-struct PixDeleter {
-  void operator()(PIX* pix) const { pixDestroy(&pix); }
-};
-using PixPtr = std::unique_ptr<PIX, PixDeleter>;
-
-std::string ReadText(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
+using imaging::PixPtr;
+using testing::ReadFile;
 
 std::vector<std::string> Lines(const std::string& text) {
   std::vector<std::string> lines;
@@ -55,9 +51,7 @@ PixPtr MakeBilevelPage(int width, int height) {
 class EncodeJbig2Test : public ::testing::Test {
  protected:
   void SetUp() override {
-    std::random_device random;
-    folder_ = fs::temp_directory_path() / ("pixdoc-encode-" + std::to_string(random()));
-    fs::create_directories(folder_);
+    folder_ = fs::path(scratch_.Path()).parent_path();
     SetTempFolder((folder_ / "temp").string());
     echo_ = std::string(PIXDOC_TEST_ECHO_ENCODER);
     ::unsetenv("PIXDOC_ECHO_COPY");
@@ -70,8 +64,6 @@ class EncodeJbig2Test : public ::testing::Test {
     ::unsetenv("PIXDOC_ECHO_COPY");
     ::unsetenv("PIXDOC_ECHO_FAIL");
     os::SetTerminating(false);
-    std::error_code ec;
-    fs::remove_all(folder_, ec);
   }
   std::string Path(const std::string& name) const { return (folder_ / name).string(); }
   std::string WorkBmp() const { return (folder_ / "temp" / kJbig2WorkBmpName).string(); }
@@ -93,6 +85,7 @@ class EncodeJbig2Test : public ::testing::Test {
     }
   }
 
+  testing::ScratchFolder scratch_;
   fs::path folder_;
   std::string echo_;
 };
@@ -114,7 +107,7 @@ TEST_F(EncodeJbig2Test, ThresholdIsClampedAndWrittenInGeneralForm) {
     SCOPED_TRACE(c.text);
     const std::string output = Path("out.jb2");
     ASSERT_EQ(MessageOf(echo_, input, output, c.threshold), "");
-    EXPECT_EQ(Lines(ReadText(output)),
+    EXPECT_EQ(Lines(ReadFile(output)),
               (std::vector<std::string>{"-t", c.text, "-s", input}));
   }
 }
@@ -126,7 +119,7 @@ TEST_F(EncodeJbig2Test, PathsReachTheEncoderUntouched) {
   const std::string input = WriteImage("a b&c/p \"q\" $(x);.bmp", page.get(), IFF_BMP);
   const std::string output = Path("a b&c/o'ut >x.jb2");
   ASSERT_EQ(MessageOf(echo_, input, output, 0.5), "");
-  EXPECT_EQ(Lines(ReadText(output)), (std::vector<std::string>{"-t", "0.5", "-s", input}));
+  EXPECT_EQ(Lines(ReadFile(output)), (std::vector<std::string>{"-t", "0.5", "-s", input}));
   EXPECT_EQ(std::distance(fs::directory_iterator(folder_ / "a b&c"), fs::directory_iterator()), 2);
 }
 
@@ -144,8 +137,8 @@ TEST_F(EncodeJbig2Test, BilevelBmpIsPassedByItsOwnPath) {
   const std::string copy = Path("seen.bmp");
   ::setenv("PIXDOC_ECHO_COPY", copy.c_str(), 1);
   ASSERT_EQ(MessageOf(echo_, input, Path("out.jb2"), 0.5), "");
-  EXPECT_EQ(Lines(ReadText(Path("out.jb2"))).back(), input);
-  EXPECT_EQ(ReadText(copy), ReadText(input));
+  EXPECT_EQ(Lines(ReadFile(Path("out.jb2"))).back(), input);
+  EXPECT_EQ(ReadFile(copy), ReadFile(input));
 }
 
 // Every other input reaches the encoder as a 1-bit BMP in the work file:
@@ -170,7 +163,7 @@ TEST_F(EncodeJbig2Test, OtherInputsBecomeWorkBmpThresholdedAt128) {
     const std::string copy = Path("seen.bmp");
     ::setenv("PIXDOC_ECHO_COPY", copy.c_str(), 1);
     ASSERT_EQ(MessageOf(echo_, c.input, Path("out.jb2"), 0.5), "");
-    EXPECT_EQ(Lines(ReadText(Path("out.jb2"))).back(), WorkBmp());
+    EXPECT_EQ(Lines(ReadFile(Path("out.jb2"))).back(), WorkBmp());
     l_int32 format = 0;
     findFileFormat(copy.c_str(), &format);
     EXPECT_EQ(format, IFF_BMP);
@@ -277,7 +270,7 @@ TEST_F(EncodeJbig2Test, LeftoverWorkBmpIsReplaced) {
   const std::string copy = Path("seen.bmp");
   ::setenv("PIXDOC_ECHO_COPY", copy.c_str(), 1);
   ASSERT_EQ(MessageOf(echo_, input, Path("out.jb2"), 0.5), "");
-  EXPECT_NE(ReadText(copy), "stale");
+  EXPECT_NE(ReadFile(copy), "stale");
 }
 
 TEST(RunAndWait, SaysHowTheProgramEnded) {

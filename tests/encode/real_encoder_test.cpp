@@ -9,6 +9,9 @@
 #include <random>
 
 #include "encode/encode_jbig2.h"
+#include "imaging/pix_ptr.h"
+#include "outside_tools.h"
+#include "scratch_folder.h"
 #include "util/temp_files.h"
 
 namespace pixdoc {
@@ -16,37 +19,28 @@ namespace {
 
 namespace fs = std::filesystem;
 
-struct PixDeleter {
-  void operator()(PIX* pix) const { pixDestroy(&pix); }
-};
-using PixPtr = std::unique_ptr<PIX, PixDeleter>;
+using imaging::PixPtr;
 
 class RealEncoderTest : public ::testing::Test {
  protected:
   void SetUp() override {
     encoder_ = std::string(PIXDOC_BIN_DIR) + "/jbig2";
     if (!fs::exists(encoder_)) GTEST_SKIP() << "no encoder built at " << encoder_;
-    if (std::system("command -v jbig2dec >/dev/null 2>&1") != 0)
-      GTEST_SKIP() << "jbig2dec not installed";
-    std::random_device random;
-    folder_ = fs::temp_directory_path() / ("pixdoc-encode-real-" + std::to_string(random()));
-    fs::create_directories(folder_);
+    PIXDOC_REQUIRE_TOOLS("jbig2dec");
+    folder_ = fs::path(scratch_.Path()).parent_path();
     SetTempFolder((folder_ / "temp").string());
-  }
-  void TearDown() override {
-    std::error_code ec;
-    if (!folder_.empty()) fs::remove_all(folder_, ec);
   }
   std::string Path(const std::string& name) const { return (folder_ / name).string(); }
 
   PixPtr Decode(const std::string& jbig2File) {
     const std::string pbm = jbig2File + ".pbm";
-    if (std::system(("jbig2dec -q -t pbm -o '" + pbm + "' '" + jbig2File + "'").c_str()) != 0)
+    if (testing::RunTool({"jbig2dec", "-q", "-t", "pbm", "-o", pbm, jbig2File}).status != 0)
       return nullptr;
     return PixPtr(pixRead(pbm.c_str()));
   }
 
   std::string encoder_;
+  testing::ScratchFolder scratch_;
   fs::path folder_;
 };
 

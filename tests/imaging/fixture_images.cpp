@@ -5,19 +5,15 @@
 #include <cstdlib>
 #include <cstring>
 #include <algorithm>
-#include <filesystem>
-#include <fstream>
 #include <limits>
 #include <stdexcept>
 
 #include <gif_lib.h>
 #include <jpeglib.h>
 #include <openjpeg.h>
-#include <tiffio.h>
 #include <unistd.h>
 
 namespace pixdoc::testing {
-namespace fs = std::filesystem;
 
 namespace {
 l_uint32 ColourAt(int x, int y) {
@@ -46,96 +42,6 @@ imaging::PixPtr GreyPicture(int width, int height) {
   for (int y = 0; y < height; ++y)
     for (int x = 0; x < width; ++x) pixSetPixel(pix.get(), x, y, (x * 3 + y) & 255);
   return pix;
-}
-
-void WriteTiff(const std::string& path, const std::vector<TiffPage>& pages) {
-  TIFF* tif = TIFFOpen(path.c_str(), "w");
-  if (!tif) throw std::runtime_error("cannot write " + path);
-  for (const TiffPage& p : pages) {
-    TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, p.width);
-    TIFFSetField(tif, TIFFTAG_IMAGELENGTH, p.height);
-    TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, p.bitsPerSample);
-    TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, p.samplesPerPixel);
-    TIFFSetField(tif, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
-    TIFFSetField(tif, TIFFTAG_COMPRESSION, p.compression);
-    uint16_t photometric = PHOTOMETRIC_MINISBLACK;
-    if (p.bitsPerSample == 1) photometric = PHOTOMETRIC_MINISWHITE;
-    if (p.samplesPerPixel == 3) photometric = PHOTOMETRIC_RGB;
-    if (p.samplesPerPixel == 4) {
-      photometric = PHOTOMETRIC_SEPARATED;
-      TIFFSetField(tif, TIFFTAG_INKSET, INKSET_CMYK);
-    }
-    std::vector<uint16_t> map;
-    if (p.palette) {
-      photometric = PHOTOMETRIC_PALETTE;
-      const int n = 1 << p.bitsPerSample;
-      map.resize(static_cast<size_t>(n));
-      for (int i = 0; i < n; ++i) map[i] = static_cast<uint16_t>(i * 65535 / (n - 1));
-      TIFFSetField(tif, TIFFTAG_COLORMAP, map.data(), map.data(), map.data());
-    }
-    TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, photometric);
-    if (p.xResolution > 0) {
-      TIFFSetField(tif, TIFFTAG_XRESOLUTION, p.xResolution);
-      TIFFSetField(tif, TIFFTAG_YRESOLUTION, p.yResolution);
-      TIFFSetField(tif, TIFFTAG_RESOLUTIONUNIT, p.resolutionUnit);
-    }
-    if (pages.size() > 1) TIFFSetField(tif, TIFFTAG_SUBFILETYPE, FILETYPE_PAGE);
-
-    // One row of packed samples.
-    const int bitsPerPixel = p.bitsPerSample * p.samplesPerPixel;
-    const size_t rowBytes = (static_cast<size_t>(p.width) * bitsPerPixel + 7) / 8;
-    auto fillRow = [&](int y, std::vector<uint8_t>& row) {
-      row.assign(rowBytes, 0);
-      for (int x = 0; x < p.width; ++x) {
-        const int r = x & 255, g = y & 255, b = ((x + y) / 2) & 255;
-        int values[4] = {r, g, b, 0};
-        if (p.samplesPerPixel == 1) values[0] = p.bitsPerSample == 1 ? ((x / 7 + y / 5) % 2 == 0)
-                                                                     : (x * 3 + y) & 255;
-        if (p.samplesPerPixel == 4) values[0] = 255 - r, values[1] = 255 - g, values[2] = 255 - b;
-        for (int s = 0; s < p.samplesPerPixel; ++s) {
-          const int v8 = values[s];
-          if (p.bitsPerSample == 16) {
-            const size_t at = (static_cast<size_t>(x) * p.samplesPerPixel + s) * 2;
-            const uint16_t v16 = static_cast<uint16_t>(v8 * 257);
-            std::memcpy(&row[at], &v16, 2);
-          } else if (p.bitsPerSample == 8) {
-            row[static_cast<size_t>(x) * p.samplesPerPixel + s] = static_cast<uint8_t>(v8);
-          } else {
-            const int v = p.bitsPerSample == 1 ? v8 : v8 >> (8 - p.bitsPerSample);
-            const size_t bit = static_cast<size_t>(x) * p.bitsPerSample;
-            row[bit / 8] |= static_cast<uint8_t>(v << (8 - p.bitsPerSample - bit % 8));
-          }
-        }
-      }
-    };
-    std::vector<uint8_t> row;
-    if (p.tiled) {
-      const int tile = 16;
-      TIFFSetField(tif, TIFFTAG_TILEWIDTH, tile);
-      TIFFSetField(tif, TIFFTAG_TILELENGTH, tile);
-      const size_t tileRow = (static_cast<size_t>(tile) * bitsPerPixel + 7) / 8;
-      std::vector<uint8_t> buffer(tileRow * tile);
-      for (int ty = 0; ty < p.height; ty += tile)
-        for (int tx = 0; tx < p.width; tx += tile) {
-          std::fill(buffer.begin(), buffer.end(), 0);
-          for (int y = ty; y < ty + tile && y < p.height; ++y) {
-            fillRow(y, row);
-            const size_t from = static_cast<size_t>(tx) * bitsPerPixel / 8;
-            const size_t count = std::min(tileRow, rowBytes - from);
-            std::memcpy(&buffer[(y - ty) * tileRow], &row[from], count);
-          }
-          TIFFWriteTile(tif, buffer.data(), tx, ty, 0, 0);
-        }
-    } else {
-      TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, p.height);
-      for (int y = 0; y < p.height; ++y) {
-        fillRow(y, row);
-        TIFFWriteScanline(tif, row.data(), y, 0);
-      }
-    }
-    TIFFWriteDirectory(tif);
-  }
-  TIFFClose(tif);
 }
 
 void WriteGif(const std::string& path, const std::vector<std::pair<int, int>>& frameSizes) {
@@ -234,16 +140,6 @@ void WriteCmykJpeg(const std::string& path, int width, int height) {
   jpeg_finish_compress(&cinfo);
   jpeg_destroy_compress(&cinfo);
   std::fclose(f);
-}
-
-std::vector<std::uint8_t> ReadBytes(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-void WriteBytes(const std::string& path, const std::vector<std::uint8_t>& bytes) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
 }
 
 double Psnr(PIX* a, PIX* b) {

@@ -9,7 +9,7 @@ namespace pixdoc::jbig2::test {
 namespace {
 
 TEST(CommandLine, RefusesBadArgumentsAndInput) {
-  ScratchDir dir;
+  pixdoc::testing::ScratchFolder dir;
   Bitmap page(16, 16);
   page.Set(3, 3);
   const std::string good = (dir / "good.bmp").string();
@@ -45,15 +45,15 @@ TEST(CommandLine, RefusesBadArgumentsAndInput) {
   for (const auto& args : cases) {
     std::string shown;
     for (const auto& a : args) shown += "[" + a + "]";
-    const RunResult r = RunEncoder(args, dir);
-    EXPECT_NE(r.exit_code, 0) << shown;
+    const RunResult r = RunEncoder(args);
+    EXPECT_NE(r.status, 0) << shown;
     EXPECT_TRUE(r.out.empty()) << shown;
     EXPECT_FALSE(r.err.empty()) << shown;
   }
 }
 
 TEST(CommandLine, AcceptsTheEndsOfTheThresholdRangeAndAnyArgumentOrder) {
-  ScratchDir dir;
+  pixdoc::testing::ScratchFolder dir;
   Bitmap page(16, 16);
   page.Set(3, 3);
   const std::string good = (dir / "good.bmp").string();
@@ -65,8 +65,8 @@ TEST(CommandLine, AcceptsTheEndsOfTheThresholdRangeAndAnyArgumentOrder) {
            {"-t", "0.4005", good},
            {"-s", "--", good},
            {good}}) {
-    const RunResult r = RunEncoder(args, dir);
-    EXPECT_EQ(r.exit_code, 0) << r.err;
+    const RunResult r = RunEncoder(args);
+    EXPECT_EQ(r.status, 0) << r.err;
     ASSERT_GE(r.out.size(), 13u);
     EXPECT_EQ(r.out.substr(0, 8), std::string("\x97JB2\r\n\x1A\n", 8));
     EXPECT_TRUE(r.err.empty()) << r.err;

@@ -53,18 +53,18 @@ const SmallPage kPages[] = {
 class SmallPageRoundTrip : public ::testing::TestWithParam<std::tuple<int, bool>> {};
 
 TEST_P(SmallPageRoundTrip, DecodesToTheInputPixels) {
-  if (!HaveJbig2dec()) GTEST_SKIP() << "jbig2dec is not installed";
+  PIXDOC_REQUIRE_TOOLS("jbig2dec");
   const SmallPage& p = kPages[std::get<0>(GetParam())];
   const bool symbol_mode = std::get<1>(GetParam());
   Bitmap page(p.width, p.height);
   p.draw(page);
-  ScratchDir dir;
+  pixdoc::testing::ScratchFolder dir;
   WriteBmp(page, dir / "in.bmp");
   std::vector<std::string> args;
   if (symbol_mode) args = {"-s", "-t", "0.9"};
   args.push_back((dir / "in.bmp").string());
-  const RunResult r = RunEncoder(args, dir);
-  ASSERT_EQ(r.exit_code, 0) << r.err;
+  const RunResult r = RunEncoder(args);
+  ASSERT_EQ(r.status, 0) << r.err;
   Bitmap decoded;
   ASSERT_TRUE(DecodeWithJbig2dec(r.out, dir, decoded)) << p.name;
   // Symbol mode is exact too on these pages: every symbol here is unique
@@ -81,13 +81,13 @@ INSTANTIATE_TEST_SUITE_P(Pages, SmallPageRoundTrip,
                          });
 
 TEST(GenericMode, TextPageIsLossless) {
-  if (!HaveJbig2dec()) GTEST_SKIP() << "jbig2dec is not installed";
+  PIXDOC_REQUIRE_TOOLS("jbig2dec");
   for (bool noisy : {false, true}) {
     const Bitmap page = TextPage(3, noisy);
-    ScratchDir dir;
+    pixdoc::testing::ScratchFolder dir;
     WriteBmp(page, dir / "page.bmp");
-    const RunResult r = RunEncoder({(dir / "page.bmp").string()}, dir);
-    ASSERT_EQ(r.exit_code, 0) << r.err;
+    const RunResult r = RunEncoder({(dir / "page.bmp").string()});
+    ASSERT_EQ(r.status, 0) << r.err;
     Bitmap decoded;
     ASSERT_TRUE(DecodeWithJbig2dec(r.out, dir, decoded));
     EXPECT_TRUE(decoded == page) << "noisy " << noisy;
@@ -95,20 +95,20 @@ TEST(GenericMode, TextPageIsLossless) {
 }
 
 TEST(SymbolMode, TextPageDiffersOnlyByEdgeNoiseAtEveryThreshold) {
-  if (!HaveJbig2dec()) GTEST_SKIP() << "jbig2dec is not installed";
+  PIXDOC_REQUIRE_TOOLS("jbig2dec");
   for (bool noisy : {false, true}) {
     const Bitmap page = TextPage(3, noisy);
-    ScratchDir dir;
+    pixdoc::testing::ScratchFolder dir;
     WriteBmp(page, dir / "page.bmp");
     size_t generic_size = 0;  // what symbol mode must beat on clean text
     {
-      const RunResult g = RunEncoder({(dir / "page.bmp").string()}, dir);
-      ASSERT_EQ(g.exit_code, 0);
+      const RunResult g = RunEncoder({(dir / "page.bmp").string()});
+      ASSERT_EQ(g.status, 0);
       generic_size = g.out.size();
     }
     for (const char* t : {"0.4", "0.5", "0.6", "0.7", "0.8", "0.85", "0.9"}) {
-      const RunResult r = RunEncoder({"-s", "-t", t, (dir / "page.bmp").string()}, dir);
-      ASSERT_EQ(r.exit_code, 0) << r.err;
+      const RunResult r = RunEncoder({"-s", "-t", t, (dir / "page.bmp").string()});
+      ASSERT_EQ(r.status, 0) << r.err;
       Bitmap decoded;
       ASSERT_TRUE(DecodeWithJbig2dec(r.out, dir, decoded)) << t;
       const int piece = LargestDifferencePiece(page, decoded);
@@ -125,29 +125,29 @@ TEST(SymbolMode, TextPageDiffersOnlyByEdgeNoiseAtEveryThreshold) {
 }
 
 TEST(SymbolMode, DitheredPictureIsCodedLosslessly) {
-  if (!HaveJbig2dec()) GTEST_SKIP() << "jbig2dec is not installed";
+  PIXDOC_REQUIRE_TOOLS("jbig2dec");
   // Far more isolated dots than any text page has components.
   Bitmap page(700, 700);
   for (int y = 0; y < 700; y += 2) {
     for (int x = (y / 2) % 2; x < 700; x += 2) page.Set(x, y);
   }
-  ScratchDir dir;
+  pixdoc::testing::ScratchFolder dir;
   WriteBmp(page, dir / "dots.bmp");
-  const RunResult r = RunEncoder({"-s", (dir / "dots.bmp").string()}, dir);
-  ASSERT_EQ(r.exit_code, 0) << r.err;
+  const RunResult r = RunEncoder({"-s", (dir / "dots.bmp").string()});
+  ASSERT_EQ(r.status, 0) << r.err;
   Bitmap decoded;
   ASSERT_TRUE(DecodeWithJbig2dec(r.out, dir, decoded));
   EXPECT_TRUE(decoded == page);
 }
 
 TEST(Input, BlackFirstPaletteAndGreyImagesAreReadAsTheyLook) {
-  if (!HaveJbig2dec()) GTEST_SKIP() << "jbig2dec is not installed";
-  ScratchDir dir;
+  PIXDOC_REQUIRE_TOOLS("jbig2dec");
+  pixdoc::testing::ScratchFolder dir;
   Bitmap page(37, 21);
   Pattern(page);
   WriteBmp(page, dir / "black_first.bmp", true);
-  RunResult r = RunEncoder({(dir / "black_first.bmp").string()}, dir);
-  ASSERT_EQ(r.exit_code, 0) << r.err;
+  RunResult r = RunEncoder({(dir / "black_first.bmp").string()});
+  ASSERT_EQ(r.status, 0) << r.err;
   Bitmap decoded;
   ASSERT_TRUE(DecodeWithJbig2dec(r.out, dir, decoded));
   EXPECT_TRUE(decoded == page);
@@ -158,8 +158,8 @@ TEST(Input, BlackFirstPaletteAndGreyImagesAreReadAsTheyLook) {
   for (int i = 0; i < 8; ++i) pixSetPixel(grey, i % 4, i / 4, levels[i]);
   pixWrite((dir / "grey.png").string().c_str(), grey, IFF_PNG);
   pixDestroy(&grey);
-  r = RunEncoder({"-s", (dir / "grey.png").string()}, dir);
-  ASSERT_EQ(r.exit_code, 0) << r.err;
+  r = RunEncoder({"-s", (dir / "grey.png").string()});
+  ASSERT_EQ(r.status, 0) << r.err;
   ASSERT_TRUE(DecodeWithJbig2dec(r.out, dir, decoded));
   ASSERT_EQ(decoded.Width(), 4);
   ASSERT_EQ(decoded.Height(), 2);

@@ -60,6 +60,25 @@ TEST(SymbolMatch, OpenAndClosedShapesNeverMatch) {
   }
 }
 
+// A slit one pixel wide and eight long, cut in from the top edge of a solid
+// block: no hole, no 2x2 block, a tiny share of the glyph. Only the size of
+// the difference piece tells the two apart, and it must at any threshold.
+TEST(SymbolMatch, ASlitCutIntoASolidGlyphNeverMatches) {
+  Bitmap solid(24, 30);
+  for (int y = 0; y < 30; ++y)
+    for (int x = 0; x < 24; ++x) solid.Set(x, y);
+  Bitmap slit = solid;
+  for (int y = 0; y < 8; ++y) slit.Clear(12, y);
+  const WordImage a = ToWordImage(solid);
+  const WordImage b = ToWordImage(slit);
+  for (double t : {0.0, 0.4, 0.5, 0.65, 0.8, 0.9, 1.0}) {
+    Matcher m(LimitsForThreshold(t));
+    int dx = 0, dy = 0, diff = 0;
+    EXPECT_FALSE(m.Match(b, a, dx, dy, diff)) << "threshold " << t;
+    EXPECT_FALSE(m.Match(a, b, dx, dy, diff)) << "threshold " << t;
+  }
+}
+
 TEST(SymbolMatch, ThinStrokeDifferenceOnSmallGlyphIsRefused) {
   // 1-pixel strokes: an "e"-like bar of 5 pixels is all that differs.
   Bitmap c = Ring(5, 1, 0);

@@ -1,49 +1,21 @@
 #include "test_pages.h"
 
 #include <leptonica/allheaders.h>
-#include <sys/wait.h>
 
-#include <cstdlib>
 #include <fstream>
-#include <memory>
 #include <random>
 #include <sstream>
 
 #include "components.h"
+#include "file_contents.h"
+#include "imaging/pix_ptr.h"
 
 namespace pixdoc::jbig2::test {
 namespace {
 
 namespace fs = std::filesystem;
 
-struct PixDeleter {
-  void operator()(PIX* p) const { pixDestroy(&p); }
-};
-using PixPtr = std::unique_ptr<PIX, PixDeleter>;
-
-std::string ReadAll(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
-std::string Quote(const std::string& s) {
-  std::string q = "'";
-  for (char c : s) {
-    if (c == '\'') {
-      q += "'\\''";
-    } else {
-      q += c;
-    }
-  }
-  return q + "'";
-}
-
-int Shell(const std::string& command) {
-  const int status = std::system(command.c_str());
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
+using imaging::PixPtr;
 
 Bitmap FromPix(PIX* pix) {
   Bitmap b(pixGetWidth(pix), pixGetHeight(pix));
@@ -59,45 +31,21 @@ Bitmap FromPix(PIX* pix) {
 
 }  // namespace
 
-ScratchDir::ScratchDir() {
-  std::random_device rd;
-  path_ = fs::temp_directory_path() / ("jbig2-test-" + std::to_string(rd()) + std::to_string(rd()));
-  fs::create_directories(path_);
-}
-
-ScratchDir::~ScratchDir() {
-  std::error_code ec;
-  fs::remove_all(path_, ec);
-}
-
 std::string EncoderPath() { return std::string(PIXDOC_BIN_DIR) + "/jbig2"; }
 
-RunResult RunEncoder(const std::vector<std::string>& args, const ScratchDir& dir) {
-  std::string cmd = Quote(EncoderPath());
-  for (const std::string& a : args) cmd += " " + Quote(a);
-  const fs::path out = dir / "stdout.bin", err = dir / "stderr.txt";
-  cmd += " >" + Quote(out.string()) + " 2>" + Quote(err.string());
-  RunResult r;
-  r.exit_code = Shell(cmd);
-  r.out = ReadAll(out);
-  r.err = ReadAll(err);
-  return r;
+RunResult RunEncoder(const std::vector<std::string>& args) {
+  std::vector<std::string> argv = {EncoderPath()};
+  argv.insert(argv.end(), args.begin(), args.end());
+  return testing::RunTool(argv);
 }
 
-bool HaveJbig2dec() {
-  static const bool have = Shell("jbig2dec --version >/dev/null 2>&1") == 0;
-  return have;
-}
-
-bool DecodeWithJbig2dec(const std::string& jbig2, const ScratchDir& dir, Bitmap& page) {
-  const fs::path in = dir / "decode.jb2", out = dir / "decode.pbm";
-  std::ofstream(in, std::ios::binary) << jbig2;
+bool DecodeWithJbig2dec(const std::string& jbig2, const testing::ScratchFolder& dir, Bitmap& page) {
+  const std::string in = dir.File("decode.jb2"), out = dir.File("decode.pbm");
+  testing::WriteFile(in, jbig2);
   fs::remove(out);
-  if (Shell("jbig2dec -q -o " + Quote(out.string()) + " " + Quote(in.string()) + " >/dev/null 2>&1") != 0) {
-    return false;
-  }
+  if (testing::RunTool({"jbig2dec", "-q", "-o", out, in}).status != 0) return false;
   // jbig2dec writes binary PBM: "P4", width, height, one whitespace, rows.
-  const std::string pbm = ReadAll(out);
+  const std::string pbm = testing::ReadFile(out);
   std::istringstream header(pbm);
   std::string magic;
   int w = 0, h = 0;

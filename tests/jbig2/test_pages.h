@@ -7,32 +7,21 @@
 #include <vector>
 
 #include "bitmap.h"
+#include "outside_tools.h"
+#include "scratch_folder.h"
 
 namespace pixdoc::jbig2::test {
 
-struct RunResult {
-  int exit_code = -1;
-  std::string out;  // standard output, bytes
-  std::string err;
-};
-
-// A fresh folder below the system's temporary folder, removed on destruction.
-class ScratchDir {
- public:
-  ScratchDir();
-  ~ScratchDir();
-  std::filesystem::path operator/(const std::string& name) const { return path_ / name; }
-
- private:
-  std::filesystem::path path_;
-};
+using RunResult = pixdoc::testing::ToolResult;
 
 std::string EncoderPath();
-RunResult RunEncoder(const std::vector<std::string>& args, const ScratchDir& dir);
+// Runs the encoder built beside the tests with `args`.
+RunResult RunEncoder(const std::vector<std::string>& args);
 
-bool HaveJbig2dec();
-// Decodes a JBIG2 file (bytes) with jbig2dec; false when it fails.
-bool DecodeWithJbig2dec(const std::string& jbig2, const ScratchDir& dir, Bitmap& page);
+// Decodes a JBIG2 file (bytes) with jbig2dec, working in `dir`; false when
+// it fails.
+bool DecodeWithJbig2dec(const std::string& jbig2, const pixdoc::testing::ScratchFolder& dir,
+                        Bitmap& page);
 
 // Writes a 1-bit BMP (white = palette entry 0, as usual) or, with
 // black_first, a BMP whose palette lists black first.

@@ -9,6 +9,9 @@
 #include <fstream>
 #include <iterator>
 
+#include "file_contents.h"
+#include "scratch_folder.h"
+
 namespace pixdoc::os {
 namespace {
 
@@ -16,17 +19,7 @@ const std::string kHelper = OS_TEST_HELPER;
 
 class ChildTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    std::string pattern = "/tmp/pixdoc_os_XXXXXX";
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    dir = pattern + "/";
-  }
-  void TearDown() override { std::filesystem::remove_all(dir); }
-
-  static std::string ReadFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  }
+  static std::string ReadFile(const std::string& path) { return testing::ReadFile(path); }
 
   // Runs the helper to its end; returns its exit code.
   int Run(const std::vector<std::string>& args, const SpawnOptions& options) {
@@ -37,7 +30,8 @@ class ChildTest : public ::testing::Test {
     return child.ExitCode();
   }
 
-  std::string dir;
+  testing::ScratchFolder scratch;
+  const std::string dir = scratch.Path();
 };
 
 TEST_F(ChildTest, ArgumentsArriveVerbatimAndStdoutGoesToTheFile) {

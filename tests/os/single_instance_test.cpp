@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "os/child_process.h"
+#include "scratch_folder.h"
 
 namespace pixdoc::os {
 namespace {
@@ -47,20 +48,15 @@ ChildProcess StartHolder(const std::string& name, const std::string& outFile) {
 
 class LockTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    std::string pattern = "/tmp/pixdoc_lock_XXXXXX";
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    dir = pattern + "/";
-  }
   void TearDown() override {
-    std::filesystem::remove_all(dir);
     for (const auto& name : names) std::filesystem::remove(SingleInstanceLockPath(name));
   }
   std::string Name(const char* what) {
     names.push_back(TestLockName(what));
     return names.back();
   }
-  std::string dir;
+  testing::ScratchFolder scratch;
+  const std::string dir = scratch.Path();
   std::vector<std::string> names;
 };
 

@@ -90,14 +90,14 @@ TEST_F(PdfBinding, SecondLoadKeepsTheFirstLibrary) {
 TEST_F(PdfBinding, DocumentCarriesCreatorAndAuthor) {
   LoadPdfLib(kLibrary);
   const PdfEntryPoints& api = PdfApi();
-  pdftest::TempDir dir;
-  pdftest::WriteJpeg(dir.Path("a.jpg"), pdftest::GreyPattern(40, 30), false, 72);
+  pdftest::ScratchFolder dir;
+  pdftest::WriteJpeg(dir.File("a.jpg"), pdftest::GreyPattern(40, 30), false, 72);
   PdfHandle p = api.PDF_new();
   api.PDF_set_parameter(p, "errorpolicy", "return");
-  const std::string out = dir.Path("文档 一.pdf");
+  const std::string out = dir.File("文档 一.pdf");
   PdfBeginDocument(p, out, nullptr);
   api.PDF_begin_page_ext(p, 595, 842, nullptr);
-  const int image = PdfLoadImage(p, "JPEG", dir.Path("a.jpg"), nullptr);
+  const int image = PdfLoadImage(p, "JPEG", dir.File("a.jpg"), nullptr);
   api.PDF_fit_image(p, image, 0, 0, "adjustpage dpi=72 fitmethod=meet");
   api.PDF_close_image(p, image);
   api.PDF_end_page_ext(p, nullptr);
@@ -112,12 +112,12 @@ TEST_F(PdfBinding, DocumentCarriesCreatorAndAuthor) {
 TEST_F(PdfBinding, ImageFailureTextAndDeleteNeverRaise) {
   LoadPdfLib(kLibrary);
   const PdfEntryPoints& api = PdfApi();
-  pdftest::TempDir dir;
+  pdftest::ScratchFolder dir;
   PdfHandle p = api.PDF_new();
   api.PDF_set_parameter(p, "errorpolicy", "return");
-  PdfBeginDocument(p, dir.Path("out.pdf"), nullptr);
+  PdfBeginDocument(p, dir.File("out.pdf"), nullptr);
   api.PDF_begin_page_ext(p, 595, 842, nullptr);
-  const std::string missing = dir.Path("缺少.jpg");
+  const std::string missing = dir.File("缺少.jpg");
   try {
     PdfLoadImage(p, "JPEG", missing, nullptr);
     FAIL() << "no error";

@@ -16,67 +16,6 @@
 
 namespace pdftest {
 
-TempDir::TempDir() {
-  std::string pattern = std::filesystem::temp_directory_path().string() + "/pixdoc-pdf-XXXXXX";
-  if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
-  path_ = pattern;
-}
-
-TempDir::~TempDir() {
-  std::error_code ignored;
-  std::filesystem::remove_all(path_, ignored);
-}
-
-bool HaveTool(const std::string& name) {
-  const char* path = std::getenv("PATH");
-  std::stringstream dirs(path ? path : "/usr/bin:/bin");
-  std::string dir;
-  while (std::getline(dirs, dir, ':')) {
-    if (!dir.empty() && access((dir + "/" + name).c_str(), X_OK) == 0) return true;
-  }
-  return false;
-}
-
-ToolResult RunTool(const std::vector<std::string>& argv) {
-  ToolResult result;
-  int fds[2];
-  if (pipe(fds) != 0) return result;
-  const pid_t pid = fork();
-  if (pid == 0) {
-    dup2(fds[1], 1);
-    const int null = open("/dev/null", O_WRONLY);
-    dup2(null, 2);
-    close(fds[0]);
-    close(fds[1]);
-    std::vector<char*> args;
-    for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-    args.push_back(nullptr);
-    execvp(args[0], args.data());
-    _exit(127);
-  }
-  close(fds[1]);
-  char buffer[65536];
-  ssize_t n = 0;
-  while ((n = read(fds[0], buffer, sizeof buffer)) > 0) result.out.append(buffer, size_t(n));
-  close(fds[0]);
-  int status = 0;
-  waitpid(pid, &status, 0);
-  result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  return result;
-}
-
-std::string ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
-void WriteFile(const std::string& path, const std::string& bytes) {
-  std::ofstream out(path, std::ios::binary);
-  out << bytes;
-}
-
 Raster GreyPattern(int width, int height) {
   Raster r{width, height, 1, {}};
   r.data.resize(size_t(width) * height);
@@ -171,74 +110,14 @@ void WritePnm(const std::string& path, const Raster& r) {
   WriteFile(path, out);
 }
 
-void WriteTiff(const std::string& path, const Raster& r, int photometric, int compression,
-               int rowsPerStrip, int dpi, int bitsPerSample, bool lsbFirst) {
-  TIFF* t = TIFFOpen(path.c_str(), "w");
-  if (t == nullptr) throw std::runtime_error("cannot write " + path);
-  const bool bilevel = photometric <= 1 && bitsPerSample == 0 && r.channels == 1 &&
-                       (compression == COMPRESSION_CCITTFAX4 || compression == COMPRESSION_CCITTFAX3);
-  const int bps = bilevel ? 1 : (bitsPerSample ? bitsPerSample : 8);
-  TIFFSetField(t, TIFFTAG_IMAGEWIDTH, r.width);
-  TIFFSetField(t, TIFFTAG_IMAGELENGTH, r.height);
-  TIFFSetField(t, TIFFTAG_BITSPERSAMPLE, bps);
-  TIFFSetField(t, TIFFTAG_SAMPLESPERPIXEL, photometric == 2 ? 3 : (photometric >= 4 ? 4 : 1));
-  TIFFSetField(t, TIFFTAG_PHOTOMETRIC, photometric == 0   ? PHOTOMETRIC_MINISWHITE
-                                       : photometric == 1 ? PHOTOMETRIC_MINISBLACK
-                                       : photometric == 2 ? PHOTOMETRIC_RGB
-                                       : photometric == 3 ? PHOTOMETRIC_PALETTE
-                                       : photometric == 4 ? PHOTOMETRIC_SEPARATED
-                                                          : PHOTOMETRIC_RGB);
-  if (photometric == 5) {
-    const uint16_t alpha[1] = {EXTRASAMPLE_UNASSALPHA};
-    TIFFSetField(t, TIFFTAG_EXTRASAMPLES, 1, alpha);
-  }
-  TIFFSetField(t, TIFFTAG_COMPRESSION, compression);
-  TIFFSetField(t, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
-  if (lsbFirst) TIFFSetField(t, TIFFTAG_FILLORDER, FILLORDER_LSB2MSB);
-  TIFFSetField(t, TIFFTAG_ROWSPERSTRIP, rowsPerStrip > 0 ? rowsPerStrip : r.height);
-  TIFFSetField(t, TIFFTAG_XRESOLUTION, static_cast<float>(dpi));
-  TIFFSetField(t, TIFFTAG_YRESOLUTION, static_cast<float>(dpi));
-  TIFFSetField(t, TIFFTAG_RESOLUTIONUNIT, RESUNIT_INCH);
-  std::vector<uint16_t> map(256 * 3);
-  if (photometric == 3) {
-    for (int i = 0; i < 256; ++i) {
-      map[size_t(i)] = static_cast<uint16_t>(i * 257);                  // red ramp
-      map[256 + size_t(i)] = static_cast<uint16_t>((255 - i) * 257);    // green falls
-      map[512 + size_t(i)] = static_cast<uint16_t>(((i * 7) % 256) * 257);
-    }
-    TIFFSetField(t, TIFFTAG_COLORMAP, map.data(), map.data() + 256, map.data() + 512);
-  }
-  const size_t rowBytes = bilevel ? size_t(r.width + 7) / 8 : size_t(r.width) * r.channels * bps / 8;
-  std::vector<uint8_t> row(rowBytes);
-  for (int y = 0; y < r.height; ++y) {
-    std::fill(row.begin(), row.end(), 0);
-    for (int x = 0; x < r.width; ++x) {
-      if (bilevel) {
-        const bool black = r.At(x, y, 0) < 128;
-        const bool bit = photometric == 0 ? black : !black;
-        if (bit) row[size_t(x) / 8] |= static_cast<uint8_t>(0x80 >> (x % 8));
-      } else if (bps == 16) {
-        const uint16_t v = static_cast<uint16_t>(r.At(x, y, 0) * 257);
-        std::memcpy(&row[size_t(x) * 2], &v, 2);
-      } else {
-        for (int c = 0; c < r.channels; ++c) row[size_t(x) * r.channels + c] = r.At(x, y, c);
-      }
-    }
-    TIFFWriteScanline(t, row.data(), static_cast<uint32_t>(y), 0);
-  }
-  TIFFClose(t);
-}
-
 std::string G4Data(const Raster& bilevel) {
-  char name[] = "/tmp/pixdoc-g4-XXXXXX";
-  const int fd = mkstemp(name);
-  close(fd);
-  WriteTiff(name, bilevel, 0, COMPRESSION_CCITTFAX4, 0, 300);
-  TIFF* t = TIFFOpen(name, "r");
+  const ScratchFolder scratch;
+  const std::string name = scratch.File("g4.tif");
+  WriteTiff(name, {RasterPage(bilevel, COMPRESSION_CCITTFAX4, 300)});
+  TIFF* t = TIFFOpen(name.c_str(), "r");
   std::string data(static_cast<size_t>(TIFFRawStripSize(t, 0)), '\0');
   TIFFReadRawStrip(t, 0, data.data(), static_cast<tmsize_t>(data.size()));
   TIFFClose(t);
-  unlink(name);
   return data;
 }
 

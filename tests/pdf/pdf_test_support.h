@@ -1,45 +1,29 @@
-// Fixtures and outside-tool helpers for the PDF tests. Fixture images are
-// made here from generated pixels, the same on every machine.
+// Fixtures of the PDF tests over the shared helpers of tests/support: images
+// made from generated pixels, the same on every machine, and renderings.
 #pragma once
 
 #include <cstdint>
 #include <string>
 #include <vector>
 
+#include "file_contents.h"
+#include "outside_tools.h"
+#include "scratch_folder.h"
+#include "tiff_writer.h"
+
 namespace pdftest {
 
-// A folder that is removed with everything in it.
-class TempDir {
- public:
-  TempDir();
-  ~TempDir();
-  TempDir(const TempDir&) = delete;
-  TempDir& operator=(const TempDir&) = delete;
-  std::string Path(const std::string& name) const { return path_ + "/" + name; }
-
- private:
-  std::string path_;
-};
-
-// Pixels, top row first, `channels` bytes per pixel (1 grey, 3 RGB, 4 CMYK).
-struct Raster {
-  int width = 0, height = 0, channels = 0;
-  std::vector<uint8_t> data;
-  uint8_t At(int x, int y, int c) const {
-    return data[(size_t(y) * width + x) * channels + c];
-  }
-};
-
-// Outside programs, started with an argument vector.
-bool HaveTool(const std::string& name);
-struct ToolResult {
-  int status = -1;
-  std::string out;
-};
-ToolResult RunTool(const std::vector<std::string>& argv);
-
-std::string ReadFile(const std::string& path);
-void WriteFile(const std::string& path, const std::string& bytes);
+using pixdoc::testing::HaveTool;
+using pixdoc::testing::RasterPage;
+using pixdoc::testing::ReadFile;
+using pixdoc::testing::RunTool;
+using pixdoc::testing::ScratchFolder;
+using pixdoc::testing::ToolResult;
+using pixdoc::testing::TiffPage;
+using pixdoc::testing::WriteFile;
+using pixdoc::testing::WriteTiff;
+// Pixels, top row first (see tiff_writer.h).
+using pixdoc::testing::Raster;
 
 // Patterns of pixels for fixtures.
 Raster GreyPattern(int width, int height);
@@ -50,11 +34,6 @@ Raster BilevelPattern(int width, int height);  // 0 = black, 255 = white
 // Fixture files.
 void WriteJpeg(const std::string& path, const Raster& r, bool progressive, int dpi);
 void WritePnm(const std::string& path, const Raster& r);
-// photometric: 0 min-is-white, 1 min-is-black, 2 RGB, 3 palette (grey
-// levels of r), 4 CMYK (r has 4 channels), 5 RGB with an alpha channel
-// (r has 4 channels). compression: libtiff code. rowsPerStrip 0: one strip.
-void WriteTiff(const std::string& path, const Raster& r, int photometric, int compression,
-               int rowsPerStrip, int dpi, int bitsPerSample = 0, bool lsbFirst = false);
 // Group 4 data of a bilevel raster (1 = black), one strip, from libtiff.
 std::string G4Data(const Raster& bilevel);
 // A JBIG2 file holding one page with one MMR generic region; `randomAccess`

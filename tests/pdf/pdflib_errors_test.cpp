@@ -15,7 +15,7 @@ namespace {
 class PdflibErrors : public ::testing::Test {
  protected:
   void SetUp() override {
-    WriteJpeg(dir_.Path("good.jpg"), RgbPattern(64, 48), false, 96);
+    WriteJpeg(dir_.File("good.jpg"), RgbPattern(64, 48), false, 96);
     p_ = PDF_new();
     ASSERT_NE(p_, nullptr);
     ASSERT_EQ(PDF_set_parameter(p_, "errorpolicy", "return"), 0);
@@ -23,21 +23,21 @@ class PdflibErrors : public ::testing::Test {
   void TearDown() override { PDF_delete(p_); }
 
   void Begin() {
-    ASSERT_NE(PDF_begin_document(p_, dir_.Path("out.pdf").c_str(), 0, nullptr), -1)
+    ASSERT_NE(PDF_begin_document(p_, dir_.File("out.pdf").c_str(), 0, nullptr), -1)
         << PDF_get_errmsg(p_);
     ASSERT_EQ(PDF_begin_page_ext(p_, 595, 842, nullptr), 0);
   }
   // Places the good image and ends the document; true when the file is written.
   bool Finish() {
-    const int image = PDF_load_image(p_, "JPEG", dir_.Path("good.jpg").c_str(), 0, nullptr);
+    const int image = PDF_load_image(p_, "JPEG", dir_.File("good.jpg").c_str(), 0, nullptr);
     PDF_fit_image(p_, image, 0, 0, "adjustpage dpi=96 fitmethod=meet");
     PDF_close_image(p_, image);
     PDF_end_page_ext(p_, nullptr);
     return PDF_end_document(p_, nullptr) != -1;
   }
-  bool OutputExists() const { return std::filesystem::exists(dir_.Path("out.pdf")); }
+  bool OutputExists() const { return std::filesystem::exists(dir_.File("out.pdf")); }
 
-  TempDir dir_;
+  ScratchFolder dir_;
   PDF* p_ = nullptr;
 };
 
@@ -67,11 +67,11 @@ TEST_F(PdflibErrors, BadImagesFailWithReasonAndTheDocumentWithThem) {
       {"unknown image type", "GIF", "good.jpg", "", "Unknown image type"},
   };
   for (const BadImage& c : cases) {
-    if (!c.bytes.empty() || c.name == "empty.jpg") WriteFile(dir_.Path(c.name), c.bytes);
-    const std::string path = dir_.Path(c.name);
+    if (!c.bytes.empty() || c.name == "empty.jpg") WriteFile(dir_.File(c.name), c.bytes);
+    const std::string path = dir_.File(c.name);
     PDF* p = PDF_new();
     PDF_set_parameter(p, "errorpolicy", "return");
-    ASSERT_NE(PDF_begin_document(p, dir_.Path("out.pdf").c_str(), 0, nullptr), -1);
+    ASSERT_NE(PDF_begin_document(p, dir_.File("out.pdf").c_str(), 0, nullptr), -1);
     PDF_begin_page_ext(p, 595, 842, nullptr);
     EXPECT_EQ(PDF_load_image(p, c.type, path.c_str(), 0, nullptr), -1) << c.what;
     const std::string message = PDF_get_errmsg(p);
@@ -81,7 +81,7 @@ TEST_F(PdflibErrors, BadImagesFailWithReasonAndTheDocumentWithThem) {
     }
     // The page the image was meant for would be missing: the document
     // cannot be finished, and says why.
-    const int image = PDF_load_image(p, "JPEG", dir_.Path("good.jpg").c_str(), 0, nullptr);
+    const int image = PDF_load_image(p, "JPEG", dir_.File("good.jpg").c_str(), 0, nullptr);
     EXPECT_EQ(image, -1) << c.what;
     PDF_end_page_ext(p, nullptr);
     EXPECT_EQ(PDF_end_document(p, nullptr), -1) << c.what;
@@ -93,7 +93,7 @@ TEST_F(PdflibErrors, BadImagesFailWithReasonAndTheDocumentWithThem) {
 }
 
 TEST_F(PdflibErrors, DocumentThatCannotBeCreated) {
-  const std::string path = dir_.Path("no/such/folder/out.pdf");
+  const std::string path = dir_.File("no/such/folder/out.pdf");
   EXPECT_EQ(PDF_begin_document(p_, path.c_str(), 0, nullptr), -1);
   const std::string message = PDF_get_errmsg(p_);
   EXPECT_NE(message.find(path), std::string::npos) << message;
@@ -158,7 +158,7 @@ TEST_F(PdflibErrors, UnknownParametersValuesAndOptionsAreNamed) {
   for (const Case& c : cases) {
     PDF* p = PDF_new();
     PDF_set_parameter(p, "errorpolicy", "return");
-    ASSERT_NE(PDF_begin_document(p, dir_.Path("case.pdf").c_str(), 0, nullptr), -1);
+    ASSERT_NE(PDF_begin_document(p, dir_.File("case.pdf").c_str(), 0, nullptr), -1);
     PDF_begin_page_ext(p, 595, 842, nullptr);
     EXPECT_EQ(c.call(p), -1) << c.what;
     EXPECT_NE(std::string(PDF_get_errmsg(p)).find(c.message), std::string::npos)
@@ -171,7 +171,7 @@ TEST_F(PdflibErrors, IgnoredFailureSpoilsTheDocument) {
   // A mistyped fit option is an error, and a document with a failure its
   // caller did not check is not finished as if it were whole.
   Begin();
-  const int image = PDF_load_image(p_, "JPEG", dir_.Path("good.jpg").c_str(), 0, nullptr);
+  const int image = PDF_load_image(p_, "JPEG", dir_.File("good.jpg").c_str(), 0, nullptr);
   ASSERT_NE(image, -1);
   EXPECT_EQ(PDF_fit_image(p_, image, 0, 0, "adjustpage dpi=96 fitmethod=meet scale=2"), -1);
   EXPECT_NE(std::string(PDF_get_errmsg(p_)).find("Unknown option 'scale'"), std::string::npos);
@@ -186,7 +186,7 @@ TEST_F(PdflibErrors, StaleImageHandleAndMisplacedCalls) {
   EXPECT_EQ(PDF_begin_page_ext(p_, 595, 842, nullptr), -1);  // no document
   EXPECT_NE(std::string(PDF_get_errmsg(p_)).find("No document"), std::string::npos);
   Begin();
-  const int image = PDF_load_image(p_, "JPEG", dir_.Path("good.jpg").c_str(), 0, nullptr);
+  const int image = PDF_load_image(p_, "JPEG", dir_.File("good.jpg").c_str(), 0, nullptr);
   ASSERT_NE(image, -1);
   ASSERT_EQ(PDF_close_image(p_, image), 0);
   EXPECT_EQ(PDF_fit_image(p_, image, 0, 0, "adjustpage"), -1);
@@ -202,7 +202,7 @@ TEST_F(PdflibErrors, FullDiskIsReportedAndDevicesAreNotRemoved) {
   if (!std::filesystem::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
   ASSERT_NE(PDF_begin_document(p_, "/dev/full", 0, nullptr), -1) << PDF_get_errmsg(p_);
   PDF_begin_page_ext(p_, 595, 842, nullptr);
-  const int image = PDF_load_image(p_, "JPEG", dir_.Path("good.jpg").c_str(), 0, nullptr);
+  const int image = PDF_load_image(p_, "JPEG", dir_.File("good.jpg").c_str(), 0, nullptr);
   PDF_fit_image(p_, image, 0, 0, "adjustpage");
   PDF_close_image(p_, image);
   PDF_end_page_ext(p_, nullptr);
@@ -218,7 +218,7 @@ TEST_F(PdflibErrors, DeletingAnOpenDocumentRemovesThePartialFile) {
   EXPECT_FALSE(OutputExists());
   auto others = [&] {
     int count = 0;
-    for (const auto& entry : std::filesystem::directory_iterator(dir_.Path(""))) {
+    for (const auto& entry : std::filesystem::directory_iterator(dir_.File(""))) {
       count += entry.path().filename() != "good.jpg";
     }
     return count;
@@ -235,17 +235,23 @@ TEST_F(PdflibErrors, DeletingAnOpenDocumentRemovesThePartialFile) {
 // that).
 TEST_F(PdflibErrors, CutAndDamagedFilesNeverCrash) {
   const Raster bilevel = BilevelPattern(120, 90);
-  WriteTiff(dir_.Path("g4.tif"), bilevel, 0, COMPRESSION_CCITTFAX4, 0, 300);
-  WriteTiff(dir_.Path("strips.tif"), bilevel, 1, COMPRESSION_CCITTFAX4, 8, 300);
-  WriteTiff(dir_.Path("lzw.tif"), RgbPattern(40, 30), 2, COMPRESSION_LZW, 4, 300);
-  WriteFile(dir_.Path("page.jb2"), Jbig2FromG4(bilevel, 300, false, true));
-  WriteFile(dir_.Path("rand.jb2"), Jbig2FromG4(bilevel, 300, true, false));
+  WriteTiff(dir_.File("g4.tif"), {RasterPage(bilevel, COMPRESSION_CCITTFAX4, 300)});
+  TiffPage strips = RasterPage(bilevel, COMPRESSION_CCITTFAX4, 300);
+  strips.photometric = PHOTOMETRIC_MINISBLACK;
+  strips.rowsPerStrip = 8;
+  WriteTiff(dir_.File("strips.tif"), {strips});
+  const Raster rgb = RgbPattern(40, 30);
+  TiffPage lzw = RasterPage(rgb, COMPRESSION_LZW, 300);
+  lzw.rowsPerStrip = 4;
+  WriteTiff(dir_.File("lzw.tif"), {lzw});
+  WriteFile(dir_.File("page.jb2"), Jbig2FromG4(bilevel, 300, false, true));
+  WriteFile(dir_.File("rand.jb2"), Jbig2FromG4(bilevel, 300, true, false));
   const std::pair<const char*, const char*> files[] = {
       {"JPEG", "good.jpg"}, {"TIFF", "g4.tif"},    {"TIFF", "strips.tif"},
       {"TIFF", "lzw.tif"},  {"JBIG2", "page.jb2"}, {"JBIG2", "rand.jb2"}};
   int refused = 0;
   for (const auto& [type, name] : files) {
-    const std::string whole = ReadFile(dir_.Path(name));
+    const std::string whole = ReadFile(dir_.File(name));
     ASSERT_FALSE(whole.empty()) << name;
     for (int variant = 0; variant < 60; ++variant) {
       std::string bytes = whole;
@@ -258,11 +264,11 @@ TEST_F(PdflibErrors, CutAndDamagedFilesNeverCrash) {
           bytes[at] = static_cast<char>(bytes[at] ^ (0x5A + variant));
         }
       }
-      const std::string path = dir_.Path("damaged");
+      const std::string path = dir_.File("damaged");
       WriteFile(path, bytes);
       PDF* p = PDF_new();
       PDF_set_parameter(p, "errorpolicy", "return");
-      ASSERT_NE(PDF_begin_document(p, dir_.Path("d.pdf").c_str(), 0, nullptr), -1);
+      ASSERT_NE(PDF_begin_document(p, dir_.File("d.pdf").c_str(), 0, nullptr), -1);
       PDF_begin_page_ext(p, 100, 100, nullptr);
       const int image = PDF_load_image(p, type, path.c_str(), 0, nullptr);
       if (image == -1) {
@@ -282,20 +288,23 @@ TEST_F(PdflibErrors, CutAndDamagedFilesNeverCrash) {
 
 // Two runs with the deterministic switch give the same bytes.
 TEST(PdflibDeterministic, SameInputSameBytes) {
-  TempDir dir;
-  WriteJpeg(dir.Path("a.jpg"), RgbPattern(50, 40), false, 72);
-  WriteTiff(dir.Path("b.tif"), BilevelPattern(90, 70), 0, COMPRESSION_CCITTFAX4, 10, 300);
+  ScratchFolder dir;
+  WriteJpeg(dir.File("a.jpg"), RgbPattern(50, 40), false, 72);
+  const Raster bilevel = BilevelPattern(90, 70);
+  TiffPage strips = RasterPage(bilevel, COMPRESSION_CCITTFAX4, 300);
+  strips.rowsPerStrip = 10;
+  WriteTiff(dir.File("b.tif"), {strips});
   auto make = [&](const std::string& name) {
     PDF* p = PDF_new();
     PDF_set_parameter(p, "errorpolicy", "return");
     PDF_set_parameter(p, "deterministic", "true");
     PDF_set_info(p, "Creator", "pdflib_errors_test");
     PDF_set_info(p, "Author", "禾木科技");
-    PDF_begin_document(p, dir.Path(name).c_str(), 0, nullptr);
+    PDF_begin_document(p, dir.File(name).c_str(), 0, nullptr);
     for (const char* file : {"a.jpg", "b.tif"}) {
       PDF_begin_page_ext(p, 595, 842, nullptr);
       const int image = PDF_load_image(p, file[0] == 'a' ? "JPEG" : "TIFF",
-                                       dir.Path(file).c_str(), 0, nullptr);
+                                       dir.File(file).c_str(), 0, nullptr);
       PDF_fit_image(p, image, 0, 0, "adjustpage dpi=300 fitmethod=meet");
       PDF_close_image(p, image);
       PDF_end_page_ext(p, nullptr);
@@ -306,9 +315,9 @@ TEST(PdflibDeterministic, SameInputSameBytes) {
   };
   ASSERT_NE(make("one.pdf"), -1);
   ASSERT_NE(make("two.pdf"), -1);
-  const std::string one = ReadFile(dir.Path("one.pdf"));
+  const std::string one = ReadFile(dir.File("one.pdf"));
   EXPECT_GT(one.size(), 500u);
-  EXPECT_TRUE(one == ReadFile(dir.Path("two.pdf")));
+  EXPECT_TRUE(one == ReadFile(dir.File("two.pdf")));
   EXPECT_EQ(one.find("CreationDate"), std::string::npos);
 }
 

@@ -100,6 +100,18 @@ std::string WithJp2Resolution(const std::string& jp2, int dpi) {
   return out;
 }
 
+// The colour map of the palette fixture: a red ramp, green falling, blue
+// stepping by 7; Palette() gives the colours it turns grey levels into.
+std::vector<uint16_t> PaletteMap() {
+  std::vector<uint16_t> map(256 * 3);
+  for (int i = 0; i < 256; ++i) {
+    map[size_t(i)] = static_cast<uint16_t>(i * 257);
+    map[256 + size_t(i)] = static_cast<uint16_t>((255 - i) * 257);
+    map[512 + size_t(i)] = static_cast<uint16_t>(((i * 7) % 256) * 257);
+  }
+  return map;
+}
+
 Raster Palette(const Raster& grey) {
   Raster out{grey.width, grey.height, 3, {}};
   for (uint8_t v : grey.data) {
@@ -186,43 +198,65 @@ std::string Compare(const Raster& got, const PageCase& page, bool blendedEdges =
 class PdflibImages : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    dir_ = std::make_unique<TempDir>();
+    dir_ = std::make_unique<ScratchFolder>();
     haveOpj_ = HaveTool("opj_compress");
     const Raster grey = GreyPattern(210, 150);
     const Raster rgb = RgbPattern(240, 160);
     const Raster bilevel = BilevelPattern(333, 250);
     const Raster bilevelRgb = ToRgb(bilevel);
 
-    WriteJpeg(dir_->Path("grey.jpg"), grey, false, 150);
-    WriteJpeg(dir_->Path("rgb.jpg"), rgb, true, 150);
-    WriteJpeg(dir_->Path("cmyk.jpg"), CmykPatches(250, 60), false, 150);
-    WriteTiff(dir_->Path("g4white.tif"), bilevel, 0, COMPRESSION_CCITTFAX4, 0, 200);
-    WriteTiff(dir_->Path("g4black.tif"), bilevel, 1, COMPRESSION_CCITTFAX4, 0, 200);
-    WriteTiff(dir_->Path("g4lsb.tif"), bilevel, 0, COMPRESSION_CCITTFAX4, 0, 200, 0, true);
-    WriteTiff(dir_->Path("g4strips.tif"), bilevel, 0, COMPRESSION_CCITTFAX4, 16, 200);
-    WriteTiff(dir_->Path("g3.tif"), bilevel, 0, COMPRESSION_CCITTFAX3, 0, 200);
-    WriteTiff(dir_->Path("lzw.tif"), rgb, 2, COMPRESSION_LZW, 0, 200);
-    WriteTiff(dir_->Path("grey16.tif"), grey, 1, COMPRESSION_ADOBE_DEFLATE, 0, 200, 16);
-    WriteTiff(dir_->Path("cmyk.tif"), CmykPatches(250, 60), 4, COMPRESSION_LZW, 0, 200);
+    WriteJpeg(dir_->File("grey.jpg"), grey, false, 150);
+    WriteJpeg(dir_->File("rgb.jpg"), rgb, true, 150);
+    WriteJpeg(dir_->File("cmyk.jpg"), CmykPatches(250, 60), false, 150);
+    const TiffPage g4 = RasterPage(bilevel, COMPRESSION_CCITTFAX4, 200);
+    WriteTiff(dir_->File("g4white.tif"), {g4});
+    TiffPage g4black = g4;
+    g4black.photometric = PHOTOMETRIC_MINISBLACK;
+    WriteTiff(dir_->File("g4black.tif"), {g4black});
+    TiffPage g4lsb = g4;
+    g4lsb.lsbFirst = true;
+    WriteTiff(dir_->File("g4lsb.tif"), {g4lsb});
+    TiffPage g4strips = g4;
+    g4strips.rowsPerStrip = 16;
+    WriteTiff(dir_->File("g4strips.tif"), {g4strips});
+    // Min-is-black in strips has no pass-through: libtiff decodes it and the
+    // library codes it again, which must keep black black.
+    TiffPage g4blackStrips = g4black;
+    g4blackStrips.rowsPerStrip = 16;
+    WriteTiff(dir_->File("g4blackstrips.tif"), {g4blackStrips});
+    WriteTiff(dir_->File("g3.tif"), {RasterPage(bilevel, COMPRESSION_CCITTFAX3, 200)});
+    WriteTiff(dir_->File("lzw.tif"), {RasterPage(rgb, COMPRESSION_LZW, 200)});
+    TiffPage grey16 = RasterPage(grey, COMPRESSION_ADOBE_DEFLATE, 200);
+    grey16.bitsPerSample = 16;
+    WriteTiff(dir_->File("grey16.tif"), {grey16});
+    const Raster cmyk = CmykPatches(250, 60);
+    WriteTiff(dir_->File("cmyk.tif"), {RasterPage(cmyk, COMPRESSION_LZW, 200)});
     Raster rgba{rgb.width, rgb.height, 4, {}};
     for (size_t i = 0; i < size_t(rgb.width) * rgb.height; ++i) {
       rgba.data.insert(rgba.data.end(), {rgb.data[i * 3], rgb.data[i * 3 + 1], rgb.data[i * 3 + 2],
                                          static_cast<uint8_t>(i % 256)});
     }
-    WriteTiff(dir_->Path("rgba.tif"), rgba, 5, COMPRESSION_ADOBE_DEFLATE, 0, 200);
-    WriteTiff(dir_->Path("palette.tif"), grey, 3, COMPRESSION_PACKBITS, 7, 200);
-    WriteFile(dir_->Path("seq.jb2"), Jbig2FromG4(bilevel, 300, false, true));
-    WriteFile(dir_->Path("rand.jb2"), Jbig2FromG4(bilevel, 300, true, false));
-    WriteFile(dir_->Path("open.jb2"), Jbig2FromG4(bilevel, 300, false, false, true));
+    TiffPage rgbaPage = RasterPage(rgba, COMPRESSION_ADOBE_DEFLATE, 200);
+    rgbaPage.alpha = true;
+    WriteTiff(dir_->File("rgba.tif"), {rgbaPage});
+    TiffPage palette = RasterPage(grey, COMPRESSION_PACKBITS, 200);
+    palette.palette = true;
+    palette.rowsPerStrip = 7;
+    palette.colourMap = PaletteMap();
+    WriteTiff(dir_->File("palette.tif"), {palette});
+    WriteFile(dir_->File("seq.jb2"), Jbig2FromG4(bilevel, 300, false, true));
+    WriteFile(dir_->File("rand.jb2"), Jbig2FromG4(bilevel, 300, true, false));
+    WriteFile(dir_->File("open.jb2"), Jbig2FromG4(bilevel, 300, false, false, true));
 
     pages_ = {
-        {"JPEG grey", "JPEG", "grey.jpg", DecodeJpeg(dir_->Path("grey.jpg")), Check::kNear, true, "jpeg", 150, true},
-        {"JPEG RGB progressive", "JPEG", "rgb.jpg", DecodeJpeg(dir_->Path("rgb.jpg")), Check::kNear, true, "jpeg", 150, true},
+        {"JPEG grey", "JPEG", "grey.jpg", DecodeJpeg(dir_->File("grey.jpg")), Check::kNear, true, "jpeg", 150, true},
+        {"JPEG RGB progressive", "JPEG", "rgb.jpg", DecodeJpeg(dir_->File("rgb.jpg")), Check::kNear, true, "jpeg", 150, true},
         {"JPEG CMYK Adobe", "JPEG", "cmyk.jpg", Raster{250, 60, 3, {}}, Check::kCmykInks, true, "jpeg", 0, true},
         {"G4 min-is-white", "TIFF", "g4white.tif", bilevelRgb, Check::kExact, true, "ccitt", 200},
         {"G4 min-is-black", "TIFF", "g4black.tif", bilevelRgb, Check::kExact, true, "ccitt", 200},
         {"G4 least significant bit first", "TIFF", "g4lsb.tif", bilevelRgb, Check::kExact, true, "ccitt", 200},
         {"G4 in strips", "TIFF", "g4strips.tif", bilevelRgb, Check::kExact, true, "ccitt", 200},
+        {"G4 min-is-black in strips", "TIFF", "g4blackstrips.tif", bilevelRgb, Check::kExact, true, "ccitt", 200},
         {"G3", "TIFF", "g3.tif", bilevelRgb, Check::kExact, true, "ccitt", 200},
         {"LZW RGB", "TIFF", "lzw.tif", rgb, Check::kExact, true, "image", 200},
         {"16-bit grey", "TIFF", "grey16.tif", ToRgb(grey), Check::kExact, true, "image", 200},
@@ -234,17 +268,17 @@ class PdflibImages : public ::testing::Test {
         {"JBIG2 region of open length", "JBIG2", "open.jb2", bilevelRgb, Check::kExact, false, "jbig2", 300},
     };
     if (haveOpj_) {
-      WritePnm(dir_->Path("rgb.ppm"), rgb);
-      RunTool({"opj_compress", "-i", dir_->Path("rgb.ppm"), "-o", dir_->Path("rgb.jp2")});
-      RunTool({"opj_compress", "-i", dir_->Path("rgb.ppm"), "-o", dir_->Path("rgb.j2k")});
-      WriteFile(dir_->Path("res.jp2"), WithJp2Resolution(ReadFile(dir_->Path("rgb.jp2")), 150));
+      WritePnm(dir_->File("rgb.ppm"), rgb);
+      RunTool({"opj_compress", "-i", dir_->File("rgb.ppm"), "-o", dir_->File("rgb.jp2")});
+      RunTool({"opj_compress", "-i", dir_->File("rgb.ppm"), "-o", dir_->File("rgb.j2k")});
+      WriteFile(dir_->File("res.jp2"), WithJp2Resolution(ReadFile(dir_->File("rgb.jp2")), 150));
       pages_.push_back({"JP2", "JPEG2000", "rgb.jp2", rgb, Check::kExact, true, "jpx", 0, true});
       pages_.push_back({"JP2 with resolution", "JPEG2000", "res.jp2", rgb, Check::kExact, true, "jpx", 150, true});
       pages_.push_back({"J2K codestream", "JPEG2000", "rgb.j2k", rgb, Check::kExact, true, "jpx", 0, true});
     }
     // The document rendered 1:1 (dpi=72), and one at each file's resolution.
-    pdf_ = dir_->Path("all.pdf");
-    ownDpiPdf_ = dir_->Path("own.pdf");
+    pdf_ = dir_->File("all.pdf");
+    ownDpiPdf_ = dir_->File("own.pdf");
     error_ = MakeDocument(pdf_, "adjustpage dpi=72 fitmethod=meet");
     if (error_.empty()) error_ = MakeDocument(ownDpiPdf_, "adjustpage fitmethod=meet");
   }
@@ -257,7 +291,7 @@ class PdflibImages : public ::testing::Test {
     for (const PageCase& page : pages_) {
       if (!error.empty()) break;
       PDF_begin_page_ext(p, 595, 842, nullptr);
-      const std::string file = "\xEF\xBB\xBF" + dir_->Path(page.file);
+      const std::string file = "\xEF\xBB\xBF" + dir_->File(page.file);
       const int image = PDF_load_image(p, page.type.c_str(), file.c_str(), 0, nullptr);
       if (image == -1) error = page.name + ": " + PDF_get_errmsg(p);
       else if (PDF_fit_image(p, image, 0, 0, fit) == -1) error = PDF_get_errmsg(p);
@@ -288,13 +322,13 @@ class PdflibImages : public ::testing::Test {
     return rows;
   }
 
-  static std::unique_ptr<TempDir> dir_;
+  static std::unique_ptr<ScratchFolder> dir_;
   static std::vector<PageCase> pages_;
   static std::string pdf_, ownDpiPdf_, error_;
   static bool haveOpj_;
 };
 
-std::unique_ptr<TempDir> PdflibImages::dir_;
+std::unique_ptr<ScratchFolder> PdflibImages::dir_;
 std::vector<PageCase> PdflibImages::pages_;
 std::string PdflibImages::pdf_, PdflibImages::ownDpiPdf_, PdflibImages::error_;
 bool PdflibImages::haveOpj_ = false;
@@ -302,7 +336,7 @@ bool PdflibImages::haveOpj_ = false;
 TEST_F(PdflibImages, DocumentIsWrittenAndPassesQpdf) {
   ASSERT_EQ(error_, "");
   if (!haveOpj_) std::cout << "note: opj_compress missing, JPEG 2000 pages left out\n";
-  if (!HaveTool("qpdf")) GTEST_SKIP() << "qpdf not installed";
+  PIXDOC_REQUIRE_TOOLS("qpdf");
   for (const std::string& pdf : {pdf_, ownDpiPdf_}) {
     const ToolResult check = RunTool({"qpdf", "--check", pdf});
     EXPECT_EQ(check.status, 0) << check.out;
@@ -312,7 +346,7 @@ TEST_F(PdflibImages, DocumentIsWrittenAndPassesQpdf) {
 
 TEST_F(PdflibImages, EncodingsSizesAndResolutionsAsLoaded) {
   ASSERT_EQ(error_, "");
-  if (!HaveTool("pdfimages")) GTEST_SKIP() << "pdfimages not installed";
+  PIXDOC_REQUIRE_TOOLS("pdfimages");
   const auto rows = ImageList(pdf_);
   const auto own = ImageList(ownDpiPdf_);
   ASSERT_EQ(rows.size(), pages_.size());
@@ -331,7 +365,7 @@ TEST_F(PdflibImages, EncodingsSizesAndResolutionsAsLoaded) {
 
 TEST_F(PdflibImages, MupdfRendersTheSourcePixels) {
   ASSERT_EQ(error_, "");
-  if (!HaveTool("mutool")) GTEST_SKIP() << "mutool not installed";
+  PIXDOC_REQUIRE_TOOLS("mutool");
   for (size_t i = 0; i < pages_.size(); ++i) {
     const Raster got = RenderMupdf(pdf_, int(i) + 1, 72);
     EXPECT_EQ(Compare(got, pages_[i]), "") << pages_[i].name;
@@ -340,7 +374,7 @@ TEST_F(PdflibImages, MupdfRendersTheSourcePixels) {
 
 TEST_F(PdflibImages, PopplerRendersTheSourcePixels) {
   ASSERT_EQ(error_, "");
-  if (!HaveTool("pdftoppm")) GTEST_SKIP() << "pdftoppm not installed";
+  PIXDOC_REQUIRE_TOOLS("pdftoppm");
   for (size_t i = 0; i < pages_.size(); ++i) {
     if (!pages_[i].poppler) continue;
     const Raster got = RenderPoppler(pdf_, int(i) + 1, 72);
@@ -350,8 +384,8 @@ TEST_F(PdflibImages, PopplerRendersTheSourcePixels) {
 
 TEST_F(PdflibImages, JpegAndJpeg2000AreExtractedByteForByte) {
   ASSERT_EQ(error_, "");
-  if (!HaveTool("pdfimages")) GTEST_SKIP() << "pdfimages not installed";
-  const std::string prefix = dir_->Path("x");
+  PIXDOC_REQUIRE_TOOLS("pdfimages");
+  const std::string prefix = dir_->File("x");
   ASSERT_EQ(RunTool({"pdfimages", "-all", pdf_, prefix}).status, 0);
   for (size_t i = 0; i < pages_.size(); ++i) {
     if (!pages_[i].passthrough) continue;
@@ -360,21 +394,21 @@ TEST_F(PdflibImages, JpegAndJpeg2000AreExtractedByteForByte) {
     const std::string extension = pages_[i].encoding == "jpeg" ? ".jpg" : ".jp2";
     const std::string extracted = ReadFile(prefix + number + extension);
     EXPECT_FALSE(extracted.empty()) << pages_[i].name;
-    EXPECT_TRUE(extracted == ReadFile(dir_->Path(pages_[i].file))) << pages_[i].name;
+    EXPECT_TRUE(extracted == ReadFile(dir_->File(pages_[i].file))) << pages_[i].name;
   }
 }
 
 TEST_F(PdflibImages, Jbig2PageCarriesGlobalsAndJbig2decAgrees) {
   ASSERT_EQ(error_, "");
-  if (!HaveTool("qpdf")) GTEST_SKIP() << "qpdf not installed";
+  PIXDOC_REQUIRE_TOOLS("qpdf");
   // The sequential file had a page-0 segment: it must sit in JBIG2Globals.
   const std::string json = RunTool({"qpdf", "--json", "--json-key=qpdf", pdf_}).out;
   EXPECT_NE(json.find("/JBIG2Globals"), std::string::npos);
-  if (!HaveTool("jbig2dec")) GTEST_SKIP() << "jbig2dec not installed";
+  PIXDOC_REQUIRE_TOOLS("jbig2dec");
   // The fixture itself is sound JBIG2 (so the renders above judge us).
   for (const char* name : {"seq.jb2", "rand.jb2", "open.jb2"}) {
-    const std::string out = dir_->Path(std::string(name) + ".pbm");
-    EXPECT_EQ(RunTool({"jbig2dec", "-o", out, dir_->Path(name)}).status, 0) << name;
+    const std::string out = dir_->File(std::string(name) + ".pbm");
+    EXPECT_EQ(RunTool({"jbig2dec", "-o", out, dir_->File(name)}).status, 0) << name;
   }
 }
 
@@ -384,8 +418,8 @@ TEST_F(PdflibImages, Jbig2PageCarriesGlobalsAndJbig2decAgrees) {
 TEST(PdflibOwnJbig2, SymbolModePageRendersAsJbig2decDecodesIt) {
   const std::string encoder = std::string(PIXDOC_BIN_DIR) + "/jbig2";
   if (access(encoder.c_str(), X_OK) != 0) GTEST_SKIP() << "jbig2 encoder not built";
-  if (!HaveTool("mutool") || !HaveTool("jbig2dec")) GTEST_SKIP() << "mutool or jbig2dec missing";
-  TempDir dir;
+  PIXDOC_REQUIRE_TOOLS("mutool", "jbig2dec");
+  ScratchFolder dir;
   // Rows of repeated marks, so that the encoder finds symbols to share.
   Raster page{600, 200, 1, std::vector<uint8_t>(600 * 200, 255)};
   for (int mark = 0; mark < 40; ++mark) {
@@ -398,26 +432,26 @@ TEST(PdflibOwnJbig2, SymbolModePageRendersAsJbig2decDecodesIt) {
       }
     }
   }
-  WritePnm(dir.Path("page.pgm"), page);
-  const ToolResult encoded = RunTool({encoder, "-s", dir.Path("page.pgm")});
+  WritePnm(dir.File("page.pgm"), page);
+  const ToolResult encoded = RunTool({encoder, "-s", dir.File("page.pgm")});
   ASSERT_EQ(encoded.status, 0);
-  WriteFile(dir.Path("page.jb2"), encoded.out);
-  ASSERT_EQ(RunTool({"jbig2dec", "-o", dir.Path("truth.pbm"), dir.Path("page.jb2")}).status, 0);
-  const Raster truth = ReadPnm(dir.Path("truth.pbm"));
+  WriteFile(dir.File("page.jb2"), encoded.out);
+  ASSERT_EQ(RunTool({"jbig2dec", "-o", dir.File("truth.pbm"), dir.File("page.jb2")}).status, 0);
+  const Raster truth = ReadPnm(dir.File("truth.pbm"));
   ASSERT_EQ(truth.width, 600);
 
   PDF* p = PDF_new();
   PDF_set_parameter(p, "errorpolicy", "return");
-  ASSERT_NE(PDF_begin_document(p, dir.Path("page.pdf").c_str(), 0, nullptr), -1);
+  ASSERT_NE(PDF_begin_document(p, dir.File("page.pdf").c_str(), 0, nullptr), -1);
   PDF_begin_page_ext(p, 595, 842, nullptr);
-  const int image = PDF_load_image(p, "JBIG2", dir.Path("page.jb2").c_str(), 0, nullptr);
+  const int image = PDF_load_image(p, "JBIG2", dir.File("page.jb2").c_str(), 0, nullptr);
   ASSERT_NE(image, -1) << PDF_get_errmsg(p);
   PDF_fit_image(p, image, 0, 0, "adjustpage dpi=72 fitmethod=meet");
   PDF_close_image(p, image);
   PDF_end_page_ext(p, nullptr);
   ASSERT_EQ(PDF_end_document(p, nullptr), 0) << PDF_get_errmsg(p);
   PDF_delete(p);
-  const Raster got = RenderMupdf(dir.Path("page.pdf"), 1, 72);
+  const Raster got = RenderMupdf(dir.File("page.pdf"), 1, 72);
   PageCase expected{"own JBIG2", "JBIG2", "page.jb2", ToRgb(truth), Check::kExact};
   EXPECT_EQ(Compare(got, expected), "");
 }
@@ -425,23 +459,23 @@ TEST(PdflibOwnJbig2, SymbolModePageRendersAsJbig2decDecodesIt) {
 // A page beyond the 14400-unit limit of readers keeps its size through a
 // user unit, and the image still fills it.
 TEST(PdflibLargePage, KeepsItsSizeThroughAUserUnit) {
-  if (!HaveTool("mutool") || !HaveTool("qpdf")) GTEST_SKIP() << "mutool or qpdf missing";
-  TempDir dir;
+  PIXDOC_REQUIRE_TOOLS("mutool", "qpdf");
+  ScratchFolder dir;
   const Raster strip = BilevelPattern(15000, 40);
-  WriteTiff(dir.Path("wide.tif"), strip, 0, COMPRESSION_CCITTFAX4, 0, 72);
+  WriteTiff(dir.File("wide.tif"), {RasterPage(strip, COMPRESSION_CCITTFAX4, 72)});
   PDF* p = PDF_new();
   PDF_set_parameter(p, "errorpolicy", "return");
-  ASSERT_NE(PDF_begin_document(p, dir.Path("wide.pdf").c_str(), 0, nullptr), -1);
+  ASSERT_NE(PDF_begin_document(p, dir.File("wide.pdf").c_str(), 0, nullptr), -1);
   PDF_begin_page_ext(p, 595, 842, nullptr);
-  const int image = PDF_load_image(p, "TIFF", dir.Path("wide.tif").c_str(), 0, nullptr);
+  const int image = PDF_load_image(p, "TIFF", dir.File("wide.tif").c_str(), 0, nullptr);
   ASSERT_NE(image, -1) << PDF_get_errmsg(p);
   EXPECT_EQ(PDF_fit_image(p, image, 0, 0, "adjustpage dpi=72 fitmethod=meet"), 0);
   PDF_close_image(p, image);
   PDF_end_page_ext(p, nullptr);
   ASSERT_EQ(PDF_end_document(p, nullptr), 0) << PDF_get_errmsg(p);
   PDF_delete(p);
-  EXPECT_EQ(RunTool({"qpdf", "--check", dir.Path("wide.pdf")}).status, 0);
-  const Raster got = RenderMupdf(dir.Path("wide.pdf"), 1, 72);
+  EXPECT_EQ(RunTool({"qpdf", "--check", dir.File("wide.pdf")}).status, 0);
+  const Raster got = RenderMupdf(dir.File("wide.pdf"), 1, 72);
   PageCase page{"wide", "TIFF", "wide.tif", ToRgb(strip), Check::kExact};
   EXPECT_EQ(Compare(got, page), "");
 }

@@ -73,10 +73,10 @@ TEST(PdflibLimits, ValuesBeyondThePdfFormatAreRefused) {
        [](PDF* p, const std::string& i) { return Fit(p, i, 0, 0, "adjustpage dpi=9600"); },
        nullptr},
   };
-  TempDir dir;
-  const std::string image = dir.Path("good.jpg");
+  ScratchFolder dir;
+  const std::string image = dir.File("good.jpg");
   WriteJpeg(image, RgbPattern(64, 48), false, 96);
-  const std::string out = dir.Path("out.pdf");
+  const std::string out = dir.File("out.pdf");
   for (const Limit& c : cases) {
     std::filesystem::remove(out);
     PDF* p = PDF_new();
@@ -105,38 +105,38 @@ TEST(PdflibLimits, ValuesBeyondThePdfFormatAreRefused) {
 }
 
 TEST(PdflibLimits, NegativeDocumentNameLengthIsRefused) {
-  TempDir dir;
-  const std::string out = dir.Path("out.pdf");
+  ScratchFolder dir;
+  const std::string out = dir.File("out.pdf");
   PDF* p = PDF_new();
   EXPECT_EQ(PDF_begin_document(p, out.c_str(), -3, nullptr), -1);
   EXPECT_NE(std::string(PDF_get_errmsg(p)).find("Length -3 of the file name is negative"),
             std::string::npos)
       << PDF_get_errmsg(p);
   PDF_delete(p);
-  EXPECT_TRUE(std::filesystem::is_empty(dir.Path("")));
+  EXPECT_TRUE(std::filesystem::is_empty(dir.File("")));
 }
 
 // A page smaller than a reader accepts still shows the image at its own
 // size: the page grows to the smallest size, the image stays as it is.
 TEST(PdflibLimits, TinyImageGetsTheSmallestPage) {
   if (!HaveTool("qpdf")) GTEST_SKIP() << "qpdf is not installed";
-  TempDir dir;
-  WriteJpeg(dir.Path("line.jpg"), RgbPattern(300, 1), false, 300);
+  ScratchFolder dir;
+  WriteJpeg(dir.File("line.jpg"), RgbPattern(300, 1), false, 300);
   PDF* p = PDF_new();
   PDF_set_parameter(p, "errorpolicy", "return");
   PDF_set_parameter(p, "deterministic", "true");
-  ASSERT_NE(PDF_begin_document(p, dir.Path("out.pdf").c_str(), 0, nullptr), -1);
+  ASSERT_NE(PDF_begin_document(p, dir.File("out.pdf").c_str(), 0, nullptr), -1);
   PDF_begin_page_ext(p, 595, 842, nullptr);
-  const int image = PDF_load_image(p, "JPEG", dir.Path("line.jpg").c_str(), 0, nullptr);
+  const int image = PDF_load_image(p, "JPEG", dir.File("line.jpg").c_str(), 0, nullptr);
   ASSERT_EQ(PDF_fit_image(p, image, 0, 0, "adjustpage dpi=300 fitmethod=meet"), 0)
       << PDF_get_errmsg(p);
   PDF_close_image(p, image);
   PDF_end_page_ext(p, nullptr);
   ASSERT_EQ(PDF_end_document(p, nullptr), 0) << PDF_get_errmsg(p);
   PDF_delete(p);
-  EXPECT_EQ(RunTool({"qpdf", "--check", dir.Path("out.pdf")}).status, 0);
+  EXPECT_EQ(RunTool({"qpdf", "--check", dir.File("out.pdf")}).status, 0);
   if (!HaveTool("pdfinfo")) GTEST_SKIP() << "pdfinfo is not installed";
-  const ToolResult info = RunTool({"pdfinfo", dir.Path("out.pdf")});
+  const ToolResult info = RunTool({"pdfinfo", dir.File("out.pdf")});
   ASSERT_EQ(info.status, 0) << info.out;
   EXPECT_NE(info.out.find(" 72 x 3 pts"), std::string::npos) << info.out;
 }
@@ -151,16 +151,16 @@ TEST(PdflibLimits, SmallPageSidesGrowToTheSmallest) {
   };
   const Case cases[] = {
       {1, 1, " 3 x 3 pts"}, {2.9, 842, " 3 x 842 pts"}, {14400000, 3, " 14400 x 3 pts"}};
-  TempDir dir;
+  ScratchFolder dir;
   for (const Case& c : cases) {
     PDF* p = PDF_new();
     PDF_set_parameter(p, "errorpolicy", "return");
-    ASSERT_NE(PDF_begin_document(p, dir.Path("out.pdf").c_str(), 0, nullptr), -1);
+    ASSERT_NE(PDF_begin_document(p, dir.File("out.pdf").c_str(), 0, nullptr), -1);
     ASSERT_EQ(PDF_begin_page_ext(p, c.width, c.height, nullptr), 0) << PDF_get_errmsg(p);
     PDF_end_page_ext(p, nullptr);
     ASSERT_EQ(PDF_end_document(p, nullptr), 0) << PDF_get_errmsg(p);
     PDF_delete(p);
-    const ToolResult info = RunTool({"pdfinfo", dir.Path("out.pdf")});
+    const ToolResult info = RunTool({"pdfinfo", dir.File("out.pdf")});
     ASSERT_EQ(info.status, 0) << info.out;
     EXPECT_NE(info.out.find(c.shown), std::string::npos) << c.shown << "\n" << info.out;
   }

@@ -41,12 +41,12 @@ void WriteNoiseTiff(const std::string& path, int side) {
   noise.data.resize(size_t(side) * side * 3);
   std::mt19937 random(12345);
   for (auto& byte : noise.data) byte = static_cast<uint8_t>(random());
-  WriteTiff(path, noise, 2, COMPRESSION_LZW, 0, 300);
+  WriteTiff(path, {RasterPage(noise, COMPRESSION_LZW, 300)});
 }
 
 class OutputFile : public ::testing::Test {
  protected:
-  void SetUp() override { WriteJpeg(dir_.Path("good.jpg"), RgbPattern(64, 48), false, 96); }
+  void SetUp() override { WriteJpeg(dir_.File("good.jpg"), RgbPattern(64, 48), false, 96); }
 
   // A document of one page with `image` on it; the page is ended.
   PDF* OnePage(const std::string& output, const std::string& image) {
@@ -61,7 +61,7 @@ class OutputFile : public ::testing::Test {
     return p;
   }
 
-  TempDir dir_;
+  ScratchFolder dir_;
 };
 
 struct Abandoned {
@@ -93,15 +93,15 @@ TEST_F(OutputFile, EarlierPdfSurvivesAFailedOrAbandonedDocument) {
        },
        true},
   };
-  const std::string out = dir_.Path("out.pdf");
+  const std::string out = dir_.File("out.pdf");
   for (const Abandoned& c : cases) {
     WriteFile(out, kEarlier);
-    const std::set<std::string> before = Names(dir_.Path(""));
+    const std::set<std::string> before = Names(dir_.File(""));
     PDF* p = PDF_new();
     PDF_set_parameter(p, "errorpolicy", "return");
     ASSERT_NE(PDF_begin_document(p, out.c_str(), 0, nullptr), -1) << PDF_get_errmsg(p);
     PDF_begin_page_ext(p, 595, 842, nullptr);
-    c.call(p, dir_.Path(""));
+    c.call(p, dir_.File(""));
     EXPECT_EQ(ReadFile(out), kEarlier) << c.what << ": touched while the document is open";
     PDF_end_page_ext(p, nullptr);
     if (c.ends) {
@@ -109,19 +109,19 @@ TEST_F(OutputFile, EarlierPdfSurvivesAFailedOrAbandonedDocument) {
     }
     PDF_delete(p);
     EXPECT_EQ(ReadFile(out), kEarlier) << c.what;
-    EXPECT_EQ(Names(dir_.Path("")), before) << c.what << ": a temporary file stayed";
+    EXPECT_EQ(Names(dir_.File("")), before) << c.what << ": a temporary file stayed";
   }
 }
 
 TEST_F(OutputFile, CompleteDocumentReplacesTheEarlierPdfAndLeavesNothingElse) {
-  const std::string out = dir_.Path("out.pdf");
+  const std::string out = dir_.File("out.pdf");
   WriteFile(out, kEarlier);
-  const std::set<std::string> before = Names(dir_.Path(""));
-  PDF* p = OnePage(out, dir_.Path("good.jpg"));
+  const std::set<std::string> before = Names(dir_.File(""));
+  PDF* p = OnePage(out, dir_.File("good.jpg"));
   EXPECT_EQ(ReadFile(out), kEarlier) << "replaced before the end";
   ASSERT_EQ(PDF_end_document(p, nullptr), 0) << PDF_get_errmsg(p);
   PDF_delete(p);
-  EXPECT_EQ(Names(dir_.Path("")), before);
+  EXPECT_EQ(Names(dir_.File("")), before);
   EXPECT_NE(ReadFile(out), kEarlier);
   if (!HaveTool("qpdf")) GTEST_SKIP() << "qpdf is not installed";
   EXPECT_EQ(RunTool({"qpdf", "--check", out}).status, 0);
@@ -135,20 +135,20 @@ TEST_F(OutputFile, OutputIsNeverReadAsAnImage) {
     std::string output;
     std::string image;
   };
-  const std::string scan = dir_.Path("scan.pdf");
+  const std::string scan = dir_.File("scan.pdf");
   const Case cases[] = {
       {"same path", scan, scan},
-      {"same path spelled differently", scan, dir_.Path("./scan.pdf")},
-      {"image is a symbolic link to the output", scan, dir_.Path("link.jpg")},
-      {"output is a symbolic link to the image", dir_.Path("out-link.pdf"), scan},
-      {"image is a hard link of the output", scan, dir_.Path("hard.jpg")},
+      {"same path spelled differently", scan, dir_.File("./scan.pdf")},
+      {"image is a symbolic link to the output", scan, dir_.File("link.jpg")},
+      {"output is a symbolic link to the image", dir_.File("out-link.pdf"), scan},
+      {"image is a hard link of the output", scan, dir_.File("hard.jpg")},
   };
   WriteJpeg(scan, RgbPattern(32, 24), false, 96);
   const std::string source = ReadFile(scan);
-  fs::create_symlink(scan, dir_.Path("link.jpg"));
-  fs::create_symlink(scan, dir_.Path("out-link.pdf"));
-  fs::create_hard_link(scan, dir_.Path("hard.jpg"));
-  const std::set<std::string> before = Names(dir_.Path(""));
+  fs::create_symlink(scan, dir_.File("link.jpg"));
+  fs::create_symlink(scan, dir_.File("out-link.pdf"));
+  fs::create_hard_link(scan, dir_.File("hard.jpg"));
+  const std::set<std::string> before = Names(dir_.File(""));
   for (const Case& c : cases) {
     PDF* p = PDF_new();
     PDF_set_parameter(p, "errorpolicy", "return");
@@ -162,14 +162,14 @@ TEST_F(OutputFile, OutputIsNeverReadAsAnImage) {
     EXPECT_EQ(PDF_end_document(p, nullptr), -1) << c.what;
     PDF_delete(p);
     EXPECT_EQ(ReadFile(scan), source) << c.what;
-    EXPECT_EQ(Names(dir_.Path("")), before) << c.what;
-    EXPECT_TRUE(fs::is_symlink(dir_.Path("out-link.pdf"))) << c.what;
+    EXPECT_EQ(Names(dir_.File("")), before) << c.what;
+    EXPECT_TRUE(fs::is_symlink(dir_.File("out-link.pdf"))) << c.what;
   }
   // Another image in the same folder is read as usual.
-  PDF* p = OnePage(scan, dir_.Path("good.jpg"));
+  PDF* p = OnePage(scan, dir_.File("good.jpg"));
   EXPECT_EQ(PDF_end_document(p, nullptr), 0) << PDF_get_errmsg(p);
   PDF_delete(p);
-  EXPECT_EQ(ReadFile(dir_.Path("hard.jpg")), source);
+  EXPECT_EQ(ReadFile(dir_.File("hard.jpg")), source);
 }
 
 // A small file system of its own, mounted for the test (needs the right to
@@ -212,17 +212,17 @@ void FillUp(const std::string& path) {
 }
 
 TEST_F(OutputFile, EarlierPdfSurvivesAFullDiskAtTheEnd) {
-  const std::string disk = dir_.Path("disk");
+  const std::string disk = dir_.File("disk");
   SmallTmpfs tmpfs(disk);
   if (!tmpfs.Mounted()) GTEST_SKIP() << "cannot mount a small tmpfs here: " << tmpfs.Reason();
   const std::string out = disk + "/out.pdf";
   WriteFile(out, kEarlier);
-  WriteNoiseTiff(dir_.Path("noise.tif"), 90);  // about 24 KB of data
+  WriteNoiseTiff(dir_.File("noise.tif"), 90);  // about 24 KB of data
   PDF* p = PDF_new();
   PDF_set_parameter(p, "errorpolicy", "return");
   ASSERT_NE(PDF_begin_document(p, out.c_str(), 0, nullptr), -1) << PDF_get_errmsg(p);
   PDF_begin_page_ext(p, 595, 842, nullptr);
-  const int image = PDF_load_image(p, "TIFF", dir_.Path("noise.tif").c_str(), 0, nullptr);
+  const int image = PDF_load_image(p, "TIFF", dir_.File("noise.tif").c_str(), 0, nullptr);
   ASSERT_NE(image, -1) << PDF_get_errmsg(p);
   PDF_fit_image(p, image, 0, 0, "adjustpage dpi=300");
   PDF_close_image(p, image);

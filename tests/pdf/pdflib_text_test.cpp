@@ -46,8 +46,8 @@ std::vector<std::string> Expected() {
 class PdflibText : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    dir_ = std::make_unique<TempDir>();
-    pdf_ = dir_->Path("text.pdf");
+    dir_ = std::make_unique<ScratchFolder>();
+    pdf_ = dir_->File("text.pdf");
     PDF* p = PDF_new();
     PDF_set_parameter(p, "errorpolicy", "return");
     PDF_set_parameter(p, "textformat", "utf8");
@@ -76,16 +76,16 @@ class PdflibText : public ::testing::Test {
   }
   static void TearDownTestSuite() { dir_.reset(); }
 
-  static std::unique_ptr<TempDir> dir_;
+  static std::unique_ptr<ScratchFolder> dir_;
   static std::string pdf_, error_;
 };
 
-std::unique_ptr<TempDir> PdflibText::dir_;
+std::unique_ptr<ScratchFolder> PdflibText::dir_;
 std::string PdflibText::pdf_, PdflibText::error_;
 
 TEST_F(PdflibText, PdftotextGivesEveryWordBack) {
   ASSERT_EQ(error_, "");
-  if (!HaveTool("pdftotext")) GTEST_SKIP() << "pdftotext not installed";
+  PIXDOC_REQUIRE_TOOLS("pdftotext");
   for (const char* page : {"1", "2"}) {
     const ToolResult r = RunTool({"pdftotext", "-f", page, "-l", page, pdf_, "-"});
     EXPECT_EQ(Lines(r.out), Expected()) << "page " << page;
@@ -94,7 +94,7 @@ TEST_F(PdflibText, PdftotextGivesEveryWordBack) {
 
 TEST_F(PdflibText, MutoolGivesEveryWordBack) {
   ASSERT_EQ(error_, "");
-  if (!HaveTool("mutool")) GTEST_SKIP() << "mutool not installed";
+  PIXDOC_REQUIRE_TOOLS("mutool");
   for (const char* page : {"1", "2"}) {
     const ToolResult r = RunTool({"mutool", "draw", "-q", "-F", "txt", "-o", "-", pdf_, page});
     EXPECT_EQ(Lines(r.out), Expected()) << "page " << page;
@@ -103,7 +103,7 @@ TEST_F(PdflibText, MutoolGivesEveryWordBack) {
 
 TEST_F(PdflibText, WindowsFontNamesFindSongAndBatangStyleFonts) {
   ASSERT_EQ(error_, "");
-  if (!HaveTool("pdffonts")) GTEST_SKIP() << "pdffonts not installed";
+  PIXDOC_REQUIRE_TOOLS("pdffonts");
   const std::string fonts = RunTool({"pdffonts", pdf_}).out;
   EXPECT_NE(fonts.find("UMing"), std::string::npos) << fonts;
   EXPECT_NE(fonts.find("UnBatang"), std::string::npos) << fonts;
@@ -130,7 +130,7 @@ std::vector<bool> RedMask(const Raster& r, int line) {
 
 TEST_F(PdflibText, RedTextIsDrawnAlikeByPopplerAndMupdf) {
   ASSERT_EQ(error_, "");
-  if (!HaveTool("mutool") || !HaveTool("pdftoppm")) GTEST_SKIP() << "mutool or pdftoppm missing";
+  PIXDOC_REQUIRE_TOOLS("mutool", "pdftoppm");
   const Raster mu = RenderMupdf(pdf_, 2, 72), pp = RenderPoppler(pdf_, 2, 72);
   ASSERT_EQ(mu.width, 595);
   ASSERT_EQ(pp.width, 595);
@@ -150,6 +150,44 @@ TEST_F(PdflibText, RedTextIsDrawnAlikeByPopplerAndMupdf) {
   const Raster hidden = RenderMupdf(pdf_, 1, 72);
   ASSERT_EQ(hidden.width, 595);
   EXPECT_TRUE(std::all_of(hidden.data.begin(), hidden.data.end(), [](uint8_t v) { return v == 255; }));
+}
+
+// More distinct characters in one font than one block of the ToUnicode map
+// holds (100): every character on either side of each block boundary must
+// come back as itself.
+TEST(PdflibTextMap, TwoHundredFiftyDistinctCharactersComeBackExactly) {
+  PIXDOC_REQUIRE_TOOLS("pdftotext");
+  ScratchFolder dir;
+  const std::string pdf = dir.File("many.pdf");
+  // 250 ideographs from U+4E00 on, ten lines of 25, each shown once.
+  std::vector<std::string> lines(10);
+  for (int i = 0; i < 250; ++i) {
+    const unsigned c = 0x4E00u + unsigned(i);
+    lines[size_t(i / 25)] += {char(0xE0 | (c >> 12)), char(0x80 | ((c >> 6) & 0x3F)),
+                              char(0x80 | (c & 0x3F))};
+  }
+  PDF* p = PDF_new();
+  PDF_set_parameter(p, "errorpolicy", "return");
+  PDF_set_parameter(p, "textformat", "utf8");
+  ASSERT_NE(PDF_begin_document(p, pdf.c_str(), 0, nullptr), -1) << PDF_get_errmsg(p);
+  PDF_begin_page_ext(p, 595, 842, nullptr);
+  const int font = PDF_findfont(p, "\xEF\xBB\xBF宋体", "unicode", 0);
+  ASSERT_NE(font, -1) << PDF_get_errmsg(p);
+  PDF_setfont(p, font, 18);
+  double y = 780;
+  for (const std::string& line : lines) {
+    PDF_set_text_pos(p, 40, y);
+    PDF_show(p, ("\xEF\xBB\xBF" + line).c_str());
+    y -= 40;
+  }
+  PDF_end_page_ext(p, nullptr);
+  ASSERT_EQ(PDF_end_document(p, nullptr), 0) << PDF_get_errmsg(p);
+  PDF_delete(p);
+  const ToolResult text = RunTool({"pdftotext", "-layout", pdf, "-"});
+  ASSERT_EQ(text.status, 0);
+  std::vector<std::string> got = Lines(text.out);
+  for (std::string& line : got) line.erase(std::remove(line.begin(), line.end(), ' '), line.end());
+  EXPECT_EQ(got, lines);
 }
 
 }  // namespace

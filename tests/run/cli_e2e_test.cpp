@@ -7,13 +7,18 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "cli_run.h"
+#include "file_contents.h"
 #include "os/child_process.h"
+#include "outside_tools.h"
+#include "private_home.h"
+#include "scratch_folder.h"
 
 namespace {
 
@@ -29,12 +34,7 @@ struct ProcessResult {
   std::string err;
 };
 
-std::string ReadBytes(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
+using pixdoc::testing::ReadFile;
 
 ProcessResult RunProcess(const std::string& program, const std::vector<std::string>& args,
                   const fs::path& scratch) {
@@ -50,19 +50,9 @@ ProcessResult RunProcess(const std::string& program, const std::vector<std::stri
   }
   child.WaitFor(-1);
   result.exitCode = child.ExitCode();
-  result.out = ReadBytes(options.stdoutPath);
-  result.err = ReadBytes(options.stderrPath);
+  result.out = ReadFile(options.stdoutPath);
+  result.err = ReadFile(options.stderrPath);
   return result;
-}
-
-bool ToolWorks(const std::string& program, const std::vector<std::string>& args) {
-  pixdoc::os::SpawnOptions options;
-  options.stdoutPath = "/dev/null";
-  pixdoc::os::ChildProcess child;
-  std::string error;
-  if (!child.Start(program, args, options, error)) return false;
-  child.WaitFor(-1);
-  return child.ExitCode() == 0;
 }
 
 std::vector<std::string> Lines(const std::string& text, const std::string& end) {
@@ -92,31 +82,23 @@ std::vector<fs::path> FilesBelow(const fs::path& folder) {
   return files;
 }
 
+// Every test runs pixdoc-cli with a deployment root, state folder and home
+// of its own (PrivateHome): it deploys the helpers of this build and never
+// touches the user's folders.
 class CliEndToEnd : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() {
-    haveConvert_ = ToolWorks("convert", {"-version"});
-    haveQpdf_ = ToolWorks("qpdf", {"--version"});
-    havePdfimages_ = ToolWorks("pdfimages", {"-v"});
-  }
-
   void SetUp() override {
     if (!fs::exists(kCli)) GTEST_SKIP() << "pixdoc-cli is not built";
-    if (!haveConvert_) GTEST_SKIP() << "ImageMagick convert is missing";
-    if (!haveQpdf_) GTEST_SKIP() << "qpdf is missing";
-    base_ = fs::temp_directory_path() /
-            ("pixdoc_cli_e2e_" + std::to_string(::getpid()) + "_" +
-             ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(base_);
+    PIXDOC_REQUIRE_TOOLS("convert", "qpdf");
+    base_ = fs::path(scratch_.Path()) / "run";
+    home_.emplace(scratch_.File("private"));
     fs::create_directories(base_ / "in");
     fs::create_directories(base_ / "scratch");
     in_ = (base_ / "in").string() + "/";
     out_ = (base_ / "out").string() + "/";
     logs_ = (base_ / "logs").string() + "/";
   }
-  void TearDown() override {
-    if (!base_.empty()) fs::remove_all(base_);
-  }
+  void TearDown() override { home_.reset(); }
 
   void Make(const std::vector<std::string>& convertArgs) {
     const ProcessResult r = RunProcess("convert", convertArgs, base_ / "scratch");
@@ -126,13 +108,13 @@ class CliEndToEnd : public ::testing::Test {
   // smaller than the file (qualified).
   void MakeColourJpeg(const fs::path& path) {
     fs::create_directories(path.parent_path());
-    Make({"-size", "400x300", "gradient:red-blue", "+noise", "Random", "-quality", "92",
-          path.string()});
+    Make({"-seed", "7", "-size", "400x300", "gradient:red-blue", "+noise", "Random", "-quality",
+          "92", path.string()});
   }
   void MakeGreyJpeg(const fs::path& path) {
     fs::create_directories(path.parent_path());
-    Make({"-size", "300x400", "gradient:", "+noise", "Random", "-colorspace", "Gray",
-          "-quality", "90", path.string()});
+    Make({"-seed", "7", "-size", "300x400", "gradient:", "+noise", "Random", "-colorspace",
+          "Gray", "-quality", "90", path.string()});
   }
   // A black-and-white scan of several pages in Group 4.
   void MakeG4Tiff(const fs::path& path, int pages) {
@@ -182,12 +164,11 @@ class CliEndToEnd : public ::testing::Test {
     return r.exitCode == 0 ? std::atoi(r.out.c_str()) : -1;
   }
 
-  std::string QualifiedLog() { return ReadBytes(logs_ + "处理日志_合格.txt"); }
-  std::string UnqualifiedLog() { return ReadBytes(logs_ + "处理日志_不合格.txt"); }
+  std::string QualifiedLog() { return ReadFile(logs_ + "处理日志_合格.txt"); }
+  std::string UnqualifiedLog() { return ReadFile(logs_ + "处理日志_不合格.txt"); }
 
-  static inline bool haveConvert_ = false;
-  static inline bool haveQpdf_ = false;
-  static inline bool havePdfimages_ = false;
+  pixdoc::testing::ScratchFolder scratch_;
+  std::optional<pixdoc::testing::PrivateHome> home_;
   fs::path base_;
   std::string in_;
   std::string out_;
@@ -395,7 +376,7 @@ TEST_F(CliEndToEnd, LogsGoToTheProgramFolderByDefault) {
   const std::string program = fs::path(kCli).parent_path().string() + "/";
   if (::access(program.c_str(), W_OK) != 0) GTEST_SKIP() << "program folder not writable";
   EXPECT_NE(r.out.find("合格日志:" + program + "处理日志_合格.txt"), std::string::npos) << r.out;
-  EXPECT_NE(ReadBytes(program + "处理日志_合格.txt").find("处理文件:" + in_ + "a.jpg\r\n"),
+  EXPECT_NE(ReadFile(program + "处理日志_合格.txt").find("处理文件:" + in_ + "a.jpg\r\n"),
             std::string::npos);
   // Quiet: no log lines on the terminal, only messages and the summary.
   EXPECT_EQ(r.out.find("处理文件:"), std::string::npos) << r.out;
@@ -555,6 +536,46 @@ TEST_F(CliEndToEnd, UsageErrorsExitWith64AndConvertNothing) {
   const ProcessResult help = Cli({"--help"});
   EXPECT_EQ(help.exitCode, 0);
   EXPECT_NE(help.out.find("pixdoc-cli convert INPUT OUTPUT_FOLDER"), std::string::npos);
+}
+
+// Helpers a user's earlier pixdoc left in the user's own deployment root,
+// broken ones here, neither change nor get used by a test's run: with HOME
+// the user's and no XDG folders set, the fixture's QHSOFT_HOME alone keeps
+// the run on this build's helpers, deployed into the test's own root, and
+// nothing is written below the user's home.
+TEST_F(CliEndToEnd, HelpersInTheUsersDeploymentRootAreNeitherUsedNorTouched) {
+  const fs::path user = fs::path(scratch_.Path()) / "user";
+  const fs::path userRoot = user / ".local/share/qhsoft";
+  const std::vector<std::pair<std::string, std::string>> planted = {
+      {"pdflib/pdflib.so", "not a shared library"},
+      {"pdflib/QhStoreFile.ini", "[pdflib.so]\nver=00000000\n"},
+      {"jbig2/jbig2", "#!/bin/sh\nexit 3\n"},
+      {"jbig2/QhStoreFile.ini", "[jbig2]\nver=00000000\n"},
+  };
+  for (const auto& [name, bytes] : planted) pixdoc::testing::WriteFile(userRoot / name, bytes);
+  fs::permissions(userRoot / "jbig2/jbig2", fs::perms::owner_all);
+  const auto before = FilesBelow(user);
+  // Restored with the rest of the environment when home_ ends.
+  ::setenv("HOME", user.c_str(), 1);
+  ::unsetenv("XDG_DATA_HOME");
+  ::unsetenv("XDG_STATE_HOME");
+
+  MakeG4Tiff(base_ / "in/scan.tif", 2);
+  MakeColourJpeg(base_ / "in/photo.jpg");
+  const ProcessResult r = Convert(in_);
+  // Both images converted without error (the small scan's PDF may be
+  // larger than the scan: unqualified, exit 1).
+  EXPECT_TRUE(r.exitCode == 0 || r.exitCode == 1) << r.out << r.err;
+  EXPECT_NE(r.out.find(" 错误:0"), std::string::npos) << r.out;
+  EXPECT_EQ(FilesBelow(out_), (std::vector<fs::path>{"photo.pdf", "scan.pdf"}));
+  EXPECT_EQ(PageCount(fs::path(out_) / "scan.pdf"), 2);
+  ExpectValidPdfs();
+  // This build's helpers went to the test's own root.
+  EXPECT_TRUE(fs::exists(home_->DeploymentRoot() + "pdflib/pdflib.so"));
+  EXPECT_TRUE(fs::exists(home_->DeploymentRoot() + "jbig2/jbig2"));
+  // The user's folders hold exactly what was planted, byte for byte.
+  EXPECT_EQ(FilesBelow(user), before);
+  for (const auto& [name, bytes] : planted) EXPECT_EQ(ReadFile(userRoot / name), bytes) << name;
 }
 
 }  // namespace

@@ -18,6 +18,8 @@
 #include "convert/run_lock.h"
 #include "convert/run_output_plan.h"
 #include "convert/run_output_path.h"
+#include "file_contents.h"
+#include "scratch_folder.h"
 #include "util/error.h"
 #include "util/log_text.h"
 #include "util/temp_files.h"
@@ -126,13 +128,6 @@ std::vector<std::string> Masked(const std::vector<std::string>& lines) {
   return out;
 }
 
-std::string ReadBytes(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
 void Touch(const fs::path& path, size_t size = 10) {
   fs::create_directories(path.parent_path());
   std::ofstream(path, std::ios::binary) << std::string(size, 'x');
@@ -141,10 +136,7 @@ void Touch(const fs::path& path, size_t size = 10) {
 class RunDriverTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    base_ = fs::temp_directory_path() /
-            ("pixdoc_run_driver_" + std::to_string(::getpid()) + "_" +
-             ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(base_);
+    base_ = fs::path(scratch_.Path()).parent_path();
     fs::create_directories(base_ / "in");
     fs::create_directories(base_ / "logs");
     root_ = (base_ / "in").string() + "/";
@@ -152,7 +144,6 @@ class RunDriverTest : public ::testing::Test {
     options_.logFolder = (base_ / "logs").string() + "/";
     options_.converter = FakeConverter{&calls_};
   }
-  void TearDown() override { fs::remove_all(base_); }
 
   RunResult RunFolder() { return RunConversion(frontEnd_, false, root_, out_, options_); }
 
@@ -164,6 +155,7 @@ class RunDriverTest : public ::testing::Test {
     return -1;
   }
 
+  testing::ScratchFolder scratch_;
   fs::path base_;
   std::string root_;
   std::string out_;
@@ -226,8 +218,8 @@ TEST_F(RunDriverTest, FolderRunLogsEveryOutcomeAndSavesBothLogs) {
   };
   EXPECT_EQ(result.qualifiedLogPath, options_.logFolder + "处理日志_合格.txt");
   EXPECT_EQ(result.unqualifiedLogPath, options_.logFolder + "处理日志_不合格.txt");
-  EXPECT_EQ(ReadBytes(result.qualifiedLogPath), fileText(frontEnd_.logs[0]));
-  EXPECT_EQ(ReadBytes(result.unqualifiedLogPath), fileText(frontEnd_.logs[1]));
+  EXPECT_EQ(testing::ReadFile(result.qualifiedLogPath), fileText(frontEnd_.logs[0]));
+  EXPECT_EQ(testing::ReadFile(result.unqualifiedLogPath), fileText(frontEnd_.logs[1]));
 }
 
 TEST_F(RunDriverTest, SummarySuffixAndTabFollowTheCounts) {
@@ -268,7 +260,7 @@ TEST_F(RunDriverTest, EmptyFolderSaysSoAndClosesNormally) {
             (std::vector<std::string>{"处理目录:" + root_, "输出目录:" + out_, "共0个图像",
                                       "TS 处理完毕!"}));
   EXPECT_TRUE(frontEnd_.logs[1].empty());
-  EXPECT_EQ(ReadBytes(result.unqualifiedLogPath), "");
+  EXPECT_EQ(testing::ReadFile(result.unqualifiedLogPath), "");
   EXPECT_EQ(frontEnd_.tabs.back(), kQualifiedTab);
   EXPECT_EQ(frontEnd_.statusTexts.back(), "就绪");
   EXPECT_EQ(frontEnd_.progressPositions.back(), 0);
@@ -345,7 +337,7 @@ TEST_F(RunDriverTest, FolderWithoutClosingSeparatorIsTakenAsTheFolder) {
 
 // The lines of a saved log file, split at its CR LF line ends.
 std::vector<std::string> FileLines(const std::string& path) {
-  const std::string text = ReadBytes(path);
+  const std::string text = testing::ReadFile(path);
   std::vector<std::string> lines;
   size_t start = 0;
   for (size_t end; (end = text.find("\r\n", start)) != std::string::npos; start = end + 2) {
@@ -512,6 +504,10 @@ TEST(RunOutputPath, RootIsReplacedAtTheStartOnly) {
       {"/scan/2019/a.tif", "/scan/", "/pdf/", "/pdf/2019/a.pdf"},
       {"/scan/a.b.jpg", "/scan/", "/pdf/", "/pdf/a.b.pdf"},
       {"/Scan/x/a.tif", "/scan/", "/out/", "/out/x/a.pdf"},
+      // The root is found at the start whatever its letter case, so a
+      // deeper folder of the same text keeps its name here too.
+      {"/Scan/x/scan/a.tif", "/scan/", "/out/", "/out/x/scan/a.pdf"},
+      {"/SCAN/s/SCAN/a.tif", "/scan/", "/o/", "/o/s/SCAN/a.pdf"},
       // A deeper folder repeating the root's text keeps its name; replacing
       // it too would send /s/s/a.tif and /s/o/a.tif to the same PDF.
       {"/s/s/a.tif", "/s/", "/o/", "/o/s/a.pdf"},

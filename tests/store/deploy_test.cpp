@@ -17,8 +17,8 @@ namespace {
 
 namespace fs = std::filesystem;
 using testing::ReadBytes;
-using testing::ReadText;
-using testing::WriteText;
+using testing::ReadFile;
+using testing::WriteFile;
 
 // Sets or clears an environment variable for one scope.
 class ScopedEnv {
@@ -72,18 +72,17 @@ TEST(DeploymentRoot, FollowsQhsoftHomeThenXdgThenHome) {
 class DeployTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    root_ = testing::MakeScratchFolder("deploy");
+    root_ = fs::path(scratch_.Path()).parent_path();
     env_.emplace("QHSOFT_HOME", root_.string());
     ClearDeploymentState();
   }
   void TearDown() override {
     ClearDeploymentState();
     env_.reset();
-    std::error_code ec;
-    fs::remove_all(root_, ec);
   }
   std::string Path(const std::string& relative) const { return (root_ / relative).string(); }
 
+  testing::ScratchFolder scratch_;
   fs::path root_;
   std::optional<ScopedEnv> env_;
 };
@@ -95,21 +94,21 @@ TEST_F(DeployTest, Jbig2IsWrittenOnceWithRunPermissionAndRecord) {
   EXPECT_EQ(Jbig2ExePath(), target);
   EXPECT_EQ(ReadBytes(target), Inflated(Jbig2Payload()));
   EXPECT_NE(fs::status(target).permissions() & fs::perms::owner_exec, fs::perms::none);
-  EXPECT_EQ(ReadText(Path("jbig2/QhStoreFile.ini")), "[jbig2]\nver=00000000\n");
+  EXPECT_EQ(ReadFile(Path("jbig2/QhStoreFile.ini")), "[jbig2]\nver=00000000\n");
 }
 
 TEST_F(DeployTest, AnyExistingJbig2IsLeftUntouched) {
   for (const std::string content : {"", "someone else's encoder"}) {
     fs::create_directories(Path("jbig2"));
-    WriteText(Path("jbig2/jbig2"), content);
+    WriteFile(Path("jbig2/jbig2"), content);
     EXPECT_EQ(DeployJbig2(), Path("jbig2/jbig2"));
-    EXPECT_EQ(ReadText(Path("jbig2/jbig2")), content);
+    EXPECT_EQ(ReadFile(Path("jbig2/jbig2")), content);
     EXPECT_FALSE(fs::exists(Path("jbig2/QhStoreFile.ini")));
   }
 }
 
 TEST_F(DeployTest, FailedJbig2DeploymentLeavesPathEmpty) {
-  WriteText(Path("jbig2"), "a file where the folder belongs");
+  WriteFile(Path("jbig2"), "a file where the folder belongs");
   EXPECT_THROW(DeployJbig2(), Error);
   EXPECT_EQ(Jbig2ExePath(), "");
 }
@@ -118,10 +117,10 @@ TEST_F(DeployTest, PdfLibFollowsItsRecordAndWritesOncePerProcess) {
   const std::string target = Path("pdflib/pdflib.so");
   // Present but without a record: written again, and the record made.
   fs::create_directories(Path("pdflib"));
-  WriteText(target, "stale library");
+  WriteFile(target, "stale library");
   EXPECT_EQ(DeployPdfLib(), target);
   EXPECT_EQ(ReadBytes(target), Inflated(PdfLibPayload()));
-  EXPECT_EQ(ReadText(Path("pdflib/QhStoreFile.ini")), "[pdflib.so]\nver=00000000\n");
+  EXPECT_EQ(ReadFile(Path("pdflib/QhStoreFile.ini")), "[pdflib.so]\nver=00000000\n");
 
   // Later calls of the same process do no work at all.
   fs::remove(target);
@@ -130,18 +129,18 @@ TEST_F(DeployTest, PdfLibFollowsItsRecordAndWritesOncePerProcess) {
 
   // A new process keeps a recorded copy, whatever it holds...
   ClearDeploymentState();
-  WriteText(target, "recorded library");
+  WriteFile(target, "recorded library");
   DeployPdfLib();
-  EXPECT_EQ(ReadText(target), "recorded library");
+  EXPECT_EQ(ReadFile(target), "recorded library");
   // ...and writes over an empty one.
   ClearDeploymentState();
-  WriteText(target, "");
+  WriteFile(target, "");
   DeployPdfLib();
   EXPECT_EQ(ReadBytes(target), Inflated(PdfLibPayload()));
 }
 
 TEST_F(DeployTest, FailedPdfLibDeploymentIsTriedAgain) {
-  WriteText(Path("pdflib"), "a file where the folder belongs");
+  WriteFile(Path("pdflib"), "a file where the folder belongs");
   EXPECT_THROW(DeployPdfLib(), Error);
   fs::remove(Path("pdflib"));
   EXPECT_EQ(DeployPdfLib(), Path("pdflib/pdflib.so"));

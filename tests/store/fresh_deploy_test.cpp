@@ -8,7 +8,9 @@
 #include <iterator>
 #include <memory>
 
+#include "imaging/pix_ptr.h"
 #include "os/child_process.h"
+#include "outside_tools.h"
 #include "store/stored_payloads.h"
 #include "store_fixture.h"
 
@@ -17,10 +19,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-struct PixDeleter {
-  void operator()(PIX* pix) const { pixDestroy(&pix); }
-};
-using PixPtr = std::unique_ptr<PIX, PixDeleter>;
+using imaging::PixPtr;
 
 struct ProbeRun {
   int exitCode = -1;
@@ -31,14 +30,10 @@ struct ProbeRun {
 class FreshDeployTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    scratch_ = testing::MakeScratchFolder("fresh");
+    scratch_ = fs::path(folder_.Path()).parent_path();
     for (const char* sub : {"program", "home", "in", "out"}) fs::create_directory(scratch_ / sub);
     probe_ = scratch_ / "program" / "fresh_deploy_probe";
     fs::copy_file(PIXDOC_TEST_PROBE, probe_);
-  }
-  void TearDown() override {
-    std::error_code ec;
-    if (!scratch_.empty()) fs::remove_all(scratch_, ec);
   }
 
   ProbeRun RunProbe(const std::vector<std::string>& args) { return RunProgram(probe_, args); }
@@ -57,15 +52,12 @@ class FreshDeployTest : public ::testing::Test {
     }
     child.WaitFor(-1);
     run.exitCode = child.ExitCode();
-    run.out = testing::ReadText(scratch_ / "probe.out");
-    run.err = testing::ReadText(scratch_ / "probe.err");
+    run.out = testing::ReadFile(scratch_ / "probe.out");
+    run.err = testing::ReadFile(scratch_ / "probe.err");
     return run;
   }
 
-  static bool ToolPresent(const std::string& tool) {
-    return std::system(("command -v " + tool + " >/dev/null 2>&1").c_str()) == 0;
-  }
-
+  testing::ScratchFolder folder_;
   fs::path scratch_;
   fs::path probe_;
 };
@@ -82,7 +74,7 @@ TEST_F(FreshDeployTest, DeploysBothHelpersAndEncodesWithThem) {
   EXPECT_EQ(std::distance(fs::directory_iterator(scratch_ / "program"), fs::directory_iterator()),
             1);
 
-  if (!ToolPresent("jbig2dec")) GTEST_SKIP() << "jbig2dec not installed";
+  PIXDOC_REQUIRE_TOOLS("jbig2dec");
   PixPtr page(pixCreate(300, 200, 1));
   for (int i = 0; i < 12; ++i)
     pixRasterop(page.get(), 10 + 23 * i, 20 + (i % 3) * 50, 15, 30, PIX_SET, nullptr, 0, 0);
@@ -94,7 +86,7 @@ TEST_F(FreshDeployTest, DeploysBothHelpersAndEncodesWithThem) {
   ASSERT_EQ(encode.exitCode, 0) << encode.err;
 
   const std::string decoded = (scratch_ / "out/page.pbm").string();
-  ASSERT_EQ(std::system(("jbig2dec -q -t pbm -o '" + decoded + "' '" + output + "'").c_str()), 0);
+  ASSERT_EQ(testing::RunTool({"jbig2dec", "-q", "-t", "pbm", "-o", decoded, output}).status, 0);
   PixPtr result(pixRead(decoded.c_str()));
   ASSERT_TRUE(result);
   l_int32 same = 0;
@@ -103,8 +95,7 @@ TEST_F(FreshDeployTest, DeploysBothHelpersAndEncodesWithThem) {
 }
 
 TEST_F(FreshDeployTest, ConvertsBilevelAndColourPages) {
-  if (!ToolPresent("pdfimages") || !ToolPresent("qpdf"))
-    GTEST_SKIP() << "pdfimages or qpdf not installed";
+  PIXDOC_REQUIRE_TOOLS("pdfimages", "qpdf");
   PixPtr bilevel(pixCreate(200, 100, 1));
   pixRasterop(bilevel.get(), 20, 20, 60, 40, PIX_SET, nullptr, 0, 0);
   PixPtr colour(pixCreate(120, 80, 32));
@@ -125,19 +116,17 @@ TEST_F(FreshDeployTest, ConvertsBilevelAndColourPages) {
     const std::string pdf = (scratch_ / "out" / (std::string(c.name) + ".pdf")).string();
     const ProbeRun convert = RunProbe({"convert", input, pdf});
     ASSERT_EQ(convert.exitCode, 0) << convert.err;
-    EXPECT_EQ(std::system(("qpdf --check '" + pdf + "' >/dev/null").c_str()), 0);
-    const std::string list = (scratch_ / "out/list.txt").string();
-    ASSERT_EQ(std::system(("pdfimages -list '" + pdf + "' > '" + list + "'").c_str()), 0);
-    EXPECT_NE(testing::ReadText(list).find(c.encoding), std::string::npos)
-        << testing::ReadText(list);
+    EXPECT_EQ(testing::RunTool({"qpdf", "--check", pdf}).status, 0);
+    const testing::ToolResult list = testing::RunTool({"pdfimages", "-list", pdf});
+    ASSERT_EQ(list.status, 0);
+    EXPECT_NE(list.out.find(c.encoding), std::string::npos) << list.out;
   }
 }
 
 // The command-line program, alone in an empty folder, converts a folder with
 // a black-and-white and a colour page.
 TEST_F(FreshDeployTest, CommandLineProgramConvertsOnAFreshAccount) {
-  if (!ToolPresent("pdfimages") || !ToolPresent("qpdf"))
-    GTEST_SKIP() << "pdfimages or qpdf not installed";
+  PIXDOC_REQUIRE_TOOLS("pdfimages", "qpdf");
   const fs::path cli = scratch_ / "program" / "pixdoc-cli";
   fs::remove(probe_);
   fs::copy_file(PIXDOC_TEST_CLI, cli);
@@ -160,10 +149,10 @@ TEST_F(FreshDeployTest, CommandLineProgramConvertsOnAFreshAccount) {
     SCOPED_TRACE(pdf);
     const std::string path = (scratch_ / "out" / pdf).string();
     ASSERT_TRUE(fs::exists(path)) << run.out << run.err;
-    EXPECT_EQ(std::system(("qpdf --check '" + path + "' >/dev/null").c_str()), 0);
-    const std::string list = (scratch_ / "list.txt").string();
-    ASSERT_EQ(std::system(("pdfimages -list '" + path + "' > '" + list + "'").c_str()), 0);
-    EXPECT_NE(testing::ReadText(list).find(encoding), std::string::npos) << testing::ReadText(list);
+    EXPECT_EQ(testing::RunTool({"qpdf", "--check", path}).status, 0);
+    const testing::ToolResult list = testing::RunTool({"pdfimages", "-list", path});
+    ASSERT_EQ(list.status, 0);
+    EXPECT_NE(list.out.find(encoding), std::string::npos) << list.out;
   }
   // Nothing beside the program but what it leaves after a run of its own.
   for (const auto& entry : fs::directory_iterator(scratch_ / "program")) {

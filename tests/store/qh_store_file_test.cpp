@@ -18,17 +18,12 @@ namespace fs = std::filesystem;
 using testing::MakeContent;
 using testing::MakePayload;
 using testing::ReadBytes;
-using testing::ReadText;
-using testing::WriteText;
+using testing::ReadFile;
+using testing::WriteFile;
 
 class StoreFileTest : public ::testing::Test {
  protected:
-  void SetUp() override { folder_ = testing::MakeScratchFolder("file"); }
-  void TearDown() override {
-    std::error_code ec;
-    fs::permissions(folder_, fs::perms::owner_all, fs::perm_options::add, ec);
-    fs::remove_all(folder_, ec);
-  }
+  void SetUp() override { folder_ = fs::path(scratch_.Path()).parent_path(); }
   std::string Path(const std::string& name) const { return (folder_ / name).string(); }
 
   static TQhStoreFile MakeFile(const std::string& name, const std::vector<std::uint8_t>& content,
@@ -40,6 +35,7 @@ class StoreFileTest : public ::testing::Test {
     return file;
   }
 
+  testing::ScratchFolder scratch_;
   fs::path folder_;
 };
 
@@ -110,8 +106,8 @@ TEST_F(StoreFileTest, VersionRuleDecidesWhetherToWrite) {
     SCOPED_TRACE(c.name);
     fs::remove(Path("tool"));
     fs::remove(Path(kVersionRecordName));
-    if (c.record) WriteText(Path(kVersionRecordName), *c.record);
-    if (c.target) WriteText(Path("tool"), *c.target);
+    if (c.record) WriteFile(Path(kVersionRecordName), *c.record);
+    if (c.target) WriteFile(Path("tool"), *c.target);
     TQhStoreFile file = MakeFile("tool", {}, c.softVer);
     EXPECT_EQ(file.NeedsExtract(Path("tool")), c.needed);
   }
@@ -119,13 +115,13 @@ TEST_F(StoreFileTest, VersionRuleDecidesWhetherToWrite) {
 
 TEST_F(StoreFileTest, FolderNamedAsTargetCountsAsMissing) {
   fs::create_directory(Path("tool"));
-  WriteText(Path(kVersionRecordName), "[tool]\nver=99999999\n");
+  WriteFile(Path(kVersionRecordName), "[tool]\nver=99999999\n");
   TQhStoreFile file = MakeFile("tool", {});
   EXPECT_TRUE(file.NeedsExtract(Path("tool")));
 }
 
 TEST_F(StoreFileTest, UnreadableRecordOnlyMeansWriting) {
-  WriteText(Path("tool"), "x");
+  WriteFile(Path("tool"), "x");
   fs::create_directory(Path(kVersionRecordName));  // present, but no file to read
   TQhStoreFile file = MakeFile("tool", {});
   EXPECT_TRUE(file.NeedsExtract(Path("tool")));
@@ -154,7 +150,7 @@ TEST_F(StoreFileTest, ExtractWritesContentRecordAndThenNeedsNothing) {
   file.ExtractTo(target);
   EXPECT_EQ(file.FileName, "tool");  // trimmed in place
   EXPECT_EQ(ReadBytes(target), content);
-  EXPECT_EQ(ReadText(Path("a/b/") + kVersionRecordName), "[tool]\nver=20181102\n");
+  EXPECT_EQ(ReadFile(Path("a/b/") + kVersionRecordName), "[tool]\nver=20181102\n");
   EXPECT_FALSE(file.NeedsExtract(target));
   // Nothing but the target and its record: no temporary file left beside it.
   EXPECT_EQ(std::distance(fs::directory_iterator(Path("a/b")), fs::directory_iterator()), 2);
@@ -171,7 +167,7 @@ TEST_F(StoreFileTest, ExecutableKeepsRunPermission) {
 }
 
 TEST_F(StoreFileTest, ReadOnlyTargetIsReplaced) {
-  WriteText(Path("tool"), "old content");
+  WriteFile(Path("tool"), "old content");
   fs::permissions(Path("tool"), fs::perms::owner_read);
   const auto content = MakeContent(1000, 3);
   TQhStoreFile file = MakeFile("tool", content);
@@ -183,7 +179,7 @@ TEST_F(StoreFileTest, UndeletableTargetRaisesAndStays) {
   // A folder with content in the target's place cannot be deleted as a file,
   // whoever runs the test.
   fs::create_directory(Path("tool"));
-  WriteText(Path("tool/inside"), "old");
+  WriteFile(Path("tool/inside"), "old");
   TQhStoreFile file = MakeFile("tool", MakeContent(10, 1));
   const auto start = std::chrono::steady_clock::now();
   try {
@@ -194,22 +190,22 @@ TEST_F(StoreFileTest, UndeletableTargetRaisesAndStays) {
   }
   // Three attempts, 100 ms apart.
   EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(200));
-  EXPECT_EQ(ReadText(Path("tool/inside")), "old");
+  EXPECT_EQ(ReadFile(Path("tool/inside")), "old");
   EXPECT_FALSE(fs::exists(Path(kVersionRecordName)));
 }
 
 TEST_F(StoreFileTest, TwoFilesShareOneRecordAndForeignEntriesStay) {
-  WriteText(Path(kVersionRecordName), "; kept by hand\n[mine]\nnote=1\nver=5\n");
+  WriteFile(Path(kVersionRecordName), "; kept by hand\n[mine]\nnote=1\nver=5\n");
   TQhStoreFile first = MakeFile("first", MakeContent(10, 1), "20181102");
   TQhStoreFile second = MakeFile("second", MakeContent(10, 2));
   first.ExtractTo(Path("first"));
   second.ExtractTo(Path("second"));
-  EXPECT_EQ(NonBlankLines(ReadText(Path(kVersionRecordName))),
+  EXPECT_EQ(NonBlankLines(ReadFile(Path(kVersionRecordName))),
             "; kept by hand|[mine]|note=1|ver=5|[first]|ver=20181102|[second]|ver=00000000|");
   // Writing again changes the value in place, keeping the order.
   first.SoftVer = "20190101";
   first.ExtractTo(Path("first"));
-  EXPECT_EQ(NonBlankLines(ReadText(Path(kVersionRecordName))),
+  EXPECT_EQ(NonBlankLines(ReadFile(Path(kVersionRecordName))),
             "; kept by hand|[mine]|note=1|ver=5|[first]|ver=20190101|[second]|ver=00000000|");
 }
 
@@ -242,7 +238,8 @@ TEST_F(StoreFileTest, DamagedPayloadLeavesNoTarget) {
   auto flipped = good;
   flipped[good.size() / 2] ^= 0x10;
   auto badChecksum = good;
-  badChecksum.back() ^= 0x01;
+  ASSERT_GT(badChecksum.size(), 4u);
+  badChecksum[badChecksum.size() - 1] ^= 0x01;
   auto trailing = good;
   trailing.push_back(0);
   const struct {
@@ -267,7 +264,7 @@ TEST_F(StoreFileTest, DamagedPayloadLeavesNoTarget) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    WriteText(Path("tool"), "old");
+    WriteFile(Path("tool"), "old");
     TQhStoreFile file;
     file.SetDataFile("tool");
     file.SetFileData(c.payload);

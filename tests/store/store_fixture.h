@@ -1,27 +1,19 @@
-// Shared by the stored-component tests: scratch folders and payloads made in
-// the test.
+// Shared by the stored-component tests: payloads made in the test (scratch
+// folders and files: tests/support).
 #pragma once
 
 #include <zlib.h>
 
 #include <algorithm>
 #include <cstdint>
-#include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <random>
 #include <string>
 #include <vector>
 
-namespace pixdoc::testing {
+#include "file_contents.h"
+#include "scratch_folder.h"
 
-inline std::filesystem::path MakeScratchFolder(const std::string& tag) {
-  std::random_device random;
-  auto folder = std::filesystem::temp_directory_path() /
-                ("pixdoc-store-" + tag + "-" + std::to_string(random()));
-  std::filesystem::create_directories(folder);
-  return folder;
-}
+namespace pixdoc::testing {
 
 inline std::vector<std::uint8_t> MakeContent(std::size_t size, unsigned start) {
   std::vector<std::uint8_t> bytes(size);
@@ -42,21 +34,6 @@ inline std::vector<std::uint8_t> MakePayload(const std::vector<std::uint8_t>& fi
   for (int i = 0; i < 4; ++i) payload[i] = static_cast<std::uint8_t>(size >> (8 * i));
   std::copy(packed.begin(), packed.end(), payload.begin() + 4);
   return payload;
-}
-
-inline std::vector<std::uint8_t> ReadBytes(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-inline std::string ReadText(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-inline void WriteText(const std::filesystem::path& path, const std::string& text) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out << text;
 }
 
 }  // namespace pixdoc::testing

@@ -30,6 +30,7 @@ class ScratchFolder {
   // Ends with "/".
   const std::string& Path() const { return path_; }
   std::string File(const std::string& name) const { return path_ + name; }
+  std::filesystem::path operator/(const std::string& name) const { return path_ + name; }
 
   // Writes `bytes` to Path() + relative, creating the folders above it.
   std::string Write(const std::string& relative, const std::string& bytes = "x") const {

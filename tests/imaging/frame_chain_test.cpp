@@ -1,0 +1,173 @@
+// Multi-frame files: a TIFF whose directory chain cannot be read to its end
+// is refused when its parameters are read (no page goes missing in silence),
+// and each GIF frame read by index is that frame's own picture.
+#include <gif_lib.h>
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+#include "fixture_images.h"
+#include "imaging/image_view.h"
+#include "imaging/param_reader.h"
+
+namespace pixdoc::imaging {
+namespace {
+
+using testing::ScratchFolder;
+
+std::uint32_t Le32(const std::vector<std::uint8_t>& b, size_t at) {
+  return b.at(at) | b.at(at + 1) << 8 | b.at(at + 2) << 16 | static_cast<std::uint32_t>(b.at(at + 3)) << 24;
+}
+void PutLe32(std::vector<std::uint8_t>& b, size_t at, std::uint32_t v) {
+  for (int i = 0; i < 4; ++i) b.at(at + i) = static_cast<std::uint8_t>(v >> (8 * i));
+}
+
+// Offsets of the directories of a little-endian classic TIFF, in chain order.
+std::vector<std::uint32_t> Directories(const std::vector<std::uint8_t>& b) {
+  std::vector<std::uint32_t> offsets;
+  for (std::uint32_t at = Le32(b, 4); at != 0;) {
+    offsets.push_back(at);
+    const std::uint32_t entries = b.at(at) | b.at(at + 1) << 8;
+    at = Le32(b, at + 2 + entries * 12);
+  }
+  return offsets;
+}
+
+struct ChainCase {
+  const char* name;
+  // Damages the bytes of an 8-page TIFF, given its directory offsets.
+  std::function<void(std::vector<std::uint8_t>&, const std::vector<std::uint32_t>&)> damage;
+};
+
+class BrokenChain : public ::testing::TestWithParam<ChainCase> {};
+
+TEST_P(BrokenChain, ProbeFailsInsteadOfCountingFewerPages) {
+  ScratchFolder dir;
+  const std::string path = dir.File("eight.tif");
+  testing::WriteTiff(path, std::vector<testing::TiffPage>(8, testing::TiffPage{}));
+  std::vector<std::uint8_t> bytes = testing::ReadBytes(path);
+  const std::vector<std::uint32_t> directories = Directories(bytes);
+  ASSERT_EQ(directories.size(), 8u);
+  {
+    ParamReader whole;
+    whole.Probe(path);
+    ASSERT_FALSE(whole.Aborted());
+    ASSERT_EQ(whole.Params().frameCount, 8);
+  }
+  GetParam().damage(bytes, directories);
+  testing::WriteBytes(path, bytes);
+
+  for (int index : {0, 1, 7}) {
+    ParamReader reader;
+    reader.SetFrameIndex(index);
+    reader.Probe(path);
+    EXPECT_TRUE(reader.Aborted()) << "frame " << index << ", counted "
+                                  << reader.Params().frameCount;
+    ImageView view;
+    view.SetFrameIndex(index);
+    EXPECT_FALSE(view.Load(path)) << "frame " << index;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Tiff, BrokenChain,
+    ::testing::Values(
+        ChainCase{"cut_inside_third_directory",
+                  [](auto& b, const auto& d) { b.resize(d[2] + 7); }},
+        ChainCase{"cut_before_last_directory", [](auto& b, const auto& d) { b.resize(d[7]); }},
+        ChainCase{"link_beyond_the_end",
+                  [](auto& b, const auto& d) {
+                    const std::uint32_t entries = b[d[3]] | b[d[3] + 1] << 8;
+                    PutLe32(b, d[3] + 2 + entries * 12, static_cast<std::uint32_t>(b.size() + 4096));
+                  }},
+        ChainCase{"link_back_to_the_first",
+                  [](auto& b, const auto& d) {
+                    const std::uint32_t entries = b[d[5]] | b[d[5] + 1] << 8;
+                    PutLe32(b, d[5] + 2 + entries * 12, d[0]);
+                  }}),
+    [](const auto& test) { return std::string(test.param.name); });
+
+// Frame k: a w x h picture of colour indexes (x + 2y + k) % 4; frame 2 is
+// interlaced.
+struct GifFrame {
+  int width;
+  int height;
+};
+
+GifColorType kColours[4] = {{0, 0, 0}, {255, 0, 0}, {0, 0, 255}, {0, 255, 0}};
+
+int IndexAt(int x, int y, int k) { return (x + 2 * y + k) % 4; }
+
+void WriteFrames(const std::string& path, const std::vector<GifFrame>& frames) {
+  int error = 0;
+  GifFileType* gif = EGifOpenFileName(path.c_str(), false, &error);
+  ASSERT_NE(gif, nullptr);
+  ColorMapObject* map = GifMakeMapObject(4, kColours);
+  EGifPutScreenDesc(gif, 64, 64, 2, 0, map);
+  for (size_t k = 0; k < frames.size(); ++k) {
+    const GifFrame f = frames[k];
+    const bool interlaced = k == 2;
+    EGifPutImageDesc(gif, 0, 0, f.width, f.height, interlaced, nullptr);
+    std::vector<int> order;
+    if (interlaced) {
+      for (int pass : {0, 1, 2, 3}) {
+        const int start[] = {0, 4, 2, 1};
+        const int step[] = {8, 8, 4, 2};
+        for (int y = start[pass]; y < f.height; y += step[pass]) order.push_back(y);
+      }
+    } else {
+      for (int y = 0; y < f.height; ++y) order.push_back(y);
+    }
+    std::vector<GifPixelType> line(static_cast<size_t>(f.width));
+    for (int y : order) {
+      for (int x = 0; x < f.width; ++x)
+        line[static_cast<size_t>(x)] = static_cast<GifPixelType>(IndexAt(x, y, static_cast<int>(k)));
+      EGifPutLine(gif, line.data(), f.width);
+    }
+  }
+  GifFreeMapObject(map);
+  EGifCloseFile(gif, &error);
+}
+
+void ExpectFrame(const std::string& path, int k, const GifFrame& f) {
+  ImageView view;
+  view.SetFrameIndex(k);
+  ASSERT_TRUE(view.Load(path)) << "frame " << k;
+  PIX* pix = view.Bitmap();
+  ASSERT_EQ(pixGetWidth(pix), f.width) << "frame " << k;
+  ASSERT_EQ(pixGetHeight(pix), f.height) << "frame " << k;
+  for (int y = 0; y < f.height; ++y) {
+    for (int x = 0; x < f.width; ++x) {
+      l_uint32 v = 0;
+      pixGetPixel(pix, x, y, &v);
+      const GifColorType& c = kColours[IndexAt(x, y, k)];
+      l_uint32 want = 0;
+      composeRGBPixel(c.Red, c.Green, c.Blue, &want);
+      ASSERT_EQ(v & 0xffffff00, want) << "frame " << k << " at " << x << "," << y;
+    }
+  }
+}
+
+TEST(GifFrameByIndex, EachFrameIsItsOwnPictureInAnyOrder) {
+  ScratchFolder dir;
+  const std::string path = dir.File("frames.gif");
+  const std::vector<GifFrame> frames = {{5, 3}, {7, 4}, {11, 19}, {6, 6}, {9, 2}};
+  WriteFrames(path, frames);
+  for (int k : {4, 0, 2, 1, 3, 2}) ExpectFrame(path, k, frames[static_cast<size_t>(k)]);
+
+  // The same name with other content: the frames are read anew.
+  const std::vector<GifFrame> other = {{3, 3}, {4, 4}, {13, 10}};
+  WriteFrames(path, other);
+  ParamReader reader;
+  reader.SetFrameIndex(2);
+  reader.Probe(path);
+  ASSERT_FALSE(reader.Aborted());
+  EXPECT_EQ(reader.Params().frameCount, 3);
+  EXPECT_EQ(reader.Params().width, 13);
+  ExpectFrame(path, 2, other[2]);
+}
+
+}  // namespace
+}  // namespace pixdoc::imaging
