@@ -390,7 +390,7 @@ TEST_F(CliEndToEnd, ASourceIsNeverItsOwnPdf) {
   MakeColourJpeg(base_ / "in/scan.jpg");
   const std::string source = in_ + "scan.pdf";
   fs::rename(in_ + "scan.jpg", source);
-  const std::string bytes = ReadBytes(source);
+  const std::string bytes = ReadFile(source);
   const std::vector<std::vector<std::string>> runs = {
       {"convert", in_, in_, "--masks", "*.pdf", "--log-dir", logs_},
       {"convert", source, in_, "--log-dir", logs_},
@@ -399,7 +399,7 @@ TEST_F(CliEndToEnd, ASourceIsNeverItsOwnPdf) {
     SCOPED_TRACE(args[1]);
     const ProcessResult r = Cli(args);
     EXPECT_EQ(r.exitCode, 2) << r.out << r.err;
-    EXPECT_EQ(ReadBytes(source), bytes);
+    EXPECT_EQ(ReadFile(source), bytes);
     EXPECT_EQ(FilesBelow(in_), std::vector<fs::path>{"scan.pdf"});
     const std::vector<std::string> lines = Lines(MaskTimestamps(UnqualifiedLog()), "\r\n");
     ASSERT_EQ(lines.size(), 3u) << UnqualifiedLog();
@@ -416,7 +416,8 @@ std::vector<std::string> AsUnprivileged(std::vector<std::string> args, std::stri
   fs::create_directories(home);
   fs::permissions(home, fs::perms::all);
   args.insert(args.begin(), {"HOME=" + home.string(), "QHSOFT_HOME=" + (home / "qhsoft").string(),
-                             program});
+                             "XDG_STATE_HOME=" + (home / "state").string(),
+                             "XDG_DATA_HOME=" + (home / "data").string(), program});
   program = "env";
   if (::geteuid() != 0) return args;
   args.insert(args.begin(), {"--reuid=nobody", "--regid=nogroup", "--clear-groups", program});
@@ -431,7 +432,8 @@ TEST_F(CliEndToEnd, AReadOnlyOutputFolderIsSaidOnce) {
   fs::create_directories(out_);
   fs::create_directories(logs_);
   // The other user reads the images and writes the logs, not the output.
-  for (const fs::path& p : {base_, base_ / "in", base_ / "scratch"}) fs::permissions(p, fs::perms(0755));
+  for (const fs::path& p : {base_.parent_path(), base_, base_ / "in", base_ / "scratch"})
+    fs::permissions(p, fs::perms(0755));
   for (const auto& entry : fs::directory_iterator(base_ / "in")) fs::permissions(entry, fs::perms(0644));
   fs::permissions(logs_, fs::perms(0777));
   fs::permissions(base_ / "scratch", fs::perms(0777));
@@ -440,8 +442,9 @@ TEST_F(CliEndToEnd, AReadOnlyOutputFolderIsSaidOnce) {
   const std::vector<std::string> args =
       AsUnprivileged({"convert", "--quiet", in_, out_, "--log-dir", logs_}, program,
                      base_ / "home");
-  if (program == "setpriv" && !ToolWorks("setpriv", {"--reuid=nobody", "--regid=nogroup",
-                                                     "--clear-groups", "true"})) {
+  if (program == "setpriv" && pixdoc::testing::RunTool({"setpriv", "--reuid=nobody", "--regid=nogroup",
+                                                                "--clear-groups", "true"})
+                                         .status != 0) {
     GTEST_SKIP() << "cannot run a program as user nobody here";
   }
   const ProcessResult r = RunProcess(program, args, base_ / "scratch");
@@ -457,14 +460,16 @@ TEST_F(CliEndToEnd, AReadOnlyOutputFolderIsSaidOnce) {
 // A source that cannot be read says why.
 TEST_F(CliEndToEnd, AnUnreadableSourceNamesTheReason) {
   MakeColourJpeg(base_ / "in/locked.jpg");
+  fs::permissions(base_.parent_path(), fs::perms(0755));
   for (const fs::path& p : {base_, base_ / "in", base_ / "scratch"}) fs::permissions(p, fs::perms(0777));
   fs::permissions(base_ / "in/locked.jpg", fs::perms::none);
   std::string program = kCli;
   const std::vector<std::string> args =
       AsUnprivileged({"convert", "--quiet", in_, out_, "--log-dir", logs_}, program,
                      base_ / "home");
-  if (program == "setpriv" && !ToolWorks("setpriv", {"--reuid=nobody", "--regid=nogroup",
-                                                     "--clear-groups", "true"})) {
+  if (program == "setpriv" && pixdoc::testing::RunTool({"setpriv", "--reuid=nobody", "--regid=nogroup",
+                                                                "--clear-groups", "true"})
+                                         .status != 0) {
     GTEST_SKIP() << "cannot run a program as user nobody here";
   }
   const ProcessResult r = RunProcess(program, args, base_ / "scratch");
@@ -506,9 +511,9 @@ TEST_F(CliEndToEnd, ASecondRunIntoOneOutputFolderIsRefusedButShardsAreNot) {
   ASSERT_TRUE(shard.Start(kCli, {"convert", in_, out_, "--log-dir", logs_}, options, error))
       << error;
   shard.WaitFor(-1);
-  EXPECT_EQ(shard.ExitCode(), 0) << ReadBytes(options.stderrPath);
+  EXPECT_EQ(shard.ExitCode(), 0) << ReadFile(options.stderrPath);
   EXPECT_EQ(FilesBelow(out_), (std::vector<fs::path>{".pixdoc-run.lock", "a.pdf"}));
-  EXPECT_EQ(ReadBytes(lock), holder);
+  EXPECT_EQ(ReadFile(lock), holder);
   ExpectValidPdfs();
 }
 
