@@ -17,6 +17,32 @@ constexpr size_t kCopyChunk = 1 << 18;
 
 std::string SystemReason() { return std::strerror(errno); }
 
+// Writes all of `size` bytes, going on after a short write: the call that
+// then fails says why (a full disk gives ENOSPC there, while errno after a
+// short write still holds whatever failed before). False with errno set.
+bool WriteAll(int fd, const char* data, size_t size) {
+  while (size > 0) {
+    const ssize_t n = write(fd, data, size);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    if (n == 0) {
+      errno = EIO;
+      return false;
+    }
+    data += n;
+    size -= static_cast<size_t>(n);
+  }
+  return true;
+}
+
+// copy_file_range failures after which a plain copy may still succeed.
+bool CopyNotSupported(int error) {
+  return error == EXDEV || error == ENOSYS || error == EOPNOTSUPP || error == EINVAL ||
+         error == EBADF || error == EPERM;
+}
+
 }  // namespace
 
 Writer::Writer(const std::string& path) : output_(path), file_(output_.Stream()) {
@@ -188,6 +214,9 @@ void Writer::CopyFrom(int source, uint64_t offset, uint64_t length,
       throw Failure("Couldn't read image file '" + sourceName + "' (file ends early)");
     }
     if (errno == EINTR) continue;
+    if (!CopyNotSupported(errno)) {
+      throw Failure("Couldn't write PDF file '" + output_.Path() + "' (" + SystemReason() + ")");
+    }
     break;  // not supported here: copy the rest by hand
   }
   std::vector<char> chunk;
@@ -199,7 +228,7 @@ void Writer::CopyFrom(int source, uint64_t offset, uint64_t length,
     if (got <= 0) {
       throw Failure("Couldn't read image file '" + sourceName + "' (file ends early)");
     }
-    if (write(target, chunk.data(), static_cast<size_t>(got)) != got) {
+    if (!WriteAll(target, chunk.data(), static_cast<size_t>(got))) {
       throw Failure("Couldn't write PDF file '" + output_.Path() + "' (" + SystemReason() + ")");
     }
     in += got;

@@ -5,8 +5,12 @@
 //
 // What a conversion creates is held by owners declared in the order of
 // creation, so whatever way the conversion leaves, they are released
-// innermost first: document and library object, parameter reader, temporary
-// files; then the verdict is taken; the view goes last.
+// innermost first: document and library object, the hidden file the PDF is
+// written to, parameter reader, temporary files; then the verdict is taken;
+// the view goes last.
+//
+// A PDF appears under its name only complete: a conversion that fails
+// leaves no PDF and keeps an earlier one of that name as it was.
 #include "convert/convert_image.h"
 
 #include <cstdint>
@@ -23,6 +27,8 @@
 #include "convert/pdf_document.h"
 #include "convert/pdf_library_path.h"
 #include "convert/read_frame_params.h"
+#include "convert/same_file.h"
+#include "convert/staged_output.h"
 #include "convert/work_files.h"
 #include "encode/encode_jbig2.h"
 #include "imaging/image_view.h"
@@ -31,6 +37,7 @@
 #include "pdf/pdflib_binding.h"
 #include "util/disk.h"
 #include "util/error.h"
+#include "util/paths.h"
 #include "util/temp_files.h"
 
 namespace pixdoc {
@@ -195,8 +202,8 @@ void ConvertPage(Conversion& c, int frame) {
   if (frame > 0) ReadFrameParams(c.reader, c.sourcePath, frame);
   const imaging::FrameParams& params = c.reader.Params();
   const int resolution = EffectiveResolution(params.xResolution);
-  const long long width = PagePoints(params.width, resolution);
-  const long long height = PagePoints(params.height, resolution);
+  const long long width = PageSidePoints(params.width, resolution);
+  const long long height = PageSidePoints(params.height, resolution);
   PdfPage page(c.pdf, static_cast<double>(width), static_cast<double>(height));
   FillPage(c, frame, static_cast<int>(height));
 }
@@ -216,34 +223,48 @@ bool ConvertImageToPdf(const std::string& encoderPath, const std::string& ocrHel
                        const std::string& sourcePath, const std::string& outputPath,
                        const ConversionSettings& settings, ImageLog& log) {
   // Up to the folders: a failure ends the call with no verdict and no log.
+  // Nothing is deleted here: an earlier PDF stays until the new one replaces
+  // it complete, and a PDF path that is the source itself is refused before
+  // anything is written.
+  if (IsSameFile(sourcePath, outputPath)) throw Error(kOutputIsSource + outputPath);
   const std::uint64_t sourceSize = FileSize64(sourcePath, {.missingAsZero = true});
   LoadPdfLib(PdfLibraryPath());
-  DeleteFileRetry(outputPath, {.onFailure = OnFailure::Raise});
   EnsureFolder(TempFolder(false), {.onFailure = OnFailure::Raise});
   EnsureFolderOf(outputPath, {.onFailure = OnFailure::Raise});
 
   ConversionView view;
   std::exception_ptr failure;
+  // The size of the PDF this call wrote; 0 while it has written none, so an
+  // earlier PDF of the name is never taken for this conversion's result.
+  std::uint64_t outputSize = 0;
   {
     WorkFiles files;
     imaging::ParamReader reader;
+    std::optional<StagedOutput> staged;
     std::optional<PdfDocument> pdf;
     try {
       ReadFrameParams(reader, sourcePath, 0);
       const int frames = reader.Params().frameCount;
+      staged.emplace(outputPath);
       pdf.emplace();
-      pdf->Begin(outputPath);
+      pdf->Begin(staged->Path(), outputPath);
       Conversion c{encoderPath, ocrHelperPath, sourcePath, settings, *view, reader, files,
                    pdf->Handle()};
       for (int frame = 0; frame < frames; ++frame) ConvertPage(c, frame);
-      pdf->End(outputPath);
+      pdf->End();
+      outputSize = staged->Publish();
+    } catch (const Error& error) {
+      // The library names the file it writes, the hidden one; the user knows
+      // the PDF by its own name.
+      failure = staged ? std::make_exception_ptr(Error(ReplaceText(
+                             error.what(), staged->Path(), outputPath, {.all = true})))
+                       : std::current_exception();
     } catch (...) {
       failure = std::current_exception();
     }
-  }  // document, library object, reader and temporary files released here
+  }  // document (discarded unless ended), hidden file, reader and temporary files released here
 
   os::PumpMessages();
-  const std::uint64_t outputSize = FileSize64(outputPath, {.missingAsZero = true});
   const bool qualified = IsQualified(outputSize, sourceSize);
   LogResult(log, *view, sourcePath, sourceSize, outputPath, outputSize, qualified);
   if (failure) std::rethrow_exception(failure);

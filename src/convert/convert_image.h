@@ -10,9 +10,15 @@ namespace pixdoc {
 
 using ImageLog = std::vector<std::string>;
 
+// Refusal of a PDF path that names the source image itself (the same path,
+// or the same file through a link), followed by the PDF path.
+inline constexpr const char* kOutputIsSource = "输出文件不能是原图像!";
+
 // Returns true when the PDF is not larger than the source (qualified).
 // Raises pixdoc::Error with the message text on failure; appends the seven
-// lines of the image log to `log`.
+// lines of the image log to `log`. The PDF appears at outputPath only when
+// every page was converted; after a failure there is none (an earlier file
+// of that name stays untouched) and the log gives its size as 0.
 bool ConvertImageToPdf(const std::string& encoderPath, const std::string& ocrHelperPath,
                        const std::string& sourcePath, const std::string& outputPath,
                        const ConversionSettings& settings, ImageLog& log);

@@ -1,5 +1,7 @@
 #include "convert/page_geometry.h"
 
+#include <algorithm>
+
 #include "convert/round_half_even.h"
 #include "imaging/frame_params.h"
 
@@ -9,6 +11,10 @@ int EffectiveResolution(int dpi) { return dpi > 0 ? dpi : imaging::kDefaultResol
 
 long long PagePoints(int pixels, int dpi) {
   return RoundHalfEven(static_cast<double>(pixels) / EffectiveResolution(dpi) * 72);
+}
+
+long long PageSidePoints(int pixels, int dpi) {
+  return std::max(PagePoints(pixels, dpi), 1LL);
 }
 
 }  // namespace pixdoc

@@ -12,4 +12,11 @@ int EffectiveResolution(int dpi);
 // Width and height both take the horizontal resolution.
 long long PagePoints(int pixels, int dpi);
 
+// The side a page is begun with: PagePoints, but at least 1. A real frame
+// smaller than half a point (a one-pixel line at 300 dpi, a picture marked
+// 20000 dpi) would otherwise begin a page of side 0, which no PDF can hold;
+// placing the image then gives the page the image's own size, and the PDF
+// library writes sides below the 3 units readers accept as 3.
+long long PageSidePoints(int pixels, int dpi);
+
 }  // namespace pixdoc

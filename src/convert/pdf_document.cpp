@@ -9,22 +9,18 @@ PdfDocument::PdfDocument() : pdf_(PdfApi().PDF_new()) {
   PdfApi().PDF_set_parameter(pdf_, "errorpolicy", "return");
 }
 
-PdfDocument::~PdfDocument() {
-  // The document first, then the object; the C library raises nothing and
-  // PdfDelete swallows what deleting meets.
-  if (open_) PdfApi().PDF_end_document(pdf_, nullptr);
-  PdfDelete(pdf_);
+// The C library raises nothing and PdfDelete swallows what deleting meets;
+// a document still open is removed with the object, never ended.
+PdfDocument::~PdfDocument() { PdfDelete(pdf_); }
+
+void PdfDocument::Begin(const std::string& writtenPath, const std::string& outputPath) {
+  outputPath_ = outputPath;
+  PdfBeginDocument(pdf_, writtenPath, nullptr);
 }
 
-void PdfDocument::Begin(const std::string& outputPath) {
-  PdfBeginDocument(pdf_, outputPath, nullptr);
-  open_ = true;
-}
-
-void PdfDocument::End(const std::string& outputPath) {
-  open_ = false;
+void PdfDocument::End() {
   if (PdfApi().PDF_end_document(pdf_, nullptr) == -1) {
-    throw Error("PDF文件保存失败!" + outputPath + " " + PdfErrorText(pdf_));
+    throw Error("PDF文件保存失败!" + outputPath_ + " " + PdfErrorText(pdf_));
   }
 }
 

@@ -9,9 +9,11 @@
 namespace pixdoc {
 
 // Owns one library object (PDF_new, "errorpolicy" "return") and, once Begin
-// has run, its document. The destructor ends a document that is still open
-// and then deletes the object; nothing it meets is raised, so it never
-// replaces the failure that is leaving the conversion.
+// has run, its document. Only End writes the document; the destructor
+// deletes the object, which discards a document that was never ended, so a
+// failed conversion leaves no PDF and an earlier file of that name stays as
+// it was. Nothing the destructor meets is raised, so it never replaces the
+// failure that is leaving the conversion.
 class PdfDocument {
  public:
   // Raises "pdflib对象创建失败!" when the library gives no object.
@@ -20,23 +22,26 @@ class PdfDocument {
   PdfDocument(const PdfDocument&) = delete;
   PdfDocument& operator=(const PdfDocument&) = delete;
 
-  // Sets the document information and begins the document at outputPath.
-  void Begin(const std::string& outputPath);
+  // Sets the document information and begins the document at `writtenPath`
+  // (the hidden name it is written under); `outputPath` is the name the PDF
+  // is known by.
+  void Begin(const std::string& writtenPath, const std::string& outputPath);
 
   // Ends the document, writing the file. Raises "PDF文件保存失败!" +
   // outputPath + " " + the library's error when the file could not be
   // written, rather than letting it pass as an unqualified image of size 0.
-  void End(const std::string& outputPath);
+  void End();
 
   PdfHandle Handle() const { return pdf_; }
 
  private:
   PdfHandle pdf_ = nullptr;
-  bool open_ = false;  // begun and not yet ended
+  std::string outputPath_;
 };
 
 // One page of the document, from PDF_begin_page_ext to PDF_end_page_ext; the
-// page is ended also when filling it raised, so the document stays whole.
+// page is ended also when filling it raised, so the library always sees its
+// calls in order (a document in which a page failed is discarded anyway).
 class PdfPage {
  public:
   PdfPage(PdfHandle pdf, double width, double height);

@@ -1,13 +1,18 @@
 #include "convert/run_driver.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <ctime>
 #include <exception>
+#include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "convert/run_log_files.h"
+#include "convert/run_lock.h"
 #include "convert/run_output_path.h"
+#include "convert/run_output_plan.h"
 #include "os/message_pump.h"
 #include "store/deploy.h"
 #include "util/dir_search.h"
@@ -66,6 +71,9 @@ class Run {
   }
 
   RunResult Execute() {
+    // Before anything is shown or saved: a run that may not use the output
+    // folder leaves the logs (and log files) of the run that holds it alone.
+    TakeOutputFolder();
     frontEnd_.ClearLog(RunLog::Qualified);
     frontEnd_.ClearLog(RunLog::Unqualified);
     frontEnd_.SelectTab(kQualifiedTab);
@@ -103,6 +111,7 @@ class Run {
       std::uint64_t totalSize = 0;
       SearchFiles(root_, files, totalSize, masks,
                   {.clearFirst = true, .recurse = true, .fullPaths = true, .showProgress = true});
+      DropRunLockFile(files);
     }
 
     const int count = static_cast<int>(files.size());
@@ -113,6 +122,7 @@ class Run {
       return;
     }
 
+    PlanOutputs(files);
     frontEnd_.SetProgressMax(count);
     frontEnd_.SetProgressPosition(0);
     os::PumpMessages();
@@ -129,6 +139,7 @@ class Run {
     try {
       imageLog.push_back(ImageHeader(index));
       const std::string outputPath = OutputPdfPath(path, root_, outputFolder_);
+      RefuseOutputOverSource(outputPath);
       const ConversionSettings settings = frontEnd_.ReadSettings();
       const std::string encoderPath =
           options_.encoderPath.empty() ? Jbig2ExePath() : options_.encoderPath;
@@ -145,6 +156,32 @@ class Run {
     } catch (...) {
       LogFailure(index, "未知错误!", path);
     }
+  }
+
+  // The output folder is made when missing and held for this run (see
+  // run_lock.h); refused, the run ends here with the reason.
+  void TakeOutputFolder() {
+    outputLock_.emplace(outputFolder_,
+                        options_.runId.empty() ? CurrentRunId() : options_.runId);
+  }
+
+  // A run into its own input tree must not take its lock file for an image.
+  void DropRunLockFile(StringList& files) const {
+    if (!outputLock_) return;
+    std::erase(files, outputLock_->Path());
+  }
+
+  // Images that share a PDF are warned of before the first is converted
+  // (the later one still wins), and a PDF path that is an image of the run
+  // is remembered, so that image is never replaced.
+  void PlanOutputs(const StringList& files) {
+    RunOutputPlan plan = PlanRunOutputs(files, root_, outputFolder_);
+    for (const std::string& warning : plan.warnings) AppendLine(RunLog::Qualified, warning);
+    pdfsOverSources_ = std::move(plan.pdfsOverSources);
+  }
+
+  void RefuseOutputOverSource(const std::string& outputPath) const {
+    if (pdfsOverSources_.count(outputPath) != 0) throw Error(kOutputIsSource + outputPath);
   }
 
   void LogFailure(int index, const std::string& message, const std::string& path) {
@@ -193,6 +230,8 @@ class Run {
   ImageConverter converter_;
   std::string root_;
   RunResult result_;
+  std::optional<RunLock> outputLock_;
+  std::set<std::string> pdfsOverSources_;
 };
 
 }  // namespace

@@ -83,6 +83,9 @@ struct RunOptions {
   std::string ocrHelperPath;
   // Empty: ConvertImageToPdf.
   ImageConverter converter;
+  // The run the output folder's lock is held for (run_lock.h); the shards
+  // of one planned run share it. Empty: CurrentRunId().
+  std::string runId;
 };
 
 // What a run came to; the front ends need nothing of it, the command line
@@ -101,6 +104,14 @@ struct RunResult {
 // failures are logged and the run goes on; an error outside the per-image
 // step (the folder search, saving a log) still runs the closing steps as far
 // as they get and then leaves as pixdoc::Error.
+//
+// Before anything else the output folder is made when missing and its run
+// lock taken (run_lock.h): a folder that cannot be written, or that another
+// run is converting into, ends the call with kOutputFolderNotWritable or
+// kOutputFolderBusy before the logs are touched. Images that share one PDF
+// are warned of in the qualified log after the image count
+// (kSharedPdfWarning); an image whose PDF path names an image of the run
+// fails with kOutputIsSource.
 RunResult RunConversion(RunFrontEnd& frontEnd, bool single, const std::string& inputPath,
                         const std::string& outputFolder, const RunOptions& options = {});
 

@@ -2,6 +2,7 @@
 // qpdf --check on every output, pdfimages -list for the encoding and the
 // resolution, pdfinfo for page sizes, mutool draw for the pixels.
 #include <gtest/gtest.h>
+#include <sys/mount.h>
 #include <tiffio.h>
 
 #include <cstdio>
@@ -265,20 +266,35 @@ TEST_F(ConvertImage, EveryFrameOfATiffIsAPageOfItsOwnSize) {
   EXPECT_EQ(r.log[1], "    宽高:25.4,50.8mm dpi:96 24位真彩色");
 }
 
-TEST_F(ConvertImage, AnEarlierOutputIsReplacedAndAMissingSourceLogsUnqualified) {
+// Files in the folder whose names begin with "." (the hidden names a PDF is
+// written under before it is complete).
+std::vector<std::string> HiddenFiles(const std::string& folder) {
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(folder))
+    if (entry.path().filename().string().starts_with(".")) names.push_back(entry.path().string());
+  return names;
+}
+
+// A failure writes nothing: an earlier PDF of the name stays byte for byte,
+// and the log does not measure it as this conversion's result.
+TEST_F(ConvertImage, AFailureKeepsAnEarlierOutputAndLogsSizeZero) {
   const std::string pdf = dir_.File("gone.pdf");
   testing::WriteBytes(pdf, {'o', 'l', 'd'});
   const std::string source = dir_.File("missing.tif");
   const Result r = Convert(source, pdf, {});
   EXPECT_EQ(r.error, "文件不存在!" + source);
-  EXPECT_FALSE(fs::exists(pdf));
+  EXPECT_EQ(testing::ReadBytes(pdf), (std::vector<std::uint8_t>{'o', 'l', 'd'}));
   ASSERT_EQ(r.log.size(), 7u);
   EXPECT_EQ(r.log[2], " 大小:0");
   EXPECT_EQ(r.log[4], " 大小:0");
   EXPECT_EQ(r.log[5], "处理结果:不合格");
+  EXPECT_TRUE(HiddenFiles(dir_.Path()).empty());
 }
 
-TEST_F(ConvertImage, AFailedPageLeavesTheFinishedPages) {
+// A PDF with the pages before a damaged frame would pass for the whole
+// image: a failed frame leaves no PDF, and an earlier PDF of the name (here
+// a real one, of another image) stays byte for byte.
+TEST_F(ConvertImage, AFailedSecondFrameLeavesNoPdfAndKeepsAnEarlierOne) {
   // Two Deflate pages; the second page's data is overwritten with garbage,
   // so its parameters read but its pixels do not.
   const std::string source = dir_.File("broken.tif");
@@ -296,15 +312,154 @@ TEST_F(ConvertImage, AFailedPageLeavesTheFinishedPages) {
     for (uint64_t i = at; i < at + 64 && i < bytes.size(); ++i) bytes[i] = 0xA5;
     testing::WriteBytes(source, bytes);
   }
-  const std::string pdf = dir_.File("broken.pdf");
-  const Result r = Convert(source, pdf, {});
-  EXPECT_EQ(r.error, "图像加载失败!" + source);
-  ASSERT_TRUE(fs::exists(pdf));
-  EXPECT_TRUE(QpdfClean(pdf));
-  EXPECT_EQ(PageSizes(pdf).size(), 2u);
-  EXPECT_EQ(ListImages(pdf).size(), 1u);
-  EXPECT_EQ(r.log.size(), 7u);
-  EXPECT_TRUE(TempLeftovers().empty());
+  const std::string pdf = dir_.File("out/broken.pdf");
+  for (const bool earlier : {false, true}) {
+    SCOPED_TRACE(earlier ? "an earlier PDF" : "no earlier PDF");
+    std::vector<std::uint8_t> before;
+    if (earlier) {
+      const std::string other = dir_.File("other.tif");
+      testing::WriteTiff(other, {Page(8, 3, 32, 32, 72)});
+      ASSERT_EQ(Convert(other, pdf, {}).error, "");
+      before = testing::ReadBytes(pdf);
+    }
+    const Result r = Convert(source, pdf, {});
+    EXPECT_EQ(r.error, "图像加载失败!" + source);
+    if (earlier) {
+      EXPECT_EQ(testing::ReadBytes(pdf), before);
+    } else {
+      EXPECT_FALSE(fs::exists(pdf));
+    }
+    ASSERT_EQ(r.log.size(), 7u);
+    EXPECT_EQ(r.log[4], " 大小:0");
+    EXPECT_EQ(r.log[5], "处理结果:不合格");
+    EXPECT_TRUE(HiddenFiles(dir_.Path() + "out/").empty());
+    EXPECT_TRUE(TempLeftovers().empty());
+  }
+}
+
+// A PDF path that is the source itself (a JPEG named scan.pdf converted into
+// its own folder), spelled otherwise, or the same file through a hard or a
+// symbolic link: the image is refused before anything is written and stays
+// byte for byte.
+TEST_F(ConvertImage, APdfPathThatIsTheSourceIsRefused) {
+  struct Case {
+    const char* name;
+    std::function<std::string(const std::string& source)> output;  // makes the link
+  };
+  const Case cases[] = {
+      {"same path", [](const std::string& source) { return source; }},
+      {"spelled otherwise",
+       [this](const std::string&) { return dir_.Path() + "sub/.././scan.pdf"; }},
+      {"hard link",
+       [this](const std::string& source) {
+         fs::create_hard_link(source, dir_.File("linked.pdf"));
+         return dir_.File("linked.pdf");
+       }},
+      {"symbolic link",
+       [this](const std::string& source) {
+         fs::create_symlink(source, dir_.File("symbolic.pdf"));
+         return dir_.File("symbolic.pdf");
+       }},
+  };
+  fs::create_directory(dir_.File("sub"));
+  const std::string source = dir_.File("scan.pdf");
+  pixWriteJpeg(source.c_str(), testing::ColourPicture(64, 48).get(), 90, 0);
+  const std::vector<std::uint8_t> bytes = testing::ReadBytes(source);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string output = c.output(source);
+    const Result r = Convert(source, output, {});
+    EXPECT_EQ(r.error, "输出文件不能是原图像!" + output);
+    EXPECT_TRUE(r.log.empty());
+    EXPECT_EQ(testing::ReadBytes(source), bytes);
+    EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(source)));
+    EXPECT_TRUE(HiddenFiles(dir_.Path()).empty());
+  }
+}
+
+// Real frames smaller than half a point (a one-pixel line at 300 dpi, a
+// picture marked 20000 dpi) still get a page, at the smallest size readers
+// accept, with the image placed on it.
+TEST_F(ConvertImage, TinyRealPagesConvert) {
+  struct Case {
+    const char* name;
+    std::function<void(const std::string&)> make;
+    const char* extension;
+    std::pair<double, double> points;
+  };
+  const Case cases[] = {
+      {"line_300x1_at_300_dpi",
+       [](const std::string& p) { testing::WriteTiff(p, {Page(1, 1, 300, 1, 300)}); }, ".tif",
+       {72, 3}},
+      {"jpeg_at_20000_dpi",
+       [](const std::string& p) {
+         auto pix = testing::ColourPicture(100, 80);
+         pixSetResolution(pix.get(), 20000, 20000);
+         pixWriteJpeg(p.c_str(), pix.get(), 90, 0);
+       },
+       ".jpg", {3, 3}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string source = dir_.File(std::string(c.name) + c.extension);
+    c.make(source);
+    const std::string pdf = dir_.File(std::string(c.name) + ".pdf");
+    const Result r = Convert(source, pdf, {});
+    ASSERT_EQ(r.error, "");
+    EXPECT_TRUE(QpdfClean(pdf));
+    EXPECT_EQ(PageSizes(pdf), (std::vector<std::pair<double, double>>{c.points}));
+    EXPECT_EQ(ListImages(pdf).size(), 1u);
+  }
+}
+
+// A small file system of its own (root may mount one; elsewhere the test is
+// skipped), unmounted at the end.
+class SmallDisk {
+ public:
+  explicit SmallDisk(const std::string& folder, const char* size) : folder_(folder) {
+    fs::create_directories(folder_);
+    const std::string options = std::string("size=") + size;
+    mounted_ = ::mount("tmpfs", folder_.c_str(), "tmpfs", 0, options.c_str()) == 0;
+  }
+  ~SmallDisk() {
+    if (mounted_) ::umount2(folder_.c_str(), MNT_DETACH);
+  }
+  SmallDisk(const SmallDisk&) = delete;
+  SmallDisk& operator=(const SmallDisk&) = delete;
+  bool Mounted() const { return mounted_; }
+
+ private:
+  std::string folder_;
+  bool mounted_ = false;
+};
+
+// A full disk names its reason, and the earlier PDF of the name survives.
+TEST_F(ConvertImage, AFullDiskSaysSoAndKeepsTheEarlierPdf) {
+  const std::string disk = dir_.File("disk/");
+  SmallDisk small(disk, "512k");
+  if (!small.Mounted()) GTEST_SKIP() << "a tmpfs cannot be mounted here (needs root)";
+  const std::string pdf = disk + "photo.pdf";
+  const std::string earlierSource = dir_.File("small.tif");
+  testing::WriteTiff(earlierSource, {Page(8, 3, 32, 32, 72)});
+  ASSERT_EQ(Convert(earlierSource, pdf, {}).error, "");
+  const std::vector<std::uint8_t> earlier = testing::ReadBytes(pdf);
+  // What is left of the disk holds the earlier PDF but not a large one.
+  testing::WriteBytes(disk + "filler", std::vector<std::uint8_t>(400 * 1024, 0x55));
+
+  const std::string source = dir_.File("photo.tif");
+  testing::WriteTiff(source, {Page(8, 3, 1200, 900, 150)});
+  ConversionSettings settings;
+  settings.ColourToJpeg2000 = false;
+  settings.JpegQuality = 100;
+  const Result r = Convert(source, pdf, settings);
+  // The image data goes into the PDF as it is loaded, so the disk fills there.
+  EXPECT_NE(r.error.find("Couldn't write PDF file '" + pdf + "' (No space left on device)"),
+            std::string::npos)
+      << r.error;
+  EXPECT_EQ(testing::ReadBytes(pdf), earlier);
+  EXPECT_TRUE(HiddenFiles(disk).empty());
+  ASSERT_EQ(r.log.size(), 7u);
+  EXPECT_EQ(r.log[4], " 大小:0");
 }
 
 struct OddCase {
@@ -313,6 +468,7 @@ struct OddCase {
   std::function<void(const std::string&)> make;
   const char* messagePrefix;  // null: converts
   int pages;
+  const char* messageSuffix = "";  // after the source path
 };
 
 class OddSources : public ConvertImage, public ::testing::WithParamInterface<OddCase> {};
@@ -321,11 +477,12 @@ TEST_P(OddSources, ConvertOrFailWithTheMessage) {
   const OddCase& c = GetParam();
   const std::string source = dir_.File(c.fileName);
   c.make(source);
-  if (!fs::exists(source)) GTEST_SKIP() << "not installed: convert (ImageMagick, makes the fixture)";
+  if (!fs::exists(fs::symlink_status(source)))
+    GTEST_SKIP() << "not installed: convert (ImageMagick, makes the fixture)";
   const std::string pdf = dir_.File("odd.pdf");
   const Result r = Convert(source, pdf, {});
   if (c.messagePrefix) {
-    EXPECT_EQ(r.error, c.messagePrefix + source);
+    EXPECT_EQ(r.error, c.messagePrefix + source + c.messageSuffix);
     return;
   }
   ASSERT_EQ(r.error, "");
@@ -349,6 +506,10 @@ INSTANTIATE_TEST_SUITE_P(
                 "未知的图像类型!", 0},
         OddCase{"folder_named_jpg", "x.jpg", [](const std::string& p) { fs::create_directory(p); },
                 "图像信息获取失败!", 0},
+        // A file that is there but cannot be opened says why.
+        OddCase{"symbolic_link_loop", "loop.jpg",
+                [](const std::string& p) { fs::create_symlink(fs::path(p).filename(), p); },
+                "图像信息获取失败!", 0, " (Too many levels of symbolic links)"},
         OddCase{"tags_lie_about_pages", "lies.tif",
                 [](const std::string& p) {
                   TIFF* tif = TIFFOpen(p.c_str(), "w");

@@ -188,6 +188,10 @@ TEST(PageGeometry, PointsRoundHalvesToEven) {
                         {960, 0, 720},    {960, -300, 720}};
   for (const Case& c : cases)
     EXPECT_EQ(PagePoints(c.pixels, c.dpi), c.points) << c.pixels << " @ " << c.dpi;
+  // A page is never begun at side 0: a real frame under half a point gets 1.
+  const Case sides[] = {{1, 144, 1}, {1, 300, 1}, {100, 20000, 1}, {3, 144, 2}, {2480, 300, 595}};
+  for (const Case& c : sides)
+    EXPECT_EQ(PageSidePoints(c.pixels, c.dpi), c.points) << c.pixels << " @ " << c.dpi;
   EXPECT_EQ(RoundHalfEven(-2.5), -2);
   EXPECT_EQ(RoundHalfEven(-3.5), -4);
   EXPECT_EQ(RoundHalfEven(0.49999999999999994), 0);

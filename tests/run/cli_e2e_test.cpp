@@ -225,6 +225,14 @@ TEST_F(CliEndToEnd, JpegAndTiffOfOneNameShareOnePdfTheLaterWins) {
   ASSERT_NE(jpg, std::string::npos) << r.out;
   ASSERT_NE(tif, std::string::npos) << r.out;
   EXPECT_EQ(PageCount(fs::path(out_) / "a.pdf"), tif > jpg ? 2 : 1);
+  // The run warned of it before converting, naming both images.
+  const std::string earlier = in_ + (tif > jpg ? "a.jpg" : "a.tif");
+  const std::string later = in_ + (tif > jpg ? "a.tif" : "a.jpg");
+  const std::string warning = "警告:两个图像对应同一个PDF文件,后者替换前者!" + out_ +
+                              "a.pdf 前者:" + earlier + " 后者:" + later;
+  EXPECT_NE(QualifiedLog().find("共2个图像\r\n" + warning + "\r\n"), std::string::npos)
+      << QualifiedLog();
+  EXPECT_NE(r.out.find(warning + "\n"), std::string::npos) << r.out;
 }
 
 TEST_F(CliEndToEnd, CorruptImageIsAnErrorWithItsLineAndTheRunGoesOn) {
@@ -373,6 +381,140 @@ TEST_F(CliEndToEnd, LogsGoToTheProgramFolderByDefault) {
   // Quiet: no log lines on the terminal, only messages and the summary.
   EXPECT_EQ(r.out.find("处理文件:"), std::string::npos) << r.out;
   EXPECT_NE(r.out.find("图像:1 合格:1 不合格:0 错误:0"), std::string::npos) << r.out;
+}
+
+// A PDF path that is the source itself: a JPEG named scan.pdf in a folder run
+// into its own folder with --masks '*.pdf', or a single image run into its
+// own folder. The source stays byte for byte and the log says why.
+TEST_F(CliEndToEnd, ASourceIsNeverItsOwnPdf) {
+  MakeColourJpeg(base_ / "in/scan.jpg");
+  const std::string source = in_ + "scan.pdf";
+  fs::rename(in_ + "scan.jpg", source);
+  const std::string bytes = ReadFile(source);
+  const std::vector<std::vector<std::string>> runs = {
+      {"convert", in_, in_, "--masks", "*.pdf", "--log-dir", logs_},
+      {"convert", source, in_, "--log-dir", logs_},
+  };
+  for (const auto& args : runs) {
+    SCOPED_TRACE(args[1]);
+    const ProcessResult r = Cli(args);
+    EXPECT_EQ(r.exitCode, 2) << r.out << r.err;
+    EXPECT_EQ(ReadFile(source), bytes);
+    EXPECT_EQ(FilesBelow(in_), std::vector<fs::path>{"scan.pdf"});
+    const std::vector<std::string> lines = Lines(MaskTimestamps(UnqualifiedLog()), "\r\n");
+    ASSERT_EQ(lines.size(), 3u) << UnqualifiedLog();
+    EXPECT_EQ(lines[1], "输出文件不能是原图像!" + source + " " + source + " 大小:" +
+                            std::to_string(bytes.size()));
+  }
+}
+
+// pixdoc-cli run as another user where the test can switch users (root
+// ignores mode bits), else as this user; its home and deployment root are
+// `home`, which that user may write.
+std::vector<std::string> AsUnprivileged(std::vector<std::string> args, std::string& program,
+                                        const fs::path& home) {
+  fs::create_directories(home);
+  fs::permissions(home, fs::perms::all);
+  args.insert(args.begin(), {"HOME=" + home.string(), "QHSOFT_HOME=" + (home / "qhsoft").string(),
+                             "XDG_STATE_HOME=" + (home / "state").string(),
+                             "XDG_DATA_HOME=" + (home / "data").string(), program});
+  program = "env";
+  if (::geteuid() != 0) return args;
+  args.insert(args.begin(), {"--reuid=nobody", "--regid=nogroup", "--clear-groups", program});
+  program = "setpriv";
+  return args;
+}
+
+// An output folder that cannot be written is said once, before any image is
+// converted, and the run fails.
+TEST_F(CliEndToEnd, AReadOnlyOutputFolderIsSaidOnce) {
+  for (int i = 0; i < 3; ++i) MakeColourJpeg(base_ / "in" / ("p" + std::to_string(i) + ".jpg"));
+  fs::create_directories(out_);
+  fs::create_directories(logs_);
+  // The other user reads the images and writes the logs, not the output.
+  for (const fs::path& p : {base_.parent_path(), base_, base_ / "in", base_ / "scratch"})
+    fs::permissions(p, fs::perms(0755));
+  for (const auto& entry : fs::directory_iterator(base_ / "in")) fs::permissions(entry, fs::perms(0644));
+  fs::permissions(logs_, fs::perms(0777));
+  fs::permissions(base_ / "scratch", fs::perms(0777));
+  fs::permissions(out_, fs::perms(0555));
+  std::string program = kCli;
+  const std::vector<std::string> args =
+      AsUnprivileged({"convert", "--quiet", in_, out_, "--log-dir", logs_}, program,
+                     base_ / "home");
+  if (program == "setpriv" && pixdoc::testing::RunTool({"setpriv", "--reuid=nobody", "--regid=nogroup",
+                                                                "--clear-groups", "true"})
+                                         .status != 0) {
+    GTEST_SKIP() << "cannot run a program as user nobody here";
+  }
+  const ProcessResult r = RunProcess(program, args, base_ / "scratch");
+  fs::permissions(out_, fs::perms(0755));
+  EXPECT_EQ(r.exitCode, 2) << r.out << r.err;
+  const std::string message = "输出目录不能写入!" + out_ + " (Permission denied)";
+  EXPECT_NE(r.err.find(message), std::string::npos) << r.err;
+  EXPECT_EQ(r.err.find(message), r.err.rfind(message)) << r.err;
+  EXPECT_EQ(r.out.find("p0.jpg"), std::string::npos) << r.out;
+  EXPECT_TRUE(FilesBelow(out_).empty());
+}
+
+// A source that cannot be read says why.
+TEST_F(CliEndToEnd, AnUnreadableSourceNamesTheReason) {
+  MakeColourJpeg(base_ / "in/locked.jpg");
+  fs::permissions(base_.parent_path(), fs::perms(0755));
+  for (const fs::path& p : {base_, base_ / "in", base_ / "scratch"}) fs::permissions(p, fs::perms(0777));
+  fs::permissions(base_ / "in/locked.jpg", fs::perms::none);
+  std::string program = kCli;
+  const std::vector<std::string> args =
+      AsUnprivileged({"convert", "--quiet", in_, out_, "--log-dir", logs_}, program,
+                     base_ / "home");
+  if (program == "setpriv" && pixdoc::testing::RunTool({"setpriv", "--reuid=nobody", "--regid=nogroup",
+                                                                "--clear-groups", "true"})
+                                         .status != 0) {
+    GTEST_SKIP() << "cannot run a program as user nobody here";
+  }
+  const ProcessResult r = RunProcess(program, args, base_ / "scratch");
+  EXPECT_EQ(r.exitCode, 2) << r.out << r.err;
+  const std::string path = in_ + "locked.jpg";
+  EXPECT_NE(UnqualifiedLog().find("图像信息获取失败!" + path + " (Permission denied) " + path),
+            std::string::npos)
+      << UnqualifiedLog();
+}
+
+// A second independent run into an output folder that a live run holds is
+// refused; the shards of one run (one PIXDOC_RUN_ID) are not.
+TEST_F(CliEndToEnd, ASecondRunIntoOneOutputFolderIsRefusedButShardsAreNot) {
+  MakeColourJpeg(base_ / "in/a.jpg");
+  fs::create_directories(out_);
+  char host[256] = {};
+  ::gethostname(host, sizeof host - 1);
+  // The lock of a run that this test process stands for (it lives throughout).
+  const std::string lock = out_ + ".pixdoc-run.lock";
+  const std::string holder = "pixdoc run lock\nrun=first-run\nhost=" + std::string(host) +
+                             "\npid=" + std::to_string(::getpid()) + "\nstart=\n";
+  std::ofstream(lock, std::ios::binary) << holder;
+
+  const ProcessResult refused = Convert(in_);
+  EXPECT_EQ(refused.exitCode, 2) << refused.out << refused.err;
+  EXPECT_NE(refused.err.find("输出目录正被另一个转换使用!" + out_ + " 主机:" + host + " 进程:" +
+                             std::to_string(::getpid()) + " 运行:first-run 锁文件:" + lock),
+            std::string::npos)
+      << refused.err;
+  EXPECT_EQ(FilesBelow(out_), std::vector<fs::path>{".pixdoc-run.lock"});
+  EXPECT_FALSE(fs::exists(logs_ + "处理日志_合格.txt"));
+
+  pixdoc::os::SpawnOptions options;
+  options.stdoutPath = (base_ / "scratch/stdout.txt").string();
+  options.stderrPath = (base_ / "scratch/stderr.txt").string();
+  options.extraEnvironment = {"PIXDOC_RUN_ID=first-run"};
+  pixdoc::os::ChildProcess shard;
+  std::string error;
+  ASSERT_TRUE(shard.Start(kCli, {"convert", in_, out_, "--log-dir", logs_}, options, error))
+      << error;
+  shard.WaitFor(-1);
+  EXPECT_EQ(shard.ExitCode(), 0) << ReadFile(options.stderrPath);
+  EXPECT_EQ(FilesBelow(out_), (std::vector<fs::path>{".pixdoc-run.lock", "a.pdf"}));
+  EXPECT_EQ(ReadFile(lock), holder);
+  ExpectValidPdfs();
 }
 
 TEST_F(CliEndToEnd, UsageErrorsExitWith64AndConvertNothing) {

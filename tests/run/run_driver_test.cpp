@@ -15,6 +15,8 @@
 #include <vector>
 
 #include "convert/run_driver.h"
+#include "convert/run_lock.h"
+#include "convert/run_output_plan.h"
 #include "convert/run_output_path.h"
 #include "file_contents.h"
 #include "scratch_folder.h"
@@ -432,6 +434,63 @@ TEST_F(RunDriverTest, RealConversionOfAForgingNameKeepsOneLinePerEntry) {
     nameShown = nameShown || line.find(EscapeLogText(name)) != std::string::npos;
   }
   EXPECT_TRUE(nameShown);
+}
+
+// Images that map to one PDF keep the rule (the later one wins), but the run
+// says so before converting, naming both, after the image count.
+TEST_F(RunDriverTest, ImagesThatShareAPdfAreWarnedOfNamingBoth) {
+  Touch(base_ / "in/a.jpg");
+  Touch(base_ / "in/a.tif");
+  Touch(base_ / "in/ b.jpg");  // file names are trimmed, so this is b.pdf too
+  Touch(base_ / "in/b.jpg");
+  Touch(base_ / "in/ c/c.jpg");  // folder names are not: " c/c.pdf"
+  Touch(base_ / "in/c/c.jpg");
+  const RunResult result = RunFolder();
+  ASSERT_EQ(calls_.size(), 6u);
+  EXPECT_EQ(result.errorCount, 0);
+  std::vector<std::string> expected;
+  for (const char* pdf : {"a.pdf", "b.pdf"}) {
+    std::vector<std::string> sources;
+    for (const Call& call : calls_) {
+      if (call.output == out_ + pdf) sources.push_back(call.source);
+    }
+    ASSERT_EQ(sources.size(), 2u) << pdf;
+    expected.push_back(std::string(kSharedPdfWarning) + out_ + pdf + " 前者:" + sources[0] +
+                       " 后者:" + sources[1]);
+  }
+  std::vector<std::string> warnings(frontEnd_.logs[0].begin() + 3, frontEnd_.logs[0].begin() + 5);
+  std::sort(warnings.begin(), warnings.end());
+  EXPECT_EQ(warnings, expected);
+  EXPECT_EQ(frontEnd_.logs[0][2], "共6个图像");
+  EXPECT_TRUE(frontEnd_.logs[0][5].ends_with(kHeaderTail)) << frontEnd_.logs[0][5];
+}
+
+// A run into its own folder with masks that take PDFs: no image is replaced
+// by another image's PDF, or by its own.
+TEST_F(RunDriverTest, APdfPathThatIsAnImageOfTheRunIsRefused) {
+  Touch(base_ / "in/scan.pdf", 7);  // a picture named .pdf: its PDF path is itself
+  Touch(base_ / "in/a.jpg", 8);     // its PDF would replace the image a.pdf
+  Touch(base_ / "in/a.pdf", 9);
+  Touch(base_ / "in/fine.jpg");
+  frontEnd_.masks = "*.pdf,*.jpg";
+  const RunResult result = RunConversion(frontEnd_, false, root_, root_, options_);
+  ASSERT_EQ(calls_.size(), 1u);
+  EXPECT_EQ(calls_[0].source, root_ + "fine.jpg");
+  EXPECT_EQ(result.errorCount, 3);
+  std::vector<std::string> errors;
+  for (const std::string& line : frontEnd_.logs[1]) {
+    if (line.find(" 大小:") != std::string::npos) errors.push_back(line);
+  }
+  std::sort(errors.begin(), errors.end());
+  std::vector<std::string> expected;
+  for (const auto& [name, size] : {std::pair{"scan", "7"}, {"a", "9"}})
+    expected.push_back(std::string(kOutputIsSource) + root_ + name + ".pdf " + root_ + name +
+                       ".pdf 大小:" + size);
+  expected.push_back(std::string(kOutputIsSource) + root_ + "a.pdf " + root_ + "a.jpg 大小:8");
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(errors, expected);
+  // The run's lock is gone and was never taken for an image.
+  EXPECT_FALSE(fs::exists(root_ + kRunLockName));
 }
 
 TEST(RunOutputPath, RootIsReplacedAtTheStartOnly) {

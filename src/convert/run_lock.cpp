@@ -1,0 +1,289 @@
+#include "convert/run_lock.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <stdlib.h>
+#include <sys/random.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <fstream>
+#include <sstream>
+
+#include "util/error.h"
+#include "util/paths.h"
+
+namespace pixdoc {
+namespace {
+
+constexpr const char* kFirstLine = "pixdoc run lock";
+// Rounds of looking at a lock and taking over a stale one before giving up:
+// each round that fails saw another run change the lock meanwhile.
+constexpr int kAcquireRounds = 20;
+
+std::string HostName() {
+  char name[256] = {};
+  if (::gethostname(name, sizeof name - 1) != 0) return "localhost";
+  return name;
+}
+
+// Field 22 of /proc/<pid>/stat, the process's start in clock ticks since
+// boot: with the process id it names one process, also after the id has
+// been given to another. Empty when unknown.
+std::string ProcessStart(long pid) {
+  std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const size_t close = text.rfind(')');
+  if (close == std::string::npos) return {};
+  std::istringstream fields(text.substr(close + 1));
+  std::string field;
+  // After the name: state is field 3, start time field 22.
+  for (int i = 3; i <= 22 && fields >> field; ++i) {
+    if (i == 22) return field;
+  }
+  return {};
+}
+
+// Control characters would break the one-field-per-line form.
+std::string OneLine(std::string text) {
+  for (char& c : text) {
+    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = '_';
+  }
+  return text;
+}
+
+std::string RandomHex() {
+  unsigned char bytes[8] = {};
+  if (::getrandom(bytes, sizeof bytes, 0) != static_cast<ssize_t>(sizeof bytes)) {
+    const auto mix = static_cast<unsigned long long>(
+        std::chrono::steady_clock::now().time_since_epoch().count());
+    for (size_t i = 0; i < sizeof bytes; ++i) bytes[i] ^= static_cast<unsigned char>(mix >> (i * 8));
+  }
+  static const char kDigits[] = "0123456789abcdef";
+  std::string hex;
+  for (unsigned char b : bytes) {
+    hex.push_back(kDigits[b >> 4]);
+    hex.push_back(kDigits[b & 15]);
+  }
+  return hex;
+}
+
+struct Holder {
+  std::string text;  // the whole file, compared before a stale lock is removed
+  std::string runId;
+  std::string host;
+  long pid = 0;
+  std::string start;
+  std::time_t renewed = 0;
+};
+
+std::string HolderText(const std::string& runId) {
+  const long pid = static_cast<long>(::getpid());
+  return std::string(kFirstLine) + "\nrun=" + OneLine(runId) + "\nhost=" + OneLine(HostName()) +
+         "\npid=" + std::to_string(pid) + "\nstart=" + ProcessStart(pid) + "\n";
+}
+
+// False when nothing could be read (the lock went away meanwhile).
+bool ReadHolder(const std::string& path, Holder& holder) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0) return false;
+  struct stat info {};
+  std::string text;
+  if (::fstat(fd, &info) == 0) {
+    char buffer[1024];
+    // A lock is a few lines; more is not a lock of ours and is not read on.
+    const ssize_t got = ::read(fd, buffer, sizeof buffer);
+    if (got > 0) text.assign(buffer, static_cast<size_t>(got));
+  }
+  ::close(fd);
+  holder = Holder{};
+  holder.text = text;
+  holder.renewed = info.st_mtim.tv_sec;
+  std::istringstream lines(text);
+  for (std::string line; std::getline(lines, line);) {
+    if (line.starts_with("run=")) holder.runId = line.substr(4);
+    if (line.starts_with("host=")) holder.host = line.substr(5);
+    if (line.starts_with("pid=")) holder.pid = std::atol(line.c_str() + 4);
+    if (line.starts_with("start=")) holder.start = line.substr(6);
+  }
+  return true;
+}
+
+bool ProcessLives(const Holder& holder) {
+  if (holder.pid <= 0) return false;
+  if (::kill(static_cast<pid_t>(holder.pid), 0) != 0 && errno == ESRCH) return false;
+  const std::string start = ProcessStart(holder.pid);
+  return holder.start.empty() || start.empty() || start == holder.start;
+}
+
+bool IsStale(const Holder& holder) {
+  if (!holder.host.empty() && holder.host == OneLine(HostName())) return !ProcessLives(holder);
+  return std::time(nullptr) - holder.renewed > kForeignStaleSeconds;
+}
+
+[[noreturn]] void RaiseNotWritable(const std::string& folder, int error) {
+  throw Error(kOutputFolderNotWritable + folder + " (" + std::strerror(error) + ")");
+}
+
+// A file with the holder's lines under a private name beside the lock;
+// removed when this owner ends.
+class PrivateFile {
+ public:
+  PrivateFile(const std::string& folder, const std::string& text) {
+    std::string pattern = folder + kRunLockName + ".XXXXXX";
+    const int fd = ::mkostemp(pattern.data(), O_CLOEXEC);
+    if (fd < 0) RaiseNotWritable(folder, errno);
+    path_ = pattern;
+    const bool written =
+        ::write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size()) &&
+        ::fchmod(fd, 0644) == 0 && ::fstat(fd, &info_) == 0;
+    const int error = errno;
+    ::close(fd);
+    if (!written) RaiseNotWritable(folder, error);
+  }
+  ~PrivateFile() {
+    if (!path_.empty()) ::unlink(path_.c_str());
+  }
+  PrivateFile(const PrivateFile&) = delete;
+  PrivateFile& operator=(const PrivateFile&) = delete;
+
+  [[nodiscard]] const std::string& Path() const { return path_; }
+  [[nodiscard]] const struct stat& Info() const { return info_; }
+  // NFS may report a link as failed that was made; the file's link count
+  // tells the truth.
+  [[nodiscard]] bool LinkedTwice() const {
+    struct stat now {};
+    return ::stat(path_.c_str(), &now) == 0 && now.st_nlink == 2;
+  }
+
+ private:
+  std::string path_;
+  struct stat info_ {};
+};
+
+// Moves a lock judged stale aside and removes it, but only when it is still
+// the lock that was judged: a run that took it over meanwhile keeps its own.
+void RemoveStaleLock(const std::string& folder, const std::string& path, const Holder& judged) {
+  std::string aside = folder + kRunLockName + ".stale-XXXXXX";
+  const int fd = ::mkostemp(aside.data(), O_CLOEXEC);
+  if (fd < 0) RaiseNotWritable(folder, errno);
+  ::close(fd);
+  if (::rename(path.c_str(), aside.c_str()) != 0) {
+    ::unlink(aside.c_str());
+    return;  // gone already: the next round looks again
+  }
+  Holder moved;
+  if (ReadHolder(aside, moved) && moved.text != judged.text) {
+    // Another run's fresh lock: it goes back unless a third run holds the name now.
+    (void)::link(aside.c_str(), path.c_str());
+  }
+  ::unlink(aside.c_str());
+}
+
+std::string Describe(const Holder& holder, const std::string& path) {
+  return " 主机:" + holder.host + " 进程:" + std::to_string(holder.pid) + " 运行:" +
+         holder.runId + " 锁文件:" + path;
+}
+
+}  // namespace
+
+std::string CurrentRunId() {
+  static const std::string id = [] {
+    const char* given = std::getenv("PIXDOC_RUN_ID");
+    if (given != nullptr && *given != '\0') return OneLine(given);
+    return OneLine(HostName()) + "-" + std::to_string(::getpid()) + "-" + RandomHex();
+  }();
+  return id;
+}
+
+RunLock::RunLock(const std::string& outputFolder, const std::string& runId)
+    : folder_(outputFolder) {
+  if (folder_.empty() || folder_.back() != '/') folder_ += '/';
+  path_ = folder_ + kRunLockName;
+  MakeFolder(folder_);
+  try {
+    Acquire(runId);
+  } catch (...) {
+    for (const std::string& folder : madeFolders_) ::rmdir(folder.c_str());
+    throw;
+  }
+  if (owner_) renewer_ = std::thread([this] { Renew(); });
+}
+
+RunLock::~RunLock() {
+  if (renewer_.joinable()) {
+    {
+      std::lock_guard<std::mutex> hold(mutex_);
+      stopping_ = true;
+    }
+    wake_.notify_all();
+    renewer_.join();
+  }
+  struct stat info {};
+  if (owner_ && ::lstat(path_.c_str(), &info) == 0 && info.st_dev == device_ &&
+      info.st_ino == inode_) {
+    ::unlink(path_.c_str());
+  }
+  for (const std::string& folder : madeFolders_) ::rmdir(folder.c_str());
+}
+
+void RunLock::MakeFolder(const std::string& outputFolder) {
+  // The levels that are missing, innermost first; made outermost first.
+  std::vector<std::string> missing;
+  std::string level = outputFolder;
+  while (level.size() > 1) {
+    while (level.size() > 1 && level.back() == '/') level.pop_back();
+    struct stat info {};
+    if (::stat(level.c_str(), &info) == 0) break;
+    missing.push_back(level);
+    const size_t slash = level.rfind('/');
+    if (slash == std::string::npos) break;
+    level.resize(slash + 1);
+  }
+  for (auto it = missing.rbegin(); it != missing.rend(); ++it) {
+    if (::mkdir(it->c_str(), 0777) != 0 && errno != EEXIST) {
+      const int error = errno;
+      for (const std::string& folder : madeFolders_) ::rmdir(folder.c_str());
+      RaiseNotWritable(outputFolder, error);
+    }
+    madeFolders_.insert(madeFolders_.begin(), *it);
+  }
+}
+
+void RunLock::Acquire(const std::string& runId) {
+  const PrivateFile mine(folder_, HolderText(runId));
+  for (int round = 0; round < kAcquireRounds; ++round) {
+    const int linkError = ::link(mine.Path().c_str(), path_.c_str()) == 0 ? 0 : errno;
+    if (linkError == 0 || (linkError != EEXIST && mine.LinkedTwice())) {
+      owner_ = true;
+      device_ = mine.Info().st_dev;
+      inode_ = mine.Info().st_ino;
+      return;
+    }
+    if (linkError != EEXIST) RaiseNotWritable(folder_, linkError);
+    Holder holder;
+    if (!ReadHolder(path_, holder)) continue;  // released meanwhile
+    if (holder.runId == OneLine(runId)) return;  // a shard of this run
+    if (!IsStale(holder)) throw Error(kOutputFolderBusy + folder_ + Describe(holder, path_));
+    RemoveStaleLock(folder_, path_, holder);
+  }
+  throw Error(std::string(kOutputFolderBusy) + folder_ + " 锁文件:" + path_);
+}
+
+void RunLock::Renew() {
+  std::unique_lock<std::mutex> hold(mutex_);
+  while (!wake_.wait_for(hold, std::chrono::seconds(kRenewSeconds), [this] { return stopping_; })) {
+    struct stat info {};
+    if (::lstat(path_.c_str(), &info) == 0 && info.st_dev == device_ && info.st_ino == inode_) {
+      (void)::utimensat(AT_FDCWD, path_.c_str(), nullptr, AT_SYMLINK_NOFOLLOW);
+    }
+  }
+}
+
+}  // namespace pixdoc

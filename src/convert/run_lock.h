@@ -1,0 +1,87 @@
+// One run at a time into an output folder.
+//
+// Two independent runs into one output tree would replace each other's PDFs
+// and measure each other's half-written files. A run therefore holds the
+// lock file ".pixdoc-run.lock" in its output folder while it converts. The
+// file says who holds it: a run id, the host name, the process id and the
+// process's start time. It is made complete under a private name and linked
+// to the lock name, which fails when the name exists; link is atomic also on
+// NFS, where O_EXCL was not always.
+//
+// A run may use a folder whose lock
+//   - names the same run id: the shards of one planned run share the id
+//     (PIXDOC_RUN_ID in their environment) and do not refuse each other;
+//     the planner may take the lock itself for the whole run;
+//   - was left by a process of this host that no longer exists (or whose
+//     process id now belongs to a process started at another time): the
+//     lock is stale and taken over;
+//   - comes from another host and was not renewed for kForeignStaleSeconds:
+//     its run is taken to be gone. The holder renews the file's time every
+//     kRenewSeconds while it runs, so a living run on another host is never
+//     taken for gone.
+// Any other lock refuses the run before it begins.
+#pragma once
+
+#include <sys/types.h>
+
+#include <condition_variable>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace pixdoc {
+
+inline constexpr const char* kRunLockName = ".pixdoc-run.lock";
+
+// Refusals, followed by the output folder (and what is known of the holder,
+// or the system's reason).
+inline constexpr const char* kOutputFolderBusy = "输出目录正被另一个转换使用!";
+inline constexpr const char* kOutputFolderNotWritable = "输出目录不能写入!";
+
+// A renewal each minute; a lock from another host counts as gone after ten
+// minutes without one: long enough for NFS attribute caches (up to 60 s)
+// and a host's clock a few minutes off, short enough that a cluster run
+// killed as a whole does not block the folder for long.
+inline constexpr int kRenewSeconds = 60;
+inline constexpr int kForeignStaleSeconds = 600;
+
+// The run id of this process: PIXDOC_RUN_ID when set and not empty, else one
+// made for this process alone (host, process id and random characters).
+[[nodiscard]] std::string CurrentRunId();
+
+class RunLock {
+ public:
+  // Makes the output folder (ending with "/") when it is missing and takes
+  // or joins its lock for run `runId`. Raises kOutputFolderBusy + folder +
+  // the holder, or kOutputFolderNotWritable + folder + the system's reason.
+  RunLock(const std::string& outputFolder, const std::string& runId);
+  // Removes the lock when this process made it and it is still the one it
+  // made, then the folders the constructor made, as far as they are empty.
+  ~RunLock();
+  RunLock(const RunLock&) = delete;
+  RunLock& operator=(const RunLock&) = delete;
+
+  // The lock file's path.
+  [[nodiscard]] const std::string& Path() const { return path_; }
+  // True when this process made the lock (false when it joined one of its run).
+  [[nodiscard]] bool Owner() const { return owner_; }
+
+ private:
+  void MakeFolder(const std::string& outputFolder);
+  void Acquire(const std::string& runId);
+  void Renew();
+
+  std::string folder_;
+  std::string path_;
+  std::vector<std::string> madeFolders_;  // innermost first
+  bool owner_ = false;
+  dev_t device_ = 0;
+  ino_t inode_ = 0;
+  std::mutex mutex_;
+  std::condition_variable wake_;
+  bool stopping_ = false;
+  std::thread renewer_;
+};
+
+}  // namespace pixdoc

@@ -1,0 +1,46 @@
+// The PDF of one conversion appears under its final name only complete, and
+// the verdict measures exactly the file this conversion wrote.
+//
+// The document is written to a hidden name of its own in the output folder
+// ("." + name + ".part-" + six random characters, reserved with mkstemp).
+// Once the library has ended the document there, the file is measured
+// through its own descriptor and renamed over the final name: the size the
+// verdict takes is that of the file that now carries the name, whatever
+// another process does with the final name before or after. An earlier PDF
+// stays untouched until that rename; a conversion that fails or never
+// publishes removes the hidden file.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace pixdoc {
+
+class StagedOutput {
+ public:
+  // The output's folder must exist. Raises "PDF文件保存失败!" + finalPath +
+  // " " + the system's reason when the hidden file cannot be made there, or
+  // when an earlier file of the final name may not be written (it keeps that
+  // protection although the rename would only need the folder).
+  explicit StagedOutput(std::string finalPath);
+  // Removes the hidden file unless it was published.
+  ~StagedOutput();
+  StagedOutput(const StagedOutput&) = delete;
+  StagedOutput& operator=(const StagedOutput&) = delete;
+
+  // Where the document is to be written.
+  [[nodiscard]] const std::string& Path() const { return staged_; }
+
+  // Renames the written file over the final name and returns its size in
+  // bytes. Raises "PDF文件保存失败!" + finalPath + " " + the system's reason
+  // when it cannot be measured or renamed; the hidden file is then removed
+  // and an earlier PDF stays.
+  [[nodiscard]] std::uint64_t Publish();
+
+ private:
+  std::string final_;
+  std::string staged_;
+  bool published_ = false;
+};
+
+}  // namespace pixdoc
