@@ -87,15 +87,14 @@ std::vector<std::string> LeftTemporaryFolders(const fs::path& root) {
   return left;
 }
 
-enum class Trigger {
-  OutputLine,  // the run printed its output folder: the search starts now
-  FirstPdf,    // the first PDF has its final name
-};
-
+// When the signal is sent: delayMs after `afterPdfs` PDFs have their final
+// names, or, with afterPdfs 0, after the run printed its output folder (its
+// handlers are in place and the search begins). Moments counted in PDFs stay
+// inside the run however fast or loaded the machine is.
 struct Interruption {
   const char* name;
-  Trigger trigger;
-  int delayMs;  // after the trigger
+  size_t afterPdfs;
+  int delayMs;
   int signal;
   bool wholeGroup;  // to the process group, as Ctrl-C in a terminal sends it
 };
@@ -118,10 +117,10 @@ class CliInterruptions : public ::testing::Test {
     // encoder (a child process the run waits for), a JPEG page does not.
     const std::string tiff = fixture_->File("page.tif");
     const std::string jpeg = fixture_->File("page.jpg");
-    RunTool("convert", {"-size", "1600x2000", "-density", "200", "xc:white", "-fill", "black",
-                        "-draw", "rectangle 50,60 500,300", "-draw", "circle 800,1200 800,1400",
-                        "-monochrome", "-compress", "Group4", tiff});
-    RunTool("convert", {"-size", "400x300", "gradient:red-blue", "-quality", "92", jpeg});
+    RunTool("convert", {"-size", "2480x3508", "xc:white", "-fill", "black", "-draw",
+                        "rectangle 50,60 900,500", "-draw", "circle 1200,1800 1200,2400",
+                        "-monochrome", "-density", "300", "-compress", "Group4", tiff});
+    RunTool("convert", {"-size", "1200x900", "gradient:red-blue", "-quality", "92", jpeg});
     for (int i = 0; i < kPagesPerKind; ++i) {
       fs::copy_file(tiff, in + "scan" + std::to_string(i) + ".tif");
       fs::copy_file(jpeg, in + "photo" + std::to_string(i) + ".jpg");
@@ -214,8 +213,8 @@ class CliInterruptions : public ::testing::Test {
       CheckNewPdfs(watched);
       const auto now = Clock::now();
       if (!triggered) {
-        const bool ready = interruption.trigger == Trigger::FirstPdf
-                               ? !FinalPdfs(out_).empty()
+        const bool ready = interruption.afterPdfs > 0
+                               ? FinalPdfs(out_).size() >= interruption.afterPdfs
                                : ReadBytes(run_->File("stdout.txt")).find("输出目录:") !=
                                      std::string::npos;
         if (ready) triggered = now;
@@ -249,15 +248,15 @@ class CliInterruptions : public ::testing::Test {
 
 TEST_F(CliInterruptions, SigintAndSigtermEndTheRunWithLogsAndNoCutPdf) {
   const Interruption cases[] = {
-      {"SIGINT after the first PDF", Trigger::FirstPdf, 0, SIGINT, false},
-      {"SIGINT during the search", Trigger::OutputLine, 0, SIGINT, false},
-      {"SIGINT 40 ms into the run", Trigger::OutputLine, 40, SIGINT, false},
-      {"SIGINT 150 ms into the run", Trigger::OutputLine, 150, SIGINT, false},
-      {"SIGINT 400 ms into the run", Trigger::OutputLine, 400, SIGINT, false},
-      {"SIGINT 50 ms after the first PDF", Trigger::FirstPdf, 50, SIGINT, false},
-      {"Ctrl-C to the process group, encoder included", Trigger::FirstPdf, 20, SIGINT, true},
-      {"SIGTERM after the first PDF", Trigger::FirstPdf, 0, SIGTERM, false},
-      {"SIGTERM 120 ms after the first PDF", Trigger::FirstPdf, 120, SIGTERM, false},
+      {"SIGINT after the first PDF", 1, 0, SIGINT, false},
+      {"SIGINT during the search", 0, 0, SIGINT, false},
+      {"SIGINT 30 ms into the run", 0, 30, SIGINT, false},
+      {"SIGINT after 5 PDFs", 5, 0, SIGINT, false},
+      {"SIGINT 40 ms after 12 PDFs", 12, 40, SIGINT, false},
+      {"Ctrl-C to the process group, encoder included", 3, 10, SIGINT, true},
+      {"Ctrl-C to the process group 25 ms after 8 PDFs", 8, 25, SIGINT, true},
+      {"SIGTERM after the first PDF", 1, 0, SIGTERM, false},
+      {"SIGTERM 25 ms after 8 PDFs", 8, 25, SIGTERM, false},
   };
   const std::regex summary(R"(TS 处理中断!已处理(\d+)个图像(,.*)?)");
   for (const Interruption& c : cases) {
@@ -303,9 +302,9 @@ TEST_F(CliInterruptions, SigintAndSigtermEndTheRunWithLogsAndNoCutPdf) {
 
 TEST_F(CliInterruptions, SigkillLeavesNoCutPdfUnderAFinalName) {
   const Interruption cases[] = {
-      {"SIGKILL after the first PDF", Trigger::FirstPdf, 0, SIGKILL, false},
-      {"SIGKILL 60 ms after the first PDF", Trigger::FirstPdf, 60, SIGKILL, false},
-      {"SIGKILL 200 ms after the first PDF", Trigger::FirstPdf, 200, SIGKILL, false},
+      {"SIGKILL after the first PDF", 1, 0, SIGKILL, false},
+      {"SIGKILL 20 ms after 4 PDFs", 4, 20, SIGKILL, false},
+      {"SIGKILL 50 ms after 10 PDFs", 10, 50, SIGKILL, false},
   };
   for (const Interruption& c : cases) {
     SCOPED_TRACE(c.name);
