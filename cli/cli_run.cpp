@@ -9,6 +9,7 @@
 
 #include "command_line.h"
 #include "convert/run_driver.h"
+#include "interrupt_signals.h"
 #include "store/deploy.h"
 #include "terminal.h"
 #include "terminal_front_end.h"
@@ -94,6 +95,12 @@ std::optional<Outcome> CheckRequest(const CommandLine& command, std::ostream& er
   }
   std::error_code ec;
   const fs::file_status inputStatus = fs::status(command.input, ec);
+  if (ec && ec != std::errc::no_such_file_or_directory && ec != std::errc::not_a_directory) {
+    // Not a wrong command line: the input is there, or may be, but cannot
+    // be looked at (a folder above it is locked); a failed run.
+    err << "pixdoc-cli: INPUT cannot be read: " << command.input << ": " << ec.message() << "\n";
+    return Outcome::SomeFailed;
+  }
   request.single = fs::is_regular_file(inputStatus);
   if (!request.single && !fs::is_directory(inputStatus)) {
     return Usage(err, "INPUT is neither an image file nor a folder: " + command.input);
@@ -120,20 +127,36 @@ std::optional<Outcome> CheckRequest(const CommandLine& command, std::ostream& er
 }
 
 void PrintSummary(Terminal& terminal, const RunResult& result, const std::string& outputFolder) {
-  const int qualified = result.imageCount - result.errorCount - result.unqualifiedCount;
-  terminal.PrintLine("图像:" + std::to_string(result.imageCount) + " 合格:" +
-                     std::to_string(qualified) + " 不合格:" +
-                     std::to_string(result.unqualifiedCount) + " 错误:" +
-                     std::to_string(result.errorCount));
+  const int qualified = result.doneCount - result.errorCount - result.unqualifiedCount;
+  std::string counts = "图像:" + std::to_string(result.imageCount) + " 合格:" +
+                       std::to_string(qualified) + " 不合格:" +
+                       std::to_string(result.unqualifiedCount) + " 错误:" +
+                       std::to_string(result.TotalErrorCount());
+  if (result.interrupted) {
+    counts += " 未处理:" + std::to_string(result.imageCount - result.doneCount);
+  }
+  terminal.PrintLine(counts);
   terminal.PrintLine("PDF目录:" + outputFolder);
   terminal.PrintLine("合格日志:" + result.qualifiedLogPath);
   terminal.PrintLine("不合格日志:" + result.unqualifiedLogPath);
 }
 
+Outcome OutcomeOf(const RunResult& result) {
+  if (result.interrupted) {
+    return InterruptSignals::Received() == SIGTERM ? Outcome::Terminated : Outcome::Interrupted;
+  }
+  if (result.TotalErrorCount() > 0) return Outcome::SomeFailed;
+  if (result.unqualifiedCount > 0) return Outcome::SomeUnqualified;
+  return Outcome::AllQualified;
+}
+
 // The run itself, inside the process start and end, with message boxes
-// printed on the terminal.
+// printed on the terminal. The signal handlers are in place before the
+// temporary folder is chosen and until it has been removed, so an
+// interruption always ends through the process end.
 Outcome Run(const CommandLine& command, const RunRequest& request, std::ostream& out,
             std::ostream& err, bool liveProgress) {
+  InterruptSignals signals;
   ProcessScope process;
   Terminal terminal(out, err, liveProgress && !command.quiet);
   MessageSinkScope sink(terminal);
@@ -165,9 +188,7 @@ Outcome Run(const CommandLine& command, const RunRequest& request, std::ostream&
   }
 
   PrintSummary(terminal, result, request.outputFolder);
-  if (result.errorCount > 0) return Outcome::SomeFailed;
-  if (result.unqualifiedCount > 0) return Outcome::SomeUnqualified;
-  return Outcome::AllQualified;
+  return OutcomeOf(result);
 }
 
 Outcome Convert(const CommandLine& command, std::ostream& out, std::ostream& err,

@@ -11,8 +11,10 @@ namespace pixdoc::cli {
 enum class Outcome {
   AllQualified,     // every image converted and qualified (or none found), or --help
   SomeUnqualified,  // some PDFs larger than their images, no failure
-  SomeFailed,       // an image failed, or the run itself did
+  SomeFailed,       // an image failed, a folder could not be read, or the run itself failed
   UsageError,       // wrong command line; nothing was converted
+  Interrupted,      // SIGINT ended the run early; the logs say "处理中断!"
+  Terminated,       // SIGTERM did
 };
 
 // args: the arguments after the program name. liveProgress: draw the

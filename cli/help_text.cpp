@@ -23,7 +23,14 @@ A PDF is "qualified" when it is not larger than its image, otherwise
 and failed images to the unqualified log. Both logs are printed while the run
 goes on and saved at the end as 处理日志_合格.txt and 处理日志_不合格.txt
 (UTF-8, CR LF line ends). An image that cannot be converted is logged with
-its size and the run goes on with the next one.
+its size and the run goes on with the next one. A folder that cannot be read
+is logged with the reason and counts as an error; the rest is converted.
+
+Ctrl-C (SIGINT) or SIGTERM ends a run cleanly: no new image is started, an
+image waiting for the JBIG2 encoder is dropped (no PDF is left under its
+name), both logs are saved with the summary "处理中断!" and the number of
+images done, and the temporary files are removed. A second Ctrl-C ends the
+program at once. A PDF appears under its final name only when it is complete.
 )";
 
 constexpr const char* kClosing = R"(
@@ -35,8 +42,11 @@ total, the current file, the time used and the time left.
 Exit status:
   0   every image was converted and qualified (also when none was found)
   1   some PDFs are larger than their images, no image failed
-  2   at least one image failed, or the run itself failed
+  2   at least one image failed, a folder could not be read, or the run
+      itself failed
   64  the command line is wrong (nothing was converted)
+  130 the run was interrupted by SIGINT (Ctrl-C)
+  143 the run was interrupted by SIGTERM
 )";
 
 std::string Section(const char* heading, OptionSection section) {

@@ -20,6 +20,11 @@ int main(int argc, char** argv) {
       return 2;
     case Outcome::UsageError:
       return 64;
+    // 128 + the signal's number, as a shell reports a process the signal ended.
+    case Outcome::Interrupted:
+      return 130;
+    case Outcome::Terminated:
+      return 143;
   }
   return 2;
 }

@@ -10,6 +10,8 @@ std::function<void()>& Hook() {
   return hook;
 }
 std::atomic<bool> terminating{false};
+static_assert(std::atomic<bool>::is_always_lock_free,
+              "SetTerminating is called from signal handlers");
 }  // namespace
 
 void SetPumpHook(std::function<void()> hook) { Hook() = std::move(hook); }

@@ -34,6 +34,8 @@ namespace {
 const char kImageHeaderTail[] = ".* * * * * * * * * * ";
 const char kSeparatorLine[] = "----------";
 const char kFinished[] = "处理完毕!";
+const char kInterrupted[] = "处理中断!";
+const char kUnreadableFolder[] = "目录读取失败!";
 
 std::string Timestamp() {
   const std::time_t now = std::time(nullptr);
@@ -110,8 +112,16 @@ class Run {
       const std::string masks = TrimBlanks(frontEnd_.MaskListText());
       std::uint64_t totalSize = 0;
       SearchFiles(root_, files, totalSize, masks,
-                  {.clearFirst = true, .recurse = true, .fullPaths = true, .showProgress = true});
+                  {.clearFirst = true,
+                   .recurse = true,
+                   .fullPaths = true,
+                   .showProgress = true,
+                   .onUnreadable = [this](const std::string& folder, const std::string& reason) {
+                     LogUnreadableFolder(folder, reason);
+                   }});
       DropRunLockFile(files);
+      // A search cut short found only part of the tree: no count to tell.
+      if (StopRequested()) return;
     }
 
     const int count = static_cast<int>(files.size());
@@ -126,7 +136,10 @@ class Run {
     frontEnd_.SetProgressMax(count);
     frontEnd_.SetProgressPosition(0);
     os::PumpMessages();
-    for (int i = 1; i <= count; ++i) ConvertOne(i, count, files[static_cast<size_t>(i - 1)]);
+    for (int i = 1; i <= count; ++i) {
+      if (StopRequested()) return;
+      ConvertOne(i, count, files[static_cast<size_t>(i - 1)]);
+    }
   }
 
   void ConvertOne(int index, int count, const std::string& path) {
@@ -151,9 +164,12 @@ class Run {
         ++result_.unqualifiedCount;
       }
       for (const std::string& line : imageLog) AppendLine(target, line);
+      ++result_.doneCount;
     } catch (const std::exception& error) {
+      if (StopRequested()) return;  // dropped: see StopRequested
       LogFailure(index, error.what(), path);
     } catch (...) {
+      if (StopRequested()) return;
       LogFailure(index, "未知错误!", path);
     }
   }
@@ -184,8 +200,38 @@ class Run {
     if (pdfsOverSources_.count(outputPath) != 0) throw Error(kOutputIsSource + outputPath);
   }
 
+  // Whether the application asked the run to end; from the first yes on,
+  // the run counts as interrupted. An image whose conversion fails after the
+  // request is dropped rather than logged: its failure is most likely the
+  // interruption itself (a wait for the encoder given up), the conversion
+  // has already discarded its document, and the image is simply not done;
+  // the next run converts it again.
+  bool StopRequested() {
+    if (os::IsTerminating()) result_.interrupted = true;
+    return result_.interrupted;
+  }
+
+  // A folder the search could not read is an error of the run, logged and
+  // counted like a failed image, so a locked folder cannot pass for an empty one.
+  void LogUnreadableFolder(const std::string& folder, const std::string& reason) {
+    ++result_.unreadableFolderCount;
+    AppendLine(RunLog::Unqualified, Timestamp() + " " + kUnreadableFolder + folder + " " + reason);
+    AppendLine(RunLog::Unqualified, kSeparatorLine);
+  }
+
+  // "处理完毕!" + suffix for a run that went to its end; for one that was
+  // interrupted "处理中断!已处理" + images done + "个图像", then "," + suffix.
+  std::string SummaryText() const {
+    if (!result_.interrupted) return kFinished + result_.summarySuffix;
+    std::string text =
+        std::string(kInterrupted) + "已处理" + std::to_string(result_.doneCount) + "个图像";
+    if (!result_.summarySuffix.empty()) text += "," + result_.summarySuffix;
+    return text;
+  }
+
   void LogFailure(int index, const std::string& message, const std::string& path) {
     ++result_.errorCount;
+    ++result_.doneCount;
     // What the conversion logged before it failed is dropped: the error line
     // says all the user can act on.
     const std::uint64_t size = FileSize64(path, {.missingAsZero = true});
@@ -196,9 +242,9 @@ class Run {
   }
 
   void Close() {
-    result_.summarySuffix = SummarySuffix(result_.errorCount, result_.unqualifiedCount);
-    AppendLine(RunLog::Qualified,
-                        Timestamp() + " " + kFinished + result_.summarySuffix);
+    result_.summarySuffix = SummarySuffix(result_.TotalErrorCount(), result_.unqualifiedCount);
+    const std::string summary = SummaryText();
+    AppendLine(RunLog::Qualified, Timestamp() + " " + summary);
 
     std::string folder = options_.logFolder.empty() ? DefaultRunLogFolder() : options_.logFolder;
     if (folder.back() != '/') folder += '/';
@@ -209,7 +255,7 @@ class Run {
     SaveRunLog(unqualifiedPath, frontEnd_.LogLines(RunLog::Unqualified));
     result_.unqualifiedLogPath = unqualifiedPath;
 
-    frontEnd_.ShowMessage(kFinished + result_.summarySuffix);
+    frontEnd_.ShowMessage(summary);
     frontEnd_.SetStatusText(frontEnd_.IdleStatusText());
     frontEnd_.SetProgressPosition(0);
     frontEnd_.SelectTab(result_.summarySuffix.empty() ? kQualifiedTab : kUnqualifiedTab);

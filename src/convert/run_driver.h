@@ -91,12 +91,18 @@ struct RunOptions {
 // What a run came to; the front ends need nothing of it, the command line
 // turns it into its exit code.
 struct RunResult {
-  int imageCount = 0;
-  int errorCount = 0;
+  int imageCount = 0;             // images found
+  int doneCount = 0;              // images whose conversion ended; all found unless interrupted
+  int errorCount = 0;             // images whose conversion failed
   int unqualifiedCount = 0;
+  int unreadableFolderCount = 0;  // parts of the tree the search could not read
+  bool interrupted = false;       // the run stopped early (os::IsTerminating)
   std::string summarySuffix;       // "" or "其中有2个错误,其中有1个不合格" ...
   std::string qualifiedLogPath;    // where the logs were saved (empty if not)
   std::string unqualifiedLogPath;
+
+  // The errors the summary counts: failed images and unreadable folders.
+  [[nodiscard]] int TotalErrorCount() const { return errorCount + unreadableFolderCount; }
 };
 
 // single: inputPath is one image file; otherwise a folder ending with "/"
@@ -112,6 +118,19 @@ struct RunResult {
 // are warned of in the qualified log after the image count
 // (kSharedPdfWarning); an image whose PDF path names an image of the run
 // fails with kOutputIsSource.
+//
+// A folder of the tree that cannot be read is an error of the run: its line
+// "目录读取失败!" + folder + " " + the system's reason goes to the unqualified
+// log and it counts in the summary's errors; the rest of the tree is
+// converted.
+//
+// Interruption: when os::IsTerminating() is set (the command line sets it on
+// SIGINT and SIGTERM) the search stops, no further image is started, and the
+// run closes as usual with the summary "处理中断!已处理" + n + "个图像" and
+// the suffix after a ",". The image in hand is finished when its conversion
+// ends by itself; a wait for a helper program gives up at once, the image
+// then fails and is dropped: its document is discarded (no PDF under its
+// name), it has no log lines and it is not counted as done.
 RunResult RunConversion(RunFrontEnd& frontEnd, bool single, const std::string& inputPath,
                         const std::string& outputFolder, const RunOptions& options = {});
 

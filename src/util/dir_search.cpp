@@ -4,13 +4,18 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 
+#include <unistd.h>
+
+#include <cerrno>
 #include <memory>
+#include <system_error>
 #include <unordered_map>
 #include <utility>
 
 #include "os/keep_awake.h"
 #include "os/message_pump.h"
 #include "util/disk.h"
+#include "util/error.h"
 #include "util/mask_list.h"
 #include "util/paths.h"
 #include "util/progress.h"
@@ -63,6 +68,7 @@ struct Search {
   bool groupedByFolder;
   bool recurse;
   bool noTopLevelKeepAwake;
+  const UnreadableAction& onUnreadable;
   std::uint32_t count = 0;
   // Grouped lines by their folder key, so each file finds its line at once.
   std::unordered_map<std::string, size_t> groupLines;
@@ -146,11 +152,39 @@ void KeepFile(Search& search, int folderFd, const std::string& name, const std::
   if (search.perFileAction) search.perFileAction(full);
 }
 
-// 0 gone, 1 file, 2 folder. The exact entry name is used: a POSIX name may
-// end in blanks, and trimming would look at another file or at nothing.
-int EntryKind(int folderFd, const std::string& name, struct stat& info) {
-  if (fstatat(folderFd, name.c_str(), &info, 0) != 0) return 0;
-  return S_ISDIR(info.st_mode) ? 2 : 1;
+void ReportUnreadable(const Search& search, const std::string& path, int error) {
+  const std::string reason = std::generic_category().message(error);
+  if (!search.onUnreadable) throw Error("目录读取失败!" + path + " " + reason);
+  search.onUnreadable(path, reason);
+}
+
+enum class Kind { Skipped, File, Folder };
+
+// The exact entry name is used: a POSIX name may end in blanks, and trimming
+// would look at another file or at nothing. An entry gone since the folder
+// was listed (or a link to nothing) and a loop of links are skipped; any
+// other failure is reported.
+Kind EntryKind(const Search& search, int folderFd, const std::string& name,
+               const std::string& full, struct stat& info) {
+  if (fstatat(folderFd, name.c_str(), &info, 0) != 0) {
+    const int error = errno;
+    if (error != ENOENT && error != ELOOP) ReportUnreadable(search, full, error);
+    return Kind::Skipped;
+  }
+  return S_ISDIR(info.st_mode) ? Kind::Folder : Kind::File;
+}
+
+// Whether the folder can be walked: a missing folder (the root as given, or
+// a sub-folder gone since its parent was listed) is no folder and says
+// nothing; one that exists but cannot be looked at is reported.
+bool IsWalkableFolder(const Search& search, const std::string& folder) {
+  struct stat info {};
+  if (stat(folder.c_str(), &info) != 0) {
+    const int error = errno;
+    if (error != ENOENT && error != ENOTDIR) ReportUnreadable(search, folder, error);
+    return false;
+  }
+  return S_ISDIR(info.st_mode);
 }
 
 // folderArg names an existing folder exactly as given: a POSIX folder name
@@ -160,12 +194,23 @@ enum class Level { Top, Below };
 
 void WalkFolder(Search& search, std::string_view folderArg, Level level) {
   const bool topLevel = level == Level::Top;
-  if (!FolderExists(folderArg)) return;
+  if (folderArg.empty()) return;
   std::string folder(folderArg);
   if (folder.back() != '/') folder.push_back('/');
+  if (!IsWalkableFolder(search, folder)) return;
 
   DirHandle dir(opendir(folder.c_str()));
-  if (!dir) return;  // cannot be enumerated: skipped without a word
+  if (!dir) {
+    ReportUnreadable(search, folder, errno);
+    return;
+  }
+  // A folder that can be listed but not searched shows its names and hides
+  // everything behind them: every entry would fail alike, so the folder is
+  // reported once.
+  if (faccessat(dirfd(dir.get()), ".", X_OK, AT_EACCESS) != 0) {
+    ReportUnreadable(search, folder, errno);
+    return;
+  }
   struct stat self {};
   if (fstat(dirfd(dir.get()), &self) == 0) {
     search.descent.push_back({self.st_dev, self.st_ino});
@@ -187,9 +232,17 @@ void WalkFolder(Search& search, std::string_view folderArg, Level level) {
   ProgressCloser closer(topLevel && search.showProgress);
   const std::string lowerFolder = LowerAscii(folder);
 
-  while (dirent* entry = readdir(dir.get())) {
+  while (true) {
+    // readdir tells its end from a failure only through errno.
+    errno = 0;
+    const dirent* entry = readdir(dir.get());
+    if (entry == nullptr) {
+      if (errno != 0) ReportUnreadable(search, folder, errno);
+      break;
+    }
     if (!(topLevel && search.noTopLevelKeepAwake)) os::RequestKeepAwake();
     os::PumpMessages();
+    if (os::IsTerminating()) return;
     const std::string name(entry->d_name);
     std::string trimmed = TrimBlanks(name);
     if (trimmed.empty() || trimmed == "." || trimmed == "..") continue;
@@ -197,15 +250,15 @@ void WalkFolder(Search& search, std::string_view folderArg, Level level) {
     if (InSystemFolder(lowerPath)) continue;
     const std::string full = folder + name;
     struct stat info {};
-    int kind = EntryKind(dirfd(dir.get()), name, info);
-    if (kind == 2) {
+    const Kind kind = EntryKind(search, dirfd(dir.get()), name, full, info);
+    if (kind == Kind::Folder) {
       if (!search.recurse || IsExcludedFolder(search, full)) continue;
       FolderId id{info.st_dev, info.st_ino};
       bool onDescent = false;
       for (const auto& outer : search.descent) onDescent = onDescent || outer == id;
       if (onDescent) continue;
       WalkFolder(search, full, Level::Below);
-    } else if (kind == 1) {
+    } else if (kind == Kind::File) {
       if (IsSkippedFileName(name)) continue;
       if (!search.masks.Matches(name)) continue;
       if (!search.exclusionMasks.Empty() && search.exclusionMasks.Matches(name)) continue;
@@ -233,7 +286,8 @@ void SearchFiles(std::string_view root, StringList& results, std::uint64_t& tota
                 options.excludedFolders,
                 options.groupedByFolder,
                 options.recurse,
-                options.noTopLevelKeepAwake};
+                options.noTopLevelKeepAwake,
+                options.onUnreadable};
   if (options.groupedByFolder) {
     // Lines from an earlier call (clear first unset) keep collecting names.
     for (size_t i = 0; i < results.size(); ++i) {

@@ -12,6 +12,9 @@ namespace pixdoc {
 // One line per file (or "folder=name1,name2" per folder when grouped).
 using StringList = std::vector<std::string>;
 using FileAction = std::function<void(const std::string& fullPath)>;
+// path: a folder (ending with "/") that cannot be listed or searched, or an
+// entry whose kind cannot be looked up; reason: the system's text for why.
+using UnreadableAction = std::function<void(const std::string& path, const std::string& reason)>;
 
 // What SearchFiles does besides collecting the files that the masks accept.
 // Every field's default is the plain choice, so a call names what it turns on.
@@ -38,6 +41,10 @@ struct SearchOptions {
   // Leave out the keep-awake request while the top folder is read (sub-folders
   // always make it).
   bool noTopLevelKeepAwake = false;
+  // Called for each part of the tree that cannot be read; the walk goes on
+  // with the rest. Without it such a part raises "目录读取失败!" + path + " " +
+  // reason: nothing is left out without a word.
+  UnreadableAction onUnreadable;
 };
 
 // Walks root depth-first, pre-order, in the order the file system returns
@@ -52,6 +59,13 @@ struct SearchOptions {
 // The root is used as given (a missing folder gives no lines): folder names
 // may begin or end with blanks, so nothing is trimmed; "/" is appended when
 // missing, and two leading separators stay.
+// What cannot be read goes to options.onUnreadable: a folder that cannot be
+// opened, listed to its end or searched (no search permission), and an entry
+// whose kind lookup fails for another reason than its being gone or a loop of
+// symbolic links (those two are skipped, as a vanished file is).
+// The walk stops early when os::IsTerminating() is set (checked before every
+// entry); the results are then incomplete, and the caller, which set the
+// mark or was told of it, knows so.
 void SearchFiles(std::string_view root, StringList& results, std::uint64_t& totalSize,
                  std::string_view masks, const SearchOptions& options);
 

@@ -5,6 +5,9 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <optional>
@@ -12,6 +15,7 @@
 #include <regex>
 #include <sstream>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "convert/run_driver.h"
@@ -20,10 +24,12 @@
 #include "convert/run_output_path.h"
 #include "file_contents.h"
 #include "scratch_folder.h"
+#include "os/message_pump.h"
 #include "util/error.h"
 #include "util/log_text.h"
 #include "util/temp_files.h"
 #include "util/text_files.h"
+#include "unprivileged.h"
 
 namespace pixdoc {
 namespace {
@@ -491,6 +497,137 @@ TEST_F(RunDriverTest, APdfPathThatIsAnImageOfTheRunIsRefused) {
   EXPECT_EQ(errors, expected);
   // The run's lock is gone and was never taken for an image.
   EXPECT_FALSE(fs::exists(root_ + kRunLockName));
+}
+
+// The i-th conversion of the run (0-based) does what plan[i] says: 'q'
+// qualified, 'u' unqualified, 'f' fails; the capitals first mark the
+// application as ending (as a SIGINT does), then do the same.
+struct PlannedConverter {
+  std::string plan;
+  std::vector<std::string>* converted;
+  bool operator()(const std::string&, const std::string&, const std::string& source,
+                  const std::string&, const ConversionSettings&, ImageLog& log) const {
+    const char step = plan.at(converted->size());
+    converted->push_back(source);
+    if (std::isupper(static_cast<unsigned char>(step))) os::SetTerminating(true);
+    const char outcome = static_cast<char>(std::tolower(static_cast<unsigned char>(step)));
+    if (outcome == 'f') throw Error("JBIG2编码失败!程序退出,已停止等待");
+    log.push_back("converted " + fs::path(source).filename().string());
+    return outcome == 'q';
+  }
+};
+
+class ClearTerminatingAtEnd {
+ public:
+  ClearTerminatingAtEnd() = default;
+  ~ClearTerminatingAtEnd() { os::SetTerminating(false); }
+  ClearTerminatingAtEnd(const ClearTerminatingAtEnd&) = delete;
+  ClearTerminatingAtEnd& operator=(const ClearTerminatingAtEnd&) = delete;
+};
+
+TEST_F(RunDriverTest, AnInterruptedRunStopsBeforeTheNextImageAndSaysSo) {
+  struct Case {
+    const char* name;
+    std::string plan;
+    size_t converted;  // conversions started
+    int done;
+    std::vector<std::string> unqualifiedLog;
+    std::string summary;
+  };
+  const std::vector<std::string> none;
+  const Case cases[] = {
+      {"the image in hand finishes and counts", "qQqq", 2, 2, none, "处理中断!已处理2个图像"},
+      {"the image in hand fails and is dropped", "qFqq", 2, 1, none, "处理中断!已处理1个图像"},
+      {"the counts of the images done follow", "uFqq", 2, 1,
+       {"TS 1.*", "converted"}, "处理中断!已处理1个图像,其中有1个不合格"},
+      {"the last image", "fqqQ", 4, 4,
+       {"TS 1.*", "JBIG2编码失败!程序退出,已停止等待", "----------"},
+       "处理完毕!其中有1个错误"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ClearTerminatingAtEnd clear;
+    fs::remove_all(base_ / "in");
+    for (const char* name : {"a.jpg", "b.jpg", "c.jpg", "d.jpg"}) Touch(base_ / "in" / name);
+    frontEnd_ = RecordingFrontEnd{};
+    std::vector<std::string> converted;
+    options_.converter = PlannedConverter{c.plan, &converted};
+
+    const RunResult result = RunFolder();
+    os::SetTerminating(false);
+
+    EXPECT_EQ(converted.size(), c.converted);
+    EXPECT_EQ(result.imageCount, 4);
+    EXPECT_EQ(result.doneCount, c.done);
+    EXPECT_EQ(result.interrupted, c.summary.starts_with("处理中断!"));
+    // What a dropped image logged is not shown; the rest is logged as usual.
+    std::vector<std::string> unqualified;
+    for (const std::string& line : Masked(frontEnd_.logs[1])) {
+      // Image names and sizes follow the file system's order: cut off.
+      unqualified.push_back(line.substr(0, line.find(' ', line.starts_with("TS ") ? 3 : 0)));
+    }
+    EXPECT_EQ(unqualified, c.unqualifiedLog);
+    EXPECT_EQ(MaskTimestamp(frontEnd_.logs[0].back()), "TS " + c.summary);
+    EXPECT_EQ(frontEnd_.messages, std::vector<std::string>{c.summary});
+    // Both logs are saved, holding what was shown.
+    EXPECT_EQ(testing::ReadFile(result.qualifiedLogPath).ends_with(frontEnd_.logs[0].back() + "\r\n"),
+              true);
+    EXPECT_TRUE(fs::exists(result.unqualifiedLogPath));
+    EXPECT_EQ(frontEnd_.statusTexts.back(), "就绪");
+  }
+}
+
+TEST_F(RunDriverTest, AnInterruptedSearchConvertsNothingAndCountsNothing) {
+  ClearTerminatingAtEnd clear;
+  Touch(base_ / "in/a.jpg");
+  os::SetTerminating(true);
+  const RunResult result = RunFolder();
+  os::SetTerminating(false);
+  EXPECT_TRUE(calls_.empty());
+  EXPECT_TRUE(result.interrupted);
+  EXPECT_EQ(Masked(frontEnd_.logs[0]),
+            (std::vector<std::string>{"处理目录:" + root_, "输出目录:" + out_,
+                                      "TS 处理中断!已处理0个图像"}));
+  EXPECT_EQ(frontEnd_.messages, std::vector<std::string>{"处理中断!已处理0个图像"});
+}
+
+// A locked sub-folder is an error of the run; the rest of the tree is
+// converted. Read as a user whom the folder's mode binds.
+TEST_F(RunDriverTest, AnUnreadableFolderIsACountedErrorOfTheRun) {
+  if (const std::string why = testing::WhyPermissionsCannotBite(); !why.empty()) {
+    GTEST_SKIP() << why;
+  }
+  Touch(base_ / "in/a.jpg");
+  Touch(base_ / "in/locked/b.jpg");
+  fs::permissions(base_, fs::perms::others_read | fs::perms::others_exec, fs::perm_options::add);
+  testing::GiveToUnprivileged(base_);
+  fs::permissions(base_ / "in/locked", fs::perms::none);
+
+  const std::string denied = std::generic_category().message(EACCES);
+  const int status = testing::RunUnprivileged([&] {
+    const RunResult result = RunFolder();
+    const std::vector<std::string> unqualified = {
+        "TS 目录读取失败!" + root_ + "locked/ " + denied, "----------"};
+    int failures = 0;
+    auto expect = [&failures](bool ok, const std::string& what) {
+      if (!ok) {
+        ++failures;
+        std::fprintf(stderr, "not so: %s\n", what.c_str());
+      }
+    };
+    expect(calls_.size() == 1 && calls_[0].source == root_ + "a.jpg", "a.jpg alone converted");
+    expect(result.imageCount == 1 && result.errorCount == 0, "one image, no failed image");
+    expect(result.unreadableFolderCount == 1 && result.TotalErrorCount() == 1, "one error");
+    expect(Masked(frontEnd_.logs[1]) == unqualified, "the unqualified log names the folder");
+    expect(MaskTimestamp(frontEnd_.logs[0].back()) == "TS 处理完毕!其中有1个错误", "summary");
+    expect(frontEnd_.tabs.back() == kUnqualifiedTab, "the unqualified tab is shown");
+    expect(testing::ReadFile(result.unqualifiedLogPath).find("目录读取失败!" + root_ + "locked/ ") !=
+               std::string::npos,
+           "the saved log names the folder");
+    return failures;
+  });
+  fs::permissions(base_ / "in/locked", fs::perms::owner_all);
+  EXPECT_EQ(status, 0);
 }
 
 TEST(RunOutputPath, RootIsReplacedAtTheStartOnly) {

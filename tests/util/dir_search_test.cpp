@@ -4,10 +4,18 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstdio>
 #include <filesystem>
+#include <functional>
+#include <string>
+#include <system_error>
+#include <utility>
+#include <vector>
 
 #include "os/message_pump.h"
 #include "scratch_folder.h"
+#include "unprivileged.h"
 #include "util/error.h"
 #include "util/progress.h"
 
@@ -294,6 +302,134 @@ TEST(SearchLinks, ALinkBackToAnOuterFolderIsNotWalkedAgain) {
   fs::create_directory_symlink(root + "sub", root + "side");
   StringList found = Sorted(Search(root, "*.jpg"));
   EXPECT_EQ(found, Sorted({root + "sub/b.jpg", root + "side/b.jpg"}));
+}
+
+// A tree in which `lock` takes away what a reader may do, searched by a user
+// whom the modes bind. Paths in `reported` and `found` are relative to the root.
+struct UnreadableCase {
+  const char* name;
+  std::function<void(const std::string& base, const std::string& root)> lock;
+  std::vector<std::pair<std::string, std::string>> reported;  // path, reason
+  StringList found;
+};
+
+TEST(SearchUnreadable, WhatCannotBeReadIsReportedAndTheRestIsFound) {
+  if (const std::string why = testing::WhyPermissionsCannotBite(); !why.empty()) {
+    GTEST_SKIP() << why;
+  }
+  const std::string denied = std::generic_category().message(EACCES);
+  const UnreadableCase cases[] = {
+      {"a sub-folder without any permission",
+       [](const std::string&, const std::string& root) { chmod((root + "sub").c_str(), 0); },
+       {{"sub/", denied}},
+       {"a.jpg"}},
+      {"a sub-folder that can be listed but not searched",
+       [](const std::string&, const std::string& root) { chmod((root + "sub").c_str(), 0444); },
+       {{"sub/", denied}},
+       {"a.jpg"}},
+      {"the root itself",
+       [](const std::string&, const std::string& root) { chmod(root.c_str(), 0); },
+       {{"", denied}},
+       {}},
+      {"a link into a folder the reader may not enter",
+       [](const std::string& base, const std::string& root) {
+         fs::create_directories(base + "private");
+         fs::create_directory_symlink(base + "private/inner", root + "link");
+         chmod((base + "private").c_str(), 0700);
+       },
+       {{"link", denied}},
+       {"a.jpg", "sub/b.jpg"}},
+      {"a loop of links and a link to nothing stay silent",
+       [](const std::string&, const std::string& root) {
+         fs::create_symlink(root + "loop", root + "loop");
+         fs::create_symlink(root + "nowhere.jpg", root + "dangling.jpg");
+       },
+       {},
+       {"a.jpg", "sub/b.jpg"}},
+  };
+  for (const UnreadableCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScratchFolder dir;
+    fs::permissions(dir.Path(), fs::perms::owner_all | fs::perms::group_read |
+                                    fs::perms::group_exec | fs::perms::others_read |
+                                    fs::perms::others_exec);
+    const std::string root = dir.MakeFolder("root");
+    dir.Write("root/a.jpg");
+    dir.Write("root/sub/b.jpg");
+    testing::GiveToUnprivileged(dir.Path());
+    c.lock(dir.Path(), root);
+
+    const int status = testing::RunUnprivileged([&] {
+      std::vector<std::pair<std::string, std::string>> reported;
+      StringList results;
+      std::uint64_t total = 0;
+      SearchFiles(root, results, total, "*.jpg",
+                  {.clearFirst = true,
+                   .recurse = true,
+                   .fullPaths = false,
+                   .noTopLevelKeepAwake = true,
+                   .onUnreadable = [&](const std::string& path, const std::string& reason) {
+                     reported.emplace_back(path.substr(root.size()), reason);
+                   }});
+      int failures = 0;
+      if (reported != c.reported) {
+        ++failures;
+        for (const auto& [path, reason] : reported) {
+          std::fprintf(stderr, "reported: '%s' %s\n", path.c_str(), reason.c_str());
+        }
+      }
+      if (Sorted(results) != c.found) {
+        ++failures;
+        for (const auto& line : results) std::fprintf(stderr, "found: %s\n", line.c_str());
+      }
+      return failures;
+    });
+    EXPECT_EQ(status, 0);
+    chmod(root.c_str(), 0700);
+  }
+}
+
+TEST(SearchUnreadable, WithoutAHandlerAnUnreadableFolderRaises) {
+  if (const std::string why = testing::WhyPermissionsCannotBite(); !why.empty()) {
+    GTEST_SKIP() << why;
+  }
+  ScratchFolder dir;
+  fs::permissions(dir.Path(), fs::perms::others_read | fs::perms::others_exec,
+                  fs::perm_options::add);
+  const std::string root = dir.MakeFolder("root");
+  dir.Write("root/locked/a.jpg");
+  testing::GiveToUnprivileged(dir.Path());
+  chmod((root + "locked").c_str(), 0);
+  const std::string expected = "目录读取失败!" + root + "locked/ " +
+                               std::generic_category().message(EACCES);
+  const int status = testing::RunUnprivileged([&] {
+    try {
+      Search(root, "*.jpg");
+    } catch (const Error& error) {
+      if (error.what() == expected) return 0;
+      std::fprintf(stderr, "raised: %s\n", error.what());
+      return 1;
+    }
+    std::fprintf(stderr, "nothing raised\n");
+    return 1;
+  });
+  EXPECT_EQ(status, 0);
+}
+
+TEST(SearchInterruption, AnEndingApplicationStopsTheWalk) {
+  ScratchFolder dir;
+  const std::string root = dir.MakeFolder("r");
+  for (const char* name : {"a.jpg", "b.jpg", "sub/c.jpg", "sub/d.jpg"}) dir.Write(std::string("r/") + name);
+  // The mark is set while the first entry is looked at: nothing after it is
+  // walked, however many entries remain.
+  int pumps = 0;
+  PumpScope pump([&] {
+    if (++pumps == 1) os::SetTerminating(true);
+  });
+  const StringList found = Search(root, "*.jpg");
+  os::SetTerminating(false);
+  EXPECT_TRUE(found.empty()) << found.size();
+  EXPECT_EQ(pumps, 1);
 }
 
 }  // namespace
