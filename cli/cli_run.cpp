@@ -145,7 +145,7 @@ Outcome OutcomeOf(const RunResult& result) {
   if (result.interrupted) {
     return InterruptSignals::Received() == SIGTERM ? Outcome::Terminated : Outcome::Interrupted;
   }
-  if (result.TotalErrorCount() > 0) return Outcome::SomeFailed;
+  if (result.TotalErrorCount() > 0 || !result.LogsSaved()) return Outcome::SomeFailed;
   if (result.unqualifiedCount > 0) return Outcome::SomeUnqualified;
   return Outcome::AllQualified;
 }

@@ -250,15 +250,28 @@ class Run {
     if (folder.back() != '/') folder += '/';
     const std::string qualifiedPath = folder + kQualifiedLogFileName;
     const std::string unqualifiedPath = folder + kUnqualifiedLogFileName;
-    SaveRunLog(qualifiedPath, frontEnd_.LogLines(RunLog::Qualified));
-    result_.qualifiedLogPath = qualifiedPath;
-    SaveRunLog(unqualifiedPath, frontEnd_.LogLines(RunLog::Unqualified));
-    result_.unqualifiedLogPath = unqualifiedPath;
+    result_.qualifiedLogPath = SaveLog(qualifiedPath, RunLog::Qualified);
+    result_.unqualifiedLogPath = SaveLog(unqualifiedPath, RunLog::Unqualified);
 
     frontEnd_.ShowMessage(summary);
+    // A log that could not be saved (a full disk) is named after the summary,
+    // which the user sees in any case.
+    for (const std::string& failure : result_.logSaveFailures) frontEnd_.ShowMessage(failure);
     frontEnd_.SetStatusText(frontEnd_.IdleStatusText());
     frontEnd_.SetProgressPosition(0);
     frontEnd_.SelectTab(result_.summarySuffix.empty() ? kQualifiedTab : kUnqualifiedTab);
+  }
+
+  // The saved log's path, or "" when it could not be written; the reason
+  // is kept for the closing message.
+  std::string SaveLog(const std::string& path, RunLog log) {
+    try {
+      SaveRunLog(path, frontEnd_.LogLines(log));
+      return path;
+    } catch (const Error& error) {
+      result_.logSaveFailures.push_back(EscapeLogText(error.Message()));
+      return "";
+    }
   }
 
   // Every log line goes through here: names from the disk may hold line

@@ -100,16 +100,22 @@ struct RunResult {
   std::string summarySuffix;       // "" or "其中有2个错误,其中有1个不合格" ...
   std::string qualifiedLogPath;    // where the logs were saved (empty if not)
   std::string unqualifiedLogPath;
+  // "日志保存失败!" + path + "," + reason for each log that could not be
+  // saved (its path above is then empty); shown after the summary.
+  std::vector<std::string> logSaveFailures;
 
   // The errors the summary counts: failed images and unreadable folders.
   [[nodiscard]] int TotalErrorCount() const { return errorCount + unreadableFolderCount; }
+  [[nodiscard]] bool LogsSaved() const { return logSaveFailures.empty(); }
 };
 
 // single: inputPath is one image file; otherwise a folder ending with "/"
 // whose whole tree is searched. outputFolder ends with "/". Per-image
 // failures are logged and the run goes on; an error outside the per-image
-// step (the folder search, saving a log) still runs the closing steps as far
-// as they get and then leaves as pixdoc::Error.
+// step (the folder search) still runs the closing steps as far as they get
+// and then leaves as pixdoc::Error. A log that cannot be saved does not end
+// the closing steps: the other log is still saved, the summary is shown,
+// then the failure (logSaveFailures).
 //
 // Before anything else the output folder is made when missing and its run
 // lock taken (run_lock.h): a folder that cannot be written, or that another

@@ -24,7 +24,7 @@ void SaveRunLog(const std::string& path, const std::vector<std::string>& lines) 
   // new one is complete, and a symbolic link planted under the log's name is
   // replaced, never written through.
   std::string why;
-  if (!WriteWholeFile(path, text, 0644, why)) throw Error("日志保存失败!" + path);
+  if (!WriteWholeFile(path, text, 0644, why)) throw Error("日志保存失败!" + path + "," + why);
 }
 
 }  // namespace pixdoc

@@ -16,6 +16,7 @@
 #include "fixture_images.h"
 #include "outside_tools.h"
 #include "private_home.h"
+#include "small_disk.h"
 #include "imaging/image_view.h"
 #include "util/error.h"
 #include "util/temp_files.h"
@@ -412,32 +413,11 @@ TEST_F(ConvertImage, TinyRealPagesConvert) {
   }
 }
 
-// A small file system of its own (root may mount one; elsewhere the test is
-// skipped), unmounted at the end.
-class SmallDisk {
- public:
-  explicit SmallDisk(const std::string& folder, const char* size) : folder_(folder) {
-    fs::create_directories(folder_);
-    const std::string options = std::string("size=") + size;
-    mounted_ = ::mount("tmpfs", folder_.c_str(), "tmpfs", 0, options.c_str()) == 0;
-  }
-  ~SmallDisk() {
-    if (mounted_) ::umount2(folder_.c_str(), MNT_DETACH);
-  }
-  SmallDisk(const SmallDisk&) = delete;
-  SmallDisk& operator=(const SmallDisk&) = delete;
-  bool Mounted() const { return mounted_; }
-
- private:
-  std::string folder_;
-  bool mounted_ = false;
-};
-
 // A full disk names its reason, and the earlier PDF of the name survives.
 TEST_F(ConvertImage, AFullDiskSaysSoAndKeepsTheEarlierPdf) {
   const std::string disk = dir_.File("disk/");
-  SmallDisk small(disk, "512k");
-  if (!small.Mounted()) GTEST_SKIP() << "a tmpfs cannot be mounted here (needs root)";
+  testing::SmallDisk small(disk, "512k");
+  if (!small.Mounted()) GTEST_SKIP() << "a tmpfs cannot be mounted here: " << small.Reason();
   const std::string pdf = disk + "photo.pdf";
   const std::string earlierSource = dir_.File("small.tif");
   testing::WriteTiff(earlierSource, {Page(8, 3, 32, 32, 72)});

@@ -2,7 +2,6 @@
 // earlier PDF of that name survives every failure, nothing temporary stays
 // behind, and the output is never read as one of its own images.
 #include <gtest/gtest.h>
-#include <sys/mount.h>
 #include <tiffio.h>
 #include <unistd.h>
 
@@ -16,6 +15,7 @@
 
 #include "pdf_test_support.h"
 #include "pdflib.h"
+#include "small_disk.h"
 
 namespace pdftest {
 namespace {
@@ -172,32 +172,6 @@ TEST_F(OutputFile, OutputIsNeverReadAsAnImage) {
   EXPECT_EQ(ReadFile(dir_.File("hard.jpg")), source);
 }
 
-// A small file system of its own, mounted for the test (needs the right to
-// mount); unmounted on every way out.
-class SmallTmpfs {
- public:
-  explicit SmallTmpfs(const std::string& at) : at_(at) {
-    fs::create_directory(at_);
-    if (mount("tmpfs", at_.c_str(), "tmpfs", MS_NOSUID | MS_NODEV, "size=256k") == 0) {
-      mounted_ = true;
-    } else {
-      reason_ = std::strerror(errno);
-    }
-  }
-  ~SmallTmpfs() {
-    if (mounted_) umount2(at_.c_str(), MNT_DETACH);
-  }
-  SmallTmpfs(const SmallTmpfs&) = delete;
-  SmallTmpfs& operator=(const SmallTmpfs&) = delete;
-  bool Mounted() const { return mounted_; }
-  const std::string& Reason() const { return reason_; }
-
- private:
-  std::string at_;
-  bool mounted_ = false;
-  std::string reason_;
-};
-
 // Fills the file system of `path`'s folder to the last byte.
 void FillUp(const std::string& path) {
   std::FILE* filler = std::fopen(path.c_str(), "wb");
@@ -213,7 +187,7 @@ void FillUp(const std::string& path) {
 
 TEST_F(OutputFile, EarlierPdfSurvivesAFullDiskAtTheEnd) {
   const std::string disk = dir_.File("disk");
-  SmallTmpfs tmpfs(disk);
+  pixdoc::testing::SmallDisk tmpfs(disk, "256k");
   if (!tmpfs.Mounted()) GTEST_SKIP() << "cannot mount a small tmpfs here: " << tmpfs.Reason();
   const std::string out = disk + "/out.pdf";
   WriteFile(out, kEarlier);

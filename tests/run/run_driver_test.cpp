@@ -24,6 +24,7 @@
 #include "convert/run_output_path.h"
 #include "file_contents.h"
 #include "scratch_folder.h"
+#include "small_disk.h"
 #include "os/message_pump.h"
 #include "util/error.h"
 #include "util/log_text.h"
@@ -255,6 +256,26 @@ TEST_F(RunDriverTest, SummarySuffixAndTabFollowTheCounts) {
   }
 }
 
+// A log folder on a full disk: the summary is still shown, then each log
+// that could not be saved, by name and with the system's reason.
+TEST_F(RunDriverTest, AFullLogDiskStillShowsTheSummaryAndNamesTheLog) {
+  const std::string logs = (base_ / "full-logs").string() + "/";
+  testing::SmallDisk disk(logs, "16k");
+  if (!disk.Mounted()) GTEST_SKIP() << "a tmpfs cannot be mounted here: " << disk.Reason();
+  testing::WriteFile(logs + "filler", std::string(16 * 1024, 'x'));
+  Touch(base_ / "in/a.jpg");
+  Touch(base_ / "in/bad1.jpg");  // so the unqualified log has lines to save too
+  options_.logFolder = logs;
+  const RunResult result = RunFolder();
+  EXPECT_FALSE(result.LogsSaved());
+  EXPECT_EQ(result.qualifiedLogPath, "");
+  EXPECT_EQ(result.unqualifiedLogPath, "");
+  const std::vector<std::string> expected = {
+      "处理完毕!其中有1个错误", "日志保存失败!" + logs + "处理日志_合格.txt,No space left on device",
+      "日志保存失败!" + logs + "处理日志_不合格.txt,No space left on device"};
+  EXPECT_EQ(frontEnd_.messages, expected);
+}
+
 TEST_F(RunDriverTest, EmptyFolderSaysSoAndClosesNormally) {
   Touch(base_ / "in/readme.txt");
   const RunResult result = RunFolder();
@@ -317,18 +338,19 @@ TEST_F(RunDriverTest, ConverterThatThrowsSomethingElseStillCountsAsAnError) {
   EXPECT_EQ(frontEnd_.logs[1][1], "未知错误! " + root_ + "a.jpg 大小:3");
 }
 
-TEST_F(RunDriverTest, LogThatCannotBeSavedEndsTheRunWithItsError) {
+// A log folder that is gone: the run still closes, the summary is shown and
+// then each log that could not be saved, with the system's reason.
+TEST_F(RunDriverTest, LogThatCannotBeSavedIsNamedAfterTheSummary) {
   Touch(base_ / "in/a.jpg");
   options_.logFolder = (base_ / "no/such/folder").string() + "/";
-  try {
-    RunFolder();
-    FAIL() << "no error";
-  } catch (const Error& error) {
-    EXPECT_EQ(error.Message(), "日志保存失败!" + options_.logFolder + "处理日志_合格.txt");
-  }
-  // The summary was written before the save failed; no message was shown.
+  const RunResult result = RunFolder();
+  EXPECT_FALSE(result.LogsSaved());
   EXPECT_EQ(MaskTimestamp(frontEnd_.logs[0].back()), "TS 处理完毕!");
-  EXPECT_TRUE(frontEnd_.messages.empty());
+  const std::vector<std::string> expected = {
+      "处理完毕!",
+      "日志保存失败!" + options_.logFolder + "处理日志_合格.txt,No such file or directory",
+      "日志保存失败!" + options_.logFolder + "处理日志_不合格.txt,No such file or directory"};
+  EXPECT_EQ(frontEnd_.messages, expected);
 }
 
 TEST_F(RunDriverTest, FolderWithoutClosingSeparatorIsTakenAsTheFolder) {
