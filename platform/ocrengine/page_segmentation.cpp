@@ -1,0 +1,67 @@
+#include "ocrengine/page_segmentation.h"
+
+#include <tesseract/baseapi.h>
+
+#include "imaging/pix_ptr.h"
+#include "ocrengine/engine_error.h"
+#include "ocrengine/layout_reader.h"
+
+namespace pixdoc::ocrengine {
+namespace {
+
+// Measured on clean printed pages of all seven languages (bench/ocr): where
+// layout analysis reads a page well its words cover nearly all of the ink;
+// where it fails (Korean in particular: most lines are taken for pictures)
+// they cover a fraction of it. Below this share the page is read again as
+// one block.
+constexpr double kMinInkCovered = 0.80;
+// The single-block reading replaces the automatic one only when it has
+// clearly more characters, so that a page with real columns, which one
+// block would read across, keeps its layout.
+constexpr double kFallbackGain = 1.25;
+
+OcrLayout ReadOnce(tesseract::TessBaseAPI& api, PIX* page, tesseract::PageSegMode mode) {
+  api.SetPageSegMode(mode);
+  api.SetImage(page);
+  if (api.Recognize(nullptr) != 0) {
+    throw EngineError(EngineErrorKind::RecognitionFailed, "the OCR engine could not read the page");
+  }
+  return ReadLayout(api);
+}
+
+// The share of the binarised page's black pixels that lie inside the words
+// of `layout`; 1 for a page without ink.
+double InkCovered(tesseract::TessBaseAPI& api, const OcrLayout& layout) {
+  imaging::PixPtr binary(api.GetThresholdedImage());
+  if (!binary) return 1.0;
+  l_int32 total = 0;
+  pixCountPixels(binary.get(), &total, nullptr);
+  if (total == 0) return 1.0;
+  imaging::PixPtr words(pixCreateTemplate(binary.get()));
+  if (!words) return 1.0;
+  for (const OcrWord& word : layout.words) {
+    pixRasterop(words.get(), word.rect.left, word.rect.top, word.rect.right - word.rect.left,
+                word.rect.bottom - word.rect.top, PIX_SET, nullptr, 0, 0);
+  }
+  pixAnd(words.get(), words.get(), binary.get());
+  l_int32 covered = 0;
+  pixCountPixels(words.get(), &covered, nullptr);
+  return static_cast<double>(covered) / total;
+}
+
+}  // namespace
+
+OcrLayout RecognisePage(tesseract::TessBaseAPI& api, PIX* page, Segmentation segmentation) {
+  if (segmentation == Segmentation::SingleBlock) {
+    return ReadOnce(api, page, tesseract::PSM_SINGLE_BLOCK);
+  }
+  OcrLayout automatic = ReadOnce(api, page, tesseract::PSM_AUTO);
+  if (segmentation == Segmentation::Automatic || InkCovered(api, automatic) >= kMinInkCovered) {
+    return automatic;
+  }
+  OcrLayout block = ReadOnce(api, page, tesseract::PSM_SINGLE_BLOCK);
+  if (block.NumChars() > kFallbackGain * automatic.NumChars()) return block;
+  return automatic;
+}
+
+}  // namespace pixdoc::ocrengine
