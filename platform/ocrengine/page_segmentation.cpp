@@ -2,6 +2,9 @@
 
 #include <tesseract/baseapi.h>
 
+#include <algorithm>
+#include <vector>
+
 #include "imaging/pix_ptr.h"
 #include "ocrengine/engine_error.h"
 #include "ocrengine/layout_reader.h"
@@ -9,12 +12,12 @@
 namespace pixdoc::ocrengine {
 namespace {
 
-// Measured on clean printed pages of all seven languages (bench/ocr): where
-// layout analysis reads a page well its words cover nearly all of the ink;
-// where it fails (Korean in particular: most lines are taken for pictures)
-// they cover a fraction of it. Below this share the page is read again as
-// one block.
-constexpr double kMinInkCovered = 0.80;
+// Measured on printed pages of all seven languages (bench/ocr): where layout
+// analysis reads a page well, its lines cover all of the ink (1.000 for
+// every language); where it fails (Korean: whole blocks are taken for
+// pictures) they cover 0.42 of a short page and 0.90 of an A4 page. Below
+// this share the page is read again as one block.
+constexpr double kMinInkCovered = 0.95;
 // The single-block reading replaces the automatic one only when it has
 // clearly more characters, so that a page with real columns, which one
 // block would read across, keeps its layout.
@@ -29,7 +32,25 @@ OcrLayout ReadOnce(tesseract::TessBaseAPI& api, PIX* page, tesseract::PageSegMod
   return ReadLayout(api);
 }
 
-// The share of the binarised page's black pixels that lie inside the words
+// The box of each line's words. A word's own box can be narrower than its
+// ink (the recogniser's boxes of single Chinese characters cut strokes
+// off), the span of a line's words is not.
+std::vector<WordRect> LineBoxes(const OcrLayout& layout) {
+  std::vector<WordRect> lines;
+  for (const OcrWord& word : layout.words) {
+    if (lines.size() <= static_cast<std::size_t>(word.regionId)) {
+      lines.resize(static_cast<std::size_t>(word.regionId) + 1, word.rect);
+    }
+    WordRect& line = lines[static_cast<std::size_t>(word.regionId)];
+    line.left = std::min(line.left, word.rect.left);
+    line.top = std::min(line.top, word.rect.top);
+    line.right = std::max(line.right, word.rect.right);
+    line.bottom = std::max(line.bottom, word.rect.bottom);
+  }
+  return lines;
+}
+
+// The share of the binarised page's black pixels that lie inside the lines
 // of `layout`; 1 for a page without ink.
 double InkCovered(tesseract::TessBaseAPI& api, const OcrLayout& layout) {
   imaging::PixPtr binary(api.GetThresholdedImage());
@@ -39,9 +60,9 @@ double InkCovered(tesseract::TessBaseAPI& api, const OcrLayout& layout) {
   if (total == 0) return 1.0;
   imaging::PixPtr words(pixCreateTemplate(binary.get()));
   if (!words) return 1.0;
-  for (const OcrWord& word : layout.words) {
-    pixRasterop(words.get(), word.rect.left, word.rect.top, word.rect.right - word.rect.left,
-                word.rect.bottom - word.rect.top, PIX_SET, nullptr, 0, 0);
+  for (const WordRect& line : LineBoxes(layout)) {
+    pixRasterop(words.get(), line.left, line.top, line.right - line.left, line.bottom - line.top,
+                PIX_SET, nullptr, 0, 0);
   }
   pixAnd(words.get(), words.get(), binary.get());
   l_int32 covered = 0;
