@@ -18,10 +18,11 @@ namespace {
 // pictures) they cover 0.42 of a short page and 0.90 of an A4 page. Below
 // this share the page is read again as one block.
 constexpr double kMinInkCovered = 0.95;
-// The single-block reading replaces the automatic one only when it has
-// clearly more characters, so that a page with real columns, which one
-// block would read across, keeps its layout.
-constexpr double kFallbackGain = 1.25;
+// The single-block reading replaces the automatic one only when it has more
+// characters (the Korean A4 page: 780 against 687, all of the true words
+// against 83 %), so that a page with real columns, which one block reads
+// across with about as many characters, keeps its layout.
+constexpr double kFallbackGain = 1.05;
 
 OcrLayout ReadOnce(tesseract::TessBaseAPI& api, PIX* page, tesseract::PageSegMode mode) {
   api.SetPageSegMode(mode);
