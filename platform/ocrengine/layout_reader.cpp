@@ -4,6 +4,7 @@
 #include <tesseract/resultiterator.h>
 
 #include <memory>
+#include <vector>
 
 namespace pixdoc::ocrengine {
 namespace {
@@ -15,6 +16,21 @@ using TessText = std::unique_ptr<char[], TextDeleter>;
 
 bool IsBlankText(const std::string& text) {
   return text.find_first_not_of(" \t\r\n") == std::string::npos;
+}
+
+// The recogniser's box of the last character of a Chinese word can reach far
+// into the words after it (seen here: a two-character word 391 pixels wide
+// whose characters span 110). A word on a line ends where the next one
+// starts at the latest, so that boxes neither overlap nor cover other words.
+void EndWordsAtTheNextWord(std::vector<OcrWord>& words) {
+  for (std::size_t i = 0; i + 1 < words.size(); ++i) {
+    OcrWord& word = words[i];
+    const OcrWord& next = words[i + 1];
+    if (next.regionId != word.regionId) continue;
+    if (next.rect.left > word.rect.left && word.rect.right > next.rect.left) {
+      word.rect.right = next.rect.left;
+    }
+  }
 }
 
 }  // namespace
@@ -55,6 +71,7 @@ OcrLayout ReadLayout(tesseract::TessBaseAPI& api) {
     word.text = text.get();
     layout.words.push_back(std::move(word));
   } while (it->Next(tesseract::RIL_WORD));
+  EndWordsAtTheNextWord(layout.words);
   return layout;
 }
 
