@@ -1,0 +1,55 @@
+#include "ocrengine/ocr_document.h"
+
+#include <tesseract/baseapi.h>
+
+#include <stdexcept>
+
+#include "ocrengine/tess_api.h"
+#include "ocrengine/tiff_page.h"
+
+namespace pixdoc::ocrengine {
+
+OcrImage::OcrImage(imaging::PixPtr page, TessApi& engine)
+    : page_(std::move(page)), engine_(&engine) {}
+OcrImage::OcrImage(OcrImage&&) noexcept = default;
+OcrImage::~OcrImage() = default;
+
+int OcrImage::Width() const { return pixGetWidth(page_.get()); }
+int OcrImage::Height() const { return pixGetHeight(page_.get()); }
+
+OcrOutcome OcrImage::Ocr(int languageId, Segmentation segmentation) {
+  engine_->LoadLanguage(languageId);
+  tesseract::TessBaseAPI& api = engine_->Api();
+  OcrLayout layout;
+  try {
+    layout = RecognisePage(api, page_.get(), segmentation);
+  } catch (...) {
+    api.Clear();
+    throw;
+  }
+  // The engine's copies of the page and its results are not needed any more.
+  api.Clear();
+  layout_ = std::move(layout);
+  return layout_.words.empty() ? OcrOutcome::NothingRecognisable : OcrOutcome::Recognised;
+}
+
+OcrDocument::OcrDocument() : engine_(std::make_unique<TessApi>()) {}
+OcrDocument::OcrDocument(OcrDocument&&) noexcept = default;
+OcrDocument& OcrDocument::operator=(OcrDocument&&) noexcept = default;
+OcrDocument::~OcrDocument() = default;
+
+OcrDocument OcrDocument::Create(const std::string& path) {
+  imaging::PixPtr page = ReadTiffPage(path);
+  OcrDocument document;
+  document.images_.emplace_back(std::move(page), *document.engine_);
+  return document;
+}
+
+OcrImage& OcrDocument::Image(int index) {
+  if (index < 0 || index >= ImageCount()) {
+    throw std::out_of_range("no image " + std::to_string(index) + " in the OCR document");
+  }
+  return images_[static_cast<std::size_t>(index)];
+}
+
+}  // namespace pixdoc::ocrengine

@@ -1,0 +1,47 @@
+// What recognition of one page yields: its text and its words in reading
+// order, with the numbers the text layer groups them by.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace pixdoc::ocrengine {
+
+// A word's rectangle in pixels of the recognised image, x to the right and
+// y downwards from the top-left corner. Right and bottom lie one past the
+// last pixel of the word, so right - left is the width.
+struct WordRect {
+  int left = 0;
+  int top = 0;
+  int right = 0;
+  int bottom = 0;
+};
+
+struct OcrWord {
+  // The block (paragraph) of the page the word belongs to, 0-based in
+  // reading order. Several lines share it.
+  int lineId = 0;
+  // The text line of the word, 0-based and ascending in reading order, one
+  // per line of the page: the text layer sets all words of a region on one
+  // baseline at the region's height, so a region must never be more than a
+  // line.
+  int regionId = 0;
+  std::string text;  // UTF-8, never empty
+  // The word's first rectangle; the engine gives one per word.
+  WordRect rect;
+  // Blanks between this word and the one before it on its line, as the
+  // recogniser read them; 0 inside Chinese and Japanese text, where words
+  // follow each other without a space. The first word of a line has 0.
+  int blanksBefore = 0;
+};
+
+struct OcrLayout {
+  std::string text;  // the page text as the engine assembles it, UTF-8
+  std::vector<OcrWord> words;
+
+  // Characters recognised: the code points of all words (blanks between
+  // words are not characters of a word).
+  [[nodiscard]] int NumChars() const;
+};
+
+}  // namespace pixdoc::ocrengine

@@ -1,0 +1,89 @@
+#include "ocrengine/page_segmentation.h"
+
+#include <tesseract/baseapi.h>
+
+#include <algorithm>
+#include <vector>
+
+#include "imaging/pix_ptr.h"
+#include "ocrengine/engine_error.h"
+#include "ocrengine/layout_reader.h"
+
+namespace pixdoc::ocrengine {
+namespace {
+
+// Measured on printed pages of all seven languages (bench/ocr): where layout
+// analysis reads a page well, its lines cover all of the ink (1.000 for
+// every language); where it fails (Korean: whole blocks are taken for
+// pictures) they cover 0.42 of a short page and 0.90 of an A4 page. Below
+// this share the page is read again as one block.
+constexpr double kMinInkCovered = 0.95;
+// The single-block reading replaces the automatic one only when it has more
+// characters (the Korean A4 page: 780 against 687, all of the true words
+// against 83 %), so that a page with real columns, which one block reads
+// across with about as many characters, keeps its layout.
+constexpr double kFallbackGain = 1.05;
+
+OcrLayout ReadOnce(tesseract::TessBaseAPI& api, PIX* page, tesseract::PageSegMode mode) {
+  api.SetPageSegMode(mode);
+  api.SetImage(page);
+  if (api.Recognize(nullptr) != 0) {
+    throw EngineError(EngineErrorKind::RecognitionFailed, "the OCR engine could not read the page");
+  }
+  return ReadLayout(api);
+}
+
+// The box of each line's words. A word's own box can be narrower than its
+// ink (the recogniser's boxes of single Chinese characters cut strokes
+// off), the span of a line's words is not.
+std::vector<WordRect> LineBoxes(const OcrLayout& layout) {
+  std::vector<WordRect> lines;
+  for (const OcrWord& word : layout.words) {
+    if (lines.size() <= static_cast<std::size_t>(word.regionId)) {
+      lines.resize(static_cast<std::size_t>(word.regionId) + 1, word.rect);
+    }
+    WordRect& line = lines[static_cast<std::size_t>(word.regionId)];
+    line.left = std::min(line.left, word.rect.left);
+    line.top = std::min(line.top, word.rect.top);
+    line.right = std::max(line.right, word.rect.right);
+    line.bottom = std::max(line.bottom, word.rect.bottom);
+  }
+  return lines;
+}
+
+// The share of the binarised page's black pixels that lie inside the lines
+// of `layout`; 1 for a page without ink.
+double InkCovered(tesseract::TessBaseAPI& api, const OcrLayout& layout) {
+  imaging::PixPtr binary(api.GetThresholdedImage());
+  if (!binary) return 1.0;
+  l_int32 total = 0;
+  pixCountPixels(binary.get(), &total, nullptr);
+  if (total == 0) return 1.0;
+  imaging::PixPtr words(pixCreateTemplate(binary.get()));
+  if (!words) return 1.0;
+  for (const WordRect& line : LineBoxes(layout)) {
+    pixRasterop(words.get(), line.left, line.top, line.right - line.left, line.bottom - line.top,
+                PIX_SET, nullptr, 0, 0);
+  }
+  pixAnd(words.get(), words.get(), binary.get());
+  l_int32 covered = 0;
+  pixCountPixels(words.get(), &covered, nullptr);
+  return static_cast<double>(covered) / total;
+}
+
+}  // namespace
+
+OcrLayout RecognisePage(tesseract::TessBaseAPI& api, PIX* page, Segmentation segmentation) {
+  if (segmentation == Segmentation::SingleBlock) {
+    return ReadOnce(api, page, tesseract::PSM_SINGLE_BLOCK);
+  }
+  OcrLayout automatic = ReadOnce(api, page, tesseract::PSM_AUTO);
+  if (segmentation == Segmentation::Automatic || InkCovered(api, automatic) >= kMinInkCovered) {
+    return automatic;
+  }
+  OcrLayout block = ReadOnce(api, page, tesseract::PSM_SINGLE_BLOCK);
+  if (block.NumChars() > kFallbackGain * automatic.NumChars()) return block;
+  return automatic;
+}
+
+}  // namespace pixdoc::ocrengine

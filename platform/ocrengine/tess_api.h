@@ -1,0 +1,33 @@
+// Ownership of one Tesseract instance, loaded for one language at a time.
+// TessBaseAPI is not thread-safe: an instance serves one thread.
+#pragma once
+
+#include <memory>
+#include <string>
+
+namespace tesseract {
+class TessBaseAPI;
+}
+
+namespace pixdoc::ocrengine {
+
+class TessApi {
+ public:
+  TessApi();
+  ~TessApi();  // End(), then the instance is freed
+  TessApi(const TessApi&) = delete;
+  TessApi& operator=(const TessApi&) = delete;
+
+  // Loads the language's LSTM model from TessdataFolder() unless it is the
+  // one already loaded. Throws EngineError(NotInstalled) for an unknown id,
+  // a missing model or one the engine cannot load.
+  void LoadLanguage(int languageId);
+
+  tesseract::TessBaseAPI& Api() { return *api_; }
+
+ private:
+  std::unique_ptr<tesseract::TessBaseAPI> api_;
+  int loadedLanguage_ = -1;
+};
+
+}  // namespace pixdoc::ocrengine

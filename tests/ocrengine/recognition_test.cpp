@@ -1,0 +1,142 @@
+// Recognition of rendered pages: the words come back with their true text,
+// one region per text line in reading order, boxes on the page, and the
+// blanks between words as the script has them.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "ocrengine/ocr_document.h"
+#include "outside_tools.h"
+#include "rendered_pages.h"
+#include "scratch_folder.h"
+
+namespace pixdoc::ocrengine {
+namespace {
+
+using testing::RenderPage;
+using testing::ScratchFolder;
+
+enum class Blanks { BetweenWords, NoneInsideLine, Either };
+
+struct PageCase {
+  const char* name;
+  int languageId;
+  const char* font;
+  std::vector<std::string> lines;
+  bool perCharacter;  // recall counted in characters (Chinese)
+  Blanks blanks;
+};
+
+const char* const kDejaVu = "/usr/share/fonts/truetype/dejavu/DejaVuSerif.ttf";
+const char* const kUMing = "/usr/share/fonts/truetype/arphic/uming.ttc";
+const char* const kUnBatang = "/usr/share/fonts/truetype/unfonts-core/UnBatang.ttf";
+
+// Korean is here for the segmentation: automatic layout analysis takes most
+// of a short Korean page for pictures, and the page must still be read whole.
+const std::vector<PageCase>& Cases() {
+  static const std::vector<PageCase> cases{
+      {"English", 9, kDejaVu,
+       {"The archive keeps every scanned page of the county records.",
+        "Operators search the documents by name, date and place.",
+        "Old letters from the harbour office were filed in the spring."},
+       false, Blanks::BetweenWords},
+      {"SimplifiedChinese", 2052, kUMing,
+       {"档案馆保存了全县记录的每一页扫描件。", "工作人员按照姓名、日期和地点检索文件。",
+        "港务局的旧信件在春天已经归档完毕。"},
+       true, Blanks::NoneInsideLine},
+      {"Korean", 18, kUnBatang,
+       {"기록 보관소는 군청 기록의 모든 쪽을 보관합니다.",
+        "직원들은 이름과 날짜와 장소로 문서를 찾습니다.",
+        "각 쪽의 깨끗한 사본은 원본 옆에 보관됩니다.",
+        "항구 사무소의 오래된 편지는 봄에 정리되었습니다."},
+       false, Blanks::Either},
+  };
+  return cases;
+}
+
+class RecognitionTest : public ::testing::TestWithParam<PageCase> {};
+
+// The words as a reader sees them: the recogniser may cut a Korean word into
+// pieces with no blank between them, so the pieces join again.
+std::vector<std::string> FoundTokens(const OcrLayout& layout, bool perCharacter) {
+  std::string joined;
+  int region = -1;
+  for (const OcrWord& word : layout.words) {
+    if (word.regionId != region || word.blanksBefore > 0) joined += " ";
+    joined += word.text;
+    region = word.regionId;
+  }
+  return testing::TrueTokens(joined, perCharacter);
+}
+
+TEST_P(RecognitionTest, ReadsTheWordsLineByLineInReadingOrder) {
+  PIXDOC_REQUIRE_TOOLS("convert");
+  const PageCase& page = GetParam();
+  ScratchFolder scratch;
+  const std::string path = scratch.File("page.tif");
+  ASSERT_TRUE(RenderPage(path, page.font, page.lines));
+
+  OcrDocument document = OcrDocument::Create(path);
+  ASSERT_EQ(document.ImageCount(), 1);
+  OcrImage& image = document.Image(0);
+  ASSERT_EQ(image.Ocr(page.languageId), OcrOutcome::Recognised);
+  const OcrLayout& layout = image.Layout();
+
+  std::string truth;
+  for (const std::string& line : page.lines) truth += line + "\n";
+  EXPECT_GE(testing::Recall(testing::TrueTokens(truth, page.perCharacter),
+                            FoundTokens(layout, page.perCharacter)),
+            0.9)
+      << layout.text;
+  EXPECT_FALSE(layout.text.empty());
+  EXPECT_GT(layout.NumChars(), 0);
+
+  // One region per line, numbered from 0 upwards without gaps; the line id
+  // (the block) never goes back.
+  ASSERT_FALSE(layout.words.empty());
+  EXPECT_EQ(layout.words.front().regionId, 0);
+  EXPECT_EQ(layout.words.back().regionId, static_cast<int>(page.lines.size()) - 1) << layout.text;
+  int lineBlanks = 0;
+  int sameLineWords = 0;
+  for (std::size_t i = 0; i < layout.words.size(); ++i) {
+    const OcrWord& word = layout.words[i];
+    EXPECT_FALSE(word.text.empty());
+    EXPECT_LE(0, word.rect.left);
+    EXPECT_LT(word.rect.left, word.rect.right);
+    EXPECT_LE(word.rect.right, image.Width());
+    EXPECT_LE(0, word.rect.top);
+    EXPECT_LT(word.rect.top, word.rect.bottom);
+    EXPECT_LE(word.rect.bottom, image.Height());
+    if (i == 0) continue;
+    const OcrWord& before = layout.words[i - 1];
+    ASSERT_TRUE(word.regionId == before.regionId || word.regionId == before.regionId + 1);
+    EXPECT_GE(word.lineId, before.lineId);
+    if (word.regionId == before.regionId) {
+      // Left to right along the line, side by side.
+      EXPECT_GE(word.rect.left, before.rect.right - 2) << before.text << " " << word.text;
+      EXPECT_LT(word.rect.top, before.rect.bottom);
+      EXPECT_GT(word.rect.bottom, before.rect.top);
+      ++sameLineWords;
+      if (word.blanksBefore > 0) ++lineBlanks;
+    } else {
+      // The next line lies below the whole of the one before.
+      EXPECT_EQ(word.blanksBefore, 0);
+      EXPECT_GT((word.rect.top + word.rect.bottom) / 2, before.rect.bottom) << word.text;
+    }
+  }
+  ASSERT_GT(sameLineWords, 0);
+  if (page.blanks == Blanks::BetweenWords) {
+    EXPECT_EQ(lineBlanks, sameLineWords);
+  }
+  // Chinese words follow each other without blanks; allow a stray one.
+  if (page.blanks == Blanks::NoneInsideLine) {
+    EXPECT_LE(lineBlanks * 10, sameLineWords);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Pages, RecognitionTest, ::testing::ValuesIn(Cases()),
+                         [](const auto& pageCase) { return std::string(pageCase.param.name); });
+
+}  // namespace
+}  // namespace pixdoc::ocrengine
