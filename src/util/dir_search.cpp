@@ -192,35 +192,82 @@ bool IsWalkableFolder(const Search& search, const std::string& folder) {
 // trailing "/". Two leading separators stay as they are.
 enum class Level { Top, Below };
 
+void WalkFolder(Search& search, std::string_view folderArg, Level level);
+
+// The folder opened for listing, or nothing (reported where that is an
+// error). A folder that can be listed but not searched shows its names and
+// hides everything behind them: every entry would fail alike, so the folder
+// is reported once.
+DirHandle OpenSearchableFolder(const Search& search, const std::string& folder) {
+  if (!IsWalkableFolder(search, folder)) return DirHandle(nullptr);
+  DirHandle dir(opendir(folder.c_str()));
+  if (!dir) {
+    ReportUnreadable(search, folder, errno);
+    return dir;
+  }
+  if (faccessat(dirfd(dir.get()), ".", X_OK, AT_EACCESS) != 0) {
+    ReportUnreadable(search, folder, errno);
+    return DirHandle(nullptr);
+  }
+  return dir;
+}
+
+// Keeps the folder on the path of folders being walked while it is walked,
+// so a link back up the tree is not followed.
+class DescentStep {
+ public:
+  DescentStep(std::vector<FolderId>& descent, int folderFd) : descent_(descent) {
+    struct stat self {};
+    if (fstat(folderFd, &self) == 0) {
+      descent_.push_back({self.st_dev, self.st_ino});
+    } else {
+      descent_.push_back({0, 0});
+    }
+  }
+  ~DescentStep() { descent_.pop_back(); }
+  DescentStep(const DescentStep&) = delete;
+  DescentStep& operator=(const DescentStep&) = delete;
+
+ private:
+  std::vector<FolderId>& descent_;
+};
+
+bool OnDescent(const Search& search, const FolderId& id) {
+  for (const auto& outer : search.descent) {
+    if (outer == id) return true;
+  }
+  return false;
+}
+
+// One entry of a folder: a folder is walked, a file the masks take is kept.
+void VisitEntry(Search& search, int folderFd, const std::string& folder,
+                const std::string& lowerFolder, const std::string& name) {
+  const std::string trimmed = TrimBlanks(name);
+  if (trimmed.empty() || trimmed == "." || trimmed == "..") return;
+  if (InSystemFolder(lowerFolder + LowerAscii(name))) return;
+  const std::string full = folder + name;
+  struct stat info {};
+  const Kind kind = EntryKind(search, folderFd, name, full, info);
+  if (kind == Kind::Folder) {
+    if (!search.recurse || IsExcludedFolder(search, full)) return;
+    if (OnDescent(search, FolderId{info.st_dev, info.st_ino})) return;
+    WalkFolder(search, full, Level::Below);
+  } else if (kind == Kind::File) {
+    if (IsSkippedFileName(name)) return;
+    if (!search.masks.Matches(name)) return;
+    if (!search.exclusionMasks.Empty() && search.exclusionMasks.Matches(name)) return;
+    KeepFile(search, folderFd, name, full);
+  }
+}
+
 void WalkFolder(Search& search, std::string_view folderArg, Level level) {
   const bool topLevel = level == Level::Top;
   if (folderArg.empty()) return;
   std::string folder(folderArg);
   if (folder.back() != '/') folder.push_back('/');
-  if (!IsWalkableFolder(search, folder)) return;
-
-  DirHandle dir(opendir(folder.c_str()));
-  if (!dir) {
-    ReportUnreadable(search, folder, errno);
-    return;
-  }
-  // A folder that can be listed but not searched shows its names and hides
-  // everything behind them: every entry would fail alike, so the folder is
-  // reported once.
-  if (faccessat(dirfd(dir.get()), ".", X_OK, AT_EACCESS) != 0) {
-    ReportUnreadable(search, folder, errno);
-    return;
-  }
-  struct stat self {};
-  if (fstat(dirfd(dir.get()), &self) == 0) {
-    search.descent.push_back({self.st_dev, self.st_ino});
-  } else {
-    search.descent.push_back({0, 0});
-  }
-  struct DescentPop {
-    std::vector<FolderId>& descent;
-    ~DescentPop() { descent.pop_back(); }
-  } descentPop{search.descent};
+  const DirHandle dir = OpenSearchableFolder(search, folder);
+  if (!dir) return;
+  const DescentStep step(search.descent, dirfd(dir.get()));
 
   if (search.showProgress) {
     if (topLevel) {
@@ -243,27 +290,7 @@ void WalkFolder(Search& search, std::string_view folderArg, Level level) {
     if (!(topLevel && search.noTopLevelKeepAwake)) os::RequestKeepAwake();
     os::PumpMessages();
     if (os::IsTerminating()) return;
-    const std::string name(entry->d_name);
-    std::string trimmed = TrimBlanks(name);
-    if (trimmed.empty() || trimmed == "." || trimmed == "..") continue;
-    const std::string lowerPath = lowerFolder + LowerAscii(name);
-    if (InSystemFolder(lowerPath)) continue;
-    const std::string full = folder + name;
-    struct stat info {};
-    const Kind kind = EntryKind(search, dirfd(dir.get()), name, full, info);
-    if (kind == Kind::Folder) {
-      if (!search.recurse || IsExcludedFolder(search, full)) continue;
-      FolderId id{info.st_dev, info.st_ino};
-      bool onDescent = false;
-      for (const auto& outer : search.descent) onDescent = onDescent || outer == id;
-      if (onDescent) continue;
-      WalkFolder(search, full, Level::Below);
-    } else if (kind == Kind::File) {
-      if (IsSkippedFileName(name)) continue;
-      if (!search.masks.Matches(name)) continue;
-      if (!search.exclusionMasks.Empty() && search.exclusionMasks.Matches(name)) continue;
-      KeepFile(search, dirfd(dir.get()), name, full);
-    }
+    VisitEntry(search, dirfd(dir.get()), folder, lowerFolder, entry->d_name);
   }
 }
 
