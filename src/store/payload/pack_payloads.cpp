@@ -75,6 +75,62 @@ std::string DigestInitialiser(const pixdoc::Sha256Digest& digest) {
   return out.str();
 }
 
+// The definitions that give the program one payload: its bytes linked in
+// from the payload file, and the size and SHA-256 of the file it inflates to.
+void EmitPayload(std::ostream& source, const std::string& name, const std::string& input,
+                 const std::string& payloadPath, std::size_t fileSize, std::size_t payloadSize,
+                 const pixdoc::Sha256Digest& digest) {
+  const std::string function = name + "Payload";
+  const std::string begin = "pixdoc_payload_" + function + "_begin";
+  const std::string end = "pixdoc_payload_" + function + "_end";
+  source << "// " << input << ": " << fileSize << " bytes, payload " << payloadSize
+         << " bytes, SHA-256 " << pixdoc::HexDigest(digest) << "\n"
+         << "asm(\".pushsection .rodata.pixdoc_payloads,\\\"a\\\",@progbits\\n\"\n"
+         << "    \".balign 16\\n\"\n"
+         << "    \".globl " << begin << "\\n.hidden " << begin << "\\n\"\n"
+         << "    \".globl " << end << "\\n.hidden " << end << "\\n\"\n"
+         << "    \"" << begin << ":\\n\"\n"
+         << "    \".incbin " << AsmQuoted(payloadPath) << "\\n\"\n"
+         << "    \"" << end << ":\\n\"\n"
+         << "    \".popsection\\n\");\n"
+         << "extern \"C\" __attribute__((visibility(\"hidden\"))) const std::uint8_t " << begin
+         << "[];\n"
+         << "extern \"C\" __attribute__((visibility(\"hidden\"))) const std::uint8_t " << end
+         << "[];\n"
+         << "std::span<const std::uint8_t> " << function << "() {\n"
+         << "  return {" << begin << ", " << end << "};\n"
+         << "}\n"
+         << "StoredFileDigest " << name << "FileDigest() {\n"
+         << "  return {" << fileSize << "u, " << DigestInitialiser(digest) << "};\n"
+         << "}\n\n";
+}
+
+// Reads one helper, writes its payload file beside the output and its
+// definitions into `source`; false (with the reason on stderr) on failure.
+bool PackOne(const std::string& name, const std::string& input, const std::string& folder,
+             std::ostream& source) {
+  std::vector<unsigned char> file;
+  std::string payload;
+  if (!ReadFile(input, file)) {
+    std::cerr << "pack_payloads: cannot read " << input << "\n";
+    return false;
+  }
+  if (!Pack(file, payload)) {
+    std::cerr << "pack_payloads: cannot compress " << input << "\n";
+    return false;
+  }
+  const std::string payloadPath = folder + name + ".payload";
+  pixdoc::Sha256 hasher;
+  hasher.Update(file.data(), file.size());
+  const pixdoc::Sha256Digest digest = hasher.Finish();
+  if (!WriteFile(payloadPath, payload)) {
+    std::cerr << "pack_payloads: cannot write " << payloadPath << "\n";
+    return false;
+  }
+  EmitPayload(source, name, input, payloadPath, file.size(), payload.size(), digest);
+  return true;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -88,52 +144,9 @@ int main(int argc, char** argv) {
   std::ostringstream source;
   source << "// Generated at build time by pack_payloads from the built helpers.\n"
             "#include \"store/stored_payloads.h\"\n\n"
-            "namespace pixdoc {\n\n"
-            ;
+            "namespace pixdoc {\n\n";
   for (int i = 2; i < argc; i += 2) {
-    const std::string name = argv[i];
-    const std::string function = name + "Payload";
-    const std::string input = argv[i + 1];
-    std::vector<unsigned char> file;
-    std::string payload;
-    if (!ReadFile(input, file)) {
-      std::cerr << "pack_payloads: cannot read " << input << "\n";
-      return 1;
-    }
-    if (!Pack(file, payload)) {
-      std::cerr << "pack_payloads: cannot compress " << input << "\n";
-      return 1;
-    }
-    const std::string payloadPath = folder + name + ".payload";
-    pixdoc::Sha256 hasher;
-    hasher.Update(file.data(), file.size());
-    const pixdoc::Sha256Digest digest = hasher.Finish();
-    if (!WriteFile(payloadPath, payload)) {
-      std::cerr << "pack_payloads: cannot write " << payloadPath << "\n";
-      return 1;
-    }
-    const std::string begin = "pixdoc_payload_" + function + "_begin";
-    const std::string end = "pixdoc_payload_" + function + "_end";
-    source << "// " << input << ": " << file.size() << " bytes, payload " << payload.size()
-           << " bytes, SHA-256 " << pixdoc::HexDigest(digest) << "\n"
-           << "asm(\".pushsection .rodata.pixdoc_payloads,\\\"a\\\",@progbits\\n\"\n"
-           << "    \".balign 16\\n\"\n"
-           << "    \".globl " << begin << "\\n.hidden " << begin << "\\n\"\n"
-           << "    \".globl " << end << "\\n.hidden " << end << "\\n\"\n"
-           << "    \"" << begin << ":\\n\"\n"
-           << "    \".incbin " << AsmQuoted(payloadPath) << "\\n\"\n"
-           << "    \"" << end << ":\\n\"\n"
-           << "    \".popsection\\n\");\n"
-           << "extern \"C\" __attribute__((visibility(\"hidden\"))) const std::uint8_t " << begin
-           << "[];\n"
-           << "extern \"C\" __attribute__((visibility(\"hidden\"))) const std::uint8_t " << end
-           << "[];\n"
-           << "std::span<const std::uint8_t> " << function << "() {\n"
-           << "  return {" << begin << ", " << end << "};\n"
-           << "}\n"
-           << "StoredFileDigest " << name << "FileDigest() {\n"
-           << "  return {" << file.size() << "u, " << DigestInitialiser(digest) << "};\n"
-           << "}\n\n";
+    if (!PackOne(argv[i], argv[i + 1], folder, source)) return 1;
   }
   source << "}  // namespace pixdoc\n";
   if (!WriteFile(output, source.str())) {
