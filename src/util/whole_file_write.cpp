@@ -1,4 +1,5 @@
 #include "util/whole_file_write.h"
+#include "util/file_descriptor.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -11,26 +12,6 @@
 
 namespace pixdoc {
 namespace {
-
-class FileDescriptor {
- public:
-  explicit FileDescriptor(int fd) : fd_(fd) {}
-  ~FileDescriptor() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  FileDescriptor(const FileDescriptor&) = delete;
-  FileDescriptor& operator=(const FileDescriptor&) = delete;
-  int Get() const { return fd_; }
-  // Close errors matter here (delayed write failures on some file systems).
-  bool Close() {
-    const int fd = fd_;
-    fd_ = -1;
-    return ::close(fd) == 0;
-  }
-
- private:
-  int fd_;
-};
 
 bool WriteAll(int fd, std::string_view bytes) {
   const char* data = bytes.data();

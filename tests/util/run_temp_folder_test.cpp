@@ -11,6 +11,7 @@
 #include <sstream>
 
 #include "os/child_process.h"
+#include "file_contents.h"
 #include "scratch_folder.h"
 
 namespace pixdoc {
@@ -19,13 +20,8 @@ namespace {
 namespace fs = std::filesystem;
 using testing::ScratchFolder;
 
-std::string ReadAll(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
 std::string StartTimeOfThisProcess() {
-  const std::string stat = ReadAll("/proc/self/stat");
+  const std::string stat = testing::ReadFile("/proc/self/stat");
   std::istringstream fields(stat.substr(stat.rfind(')') + 1));
   std::string field;
   for (int index = 3; index <= 22; ++index) fields >> field;
@@ -90,7 +86,7 @@ TEST_F(RunTempFolderTest, ALinkNamedLikeARunIsNeverFollowed) {
   scratch_.Write("elsewhere/keep.txt", "not ours to remove");
   fs::create_symlink(elsewhere, shared_ + "cli_" + ended + "_zzzzzz");
   RemoveStaleRunFolders(shared_, "cli");
-  EXPECT_EQ(ReadAll(elsewhere + "keep.txt"), "not ours to remove");
+  EXPECT_EQ(testing::ReadFile(elsewhere + "keep.txt"), "not ours to remove");
 }
 
 TEST_F(RunTempFolderTest, AnotherUsersRunFolderIsLeftAlone) {
@@ -111,7 +107,7 @@ TEST_F(RunTempFolderTest, ARunsFolderIsPrivateAndNamesItsOwner) {
   const std::string head = shared_ + "fresh/cli_" + std::to_string(getpid()) + "_";
   ASSERT_EQ(folder.substr(0, head.size()), head);
   EXPECT_EQ(folder.size(), head.size() + 7);  // six characters from mkdtemp and "/"
-  EXPECT_EQ(ReadAll(folder + kRunOwnerFileName),
+  EXPECT_EQ(testing::ReadFile(folder + kRunOwnerFileName),
             std::to_string(getpid()) + " " + StartTimeOfThisProcess() + "\n");
   struct stat info {};
   ASSERT_EQ(stat(folder.c_str(), &info), 0);

@@ -7,6 +7,7 @@
 #include <fstream>
 #include <iterator>
 
+#include "file_contents.h"
 #include "scratch_folder.h"
 
 namespace pixdoc {
@@ -15,11 +16,6 @@ namespace {
 namespace fs = std::filesystem;
 using testing::ScratchFolder;
 
-std::string ReadAll(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
 TEST(WriteWholeFile, APlantedLinkIsReplacedNeverWrittenThrough) {
   ScratchFolder scratch;
   const std::string victim = scratch.Write("victim.txt", "someone else's file");
@@ -27,9 +23,9 @@ TEST(WriteWholeFile, APlantedLinkIsReplacedNeverWrittenThrough) {
   fs::create_symlink(victim, log);
   std::string why;
   ASSERT_TRUE(WriteWholeFile(log, "line\r\n", 0644, why)) << why;
-  EXPECT_EQ(ReadAll(victim), "someone else's file");
+  EXPECT_EQ(testing::ReadFile(victim), "someone else's file");
   EXPECT_FALSE(fs::is_symlink(log));
-  EXPECT_EQ(ReadAll(log), "line\r\n");
+  EXPECT_EQ(testing::ReadFile(log), "line\r\n");
   EXPECT_EQ(std::distance(fs::directory_iterator(scratch.Path()), fs::directory_iterator()), 2);
 }
 
