@@ -10,23 +10,10 @@ here=$(cd "$(dirname "$0")" && pwd)
 build=$(cd "${1:-$here/../../build}" && pwd)
 runs=${2:-5}
 languages=${3:-"eng fra rus chi_sim chi_tra kor jpn"}
-driver=$build/bin/ocr_page
-[ -x "$driver" ] || { echo "build ocr_page first ($driver)"; exit 1; }
 for tool in hyperfine tesseract convert python3; do
   command -v $tool >/dev/null || { echo "missing $tool"; exit 1; }
 done
-export OMP_THREAD_LIMIT=1
-
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-"$here/make_pages.sh" "$work" a4
-
-id_of() {
-  case $1 in
-    chi_sim) echo 2052 ;; chi_tra) echo 1028 ;; eng) echo 9 ;; kor) echo 18 ;;
-    jpn) echo 17 ;; rus) echo 25 ;; fra) echo 12 ;;
-  esac
-}
+. "$here/common.sh"
 
 printf '%-8s %10s %10s %7s %8s %8s\n' language engine_s tesseract_s ratio recall_e recall_t
 for lang in $languages; do

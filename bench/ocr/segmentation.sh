@@ -9,21 +9,8 @@ set -eu
 here=$(cd "$(dirname "$0")" && pwd)
 build=$(cd "${1:-$here/../../build}" && pwd)
 runs=${2:-3}
-driver=$build/bin/ocr_page
-[ -x "$driver" ] || { echo "build ocr_page first ($driver)"; exit 1; }
 [ -x /usr/bin/time ] || { echo "missing /usr/bin/time"; exit 1; }
-export OMP_THREAD_LIMIT=1
-
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-"$here/make_pages.sh" "$work" a4
-
-id_of() {
-  case $1 in
-    chi_sim) echo 2052 ;; chi_tra) echo 1028 ;; eng) echo 9 ;; kor) echo 18 ;;
-    jpn) echo 17 ;; rus) echo 25 ;; fra) echo 12 ;;
-  esac
-}
+. "$here/common.sh"
 
 median() { sort -n | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
 

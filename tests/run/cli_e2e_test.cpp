@@ -425,6 +425,22 @@ std::vector<std::string> AsUnprivileged(std::vector<std::string> args, std::stri
   return args;
 }
 
+// A folder run of in_ into out_ as that user; nothing when this machine
+// cannot switch to user nobody.
+std::optional<ProcessResult> RunFolderUnprivileged(const std::string& in, const std::string& out,
+                                                   const std::string& logs, const fs::path& base) {
+  std::string program = kCli;
+  const std::vector<std::string> args =
+      AsUnprivileged({"convert", "--quiet", in, out, "--log-dir", logs}, program, base / "home");
+  if (program == "setpriv" &&
+      pixdoc::testing::RunTool({"setpriv", "--reuid=nobody", "--regid=nogroup", "--clear-groups",
+                                "true"})
+              .status != 0) {
+    return std::nullopt;
+  }
+  return RunProcess(program, args, base / "scratch");
+}
+
 // An output folder that cannot be written is said once, before any image is
 // converted, and the run fails.
 TEST_F(CliEndToEnd, AReadOnlyOutputFolderIsSaidOnce) {
@@ -438,16 +454,9 @@ TEST_F(CliEndToEnd, AReadOnlyOutputFolderIsSaidOnce) {
   fs::permissions(logs_, fs::perms(0777));
   fs::permissions(base_ / "scratch", fs::perms(0777));
   fs::permissions(out_, fs::perms(0555));
-  std::string program = kCli;
-  const std::vector<std::string> args =
-      AsUnprivileged({"convert", "--quiet", in_, out_, "--log-dir", logs_}, program,
-                     base_ / "home");
-  if (program == "setpriv" && pixdoc::testing::RunTool({"setpriv", "--reuid=nobody", "--regid=nogroup",
-                                                                "--clear-groups", "true"})
-                                         .status != 0) {
-    GTEST_SKIP() << "cannot run a program as user nobody here";
-  }
-  const ProcessResult r = RunProcess(program, args, base_ / "scratch");
+  const std::optional<ProcessResult> run = RunFolderUnprivileged(in_, out_, logs_, base_);
+  if (!run) GTEST_SKIP() << "cannot run a program as user nobody here";
+  const ProcessResult& r = *run;
   fs::permissions(out_, fs::perms(0755));
   EXPECT_EQ(r.exitCode, 2) << r.out << r.err;
   const std::string message = "输出目录不能写入!" + out_ + " (Permission denied)";
@@ -463,16 +472,9 @@ TEST_F(CliEndToEnd, AnUnreadableSourceNamesTheReason) {
   fs::permissions(base_.parent_path(), fs::perms(0755));
   for (const fs::path& p : {base_, base_ / "in", base_ / "scratch"}) fs::permissions(p, fs::perms(0777));
   fs::permissions(base_ / "in/locked.jpg", fs::perms::none);
-  std::string program = kCli;
-  const std::vector<std::string> args =
-      AsUnprivileged({"convert", "--quiet", in_, out_, "--log-dir", logs_}, program,
-                     base_ / "home");
-  if (program == "setpriv" && pixdoc::testing::RunTool({"setpriv", "--reuid=nobody", "--regid=nogroup",
-                                                                "--clear-groups", "true"})
-                                         .status != 0) {
-    GTEST_SKIP() << "cannot run a program as user nobody here";
-  }
-  const ProcessResult r = RunProcess(program, args, base_ / "scratch");
+  const std::optional<ProcessResult> run = RunFolderUnprivileged(in_, out_, logs_, base_);
+  if (!run) GTEST_SKIP() << "cannot run a program as user nobody here";
+  const ProcessResult& r = *run;
   EXPECT_EQ(r.exitCode, 2) << r.out << r.err;
   const std::string path = in_ + "locked.jpg";
   EXPECT_NE(UnqualifiedLog().find("图像信息获取失败!" + path + " (Permission denied) " + path),
