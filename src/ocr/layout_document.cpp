@@ -1,0 +1,163 @@
+#include "ocr/layout_document.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <array>
+#include <cerrno>
+#include <cstring>
+#include <sstream>
+
+#include "util/error.h"
+#include "util/paths.h"
+#include "util/whole_file_write.h"
+
+namespace pixdoc::ocr {
+
+namespace {
+
+constexpr char kEmptyDocument[] = "<?xml version=\"1.0\" encoding=\"utf-8\"?><Data/>";
+constexpr unsigned kParseOptions = pugi::parse_default | pugi::parse_declaration;
+
+// Encodings that pugixml decodes for us: every Unicode form it recognises by
+// a byte-order mark or the first bytes, and ISO-8859-1 by the declaration.
+bool IsReadableEncoding(std::string_view declared) {
+  static constexpr std::array<std::string_view, 13> kNames = {
+      "utf-8",  "utf8",     "utf-16",     "utf-16le", "utf-16be", "utf-32",  "ucs-2",
+      "ucs-4",  "us-ascii", "ascii",      "iso-8859-1", "latin1", "iso_8859-1"};
+  const std::string name = LowerAscii(TrimBlanks(declared));
+  for (std::string_view known : kNames) {
+    if (name == known) return true;
+  }
+  return false;
+}
+
+// The declaration kept in memory always says what Save writes.
+void DeclareUtf8(pugi::xml_document& xml) {
+  pugi::xml_node declaration = xml.first_child();
+  if (declaration.type() != pugi::node_declaration) {
+    declaration = xml.prepend_child(pugi::node_declaration);
+    declaration.set_name("xml");
+  }
+  auto set = [&](const char* name, const char* value) {
+    pugi::xml_attribute attribute = declaration.attribute(name);
+    if (!attribute) attribute = declaration.append_attribute(name);
+    attribute.set_value(value);
+  };
+  set("version", "1.0");
+  set("encoding", "utf-8");
+}
+
+class StringWriter : public pugi::xml_writer {
+ public:
+  void write(const void* data, size_t size) override {
+    text.append(static_cast<const char*>(data), size);
+  }
+  std::string text;
+};
+
+class FileDescriptor {
+ public:
+  explicit FileDescriptor(int fd) : fd_(fd) {}
+  ~FileDescriptor() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  FileDescriptor(const FileDescriptor&) = delete;
+  FileDescriptor& operator=(const FileDescriptor&) = delete;
+  [[nodiscard]] int Get() const { return fd_; }
+
+ private:
+  int fd_;
+};
+
+[[noreturn]] void RaiseLoadFailure(const std::string& origin, const std::string& reason) {
+  throw Error("OCR文档加载失败!" + origin + "," + reason);
+}
+
+// Reads at most kMaxLayoutFileBytes + 1 bytes, so that a file larger than
+// the limit (or one that grows while it is read) is refused without ever
+// holding more than that in memory, whatever size the file claims.
+std::string ReadBounded(const std::string& path) {
+  FileDescriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+  if (file.Get() < 0) {
+    if (errno == ENOENT || errno == ENOTDIR) throw Error("文件不存在!" + path);
+    throw Error("文件读取失败!" + path + "," + std::strerror(errno));
+  }
+  struct stat info {};
+  if (::fstat(file.Get(), &info) != 0) throw Error("文件读取失败!" + path + "," + std::strerror(errno));
+  if (!S_ISREG(info.st_mode)) throw Error("文件读取失败!" + path + ",not a regular file");
+  const auto tooLarge = [&] {
+    RaiseLoadFailure(path, "larger than " + std::to_string(kMaxLayoutFileBytes) + " bytes");
+  };
+  if (static_cast<std::uint64_t>(info.st_size) > kMaxLayoutFileBytes) tooLarge();
+
+  std::string bytes;
+  bytes.reserve(static_cast<size_t>(info.st_size));
+  char chunk[65536];
+  for (;;) {
+    const ssize_t got = ::read(file.Get(), chunk, sizeof chunk);
+    if (got < 0) {
+      if (errno == EINTR) continue;
+      throw Error("文件读取失败!" + path + "," + std::strerror(errno));
+    }
+    if (got == 0) break;
+    bytes.append(chunk, static_cast<size_t>(got));
+    if (bytes.size() > kMaxLayoutFileBytes) tooLarge();
+  }
+  return bytes;
+}
+
+}  // namespace
+
+void LayoutDocument::Reset() {
+  pugi::xml_document fresh;
+  // The constant always parses; a failure here would be a broken build.
+  if (!fresh.load_string(kEmptyDocument, kParseOptions)) throw Error("OCR文档创建失败!");
+  xml_ = std::move(fresh);
+}
+
+void LayoutDocument::Load(const std::string& path) { LoadText(ReadBounded(path), path); }
+
+void LayoutDocument::LoadText(std::string_view xml, const std::string& origin) {
+  if (xml.size() > kMaxLayoutFileBytes) {
+    RaiseLoadFailure(origin, "larger than " + std::to_string(kMaxLayoutFileBytes) + " bytes");
+  }
+  pugi::xml_document loaded;
+  const pugi::xml_parse_result result =
+      loaded.load_buffer(xml.data(), xml.size(), kParseOptions, pugi::encoding_auto);
+  if (!result) {
+    std::ostringstream reason;
+    reason << result.description() << " at byte " << result.offset;
+    RaiseLoadFailure(origin, reason.str());
+  }
+  // The parser takes several top-level elements as they come; a document
+  // has exactly one.
+  int roots = 0;
+  for (pugi::xml_node top : loaded.children()) roots += top.type() == pugi::node_element;
+  if (roots == 0) RaiseLoadFailure(origin, "no root element");
+  if (roots > 1) RaiseLoadFailure(origin, "more than one root element");
+  const pugi::xml_node declaration = loaded.first_child();
+  if (declaration.type() == pugi::node_declaration) {
+    const pugi::xml_attribute encoding = declaration.attribute("encoding");
+    if (encoding && !IsReadableEncoding(encoding.value())) {
+      RaiseLoadFailure(origin, std::string("unsupported encoding ") + encoding.value());
+    }
+  }
+  DeclareUtf8(loaded);
+  xml_ = std::move(loaded);
+}
+
+std::string LayoutDocument::XmlText() const {
+  if (IsEmpty()) return {};
+  StringWriter writer;
+  xml_.save(writer, "\t", pugi::format_default, pugi::encoding_utf8);
+  return writer.text;
+}
+
+void LayoutDocument::Save(const std::string& path) const {
+  std::string why;
+  if (!WriteWholeFile(path, XmlText(), 0644, why)) throw Error("文件写入失败!" + path + "," + why);
+}
+
+}  // namespace pixdoc::ocr

@@ -1,0 +1,48 @@
+#include "ocr/side_files.h"
+
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "ocr/layout_document.h"
+#include "util/error.h"
+#include "util/paths.h"
+#include "util/text_files.h"
+#include "util/whole_file_write.h"
+
+namespace pixdoc::ocr {
+
+std::string LayoutDocumentPath(std::string_view folder, std::string_view imagePath) {
+  return std::string(folder) + FileNameOf(imagePath, false) + ".xml";
+}
+
+std::string SideDocumentPath(std::string_view imagePath) {
+  return LayoutDocumentPath(FolderOf(imagePath), imagePath);
+}
+
+std::string CompanionTextPath(std::string_view documentPath) {
+  return FolderOf(documentPath) + FileNameOf(documentPath, false) + ".txt";
+}
+
+std::string ReadCompanionText(const std::string& path) {
+  struct stat info {};
+  if (::stat(path.c_str(), &info) != 0) {
+    if (errno == ENOENT || errno == ENOTDIR) return {};
+    throw Error("文件读取失败!" + path + "," + std::strerror(errno));
+  }
+  // The page text is part of a document, which is never larger than this;
+  // a bigger file is refused before anything of it is held in memory.
+  if (static_cast<std::uint64_t>(info.st_size) > kMaxLayoutFileBytes) {
+    throw Error("文件读取失败!" + path + ",larger than " + std::to_string(kMaxLayoutFileBytes) +
+                " bytes");
+  }
+  return Utf16ToUtf8(ReadTextWide(path, -1));
+}
+
+void WriteCompanionText(const std::string& path, std::string_view text) {
+  std::string why;
+  if (!WriteWholeFile(path, text, 0644, why)) throw Error("文件写入失败!" + path + "," + why);
+}
+
+}  // namespace pixdoc::ocr
