@@ -1,6 +1,6 @@
 #include "convert/fit_scale.h"
 
-#include "convert/round_half_even.h"
+#include "util/round_half_even.h"
 #include "util/error.h"
 
 namespace pixdoc {

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "convert/round_half_even.h"
+#include "util/round_half_even.h"
 #include "imaging/frame_params.h"
 
 namespace pixdoc {

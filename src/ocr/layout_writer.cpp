@@ -5,7 +5,7 @@
 #include <limits>
 
 #include "ocr/page_text.h"
-#include "ocr/pixel_rounding.h"
+#include "util/round_half_even.h"
 #include "util/error.h"
 
 namespace pixdoc::ocr {
@@ -25,7 +25,7 @@ int ToPixel(double value) {
       value > std::numeric_limits<int>::max()) {
     throw Error("OCR文档数据无效!coordinate out of range");
   }
-  return RoundHalfEvenToInt(value);
+  return static_cast<int>(RoundHalfEven(value));
 }
 
 void SetInt(pugi::xml_node element, const char* name, long long value) {

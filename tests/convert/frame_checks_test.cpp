@@ -12,7 +12,7 @@
 #include "convert/page_encoding.h"
 #include "convert/page_geometry.h"
 #include "convert/read_frame_params.h"
-#include "convert/round_half_even.h"
+#include "util/round_half_even.h"
 #include "convert/tiff_class.h"
 #include "fixture_images.h"
 #include "imaging/image_view.h"

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "ocr/pixel_rounding.h"
+#include "util/round_half_even.h"
 #include "util/error.h"
 
 namespace pixdoc::ocr {
@@ -95,11 +95,11 @@ TEST(WriteLayout, BringsCoordinatesBackToSourcePixelsRoundingHalvesToEven) {
   }
 }
 
-TEST(RoundHalfEvenToInt, TakesTheEvenNeighbourOfAHalf) {
+TEST(RoundHalfEven, TakesTheEvenNeighbourOfAHalf) {
   const std::vector<std::pair<double, int>> cases = {
       {0.5, 0}, {1.5, 2}, {2.5, 2}, {3.5, 4}, {-0.5, 0}, {-1.5, -2}, {-2.5, -2},
       {2.4999, 2}, {2.5001, 3}, {-2.6, -3}, {7, 7}, {2147483646.5, 2147483646}};
-  for (const auto& [value, rounded] : cases) EXPECT_EQ(RoundHalfEvenToInt(value), rounded) << value;
+  for (const auto& [value, rounded] : cases) EXPECT_EQ(RoundHalfEven(value), rounded) << value;
 }
 
 TEST(WriteLayout, NothingRecognisedGivesAnEmptyAreaAndEmptyText) {

@@ -1,4 +1,4 @@
-// The rounding of page sizes and fitted sizes.
+// The rounding of page sizes, fitted sizes and layout-document pixels.
 #pragma once
 
 namespace pixdoc {

@@ -1,4 +1,4 @@
-#include "convert/round_half_even.h"
+#include "util/round_half_even.h"
 
 #include <cmath>
 
