@@ -20,6 +20,9 @@ constexpr double kLargestPage = 14400000;  // with a user unit of up to 1000
 // is asked for (a provisional size before adjustpage, a tiny scan) is
 // written at that size, with its content at its own size in the lower left.
 constexpr double kSmallestPage = 3;
+// Horizontal scaling in percent: a word stretched to a thousand times its
+// own width is the most a text layer can mean.
+constexpr double kLargestScaling = 100000;
 
 bool UsablePageSide(double side) { return side > 0 && side <= kLargestPage; }
 
@@ -106,12 +109,14 @@ void Document::BeginPage(double width, double height) {
   font_ = -1;
   fontSize_ = 0;
   rendering_ = 0;
+  scaling_ = 100;
   fill_.clear();
   textX_ = textY_ = 0;
   inText_ = false;
   writtenFont_ = -1;
   writtenSize_ = 0;
   writtenRendering_ = 0;
+  writtenScaling_ = 100;
   writtenFill_.clear();
   lineX_ = lineY_ = 0;
   moved_ = true;
@@ -265,14 +270,23 @@ int Document::FindFont(const std::string& name) {
   return handle;
 }
 
-void Document::SetFont(int font, double size) {
-  RequirePage("PDF_setfont");
+const DocumentFont& Document::Font(int font) const {
   if (font < 0 || static_cast<size_t>(font) >= fonts_.size()) {
     throw Failure("Font handle " + std::to_string(font) + " is not a loaded font");
   }
+  return *fonts_[size_t(font)];
+}
+
+void Document::CheckFontSize(double size) {
   if (!(std::isfinite(size) && size > 0 && size < 100000)) {
     throw Failure("Font size " + Shown(size) + " is not positive and below 100000");
   }
+}
+
+void Document::SetFont(int font, double size) {
+  RequirePage("PDF_setfont");
+  Font(font);
+  CheckFontSize(size);
   font_ = font;
   fontSize_ = size;
 }
@@ -282,6 +296,27 @@ void Document::SetTextRendering(int mode) {
   // with each one; set outside a page it would silently not apply.
   RequirePage("Setting textrendering");
   rendering_ = mode;
+}
+
+void Document::SetHorizontalScaling(double percent) {
+  RequirePage("Setting horizscaling");
+  // Mirrored or vanishing text (0 or less) would make the words unreadable
+  // for search and selection; beyond a thousandfold nothing real is meant.
+  if (!(percent >= 0.01 && percent <= kLargestScaling)) {
+    throw Failure("Value 'horizscaling' " + Shown(percent) + " is not a percentage from 0.01 to " +
+                  Shown(kLargestScaling));
+  }
+  // Kept as written into the content, so that the advance after a word is
+  // the one readers compute.
+  scaling_ = std::round(percent * 10000) / 10000;
+}
+
+double Document::TextWidth(const std::string& utf8, int font, double size) const {
+  const DocumentFont& measured = Font(font);
+  CheckFontSize(size);
+  const std::vector<char32_t> text = DecodeUtf8(WithoutMarker(utf8), "Text");
+  const double scaling = inPage_ ? scaling_ : 100;
+  return measured.Advance(text) * size / 1000 * scaling / 100;
 }
 
 void Document::SetFillColour(const std::string& colour) {
@@ -325,6 +360,10 @@ void Document::Show(const std::string& utf8) {
     content_ += std::to_string(rendering_) + " Tr\n";
     writtenRendering_ = rendering_;
   }
+  if (writtenScaling_ != scaling_) {
+    content_ += Num(scaling_, 4) + " Tz\n";
+    writtenScaling_ = scaling_;
+  }
   if (writtenFill_ != fill_ && !fill_.empty()) {
     content_ += fill_ + "\n";
     writtenFill_ = fill_;
@@ -338,7 +377,7 @@ void Document::Show(const std::string& utf8) {
   }
   content_ += CodeString(codes) + "Tj\n";
   pageFonts_.insert(font_);
-  textX_ += font.Advance(codes) * fontSize_ / 1000;
+  textX_ += font.Advance(codes) * fontSize_ / 1000 * scaling_ / 100;
 }
 
 std::string Document::IdHex() const {

@@ -34,6 +34,12 @@ class Document {
   int FindFont(const std::string& name);
   void SetFont(int font, double size);
   void SetTextRendering(int mode);
+  // Horizontal scaling of the text shown next on this page, in percent
+  // (100 = the font's own widths).
+  void SetHorizontalScaling(double percent);
+  // Width in points of the text in that font and size at the page's
+  // current horizontal scaling (100 outside a page).
+  double TextWidth(const std::string& utf8, int font, double size) const;
   void SetFillColour(const std::string& colour);  // "r g b rg" or "g g"
   void SetTextPosition(double x, double y);
   void Show(const std::string& utf8);
@@ -49,6 +55,8 @@ class Document {
     bool open = true;
   };
   void RequirePage(const char* what) const;
+  const DocumentFont& Font(int font) const;
+  static void CheckFontSize(double size);
   void EndText();
   std::string IdHex() const;
 
@@ -70,12 +78,14 @@ class Document {
   int font_ = -1;
   double fontSize_ = 0;
   int rendering_ = 0;
+  double scaling_ = 100;
   std::string fill_;
   double textX_ = 0, textY_ = 0;
   bool inText_ = false;
   int writtenFont_ = -1;
   double writtenSize_ = 0;
   int writtenRendering_ = 0;
+  double writtenScaling_ = 100;
   std::string writtenFill_;
   double lineX_ = 0, lineY_ = 0;  // origin of the last Td
   bool moved_ = false;            // a position was set since the last show

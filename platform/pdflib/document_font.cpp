@@ -139,6 +139,15 @@ double DocumentFont::Advance(const std::string& codes) const {
   return sum;
 }
 
+double DocumentFont::Advance(const std::vector<char32_t>& text) const {
+  double sum = 0;
+  for (char32_t c : text) {
+    const auto found = codeOf_.find(c);
+    sum += found != codeOf_.end() ? widths_[found->second] : program_->Width(program_->GlyphOf(c));
+  }
+  return sum;
+}
+
 void DocumentFont::Write(Writer& out) {
   const int cidFont = out.Reserve(), descriptor = out.Reserve(), file = out.Reserve(),
             toUnicode = out.Reserve();

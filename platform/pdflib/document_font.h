@@ -24,6 +24,9 @@ class DocumentFont {
   std::string Codes(const std::vector<char32_t>& text, bool visible);
   // Sum of the advances of the codes, in 1/1000 em.
   double Advance(const std::string& codes) const;
+  // Sum of the advances of the characters, in 1/1000 em, without adding
+  // them to the subset: measuring text puts nothing into the document.
+  double Advance(const std::vector<char32_t>& text) const;
   void Write(Writer& out);
 
  private:

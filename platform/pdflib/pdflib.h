@@ -61,7 +61,9 @@ PDFLIB_API const char* PDF_get_errmsg(PDF* p);
 
 /* "errorpolicy" "return"; "textformat" "utf8"; "deterministic" "true"/"false". */
 PDFLIB_API int PDF_set_parameter(PDF* p, const char* key, const char* value);
-/* "textrendering" 0..7 (3 = invisible). */
+/* "textrendering" 0..7 (3 = invisible); "horizscaling" in percent, 0.01 to
+ * 100000 (100 = the font's own widths). Both hold for the text shown after
+ * them on the current page and start anew with every page. */
 PDFLIB_API int PDF_set_value(PDF* p, const char* key, double value);
 /* Document information: "Creator", "Author", "Title", "Subject", "Keywords". */
 PDFLIB_API int PDF_set_info(PDF* p, const char* key, const char* value);
@@ -88,6 +90,10 @@ PDFLIB_API int PDF_setcolor(PDF* p, const char* fstype, const char* colorspace, 
                             double c2, double c3, double c4);
 PDFLIB_API int PDF_set_text_pos(PDF* p, double x, double y);
 PDFLIB_API int PDF_show(PDF* p, const char* text);
+/* Width in points of the UTF-8 text in the font at the size, at the current
+ * horizontal scaling of the page (100 outside a page): what PDF_show of the
+ * text would advance. Measuring adds nothing to the document. -1 on failure. */
+PDFLIB_API double PDF_stringwidth(PDF* p, const char* text, int font, double fontsize);
 
 #ifdef __cplusplus
 }

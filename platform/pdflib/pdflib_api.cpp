@@ -50,8 +50,9 @@ const char kInvalidObject[] = "Invalid PDF object (null or already deleted)";
 enum class AfterFailure { kDocumentFails, kFontMayBeRetried };
 
 template <typename Body>
-int Guard(PDF* p, Body body, AfterFailure after = AfterFailure::kDocumentFails) {
-  if (!IsLive(p)) return -1;
+auto Guard(PDF* p, Body body, AfterFailure after = AfterFailure::kDocumentFails) {
+  using Result = decltype(body(*p));
+  if (!IsLive(p)) return Result(-1);
   const uint64_t before = p->document ? p->document->Written() : 0;
   try {
     return body(*p);
@@ -65,7 +66,7 @@ int Guard(PDF* p, Body body, AfterFailure after = AfterFailure::kDocumentFails) 
   const bool goesOn = after == AfterFailure::kFontMayBeRetried &&
                       (!p->document || p->document->Written() == before);
   if (p->document && p->firstFailure.empty() && !goesOn) p->firstFailure = p->error;
-  return -1;
+  return Result(-1);
 }
 
 std::string Text(const char* s) { return s == nullptr ? std::string() : std::string(s); }
@@ -200,11 +201,16 @@ int PDF_set_parameter(PDF* p, const char* key, const char* value) {
 int PDF_set_value(PDF* p, const char* key, double value) {
   return Guard(p, [&](PDF& pdf) {
     const std::string k = Text(key);
-    if (k != "textrendering") throw pdflib::Failure("Unknown value '" + k + "'");
-    if (!(value >= 0 && value <= 7 && value == std::floor(value))) {
-      throw pdflib::Failure("Value 'textrendering' must be a whole number from 0 to 7");
+    if (k == "textrendering") {
+      if (!(value >= 0 && value <= 7 && value == std::floor(value))) {
+        throw pdflib::Failure("Value 'textrendering' must be a whole number from 0 to 7");
+      }
+      OpenDocument(pdf).SetTextRendering(static_cast<int>(value));
+    } else if (k == "horizscaling") {
+      OpenDocument(pdf).SetHorizontalScaling(value);
+    } else {
+      throw pdflib::Failure("Unknown value '" + k + "'");
     }
-    OpenDocument(pdf).SetTextRendering(static_cast<int>(value));
     return 0;
   });
 }
@@ -354,6 +360,13 @@ int PDF_set_text_pos(PDF* p, double x, double y) {
   return Guard(p, [&](PDF& pdf) {
     OpenDocument(pdf).SetTextPosition(x, y);
     return 0;
+  });
+}
+
+double PDF_stringwidth(PDF* p, const char* text, int font, double fontsize) {
+  return Guard(p, [&](PDF& pdf) {
+    if (text == nullptr) throw pdflib::Failure("Text missing for PDF_stringwidth");
+    return OpenDocument(pdf).TextWidth(text, font, fontsize);
   });
 }
 

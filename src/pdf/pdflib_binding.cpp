@@ -61,6 +61,7 @@ void BindAll() {
   BindSlot(e.PDF_set_option, "PDF_set_option");
   BindSlot(e.PDF_convert_to_unicode, "PDF_convert_to_unicode");
   BindSlot(e.PDF_info_image, "PDF_info_image");
+  BindSlot(e.PDF_stringwidth, "PDF_stringwidth");
 }
 
 // A library's initialisation may change the floating-point environment
@@ -101,6 +102,7 @@ std::vector<std::pair<const void*, const char*>> CalledSlots(const PdfEntryPoint
       {slot(e.PDF_setfont), "PDF_setfont"},
       {slot(e.PDF_setcolor), "PDF_setcolor"},
       {slot(e.PDF_findfont), "PDF_findfont"},
+      {slot(e.PDF_stringwidth), "PDF_stringwidth"},
   };
 }
 

@@ -47,11 +47,14 @@ using PDF_setcolor_fn = int (*)(PdfHandle p, const char* fstype, const char* col
                                 double c1, double c2, double c3, double c4);
 using PDF_set_text_pos_fn = int (*)(PdfHandle p, double x, double y);
 using PDF_show_fn = int (*)(PdfHandle p, const char* text);
+// Width in points at the page's current horizontal scaling; -1 on failure.
+using PDF_stringwidth_fn = double (*)(PdfHandle p, const char* text, int font, double fontsize);
 // Slots that are bound but never called.
 using PdfUnusedEntry = void (*)();
 }
 
-// The 35 slots, in binding order. A name the library lacks leaves its slot
+// The slots in binding order: the library's 35 classic names, then
+// PDF_stringwidth, which the text layer measures its words with. A name the library lacks leaves its slot
 // null, which is no error for a slot pixdoc never calls; a library lacking
 // one that pixdoc calls is refused by LoadPdfLib, so every slot with a
 // function type is set whenever a library is loaded.
@@ -91,6 +94,7 @@ struct PdfEntryPoints {
   PdfUnusedEntry PDF_set_option = nullptr;
   PdfUnusedEntry PDF_convert_to_unicode = nullptr;
   PdfUnusedEntry PDF_info_image = nullptr;
+  PDF_stringwidth_fn PDF_stringwidth = nullptr;
 };
 
 // The bound slots; all null while the library is not loaded.

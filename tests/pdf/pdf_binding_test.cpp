@@ -69,6 +69,7 @@ TEST_F(PdfBinding, BindsByNameAndLeavesMissingNamesEmpty) {
         reinterpret_cast<const void*>(api.PDF_setfont),
         reinterpret_cast<const void*>(api.PDF_set_text_pos),
         reinterpret_cast<const void*>(api.PDF_show),
+        reinterpret_cast<const void*>(api.PDF_stringwidth),
         reinterpret_cast<const void*>(api.PDF_end_page_ext),
         reinterpret_cast<const void*>(api.PDF_end_document)}) {
     EXPECT_NE(slot, nullptr);
