@@ -161,7 +161,9 @@ class RecognizerTest : public ::testing::Test {
   void SetUp() override {
     if (!ocrengine::EngineInstalled(9)) GTEST_SKIP() << "no English model";
     PIXDOC_REQUIRE_TOOLS("convert");
+    SetTempFolder(scratch_.MakeFolder("temp"));
   }
+  void TearDown() override { SetTempFolder(""); }
   ScratchFolder scratch_;
 };
 
@@ -360,7 +362,6 @@ TEST_F(RecognizerTest, PendingTemporaryImagesArePurged) {
   EXPECT_EQ(PendingTempImages(), std::vector<std::string>{held.substr(0, held.size() - 1)});
 
   std::filesystem::remove(held + "inside");
-  SetTempFolder(scratch_.MakeFolder("temp"));
   const std::string path = scratch_.File("page.tif");
   ASSERT_TRUE(testing::RenderPage(path, kDejaVu, {"Archive"}));
   RecognizeOptions options;
@@ -370,7 +371,6 @@ TEST_F(RecognizerTest, PendingTemporaryImagesArePurged) {
   std::string text;
   ASSERT_TRUE(RecognizePage(options, text, nullptr));
   EXPECT_EQ(text, " Archive");
-  SetTempFolder("");
   EXPECT_TRUE(PendingTempImages().empty());
   EXPECT_FALSE(std::filesystem::exists(held));
   EXPECT_TRUE(std::filesystem::is_empty(scratch_.Path() + "temp"));
