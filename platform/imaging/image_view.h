@@ -71,6 +71,12 @@ class ImageView {
   bool RemoveIsolatedPixels();                // black pixels without a black 8-neighbour
   bool Resample(int width, int height);
   bool Crop(int x, int y, int width, int height);
+  // Replaces the bitmap with a copy of `bitmap` (the caller keeps its own);
+  // false when it is null or cannot be copied.
+  bool CopyBitmap(PIX* bitmap);
+  // Makes the bitmap at least minWidth x minHeight; the picture keeps its
+  // place at the top-left corner and the added area is white.
+  bool ExtendCanvas(int minWidth, int minHeight);
   // Black pixels per column / per row of the bilevel bitmap (a colour bitmap
   // is thresholded at 128 for the count); empty when the view is empty.
   std::vector<int> ColumnDensity() const;

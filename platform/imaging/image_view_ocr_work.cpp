@@ -68,6 +68,25 @@ bool ImageView::Crop(int x, int y, int width, int height) {
   return Finish(true);
 }
 
+bool ImageView::CopyBitmap(PIX* bitmap) {
+  if (!bitmap) return Finish(false);
+  PixPtr copy(pixCopy(nullptr, bitmap));
+  if (!copy) return Finish(false);
+  bitmap_ = std::move(copy);
+  return Finish(true);
+}
+
+bool ImageView::ExtendCanvas(int minWidth, int minHeight) {
+  if (!bitmap_) return Finish(false);
+  const int right = std::max(0, minWidth - static_cast<int>(pixGetWidth(bitmap_.get())));
+  const int bottom = std::max(0, minHeight - static_cast<int>(pixGetHeight(bitmap_.get())));
+  if (right == 0 && bottom == 0) return Finish(true);
+  PixPtr larger(pixAddBlackOrWhiteBorder(bitmap_.get(), 0, right, 0, bottom, L_GET_WHITE_VAL));
+  if (!larger) return Finish(false);
+  bitmap_ = std::move(larger);
+  return Finish(true);
+}
+
 std::vector<int> ImageView::ColumnDensity() const {
   if (!bitmap_) return {};
   PixPtr bw = Bilevel(bitmap_.get(), 128);
