@@ -6,8 +6,8 @@
 #include "imaging/image_view.h"
 #include "imaging/param_reader.h"
 #include "util/error.h"
+#include "util/fit_scale.h"
 #include "util/paths.h"
-#include "util/round_half_even.h"
 
 namespace pixdoc::ocr {
 namespace {
@@ -77,10 +77,10 @@ double ApplySizeLimit(imaging::ImageView& view, int limit) {
   const int width = BitmapWidth(view);
   const int height = BitmapHeight(view);
   if (limit <= 0 || width <= 0 || height <= 0 || (width < limit && height < limit)) return 1;
-  const double factor = std::min(static_cast<double>(limit) / width,
-                                 static_cast<double>(limit) / height);
-  const int newWidth = std::max(1, static_cast<int>(RoundHalfEven(width * factor)));
-  const int newHeight = std::max(1, static_cast<int>(RoundHalfEven(height * factor)));
+  int newWidth = limit;
+  int newHeight = limit;
+  const double factor = FitScale(width, height, newWidth, newHeight);
+  if (!(factor > 0)) return 1;
   if (!view.Resample(newWidth, newHeight)) throw Error("图像缩放失败!");
   return factor;
 }

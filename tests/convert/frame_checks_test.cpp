@@ -6,7 +6,7 @@
 #include <filesystem>
 
 #include "convert/colour_description.h"
-#include "convert/fit_scale.h"
+#include "util/fit_scale.h"
 #include "convert/image_class.h"
 #include "convert/image_log.h"
 #include "convert/page_encoding.h"

@@ -1,4 +1,4 @@
-#include "convert/fit_scale.h"
+#include "util/fit_scale.h"
 
 #include "util/round_half_even.h"
 #include "util/error.h"
