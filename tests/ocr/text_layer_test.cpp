@@ -408,7 +408,7 @@ INSTANTIATE_TEST_SUITE_P(
         PageCase{"English", 2, false,
                  {{"The", "quick", "brown", "fox", "jumps"},
                   {"over", "the", "lazy", "dog,", "twice."}}},
-        PageCase{"Korean", 3, true, {{"한국어", "텍스트", "검색"}}}),
+        PageCase{"Korean", 3, true, {{"한국어", "텍스트", "검색"}, {"문서를", "찾을", "수", "있다"}}}),
     PageName);
 
 }  // namespace
