@@ -70,14 +70,15 @@ bool JoinsWithoutBlank(char32_t c) {
          (c >= 0x20000 && c <= 0x3FFFF);    // CJK extensions B and later
 }
 
-// Each word's Right edge in document order; -1 where a word has none (a
+// Each word's Right edge in document order; none where a word has none (a
 // foreign document may leave it out: that word keeps the font's widths).
-std::vector<int> RightEdges(const LayoutDocument& document) {
-  std::vector<int> rights;
+std::vector<std::optional<int>> RightEdges(const LayoutDocument& document) {
+  std::vector<std::optional<int>> rights;
   const pugi::xml_node area = FindChildByName(document.Root(), "Area");
   for (pugi::xml_node child = area.first_child(); child; child = child.next_sibling()) {
     if (child.type() != pugi::node_element) continue;
-    rights.push_back(child.attribute("Right") ? IntegerAttribute(child, "Right") : -1);
+    rights.push_back(child.attribute("Right") ? std::optional<int>(IntegerAttribute(child, "Right"))
+                                              : std::nullopt);
   }
   return rights;
 }
@@ -101,16 +102,17 @@ class Placer {
       const double size = ClampFontSize(span.height * s);
       if (red_) api_.PDF_setcolor(p_, "fill", "rgb", 1, 0, 0, 0);
       api_.PDF_setfont(p_, font_, size);
-      const auto x = static_cast<double>(static_cast<long long>((layout.areaLeft + word.left) * s) - 1);
+      const auto x = static_cast<double>(
+          static_cast<long long>((static_cast<double>(layout.areaLeft) + word.left) * s) - 1);
       const double y = pageHeight -
-                       static_cast<double>(static_cast<long long>((layout.areaTop + span.top) * s)) -
-                       (span.bottom - span.top) * s + 1;
+                       static_cast<double>(static_cast<long long>((static_cast<double>(layout.areaTop) + span.top) * s)) -
+                       (static_cast<double>(span.bottom) - span.top) * s + 1;
       api_.PDF_set_text_pos(p_, x, y);
       api_.PDF_show(p_, PdfUtf8(word.text).c_str());
     }
   }
 
-  void Fitted(const PageLayout& layout, const std::vector<int>& rights, double s, int pageHeight) {
+  void Fitted(const PageLayout& layout, const std::vector<std::optional<int>>& rights, double s, int pageHeight) {
     if (red_) api_.PDF_setcolor(p_, "fill", "rgb", 1, 0, 0, 0);
     const std::vector<PlacedWord>& words = layout.words;
     size_t begin = 0;
@@ -123,9 +125,10 @@ class Placer {
         top = std::min(top, words[i].top);
         bottom = std::max(bottom, words[i].bottom);
       }
-      const double height = std::max(bottom - top, 0) * s;
+      const double height = std::max(static_cast<double>(bottom) - top, 0.0) * s;
       const double size = ClampFontSize(height);
-      const double baseline = pageHeight - (layout.areaTop + bottom) * s + kDescentShare * height;
+      const double baseline =
+          pageHeight - (static_cast<double>(layout.areaTop) + bottom) * s + kDescentShare * height;
       api_.PDF_setfont(p_, font_, size);
       for (size_t i = begin; i < end; ++i) {
         os::PumpMessages();
@@ -133,12 +136,14 @@ class Placer {
         // The next word with text in the line.
         size_t next = i + 1;
         while (next < end && words[next].text.empty()) ++next;
-        const double left = (layout.areaLeft + words[i].left) * s;
-        const int rightPixels = i < rights.size() ? rights[i] : -1;
+        const double areaLeft = layout.areaLeft;
+        const double left = (areaLeft + words[i].left) * s;
         std::optional<double> right;
-        if (rightPixels > words[i].left) right = (layout.areaLeft + rightPixels) * s;
+        if (i < rights.size() && rights[i] && *rights[i] > words[i].left) {
+          right = (areaLeft + *rights[i]) * s;
+        }
         std::optional<double> nextLeft;
-        if (next < end) nextLeft = (layout.areaLeft + words[next].left) * s;
+        if (next < end) nextLeft = (areaLeft + words[next].left) * s;
         const bool blank = next < end && BlankBetween(words[i].text, words[next].text);
         // A joined word runs up to the next one; any other word spans its box.
         std::optional<double> wordEnd = right;
@@ -225,8 +230,8 @@ void PlaceOcrTextLayer(const PdfEntryPoints& api, PdfHandle p, const LayoutDocum
   // divide again; the classic one keeps that division.
   double s = 72.0 / resolution;
   if (placement == TextPlacement::Classic) s /= layout.scale;
-  const std::vector<int> rights =
-      placement == TextPlacement::Fitted ? RightEdges(document) : std::vector<int>{};
+  const std::vector<std::optional<int>> rights =
+      placement == TextPlacement::Fitted ? RightEdges(document) : std::vector<std::optional<int>>{};
 
   if (!red) api.PDF_set_value(p, "textrendering", 3);
   const char* fontName = TextLayerFontName(languageIndex);

@@ -35,10 +35,12 @@ struct Call {
 };
 std::vector<Call> g_calls;
 int g_findfontResult = 7;
+double g_scaling = 100;
 
 PdfEntryPoints Recorder() {
   PdfEntryPoints api;
   api.PDF_set_value = [](PdfHandle, const char* key, double value) {
+    if (std::string(key) == "horizscaling") g_scaling = value;
     g_calls.push_back({"set_value", key, {value}});
     return 0;
   };
@@ -60,8 +62,15 @@ PdfEntryPoints Recorder() {
     return 0;
   };
   api.PDF_show = [](PdfHandle, const char* text) {
-    g_calls.push_back({"show", text, {}});
+    g_calls.push_back({"show", text, {g_scaling}});
     return 0;
+  };
+  // Every character half the size wide at 100 %, as the library measures:
+  // at the page's current scaling.
+  api.PDF_stringwidth = [](PdfHandle, const char* text, int, double size) {
+    double characters = 0;
+    for (const char* c = text; *c != 0; ++c) characters += (static_cast<unsigned char>(*c) & 0xC0) != 0x80;
+    return (characters - 1) * size / 2 * g_scaling / 100;  // less the marker EF BB BF
   };
   return api;
 }
@@ -97,6 +106,7 @@ class ClassicPlacement : public ::testing::Test {
   void SetUp() override {
     g_calls.clear();
     g_findfontResult = 7;
+    g_scaling = 100;
   }
   void Place(const LayoutDocument& document, std::uint8_t language, bool red, int resolution,
              int pageHeight) {
@@ -197,6 +207,61 @@ TEST_F(ClassicPlacement, FailuresAreRaisedWithTheirTexts) {
   EXPECT_THROW(Place(Document("<Word RegionId=\"0\" Left=\"1\" Top=\"x\" Bottom=\"2\" Text=\"a\"/>"),
                      0, false, 300, 800),
                Error);
+}
+
+std::string BoxedWordXml(int region, int left, int right, const std::string& text) {
+  return "<Word LineId=\"0\" RegionId=\"" + std::to_string(region) + "\" Left=\"" +
+         std::to_string(left) + "\" Top=\"100\" Right=\"" + std::to_string(right) +
+         "\" Bottom=\"200\" Text=\"" + text + "\"/>";
+}
+
+// At 72 dpi a pixel is a point; the line 100..200 gives size 100, each
+// character 50 points wide at 100 %, and the baseline a fifth of the line
+// height above its bottom: 1000 - 200 + 20.
+TEST(FittedGeometry, WordsSpanTheirBoxesJoinedWordsRunOnAndBlanksFillTheGap) {
+  struct Shown {
+    std::string text;
+    double x, scaling;
+  };
+  struct Case {
+    const char* name;
+    std::string words;
+    std::string scale;
+    std::vector<Shown> shown;
+  };
+  const std::vector<Case> cases = {
+      {"joined",
+       BoxedWordXml(1, 100, 200, "开发") + BoxedWordXml(1, 210, 300, "环境"),
+       "",
+       {{"开发", 100, 110}, {"环境", 210, 90}}},
+      {"blank",
+       BoxedWordXml(1, 100, 150, "ab") + BoxedWordXml(1, 170, 230, "cd"),
+       "",
+       {{"ab", 100, 50}, {" ", 150, 40}, {"cd", 170, 60}}},
+      {"scale 2 is not applied twice",
+       BoxedWordXml(1, 100, 150, "ab"),
+       "<Bl_bz>2</Bl_bz>",
+       {{"ab", 100, 50}}},
+      {"no Right: the font's widths",
+       "<Word RegionId=\"1\" Left=\"100\" Top=\"100\" Bottom=\"200\" Text=\"ab\"/>" +
+           BoxedWordXml(2, 100, 150, "cd"),
+       "",
+       {{"ab", 100, 100}, {"cd", 100, 50}}},
+  };
+  for (const Case& c : cases) {
+    g_calls.clear();
+    g_scaling = 100;
+    PlaceOcrTextLayer(Recorder(), nullptr, Document(c.words, c.scale), 0, false, 72, 1000);
+    const std::vector<Call> shows = Named("show"), positions = Named("set_text_pos");
+    ASSERT_EQ(shows.size(), c.shown.size()) << c.name;
+    for (size_t i = 0; i < shows.size(); ++i) {
+      EXPECT_EQ(shows[i].text, kBom + c.shown[i].text) << c.name;
+      EXPECT_DOUBLE_EQ(shows[i].numbers[0], c.shown[i].scaling) << c.name << " " << i;
+      EXPECT_DOUBLE_EQ(positions[i].numbers[0], c.shown[i].x) << c.name << " " << i;
+      EXPECT_DOUBLE_EQ(positions[i].numbers[1], 820) << c.name << " " << i;
+    }
+    for (const Call& font : Named("setfont")) EXPECT_EQ(font.numbers[1], 100) << c.name;
+  }
 }
 
 TEST(RegionExtent, StopsAtTheFirstHigherRegion) {
