@@ -90,8 +90,9 @@ class Placer {
   Placer(const PdfEntryPoints& api, PdfHandle p, int font, bool red)
       : api_(api), p_(p), font_(font), red_(red) {}
 
-  // The Part's fixed geometry: left edge minus 1 point, baseline 1 point
-  // above the region's bottom, the font's own widths.
+  // The classic geometry: left edge minus 1 point, baseline 1 point above
+  // the region's bottom, the font's own widths; every word of a region is
+  // measured against the region's first extent.
   void Classic(const PageLayout& layout, double s, int pageHeight) {
     int region = -1;
     RegionSpan span{0, 0, 0};
@@ -102,17 +103,20 @@ class Placer {
       const double size = ClampFontSize(span.height * s);
       if (red_) api_.PDF_setcolor(p_, "fill", "rgb", 1, 0, 0, 0);
       api_.PDF_setfont(p_, font_, size);
-      const auto x = static_cast<double>(
-          static_cast<long long>((static_cast<double>(layout.areaLeft) + word.left) * s) - 1);
+      // Sums in floating point: coordinates of a foreign file may be near
+      // the ends of int. Truncation is towards zero.
+      const double areaLeft = layout.areaLeft, areaTop = layout.areaTop;
+      const auto x = static_cast<double>(static_cast<long long>((areaLeft + word.left) * s) - 1);
       const double y = pageHeight -
-                       static_cast<double>(static_cast<long long>((static_cast<double>(layout.areaTop) + span.top) * s)) -
+                       static_cast<double>(static_cast<long long>((areaTop + span.top) * s)) -
                        (static_cast<double>(span.bottom) - span.top) * s + 1;
       api_.PDF_set_text_pos(p_, x, y);
       api_.PDF_show(p_, PdfUtf8(word.text).c_str());
     }
   }
 
-  void Fitted(const PageLayout& layout, const std::vector<std::optional<int>>& rights, double s, int pageHeight) {
+  void Fitted(const PageLayout& layout, const std::vector<std::optional<int>>& rights, double s,
+              int pageHeight) {
     if (red_) api_.PDF_setcolor(p_, "fill", "rgb", 1, 0, 0, 0);
     const std::vector<PlacedWord>& words = layout.words;
     size_t begin = 0;
@@ -167,7 +171,9 @@ class Placer {
     double scaling = 100;
     const double measured = api_.PDF_stringwidth(p_, utf8.c_str(), font_, size);
     const double natural = measured > 0 ? measured * 100 / scaling_ : 0;
-    if (end && natural > 0) scaling = std::clamp(100 * (*end - left) / natural, kMinScaling, kMaxScaling);
+    if (end && natural > 0) {
+      scaling = std::clamp(100 * (*end - left) / natural, kMinScaling, kMaxScaling);
+    }
     if (scaling != scaling_) {
       api_.PDF_set_value(p_, "horizscaling", scaling);
       scaling_ = scaling;

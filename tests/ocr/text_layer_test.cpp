@@ -69,7 +69,9 @@ PdfEntryPoints Recorder() {
   // at the page's current scaling.
   api.PDF_stringwidth = [](PdfHandle, const char* text, int, double size) {
     double characters = 0;
-    for (const char* c = text; *c != 0; ++c) characters += (static_cast<unsigned char>(*c) & 0xC0) != 0x80;
+    for (const char* c = text; *c != 0; ++c) {
+      characters += (static_cast<unsigned char>(*c) & 0xC0) != 0x80;
+    }
     return (characters - 1) * size / 2 * g_scaling / 100;  // less the marker EF BB BF
   };
   return api;
@@ -204,9 +206,8 @@ TEST_F(ClassicPlacement, FailuresAreRaisedWithTheirTexts) {
   }
   g_findfontResult = 7;
   EXPECT_THROW(Place(Document(Word(0, 0, 0, 10, "a")), 0, false, 0, 800), Error);
-  EXPECT_THROW(Place(Document("<Word RegionId=\"0\" Left=\"1\" Top=\"x\" Bottom=\"2\" Text=\"a\"/>"),
-                     0, false, 300, 800),
-               Error);
+  const std::string badTop = R"(<Word RegionId="0" Left="1" Top="x" Bottom="2" Text="a"/>)";
+  EXPECT_THROW(Place(Document(badTop), 0, false, 300, 800), Error);
 }
 
 std::string BoxedWordXml(int region, int left, int right, const std::string& text) {
@@ -325,7 +326,7 @@ std::vector<Box> LineBoxes(const std::vector<std::vector<std::string>>& lines, b
   return boxes;
 }
 
-LayoutDocument LayoutOf(const std::vector<Box>& boxes, int wordsPerRegionBreak,
+LayoutDocument LayoutOf(const std::vector<Box>& boxes, int firstRegion,
                         const std::vector<size_t>& lineLengths) {
   PageRecognition page;
   page.imageWidth = kPageWidthPx;
@@ -335,7 +336,8 @@ LayoutDocument LayoutOf(const std::vector<Box>& boxes, int wordsPerRegionBreak,
   size_t i = 0;
   for (size_t line = 0; line < lineLengths.size(); ++line) {
     for (size_t k = 0; k < lineLengths[line]; ++k, ++i) {
-      page.words.push_back({int(line), int(line) + wordsPerRegionBreak, boxes[i].text, boxes[i].rect});
+      const int region = int(line) + firstRegion;
+      page.words.push_back({int(line), region, boxes[i].text, boxes[i].rect});
     }
   }
   LayoutDocument document;
@@ -386,7 +388,8 @@ struct BoxedWord {
 std::vector<BoxedWord> PopplerWords(const std::string& pdf) {
   const std::string out = RunTool({"pdftotext", "-bbox", pdf, "-"}).out;
   static const std::regex word(
-      R"re(<word xMin="([-0-9.]+)" yMin="[-0-9.]+" xMax="([-0-9.]+)" yMax="[-0-9.]+">([^<]*)</word>)re");
+      R"re(<word xMin="([-0-9.]+)" yMin="[-0-9.]+" xMax="([-0-9.]+)" yMax="[-0-9.]+">)re"
+      R"re(([^<]*)</word>)re");
   std::vector<BoxedWord> words;
   for (std::sregex_iterator it(out.begin(), out.end(), word), end; it != end; ++it) {
     words.push_back({(*it)[3].str(), std::stod((*it)[1].str()), std::stod((*it)[2].str())});
@@ -430,7 +433,8 @@ TEST_P(FittedPlacement, ExtractorsGiveTheLinesAndBoxesSitOnTheWords) {
   ScratchFolder dir;
   std::string text[2];
   for (const bool red : {false, true}) {
-    const std::string pdf = WritePdf(dir, red ? "red.pdf" : "invisible.pdf", document, c.language, red);
+    const std::string pdf =
+        WritePdf(dir, red ? "red.pdf" : "invisible.pdf", document, c.language, red);
     const ToolResult check = RunTool({"qpdf", "--check", pdf});
     EXPECT_EQ(check.status, 0) << check.out << check.err;
     const std::string poppler = RunTool({"pdftotext", pdf, "-"}).out;
