@@ -1,0 +1,255 @@
+#include "ocr/text_layer.h"
+
+#include <algorithm>
+#include <climits>
+#include <cmath>
+#include <optional>
+
+#include "ocr/find_child.h"
+#include "os/message_pump.h"
+#include "util/error.h"
+
+namespace pixdoc::ocr {
+
+namespace {
+
+constexpr std::uint8_t kKoreanIndex = 3;
+constexpr double kMinFontSize = 3;
+constexpr double kMaxFontSize = 200;
+// The range of horizontal scaling (percent) the library accepts.
+constexpr double kMinScaling = 0.01;
+constexpr double kMaxScaling = 100000;
+// Share of a line's height below the baseline: a recogniser's line box runs
+// from the top of the ascenders to the bottom of the descenders, and fonts
+// put about a fifth of that below the baseline.
+constexpr double kDescentShare = 0.2;
+
+// Pumps the window's messages when it goes out of scope, also when an
+// exception leaves the placement.
+struct PumpOnExit {
+  PumpOnExit() = default;
+  PumpOnExit(const PumpOnExit&) = delete;
+  PumpOnExit& operator=(const PumpOnExit&) = delete;
+  ~PumpOnExit() { os::PumpMessages(); }
+};
+
+char32_t DecodeAt(const std::string& s, size_t i, size_t* length) {
+  const auto b = [&](size_t k) { return static_cast<unsigned char>(s[k]); };
+  const unsigned char lead = b(i);
+  size_t n = lead < 0x80 ? 1 : lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 1;
+  if (i + n > s.size()) n = 1;
+  char32_t c = n == 1 ? lead : n == 2 ? (lead & 0x1F) : n == 3 ? (lead & 0x0F) : (lead & 0x07);
+  for (size_t k = 1; k < n; ++k) c = (c << 6) | (b(i + k) & 0x3F);
+  *length = n;
+  return c;
+}
+
+std::optional<char32_t> FirstCharacter(const std::string& s) {
+  if (s.empty()) return std::nullopt;
+  size_t length = 0;
+  return DecodeAt(s, 0, &length);
+}
+
+std::optional<char32_t> LastCharacter(const std::string& s) {
+  if (s.empty()) return std::nullopt;
+  size_t i = s.size() - 1;
+  while (i > 0 && (static_cast<unsigned char>(s[i]) & 0xC0) == 0x80) --i;
+  size_t length = 0;
+  return DecodeAt(s, i, &length);
+}
+
+// Scripts and punctuation written without blanks between words.
+bool JoinsWithoutBlank(char32_t c) {
+  return (c >= 0x2E80 && c <= 0x2FDF) ||    // CJK radicals, Kangxi radicals
+         (c >= 0x3000 && c <= 0x30FF) ||    // CJK punctuation, Hiragana, Katakana
+         (c >= 0x31F0 && c <= 0x31FF) ||    // Katakana phonetic extensions
+         (c >= 0x3400 && c <= 0x4DBF) ||    // CJK extension A
+         (c >= 0x4E00 && c <= 0x9FFF) ||    // CJK unified ideographs
+         (c >= 0xF900 && c <= 0xFAFF) ||    // CJK compatibility ideographs
+         (c >= 0xFF00 && c <= 0xFFEF) ||    // half- and full-width forms
+         (c >= 0x20000 && c <= 0x3FFFF);    // CJK extensions B and later
+}
+
+// Each word's Right edge in document order; none where a word has none (a
+// foreign document may leave it out: that word keeps the font's widths).
+std::vector<std::optional<int>> RightEdges(const LayoutDocument& document) {
+  std::vector<std::optional<int>> rights;
+  const pugi::xml_node area = FindChildByName(document.Root(), "Area");
+  for (pugi::xml_node child = area.first_child(); child; child = child.next_sibling()) {
+    if (child.type() != pugi::node_element) continue;
+    rights.push_back(child.attribute("Right") ? std::optional<int>(IntegerAttribute(child, "Right"))
+                                              : std::nullopt);
+  }
+  return rights;
+}
+
+double ClampFontSize(double size) { return std::min(std::max(size, kMinFontSize), kMaxFontSize); }
+
+class Placer {
+ public:
+  Placer(const PdfEntryPoints& api, PdfHandle p, int font, bool red)
+      : api_(api), p_(p), font_(font), red_(red) {}
+
+  // The classic geometry: left edge minus 1 point, baseline 1 point above
+  // the region's bottom, the font's own widths; every word of a region is
+  // measured against the region's first extent.
+  void Classic(const PageLayout& layout, double s, int pageHeight) {
+    int region = -1;
+    RegionSpan span{0, 0, 0};
+    for (const PlacedWord& word : layout.words) {
+      os::PumpMessages();
+      if (word.regionId != region) span = RegionExtent(layout.words, word.regionId);
+      region = word.regionId;
+      const double size = ClampFontSize(span.height * s);
+      if (red_) api_.PDF_setcolor(p_, "fill", "rgb", 1, 0, 0, 0);
+      api_.PDF_setfont(p_, font_, size);
+      // Sums in floating point: coordinates of a foreign file may be near
+      // the ends of int. Truncation is towards zero.
+      const double areaLeft = layout.areaLeft, areaTop = layout.areaTop;
+      const auto x = static_cast<double>(static_cast<long long>((areaLeft + word.left) * s) - 1);
+      const double y = pageHeight -
+                       static_cast<double>(static_cast<long long>((areaTop + span.top) * s)) -
+                       (static_cast<double>(span.bottom) - span.top) * s + 1;
+      api_.PDF_set_text_pos(p_, x, y);
+      api_.PDF_show(p_, PdfUtf8(word.text).c_str());
+    }
+  }
+
+  void Fitted(const PageLayout& layout, const std::vector<std::optional<int>>& rights, double s,
+              int pageHeight) {
+    if (red_) api_.PDF_setcolor(p_, "fill", "rgb", 1, 0, 0, 0);
+    const std::vector<PlacedWord>& words = layout.words;
+    size_t begin = 0;
+    while (begin < words.size()) {
+      // A line: the run of consecutive words of one region.
+      size_t end = begin + 1;
+      while (end < words.size() && words[end].regionId == words[begin].regionId) ++end;
+      int top = INT_MAX, bottom = INT_MIN;
+      for (size_t i = begin; i < end; ++i) {
+        top = std::min(top, words[i].top);
+        bottom = std::max(bottom, words[i].bottom);
+      }
+      const double height = std::max(static_cast<double>(bottom) - top, 0.0) * s;
+      const double size = ClampFontSize(height);
+      const double baseline =
+          pageHeight - (static_cast<double>(layout.areaTop) + bottom) * s + kDescentShare * height;
+      api_.PDF_setfont(p_, font_, size);
+      for (size_t i = begin; i < end; ++i) {
+        os::PumpMessages();
+        if (words[i].text.empty()) continue;
+        // The next word with text in the line.
+        size_t next = i + 1;
+        while (next < end && words[next].text.empty()) ++next;
+        const double areaLeft = layout.areaLeft;
+        const double left = (areaLeft + words[i].left) * s;
+        std::optional<double> right;
+        if (i < rights.size() && rights[i] && *rights[i] > words[i].left) {
+          right = (areaLeft + *rights[i]) * s;
+        }
+        std::optional<double> nextLeft;
+        if (next < end) nextLeft = (areaLeft + words[next].left) * s;
+        const bool blank = next < end && BlankBetween(words[i].text, words[next].text);
+        // A joined word runs up to the next one; any other word spans its box.
+        std::optional<double> wordEnd = right;
+        if (nextLeft && !blank && *nextLeft > left) wordEnd = nextLeft;
+        Show(words[i].text, left, wordEnd, baseline, size);
+        if (blank && nextLeft) {
+          const double gapStart = right ? *right : current_;
+          Show(" ", gapStart, *nextLeft > gapStart ? nextLeft : std::nullopt, baseline, size);
+        }
+      }
+      begin = end;
+    }
+  }
+
+ private:
+  // Shows `text` from `left`; stretched or squeezed to end at `end` when it
+  // is given, else at the font's own widths. Remembers where it ended.
+  void Show(const std::string& text, double left, std::optional<double> end, double baseline,
+            double size) {
+    const std::string utf8 = PdfUtf8(text);
+    double scaling = 100;
+    const double measured = api_.PDF_stringwidth(p_, utf8.c_str(), font_, size);
+    const double natural = measured > 0 ? measured * 100 / scaling_ : 0;
+    if (end && natural > 0) {
+      scaling = std::clamp(100 * (*end - left) / natural, kMinScaling, kMaxScaling);
+    }
+    if (scaling != scaling_) {
+      api_.PDF_set_value(p_, "horizscaling", scaling);
+      scaling_ = scaling;
+    }
+    api_.PDF_set_text_pos(p_, left, baseline);
+    api_.PDF_show(p_, utf8.c_str());
+    current_ = left + natural * scaling / 100;
+  }
+
+  const PdfEntryPoints& api_;
+  PdfHandle p_;
+  int font_;
+  bool red_;
+  double scaling_ = 100;  // the page's horizontal scaling as last set
+  double current_ = 0;    // where the last text shown ended
+};
+
+}  // namespace
+
+const char* TextLayerFontName(std::uint8_t languageIndex) {
+  return languageIndex == kKoreanIndex ? "Batang" : "宋体";
+}
+
+RegionSpan RegionExtent(const std::vector<PlacedWord>& words, int regionId) {
+  int top = INT_MAX, bottom = 0;
+  for (const PlacedWord& word : words) {
+    if (word.regionId < regionId) continue;
+    if (word.regionId > regionId) break;
+    top = std::min(top, word.top);
+    bottom = std::max(bottom, word.bottom);
+  }
+  // The difference in 64 bits: an empty region (top INT_MAX) or extreme
+  // coordinates of a foreign file would overflow an int.
+  const long long height = static_cast<long long>(bottom) - top;
+  return {static_cast<int>(std::clamp<long long>(height, INT_MIN, INT_MAX)), top, bottom};
+}
+
+bool BlankBetween(const std::string& word, const std::string& next) {
+  const std::optional<char32_t> last = LastCharacter(word);
+  const std::optional<char32_t> first = FirstCharacter(next);
+  if (!last || !first) return false;
+  return !(JoinsWithoutBlank(*last) && JoinsWithoutBlank(*first));
+}
+
+void PlaceOcrTextLayer(PdfHandle p, const LayoutDocument& document, std::uint8_t languageIndex,
+                       bool red, int resolution, int pageHeight, TextPlacement placement) {
+  PlaceOcrTextLayer(PdfApi(), p, document, languageIndex, red, resolution, pageHeight, placement);
+}
+
+void PlaceOcrTextLayer(const PdfEntryPoints& api, PdfHandle p, const LayoutDocument& document,
+                       std::uint8_t languageIndex, bool red, int resolution, int pageHeight,
+                       TextPlacement placement) {
+  const PumpOnExit pumpAtEnd;
+  os::PumpMessages();
+  if (resolution <= 0) throw Error("图像分辨率无效!" + std::to_string(resolution));
+  const PageLayout layout = ReadLayout(document);
+  if (!layout.hasArea) return;
+  // The document's coordinates are source pixels whatever its recognition
+  // scale (the writer divided by it), so the fitted placement does not
+  // divide again; the classic one keeps that division.
+  double s = 72.0 / resolution;
+  if (placement == TextPlacement::Classic) s /= layout.scale;
+  const std::vector<std::optional<int>> rights =
+      placement == TextPlacement::Fitted ? RightEdges(document) : std::vector<std::optional<int>>{};
+
+  if (!red) api.PDF_set_value(p, "textrendering", 3);
+  const char* fontName = TextLayerFontName(languageIndex);
+  const int font = api.PDF_findfont(p, PdfUtf8(fontName).c_str(), "unicode", 0);
+  if (font == -1) throw Error(std::string("pdf字体加载失败!") + fontName);
+
+  Placer placer(api, p, font, red);
+  if (placement == TextPlacement::Classic) {
+    placer.Classic(layout, s, pageHeight);
+  } else {
+    placer.Fitted(layout, rights, s, pageHeight);
+  }
+}
+
+}  // namespace pixdoc::ocr
