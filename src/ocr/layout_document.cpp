@@ -10,6 +10,7 @@
 #include <sstream>
 
 #include "util/error.h"
+#include "util/file_descriptor.h"
 #include "util/paths.h"
 #include "util/whole_file_write.h"
 
@@ -55,20 +56,6 @@ class StringWriter : public pugi::xml_writer {
     text.append(static_cast<const char*>(data), size);
   }
   std::string text;
-};
-
-class FileDescriptor {
- public:
-  explicit FileDescriptor(int fd) : fd_(fd) {}
-  ~FileDescriptor() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  FileDescriptor(const FileDescriptor&) = delete;
-  FileDescriptor& operator=(const FileDescriptor&) = delete;
-  [[nodiscard]] int Get() const { return fd_; }
-
- private:
-  int fd_;
 };
 
 [[noreturn]] void RaiseLoadFailure(const std::string& origin, const std::string& reason) {

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "file_contents.h"
 #include "ocr/layout_document.h"
 #include "ocr/layout_writer.h"
 #include "ocr/text_layer.h"
@@ -368,17 +369,7 @@ std::string WritePdf(const ScratchFolder& dir, const std::string& name,
   return pdf;
 }
 
-std::vector<std::string> Lines(const std::string& text) {
-  std::vector<std::string> lines;
-  std::istringstream in(text);
-  std::string line;
-  while (std::getline(in, line)) {
-    line.erase(0, line.find_first_not_of(" \t\f"));
-    line.erase(line.find_last_not_of(" \t\f\r") + 1);
-    if (!line.empty()) lines.push_back(line);
-  }
-  return lines;
-}
+using pixdoc::testing::NonEmptyLines;
 
 struct BoxedWord {
   std::string text;
@@ -438,8 +429,8 @@ TEST_P(FittedPlacement, ExtractorsGiveTheLinesAndBoxesSitOnTheWords) {
     const ToolResult check = RunTool({"qpdf", "--check", pdf});
     EXPECT_EQ(check.status, 0) << check.out << check.err;
     const std::string poppler = RunTool({"pdftotext", pdf, "-"}).out;
-    EXPECT_EQ(Lines(poppler), expected) << (red ? "red" : "invisible");
-    EXPECT_EQ(Lines(RunTool({"mutool", "draw", "-q", "-F", "txt", "-o", "-", pdf, "1"}).out),
+    EXPECT_EQ(NonEmptyLines(poppler), expected) << (red ? "red" : "invisible");
+    EXPECT_EQ(NonEmptyLines(RunTool({"mutool", "draw", "-q", "-F", "txt", "-o", "-", pdf, "1"}).out),
               expected)
         << (red ? "red" : "invisible");
     text[red] = poppler;

@@ -101,25 +101,15 @@ double HorizontalOverlap(double a0, double a1, double b0, double b1) {
   return std::max(common, 0.0) / std::max(a1 - a0, b1 - b0);
 }
 
-std::vector<std::string> Lines(const std::string& text) {
-  std::vector<std::string> lines;
-  std::istringstream in(text);
-  std::string line;
-  while (std::getline(in, line)) {
-    line.erase(0, line.find_first_not_of(" \t\f"));
-    line.erase(line.find_last_not_of(" \t\f\r") + 1);
-    if (!line.empty()) lines.push_back(line);
-  }
-  return lines;
-}
+using pixdoc::testing::NonEmptyLines;
 
 std::vector<std::string> PopplerLines(const std::string& pdf, int page) {
   const std::string n = std::to_string(page);
-  return Lines(RunTool({"pdftotext", "-f", n, "-l", n, pdf, "-"}).out);
+  return NonEmptyLines(RunTool({"pdftotext", "-f", n, "-l", n, pdf, "-"}).out);
 }
 
 std::vector<std::string> MupdfLines(const std::string& pdf, int page) {
-  return Lines(
+  return NonEmptyLines(
       RunTool({"mutool", "draw", "-q", "-F", "txt", "-o", "-", pdf, std::to_string(page)}).out);
 }
 
@@ -385,7 +375,7 @@ TEST(PdflibTextPlacement, TwoPagesEmbedEachFontOnceAndGiveEveryCharacterBack) {
     ASSERT_EQ(doc.End(), "");
   }
   ExpectQpdfClean(pdf);
-  const std::vector<std::string> fonts = Lines(RunTool({"pdffonts", pdf}).out);
+  const std::vector<std::string> fonts = NonEmptyLines(RunTool({"pdffonts", pdf}).out);
   for (const char* family : {"UMing", "UnBatang"}) {
     std::vector<std::string> listed;
     std::copy_if(fonts.begin(), fonts.end(), std::back_inserter(listed),

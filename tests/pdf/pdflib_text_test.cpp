@@ -25,17 +25,7 @@ const Word kWords[] = {
 };
 constexpr double kTop = 780, kStep = 70, kSize = 36, kLeft = 40;
 
-std::vector<std::string> Lines(const std::string& text) {
-  std::vector<std::string> lines;
-  std::istringstream in(text);
-  std::string line;
-  while (std::getline(in, line)) {
-    line.erase(0, line.find_first_not_of(" \t\f"));
-    line.erase(line.find_last_not_of(" \t\f\r") + 1);
-    if (!line.empty()) lines.push_back(line);
-  }
-  return lines;
-}
+using pixdoc::testing::NonEmptyLines;
 
 std::vector<std::string> Expected() {
   std::vector<std::string> words;
@@ -88,7 +78,7 @@ TEST_F(PdflibText, PdftotextGivesEveryWordBack) {
   PIXDOC_REQUIRE_TOOLS("pdftotext");
   for (const char* page : {"1", "2"}) {
     const ToolResult r = RunTool({"pdftotext", "-f", page, "-l", page, pdf_, "-"});
-    EXPECT_EQ(Lines(r.out), Expected()) << "page " << page;
+    EXPECT_EQ(NonEmptyLines(r.out), Expected()) << "page " << page;
   }
 }
 
@@ -97,7 +87,7 @@ TEST_F(PdflibText, MutoolGivesEveryWordBack) {
   PIXDOC_REQUIRE_TOOLS("mutool");
   for (const char* page : {"1", "2"}) {
     const ToolResult r = RunTool({"mutool", "draw", "-q", "-F", "txt", "-o", "-", pdf_, page});
-    EXPECT_EQ(Lines(r.out), Expected()) << "page " << page;
+    EXPECT_EQ(NonEmptyLines(r.out), Expected()) << "page " << page;
   }
 }
 
@@ -108,7 +98,7 @@ TEST_F(PdflibText, WindowsFontNamesFindSongAndBatangStyleFonts) {
   EXPECT_NE(fonts.find("UMing"), std::string::npos) << fonts;
   EXPECT_NE(fonts.find("UnBatang"), std::string::npos) << fonts;
   // "宋体" and "SimSun" are one font of the document, embedded once.
-  const auto lines = Lines(fonts);
+  const auto lines = NonEmptyLines(fonts);
   EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
                           [](const std::string& l) { return l.find("UMing") != std::string::npos; }),
             1);
@@ -185,7 +175,7 @@ TEST(PdflibTextMap, TwoHundredFiftyDistinctCharactersComeBackExactly) {
   PDF_delete(p);
   const ToolResult text = RunTool({"pdftotext", "-layout", pdf, "-"});
   ASSERT_EQ(text.status, 0);
-  std::vector<std::string> got = Lines(text.out);
+  std::vector<std::string> got = NonEmptyLines(text.out);
   for (std::string& line : got) line.erase(std::remove(line.begin(), line.end(), ' '), line.end());
   EXPECT_EQ(got, lines);
 }

@@ -20,4 +20,8 @@ namespace pixdoc::testing {
 void WriteFile(const std::filesystem::path& path, std::string_view bytes);
 void WriteBytes(const std::filesystem::path& path, const std::vector<std::uint8_t>& bytes);
 
+// The non-empty lines of a text (as a text extractor prints a page), each
+// without its leading and trailing blanks, form feeds and CR.
+[[nodiscard]] std::vector<std::string> NonEmptyLines(const std::string& text);
+
 }  // namespace pixdoc::testing
