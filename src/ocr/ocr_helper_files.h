@@ -10,10 +10,10 @@ namespace pixdoc::ocr {
 // names "hmocr" when that file is in the folder, else "qhocr".
 [[nodiscard]] std::string ResolveHelperFile(const std::string& helperPath);
 
-// The files of one call, all in the process's work folder. The helper finds
-// each of them from its arguments: the status file and the sample it may
-// leave are in the folder of its temporary image (argument 5), named after
-// the helper's own file name.
+// The files of one call, all in the work folder (OcrWorkFolder). The helper
+// finds each of them from its arguments: the status file and the sample it
+// may leave are in the folder of its temporary image (argument 5), named
+// after the helper's own file name.
 struct HelperFiles {
   std::string pageImage;       // helper base + "_temp0.tif": a given bitmap, written by the runner
   std::string helperImage;     // helper base + "_temp.tif": the helper's own temporary image

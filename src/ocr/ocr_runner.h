@@ -24,8 +24,9 @@ namespace pixdoc::ocr {
 // run. Otherwise the helper runs with the image modes that suit the image's
 // class (TiffClass: bilevel "0" then "2", RGB "2" then "0", other "2" then
 // "1") until one yields text; an "ok" with empty text on the last attempt is
-// a success with empty text. Every file of the call is in the process's work
-// folder and is deleted before the call returns.
+// a success with empty text. Every file of the call is in OcrWorkFolder()
+// (private to the process and thread) and is deleted before the call
+// returns.
 //
 // Raises "文件删除失败\r\n" + path when a file of the call cannot be
 // deleted before an attempt, "图像信息获取失败!" + path when the image's

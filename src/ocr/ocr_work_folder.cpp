@@ -1,7 +1,5 @@
 #include "ocr/ocr_work_folder.h"
 
-#include <mutex>
-
 #include "util/disk.h"
 #include "util/run_temp_folder.h"
 #include "util/temp_files.h"
@@ -9,9 +7,7 @@
 namespace pixdoc::ocr {
 
 std::string OcrWorkFolder() {
-  static std::mutex mutex;
-  static std::string folder;
-  const std::lock_guard lock(mutex);
+  thread_local std::string folder;
   const std::string shared = TempFolder(true);
   if (folder.empty() || !folder.starts_with(shared) || !FolderExists(folder)) {
     folder = MakeRunTempFolder(shared, "ocr");

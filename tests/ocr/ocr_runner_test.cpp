@@ -1,11 +1,13 @@
 // The OCR runner with a stand-in helper: the helper's arguments, the image
 // modes per image class, the attempts and their outcomes, the document
 // beside an image, results an interrupted call left behind, the default
-// helper name, and the files of a call, which never outlive it.
+// helper name, the files of a call, which never outlive it, and their
+// folder, private to each process and thread.
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "file_contents.h"
@@ -340,6 +342,18 @@ TEST_F(OcrRunner, AnotherRunsCopyOfTheHelperKeepsRunning) {
   EXPECT_EQ(text, "mine");
   EXPECT_FALSE(otherRun.WaitFor(0)) << "another run's helper was stopped";
   otherRun.Kill();
+}
+
+TEST_F(OcrRunner, EachThreadHasAWorkFolderOfItsOwn) {
+  const std::string mine = OcrWorkFolder();
+  std::string other;
+  std::thread worker([&other] { other = OcrWorkFolder(); });
+  worker.join();
+
+  EXPECT_NE(other, mine);
+  EXPECT_EQ(OcrWorkFolder(), mine);
+  EXPECT_TRUE(std::filesystem::is_directory(other));
+  EXPECT_TRUE(std::filesystem::is_directory(mine));
 }
 
 }  // namespace
