@@ -1,6 +1,7 @@
 #include "ocr/ocr_environment_check.h"
 
 #include <atomic>
+#include <utility>
 
 #include "ocr/ocr_helper_files.h"
 #include "ocr/ocr_runner.h"
