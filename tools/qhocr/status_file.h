@@ -9,7 +9,8 @@
 // exit status (a success exits with 0):
 //
 //   e1  the command line is wrong (count, mode, language, flags, a path that
-//       is empty or names the image itself)                       exit 1
+//       is empty or names the image itself); no other file is
+//       touched, not even the temporary image                     exit 1
 //   e2  the image cannot be read (missing, unknown type, damaged), or the
 //       sample page cannot be written                             exit 2
 //   e3  the OCR engine has no model for the language              exit 3
