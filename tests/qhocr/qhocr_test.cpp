@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -110,6 +111,8 @@ struct PageCase {
   bool perCharacter;
   std::vector<const char*> modes;
 };
+
+void PrintTo(const PageCase& page, std::ostream* out) { *out << page.name; }
 
 class QhOcrPageTest : public QhOcrTest, public ::testing::WithParamInterface<PageCase> {
  protected:
