@@ -84,19 +84,25 @@ HelperStatus StatusOfRecognitionError(const std::string& message) {
   return HelperStatus::RecognitionFailed;
 }
 
-Outcome Recognise(int argc, const char* const* argv, const RunFiles& files) {
-  HelperArguments arguments;
-  std::string why;
-  if (!ParseHelperArguments(argc, argv, arguments, why)) {
-    return {HelperStatus::BadArguments, "qhocr参数错误!" + why};
+// The text first, then the document; half a result is no result, so the
+// text goes again when the document cannot be written.
+Outcome WriteResults(const std::string& textPath, const std::string& documentPath,
+                     const std::string& text, const ocr::LayoutDocument& document) {
+  try {
+    ocr::WriteCompanionText(textPath, text);
+    document.Save(documentPath);
+  } catch (const Error& error) {
+    RemoveQuietly(textPath);
+    return {HelperStatus::ResultNotWritten, error.Message()};
   }
-  const std::string documentPath = ocr::SideDocumentPath(arguments.textPath);
-  for (const std::string& path :
-       {arguments.textPath, documentPath, arguments.tempImagePath, files.statusPath}) {
-    if (IsTheImage(path, arguments.imagePath)) {
-      return {HelperStatus::BadArguments, "qhocr参数错误!结果文件与图像相同:" + path};
-    }
-  }
+  return {};
+}
+
+// Recognises the image of a checked command line (or the sample page it
+// asks for) and writes the results; the temporary image goes on every way
+// out.
+Outcome RecogniseImage(const HelperArguments& arguments, const std::string& documentPath,
+                       const RunFiles& files) {
   const RemoveOnExit tempImage(arguments.tempImagePath);
 
   std::string imagePath = arguments.imagePath;
@@ -128,15 +134,23 @@ Outcome Recognise(int argc, const char* const* argv, const RunFiles& files) {
     return {StatusOfRecognitionError(error.Message()), error.Message()};
   }
 
-  try {
-    ocr::WriteCompanionText(arguments.textPath, text);
-    document.Save(documentPath);
-  } catch (const Error& error) {
-    // Half a result is no result: the text goes when the document fails.
-    RemoveQuietly(arguments.textPath);
-    return {HelperStatus::ResultNotWritten, error.Message()};
+  return WriteResults(arguments.textPath, documentPath, text, document);
+}
+
+Outcome Recognise(int argc, const char* const* argv, const RunFiles& files) {
+  HelperArguments arguments;
+  std::string why;
+  if (!ParseHelperArguments(argc, argv, arguments, why)) {
+    return {HelperStatus::BadArguments, "qhocr参数错误!" + why};
   }
-  return {};
+  const std::string documentPath = ocr::SideDocumentPath(arguments.textPath);
+  for (const std::string& path :
+       {arguments.textPath, documentPath, arguments.tempImagePath, files.statusPath}) {
+    if (IsTheImage(path, arguments.imagePath)) {
+      return {HelperStatus::BadArguments, "qhocr参数错误!结果文件与图像相同:" + path};
+    }
+  }
+  return RecogniseImage(arguments, documentPath, files);
 }
 
 int Answer(const RunFiles& files, const Outcome& outcome) {

@@ -97,6 +97,49 @@ void DrawGlyph(PIX* page, const FT_GlyphSlot glyph, int x, int baseline) {
   }
 }
 
+// The lines of kLines, each on its own baseline, on a page just large
+// enough for them and the margins; null with the reason in `why`.
+PixPtr RenderLines(FT_Face face, std::string& why) {
+  std::vector<std::vector<char32_t>> lines;
+  int textWidth = 0;
+  for (const char* text : kLines) {
+    lines.push_back(CodePoints(text));
+    int width = 0;
+    if (!LineWidth(face, lines.back(), width)) {
+      why = std::string("the font has no glyph for a character of ") + text;
+      return nullptr;
+    }
+    textWidth = std::max(textWidth, width);
+  }
+  const auto ascender = static_cast<int>(face->size->metrics.ascender >> 6);
+  const auto descender = static_cast<int>(-(face->size->metrics.descender >> 6));
+  const int lineHeight = ascender + descender + kLineGap;
+  const int pageWidth = textWidth + 2 * kMargin;
+  const int pageHeight = static_cast<int>(lines.size()) * lineHeight - kLineGap + 2 * kMargin;
+
+  PixPtr page(pixCreate(pageWidth, pageHeight, 1));
+  if (!page) {
+    why = "cannot make the page";
+    return nullptr;
+  }
+  pixSetResolution(page.get(), kResolution, kResolution);
+  int baseline = kMargin + ascender;
+  for (const auto& line : lines) {
+    int x = kMargin;
+    for (const char32_t point : line) {
+      if (FT_Load_Char(face, point, FT_LOAD_RENDER | FT_LOAD_TARGET_MONO) != 0 ||
+          face->glyph->bitmap.pixel_mode != FT_PIXEL_MODE_MONO) {
+        why = "cannot render a one-bit glyph";
+        return nullptr;
+      }
+      DrawGlyph(page.get(), face->glyph, x, baseline);
+      x += static_cast<int>(face->glyph->advance.x >> 6);
+    }
+    baseline += lineHeight;
+  }
+  return page;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -114,37 +157,9 @@ int main(int argc, char** argv) {
   const FacePtr face(rawFace);
   if (FT_Set_Pixel_Sizes(face.get(), 0, kPixelSize) != 0) return Fail("cannot size the font");
 
-  std::vector<std::vector<char32_t>> lines;
-  int textWidth = 0;
-  for (const char* text : kLines) {
-    lines.push_back(CodePoints(text));
-    int width = 0;
-    if (!LineWidth(face.get(), lines.back(), width))
-      return Fail(std::string("the font has no glyph for a character of ") + text);
-    textWidth = std::max(textWidth, width);
-  }
-  const auto ascender = static_cast<int>(face->size->metrics.ascender >> 6);
-  const auto descender = static_cast<int>(-(face->size->metrics.descender >> 6));
-  const int lineHeight = ascender + descender + kLineGap;
-  const int pageWidth = textWidth + 2 * kMargin;
-  const int pageHeight = static_cast<int>(lines.size()) * lineHeight - kLineGap + 2 * kMargin;
-
-  const PixPtr page(pixCreate(pageWidth, pageHeight, 1));
-  if (!page) return Fail("cannot make the page");
-  pixSetResolution(page.get(), kResolution, kResolution);
-  int baseline = kMargin + ascender;
-  for (const auto& line : lines) {
-    int x = kMargin;
-    for (const char32_t point : line) {
-      if (FT_Load_Char(face.get(), point, FT_LOAD_RENDER | FT_LOAD_TARGET_MONO) != 0)
-        return Fail("cannot render a glyph");
-      if (face->glyph->bitmap.pixel_mode != FT_PIXEL_MODE_MONO)
-        return Fail("the font gave no one-bit glyph");
-      DrawGlyph(page.get(), face->glyph, x, baseline);
-      x += static_cast<int>(face->glyph->advance.x >> 6);
-    }
-    baseline += lineHeight;
-  }
+  std::string why;
+  const PixPtr page = RenderLines(face.get(), why);
+  if (!page) return Fail(why);
   if (pixWriteTiff(output.c_str(), page.get(), IFF_TIFF_G4, "w") != 0) {
     std::remove(output.c_str());
     return Fail("cannot write " + output);
