@@ -23,10 +23,10 @@ namespace pixdoc::testing {
 
 // How a job or every task of an array ended, as the controller reports it.
 struct JobOutcome {
-  bool finished = false;        // every task reached a final state before the deadline
-  std::vector<std::string> states;  // one JobState per task, e.g. COMPLETED, FAILED
+  bool finished = false;               // every task reached a final state before the deadline
+  std::vector<std::string> states;     // one JobState per task, e.g. COMPLETED, FAILED
   std::vector<std::string> exitCodes;  // one ExitCode per task, e.g. 0:0
-  std::string report;           // the controller's full answer, for failure messages
+  std::string report;                  // the controller's full answer, for failure messages
 };
 
 class PrivateSlurm : public ::testing::Test {
