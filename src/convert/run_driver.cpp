@@ -13,6 +13,7 @@
 #include "convert/run_lock.h"
 #include "convert/run_output_path.h"
 #include "convert/run_output_plan.h"
+#include "ocr/ocr_environment_check.h"
 #include "os/message_pump.h"
 #include "store/deploy.h"
 #include "util/dir_search.h"
@@ -36,6 +37,7 @@ const char kSeparatorLine[] = "----------";
 const char kFinished[] = "处理完毕!";
 const char kInterrupted[] = "处理中断!";
 const char kUnreadableFolder[] = "目录读取失败!";
+const char kOcrEnvironmentFailed[] = "OCR环境检查失败!";
 
 std::string Timestamp() {
   const std::time_t now = std::time(nullptr);
@@ -73,6 +75,7 @@ class Run {
   }
 
   RunResult Execute() {
+    if (!OcrEnvironmentReady()) return result_;
     // Before anything is shown or saved: a run that may not use the output
     // folder leaves the logs (and log files) of the run that holds it alone.
     TakeOutputFolder();
@@ -156,8 +159,10 @@ class Run {
       const ConversionSettings settings = frontEnd_.ReadSettings();
       const std::string encoderPath =
           options_.encoderPath.empty() ? Jbig2ExePath() : options_.encoderPath;
+      const std::string ocrHelperPath =
+          settings.TwoLayer ? OcrHelperPath() : options_.ocrHelperPath;
       const bool qualified =
-          converter_(encoderPath, options_.ocrHelperPath, path, outputPath, settings, imageLog);
+          converter_(encoderPath, ocrHelperPath, path, outputPath, settings, imageLog);
       RunLog target = RunLog::Qualified;
       if (!qualified) {
         target = RunLog::Unqualified;
@@ -172,6 +177,22 @@ class Run {
       if (StopRequested()) return;
       LogFailure(index, "未知错误!", path);
     }
+  }
+
+  // A two-layer run starts only when recognition works: otherwise nothing
+  // happens at all, not even the emptying of the logs.
+  bool OcrEnvironmentReady() {
+    if (!frontEnd_.ReadSettings().TwoLayer) return true;
+    if (ocr::CheckOcrEnvironment(OcrHelperPath(), "", true)) return true;
+    result_.ocrEnvironmentFailed = true;
+    frontEnd_.ShowMessage(kOcrEnvironmentFailed);
+    return false;
+  }
+
+  // The helper named by the caller, else the deployed one (written on
+  // first use; later calls only return its path).
+  std::string OcrHelperPath() const {
+    return options_.ocrHelperPath.empty() ? DeployQhOcr() : options_.ocrHelperPath;
   }
 
   // The output folder is made when missing and held for this run (see

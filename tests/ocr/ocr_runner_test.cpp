@@ -234,6 +234,7 @@ TEST_F(OcrRunner, HelperPathWithoutFileNameChoosesHmocrWhenPresent) {
 // pixels as 8-bit grey or RGB samples.
 struct TiffSeen {
   std::string bitsPerSample, samplesPerPixel;
+  std::string resolution;  // "x, y" as tiffinfo prints it
   std::string samples;
 };
 
@@ -247,6 +248,10 @@ TiffSeen ReadWithOutsideTools(const std::string& path, bool rgb) {
       std::string value = line.substr(at + key.size());
       value = value.substr(0, value.find(' '));
       (key == "Bits/Sample: " ? seen.bitsPerSample : seen.samplesPerPixel) = value;
+    }
+    if (line.find("Resolution: ") != std::string::npos) {
+      const std::string value = line.substr(line.find("Resolution: ") + 12);
+      seen.resolution = value.substr(0, value.find(" ("));
     }
   }
   seen.samples =
@@ -290,6 +295,10 @@ TEST_F(OcrRunner, ImageModesFollowTheClassOfTheImage) {
   auto bilevel = testing::BilevelPicture(30, 20);
   auto colour = testing::ColourPicture(30, 20);
   auto grey = testing::GreyPicture(30, 20);
+  // The page keeps its resolution: a recogniser judges glyph sizes by it.
+  pixSetResolution(bilevel.get(), 300, 300);
+  pixSetResolution(colour.get(), 200, 200);
+  pixSetResolution(grey.get(), 150, 150);
   struct Case {
     const char* name;
     PIX* bitmap;
@@ -320,6 +329,8 @@ TEST_F(OcrRunner, ImageModesFollowTheClassOfTheImage) {
       EXPECT_EQ(seen.bitsPerSample, c.bits) << c.name;
       EXPECT_EQ(seen.samplesPerPixel, c.samples) << c.name;
       EXPECT_EQ(seen.samples, Samples(c.bitmap)) << c.name;
+      const std::string dpi = std::to_string(pixGetXRes(c.bitmap));
+      EXPECT_EQ(seen.resolution, dpi + ", " + dpi + " pixels/inch") << c.name;
     }
   }
   EXPECT_EQ(WorkFolderLeftovers(), Strings{});
