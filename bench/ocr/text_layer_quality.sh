@@ -60,6 +60,7 @@ measure() {
   pdftotext -enc UTF-8 "$pdf" "$t.pt.txt"
   pdftotext -bbox "$pdf" "$t.bbox.html"
   mutool draw -q -F txt -o "$t.mu.txt" "$pdf" 2>/dev/null
+  mutool draw -q -F stext -o "$t.stext" "$pdf" 2>/dev/null
   node "$here/pdfjs/extract_text.mjs" "$pdf" > "$t.js.txt"
   truth=$work/pages/$page.txt
   r_pt=$("$here/recall.py" "$lang" "$truth" "$t.pt.txt")
@@ -71,13 +72,13 @@ measure() {
   else
     s_pt=- s_mu=- s_js=-
   fi
-  set -- $("$here/geometry.py" "$boxes" "$t.bbox.html" 300)
-  printf '%-8s %-9s %7s%% %7s%% %7s %7s %7s %7s %7s %9s %8s\n' "$page" "$producer" "$r_pt" "$r_js" \
-    "$s_pt" "$s_mu" "$s_js" "$1" "$2" "$3/$4" "$bytes"
+  set -- $("$here/geometry.py" "$boxes" "$t.stext" 300) $("$here/geometry.py" "$boxes" "$t.bbox.html" 300)
+  printf '%-7s %-9s %6s%% %6s%% %6s %6s %6s %6s %6s %9s %6s %6s %5s %8s\n' "$page" "$producer" \
+    "$r_pt" "$r_js" "$s_pt" "$s_mu" "$s_js" "$1" "$2" "$3/$4" "$5" "$6" "$7" "$bytes"
 }
 
-printf '%-8s %-9s %8s %8s %7s %7s %7s %7s %7s %9s %8s\n' page pdf rec_pt rec_js sp_pt sp_mu sp_js \
-  ov_med ov_min words text_B
+printf '%-7s %-9s %7s %7s %6s %6s %6s %6s %6s %9s %6s %6s %5s %8s\n' page pdf rec_pt rec_js \
+  sp_pt sp_mu sp_js ch_med ch_min words bb_med bb_min units text_B
 for page in $pages; do
   lang=$(lang_of "$page")
   code=$(code_of "$lang")
