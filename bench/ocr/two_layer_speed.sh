@@ -4,16 +4,18 @@
 #   pixdoc-cli convert page.tif OUT --two-layer --ocr-lang N
 # against
 #   tesseract page.tif out -l LANG pdf
-# both with OMP_THREAD_LIMIT=1, timed with hyperfine (median wall time,
-# ratio pixdoc / tesseract). Then the peak memory (GNU time's maximum
-# resident set, which is that of the largest single process of the tree:
-# pixdoc-cli or its OCR helper child), of qhocr reading the page alone, and
-# the time of the OCR environment check that starts every two-layer run.
-# Memory columns (MB): tree = the two-layer run (the larger of pixdoc-cli and
-# its helper); cli = the same page with its layout document beside it, so no
-# page is recognised (pixdoc-cli itself, or the check's helper on its small
-# sample when that is larger: printed below); qhocr = the helper reading the
-# page alone; tesseract = the tesseract command.
+# both with OMP_THREAD_LIMIT=1, timed with hyperfine: median wall times and
+# the ratio pixdoc / tesseract, beside the two parts of the pixdoc run: the
+# helper reading the page alone (qhocr_s), and the run with the page's layout
+# document beside the image, which recognises only the check's sample
+# (side_s).
+# Peak memory in MB, GNU time's maximum resident set, which is that of the
+# largest single process of a tree: tree = the two-layer run (pixdoc-cli or
+# its helper child, whichever is larger); cli = the run with the layout
+# document beside the page (pixdoc-cli itself, unless the check's helper on
+# its sample, printed last, is larger); qhocr = the helper reading the page
+# alone; tess = the tesseract command.
+# Last, the OCR environment check that starts every two-layer run.
 #   bench/ocr/two_layer_speed.sh [build folder] [runs (default 5)]
 set -eu
 here=$(cd "$(dirname "$0")" && pwd)
@@ -47,28 +49,36 @@ peak_mb() { # command...: the maximum resident set in MB
 }
 
 echo "A4 page, 300 dpi, one thread; median of $runs runs (seconds)"
-printf '%-8s %9s %11s %6s %8s %7s %9s %8s\n' language pixdoc_s tesseract_s ratio tree_MB cli_MB qhocr_MB tess_MB
+printf '%-8s %9s %11s %6s %8s %7s %8s %7s %9s %8s\n' language pixdoc_s tesseract_s ratio qhocr_s \
+  side_s tree_MB cli_MB qhocr_MB tess_MB
 for lang in eng chi_sim; do
   page=$work/pages/$lang.tif
   code=$(code_of $lang)
+  # The helper's document of the page, beside a copy of the page: the same
+  # run without recognising the page.
+  read_page="$qhocr $page $work/ocr/$lang.txt 0 0 $work/ocr/qhocr_temp.tif $code 0 第1次尝试--$lang.tif 1"
+  $read_page >/dev/null 2>&1 || true
+  [ -f "$work/ocr/$lang.xml" ] || { echo "$lang: qhocr wrote no layout document"; exit 1; }
+  cp "$page" "$work/ocr/$lang.xml" "$work/side/"
   # No shell between hyperfine and the programs: argument vectors only.
   hyperfine --runs "$runs" --warmup 1 --style none --shell=none --export-json "$work/$lang.json" \
     --command-name pixdoc \
     "$cli convert $page $work/out --two-layer --ocr-lang $code -q --log-dir $logs" \
-    --command-name tesseract "tesseract $page $work/tess -l $lang pdf" >/dev/null
+    --command-name tesseract "tesseract $page $work/tess -l $lang pdf" \
+    --command-name qhocr "$read_page" \
+    --command-name side \
+    "$cli convert $work/side/$lang.tif $work/out --two-layer --ocr-lang $code -q --log-dir $logs" \
+    >/dev/null
   set -- $(median "$work/$lang.json")
   ratio=$(python3 -c "print('%.2f' % ($1 / $2))")
   [ -f "$work/out/$lang.pdf" ] || { echo "$lang: pixdoc wrote no PDF"; exit 1; }
   p_mb=$(peak_mb "$cli" convert "$page" "$work/out" --two-layer --ocr-lang "$code" -q --log-dir "$logs")
-  q_mb=$(peak_mb "$qhocr" "$page" "$work/ocr/$lang.txt" 0 0 "$work/ocr/qhocr_temp.tif" "$code" 0 \
-    "第1次尝试--$lang.tif" 1)
-  [ -f "$work/ocr/$lang.xml" ] || { echo "$lang: qhocr wrote no layout document"; exit 1; }
-  cp "$page" "$work/ocr/$lang.xml" "$work/side/"
+  q_mb=$(peak_mb $read_page)
   c_mb=$(peak_mb "$cli" convert "$work/side/$lang.tif" "$work/out" --two-layer --ocr-lang "$code" -q \
     --log-dir "$logs")
   t_mb=$(peak_mb tesseract "$page" "$work/tess" -l "$lang" pdf)
-  printf '%-8s %9s %11s %6s %8s %7s %9s %8s\n' "$lang" "$1" "$2" "$ratio" "$p_mb" "$c_mb" "$q_mb" \
-    "$t_mb"
+  printf '%-8s %9s %11s %6s %8s %7s %8s %7s %9s %8s\n' "$lang" "$1" "$2" "$ratio" "$3" "$4" \
+    "$p_mb" "$c_mb" "$q_mb" "$t_mb"
 done
 
 # The environment check: a two-layer run of a tiny page whose layout
