@@ -11,10 +11,9 @@
 # (side_s).
 # Peak memory in MB, GNU time's maximum resident set, which is that of the
 # largest single process of a tree: tree = the two-layer run (pixdoc-cli or
-# its helper child, whichever is larger); cli = the run with the layout
-# document beside the page (pixdoc-cli itself, unless the check's helper on
-# its sample, printed last, is larger); qhocr = the helper reading the page
-# alone; tess = the tesseract command.
+# its helper children, whichever is larger); cli = pixdoc-cli alone in the
+# same run, without its children (own_peak.py); qhocr = the helper reading
+# the page alone; tess = the tesseract command.
 # Last, the OCR environment check that starts every two-layer run.
 #   bench/ocr/two_layer_speed.sh [build folder] [runs (default 5)]
 set -eu
@@ -68,13 +67,13 @@ for lang in eng chi_sim; do
     --command-name qhocr "$read_page" \
     --command-name side \
     "$cli convert $work/side/$lang.tif $work/out --two-layer --ocr-lang $code -q --log-dir $logs" \
-    >/dev/null
+    >/dev/null 2>"$work/hyperfine.err" || { cat "$work/hyperfine.err"; exit 1; }
   set -- $(median "$work/$lang.json")
   ratio=$(python3 -c "print('%.2f' % ($1 / $2))")
   [ -f "$work/out/$lang.pdf" ] || { echo "$lang: pixdoc wrote no PDF"; exit 1; }
   p_mb=$(peak_mb "$cli" convert "$page" "$work/out" --two-layer --ocr-lang "$code" -q --log-dir "$logs")
   q_mb=$(peak_mb $read_page)
-  c_mb=$(peak_mb "$cli" convert "$work/side/$lang.tif" "$work/out" --two-layer --ocr-lang "$code" -q \
+  c_mb=$("$here/own_peak.py" "$cli" convert "$page" "$work/out" --two-layer --ocr-lang "$code" -q \
     --log-dir "$logs")
   t_mb=$(peak_mb tesseract "$page" "$work/tess" -l "$lang" pdf)
   printf '%-8s %9s %11s %6s %8s %7s %8s %7s %9s %8s\n' "$lang" "$1" "$2" "$ratio" "$3" "$4" \
@@ -99,7 +98,7 @@ hyperfine --runs "$runs" --warmup 1 --style none --shell=none --export-json "$wo
   --command-name plain "$cli convert $tiny $work/out -q --log-dir $logs" \
   --command-name helper-demo \
   "$qhocr $work/ocr/demo $work/ocr/demo.txt 0 0 $work/ocr/qhocr_temp.tif 0 0 第1次尝试--demo 1" \
-  >/dev/null
+  >/dev/null 2>"$work/hyperfine.err" || { cat "$work/hyperfine.err"; exit 1; }
 set -- $(median "$work/check.json")
 d_mb=$(peak_mb "$qhocr" "$work/ocr/demo" "$work/ocr/demo.txt" 0 0 "$work/ocr/qhocr_temp.tif" 0 0 \
   第1次尝试--demo 1)
