@@ -49,8 +49,10 @@ constexpr std::array kOptions{
         .flag = &S::ColourToJpeg2000, .switchValue = false},
     AcceptedOption{
         .section = Section::TextLayer, .kind = K::SettingSwitch, .name = "--two-layer",
-        .help = "add a searchable OCR text layer. Not available in this\n"
-                "build: the run is refused.",
+        .help = "add a searchable OCR text layer: the words the OCR\n"
+                "helper reads on each page (or those of IMAGE.xml beside\n"
+                "an image) lie invisibly over the page image. The OCR\n"
+                "set-up is checked first; a failed check converts nothing.",
         .flag = &S::TwoLayer, .switchValue = true},
     AcceptedOption{
         .section = Section::TextLayer, .kind = K::SettingSwitch, .name = "--text-red",

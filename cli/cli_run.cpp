@@ -117,9 +117,6 @@ struct RunRequest {
 // refusal, with its message on `err`, or nothing when `request` can run.
 std::optional<Outcome> CheckRequest(const CommandLine& command, std::ostream& err,
                                     RunRequest& request) {
-  if (command.settings.TwoLayer) {
-    return Usage(err, "--two-layer: the OCR text layer is not available in this build");
-  }
   std::error_code ec;
   const fs::file_status inputStatus = fs::status(command.input, ec);
   if (ec && ec != std::errc::no_such_file_or_directory && ec != std::errc::not_a_directory) {
@@ -191,6 +188,7 @@ Outcome OutcomeOf(const RunResult& result) {
   if (result.interrupted) {
     return InterruptSignals::Received() == SIGTERM ? Outcome::Terminated : Outcome::Interrupted;
   }
+  if (result.ocrEnvironmentFailed) return Outcome::SomeFailed;
   if (result.TotalErrorCount() > 0 || !result.LogsSaved()) return Outcome::SomeFailed;
   if (result.unqualifiedCount > 0) return Outcome::SomeUnqualified;
   return Outcome::AllQualified;
@@ -244,7 +242,8 @@ Outcome Run(const CommandLine& command, const std::vector<std::string>& args,
     return Outcome::SomeFailed;
   }
 
-  PrintSummary(terminal, result, request.outputFolder);
+  // A run refused by the OCR check has said so and has nothing to sum up.
+  if (!result.ocrEnvironmentFailed) PrintSummary(terminal, result, request.outputFolder);
   PrintResumeNotes(terminal, result, args);
   return OutcomeOf(result);
 }

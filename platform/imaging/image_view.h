@@ -71,8 +71,9 @@ class ImageView {
   bool RemoveIsolatedPixels();                // black pixels without a black 8-neighbour
   bool Resample(int width, int height);
   bool Crop(int x, int y, int width, int height);
-  // Replaces the bitmap with a copy of `bitmap` (the caller keeps its own);
-  // false when it is null or cannot be copied.
+  // Replaces the bitmap with a copy of `bitmap` (the caller keeps its own)
+  // and takes its resolution when it has one; false when it is null or
+  // cannot be copied.
   bool CopyBitmap(PIX* bitmap);
   // Makes the bitmap at least minWidth x minHeight; the picture keeps its
   // place at the top-left corner and the added area is white.

@@ -73,6 +73,12 @@ bool ImageView::CopyBitmap(PIX* bitmap) {
   PixPtr copy(pixCopy(nullptr, bitmap));
   if (!copy) return Finish(false);
   bitmap_ = std::move(copy);
+  // The copy keeps the resolution it carries: a page saved from it must
+  // say the same dots per inch, or a recogniser misjudges its glyph sizes.
+  if (pixGetXRes(bitmap) > 0 && pixGetYRes(bitmap) > 0) {
+    load_.xResolution = pixGetXRes(bitmap);
+    load_.yResolution = pixGetYRes(bitmap);
+  }
   return Finish(true);
 }
 

@@ -191,8 +191,8 @@ void FillPage(Conversion& c, int frame, int pageHeight) {
   os::PumpMessages();
   PlacePageImage(c, route, tempFile);
   if (c.settings.TwoLayer) {
-    RunPageTextLayerStep({c.pdf, c.ocrHelperPath, c.sourcePath, frame, pageHeight, c.settings,
-                          c.view});
+    AddPageTextLayer({c.pdf, c.ocrHelperPath, c.sourcePath, pageHeight,
+                      EffectiveResolution(c.view.LoadParams().xResolution), c.settings, c.view});
   }
 }
 

@@ -1,34 +1,39 @@
 // The text-layer step of a two-layer PDF, run for each page between placing
-// the image and ending the page. The OCR subsystem installs it; the image
-// conversion only calls it.
+// the image and ending the page: the page's words come from the layout
+// document beside the source image when there is one, otherwise from the
+// OCR runner, and are laid over the page image.
 #pragma once
 
-#include <functional>
 #include <string>
 
-#include "settings/conversion_settings.h"
 #include "imaging/image_view.h"
 #include "pdf/pdflib_binding.h"
+#include "settings/conversion_settings.h"
 
 namespace pixdoc {
+
+// The text of a failed recognition, followed by the runner's report
+// without its first two characters (its status code).
+inline constexpr const char* kRecognitionFailed = "office_ocr识别失败!";
 
 struct PageTextLayerInput {
   PdfHandle pdf;                  // the page is open
   const std::string& ocrHelperPath;
   const std::string& sourcePath;
-  int frameIndex;
   int pageHeight;                 // points
+  int resolution;                 // dots per inch the page was sized with
   const ConversionSettings& settings;
   imaging::ImageView& view;       // holds the normalised frame
 };
 
-using PageTextLayerStep = std::function<void(const PageTextLayerInput&)>;
+// Places the page's words. Raises kRecognitionFailed + the report when the
+// runner fails, and the runner's, the layout document's and the text
+// layer's own errors; a page on which nothing was recognised gets no text
+// and is no error.
+void AddPageTextLayer(const PageTextLayerInput& input);
 
-// Installs (or, with an empty function, removes) the step. Process-wide.
-void SetPageTextLayerStep(PageTextLayerStep step);
-
-// Runs the installed step. Raises "双层pdf功能不可用!" when none is installed:
-// a two-layer request is never silently answered with an image-only PDF.
-void RunPageTextLayerStep(const PageTextLayerInput& input);
+// The runner's report without its first two characters (code points, so a
+// report that starts with Chinese text is never cut inside a character).
+[[nodiscard]] std::string WithoutStatusCode(const std::string& report);
 
 }  // namespace pixdoc

@@ -18,6 +18,7 @@
 #include "convert/run_lock.h"
 #include "convert/run_output_path.h"
 #include "convert/run_output_plan.h"
+#include "ocr/ocr_environment_check.h"
 #include "os/message_pump.h"
 #include "store/deploy.h"
 #include "util/dir_search.h"
@@ -42,6 +43,7 @@ const char kSeparatorLine[] = "----------";
 const char kFinished[] = "处理完毕!";
 const char kInterrupted[] = "处理中断!";
 const char kUnreadableFolder[] = "目录读取失败!";
+const char kOcrEnvironmentFailed[] = "OCR环境检查失败!";
 
 // How long the run waits for a worker's answer before it pumps messages again.
 constexpr int kWaitSliceMs = 100;
@@ -81,6 +83,7 @@ class Run {
   }
 
   RunResult Execute() {
+    if (!OcrEnvironmentReady()) return result_;
     // Before anything is shown or saved: a run that may not use the output
     // folder, or whose journal refuses it, leaves the logs (and log files)
     // of the run before it alone.
@@ -242,13 +245,14 @@ class Run {
     if (countsAtStart) frontEnd_.SetProgressPosition(index);
     frontEnd_.ImageStarting(index, count, path);
     os::PumpMessages();
+    const ConversionSettings settings = frontEnd_.ReadSettings();
     ImageJob job{
         .index = index,
         .sourcePath = path,
         .outputPath = outputPath,
-        .settings = frontEnd_.ReadSettings(),
+        .settings = settings,
         .encoderPath = options_.encoderPath.empty() ? Jbig2ExePath() : options_.encoderPath,
-        .ocrHelperPath = options_.ocrHelperPath};
+        .ocrHelperPath = settings.TwoLayer ? OcrHelperPath() : options_.ocrHelperPath};
     StartJournal(job.settings);
     return job;
   }
@@ -330,6 +334,22 @@ class Run {
     newJournal_->settings = SettingsText(settings);
     journal_.emplace(outputFolder_ + kJournalName, *newJournal_);
     newJournal_.reset();
+  }
+
+  // A two-layer run starts only when recognition works: otherwise nothing
+  // happens at all, not even the emptying of the logs.
+  bool OcrEnvironmentReady() {
+    if (!frontEnd_.ReadSettings().TwoLayer) return true;
+    if (ocr::CheckOcrEnvironment(OcrHelperPath(), "", true)) return true;
+    result_.ocrEnvironmentFailed = true;
+    frontEnd_.ShowMessage(kOcrEnvironmentFailed);
+    return false;
+  }
+
+  // The helper named by the caller, else the deployed one (written on
+  // first use; later calls only return its path).
+  std::string OcrHelperPath() const {
+    return options_.ocrHelperPath.empty() ? DeployQhOcr() : options_.ocrHelperPath;
   }
 
   // The output folder is made when missing and held for this run (see

@@ -92,7 +92,9 @@ struct RunOptions {
   // Where the two log files go, ending with "/"; empty: the program folder.
   std::string logFolder;
   // Passed unchanged to every conversion. encoderPath empty: the deployed
-  // encoder (Jbig2ExePath) as it is when the run starts.
+  // encoder (Jbig2ExePath) as it is when the run starts; ocrHelperPath
+  // empty: the deployed OCR helper (DeployQhOcr), for images with a text
+  // layer.
   std::string encoderPath;
   std::string ocrHelperPath;
   // Empty: ConvertImageToPdf.
@@ -119,6 +121,9 @@ struct RunResult {
   int unqualifiedCount = 0;
   int unreadableFolderCount = 0;  // parts of the tree the search could not read
   bool interrupted = false;       // the run stopped early (os::IsTerminating)
+  // A two-layer run whose OCR check failed: "OCR环境检查失败!" was shown
+  // and nothing else happened.
+  bool ocrEnvironmentFailed = false;
   std::string summarySuffix;       // "" or "其中有2个错误,其中有1个不合格" ...
   std::string qualifiedLogPath;    // where the logs were saved (empty if not)
   std::string unqualifiedLogPath;
@@ -137,6 +142,13 @@ struct RunResult {
   [[nodiscard]] bool LogsSaved() const { return logSaveFailures.empty(); }
 };
 
+// A run whose settings ask for a text layer (TwoLayer, read from the front
+// end first of all) checks the OCR environment before anything else, with
+// the helper of RunOptions; when the check fails it shows
+// "OCR环境检查失败!" and returns (ocrEnvironmentFailed) without touching the
+// logs, the output folder or the log files. A check that raises (the
+// helper cannot be deployed) leaves as pixdoc::Error just as early.
+//
 // single: inputPath is one image file; otherwise a folder ending with "/"
 // whose whole tree is searched. outputFolder ends with "/". Per-image
 // failures are logged and the run goes on; an error outside the per-image

@@ -37,6 +37,12 @@ std::string& PdfLibDeployedState() {
   return path;
 }
 
+// The same for DeployQhOcr.
+std::string& QhOcrDeployedState() {
+  static std::string path;
+  return path;
+}
+
 std::string WithSlash(std::string folder) {
   if (folder.empty() || folder.back() != '/') folder += '/';
   return folder;
@@ -127,10 +133,25 @@ std::string DeployPdfLib() {
   return target;
 }
 
+std::string DeployQhOcr() {
+  const std::string root = DeploymentRoot();
+  const std::string target = root + "qhocr/qhocr";
+  if (QhOcrDeployedState() == target) return target;
+  RequireUsableFolders(root, root + "qhocr/");
+  TQhStoreFile file = MakeQhOcrStoreFile();  // FileName keeps the stored "qhocr"
+  if (file.NeedsExtract(target)) {
+    file.ExtractTo(target);
+    os::PumpMessages();
+  }
+  QhOcrDeployedState() = target;
+  return target;
+}
+
 void ClearDeploymentState() {
   Jbig2PathState().clear();
   Jbig2CheckedState().clear();
   PdfLibDeployedState().clear();
+  QhOcrDeployedState().clear();
 }
 
 }  // namespace pixdoc

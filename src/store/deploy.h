@@ -33,6 +33,13 @@ const std::string& Jbig2ExePath();
 // again.
 std::string DeployPdfLib();
 
+// Returns <root>qhocr/qhocr (the OCR helper) after writing it when its
+// version record is missing or below "20181102" or the copy there is not
+// intact; its record section keeps the stored name "qhocr". Only the first
+// successful call of a process checks; a failed call raises and the next
+// call tries again.
+std::string DeployQhOcr();
+
 // Empties Jbig2ExePath and the deployed flags: what a process end does, and
 // what lets a test start over as a fresh process would.
 void ClearDeploymentState();

@@ -23,4 +23,14 @@ TQhStoreFile MakePdfLibStoreFile() {
   return file;
 }
 
+TQhStoreFile MakeQhOcrStoreFile() {
+  TQhStoreFile file;
+  file.SetDataFile("qhocr");
+  file.SoftVer = "20181102";
+  file.Executable = true;
+  file.SetFileData(QhOcrPayload());
+  file.Digest = QhOcrFileDigest();
+  return file;
+}
+
 }  // namespace pixdoc

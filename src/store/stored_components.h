@@ -15,4 +15,7 @@ TQhStoreFile MakeJbig2StoreFile();
 // DataFile "pdflib.so", SoftVer "00000000".
 TQhStoreFile MakePdfLibStoreFile();
 
+// DataFile "qhocr", SoftVer "20181102", written with run permission.
+TQhStoreFile MakeQhOcrStoreFile();
+
 }  // namespace pixdoc

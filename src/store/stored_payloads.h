@@ -19,7 +19,9 @@ struct StoredFileDigest {
 
 std::span<const std::uint8_t> Jbig2Payload();
 std::span<const std::uint8_t> PdfLibPayload();
+std::span<const std::uint8_t> QhOcrPayload();
 StoredFileDigest Jbig2FileDigest();
 StoredFileDigest PdfLibFileDigest();
+StoredFileDigest QhOcrFileDigest();
 
 }  // namespace pixdoc

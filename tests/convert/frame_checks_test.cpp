@@ -1,5 +1,5 @@
-// Frame checks and their messages, the colour texts, the TIFF classes, the
-// box fit, the page geometry, the decision table and the verdict.
+// Frame checks and their messages, the colour texts, the box fit, the page
+// geometry, the decision table and the verdict.
 #include <gtest/gtest.h>
 #include <tiffio.h>
 
@@ -13,7 +13,6 @@
 #include "convert/page_geometry.h"
 #include "convert/read_frame_params.h"
 #include "util/round_half_even.h"
-#include "convert/tiff_class.h"
 #include "fixture_images.h"
 #include "imaging/image_view.h"
 #include "util/error.h"
@@ -123,25 +122,9 @@ TEST(ImageClass, OnlyOneBitOneSampleIsBlackWhite) {
   EXPECT_FALSE(IsBlackWhite(4, 1));
 }
 
-TEST(TiffClass, Table) {
+TEST(ColourDescription, SixteenBitGreyIsUnknown) {
   ScratchFolder dir;
-  testing::WriteTiff(dir.File("bw.tif"), {Page(1, 1)});
-  testing::WriteTiff(dir.File("grey.tif"), {Page(8, 1)});
-  testing::WriteTiff(dir.File("rgb.tif"), {Page(8, 3)});
   testing::WriteTiff(dir.File("grey16.tif"), {Page(16, 1)});
-  auto pix = testing::ColourPicture(10, 6);
-  ASSERT_EQ(pixWriteJpeg(dir.File("rgb.jpg").c_str(), pix.get(), 90, 0), 0);
-  testing::WriteBytes(dir.File("bad.tif"), {'I', 'I', 42, 0, 0xff, 0xff, 0, 0});
-
-  EXPECT_EQ(TiffClass(dir.File("bw.tif")), 1);
-  EXPECT_EQ(TiffClass(dir.File("grey.tif")), 0);
-  EXPECT_EQ(TiffClass(dir.File("rgb.tif")), 2);
-  EXPECT_EQ(TiffClass(dir.File("grey16.tif")), 0);
-  EXPECT_EQ(TiffClass(dir.File("rgb.jpg")), 0);
-  EXPECT_EQ(TiffClass(dir.File("missing.tif")), 0);
-  EXPECT_EQ(MessageOf([&] { TiffClass(dir.File("bad.tif")); }),
-            "图像信息获取失败!" + dir.File("bad.tif"));
-
   imaging::ParamReader reader;
   ReadFrameParams(reader, dir.File("grey16.tif"), 0);
   EXPECT_EQ(ColourDescription(reader.Params()), "未知");

@@ -34,7 +34,7 @@ bool RenderPage(const std::string& path, const std::string& fontFile,
   std::string text;
   for (const std::string& line : lines) text += (text.empty() ? "" : "\n") + line;
   const ToolResult result =
-      RunTool({"convert", "-density", "300", "-font", fontFile, "-pointsize", "12",
+      RunTool({"convert", "-units", "PixelsPerInch", "-density", "300", "-font", fontFile, "-pointsize", "12",
                "label:" + text, "-bordercolor", "white", "-border", "120", "-threshold", "50%",
                "-type", "bilevel", "-compress", "group4", path});
   return result.status == 0;

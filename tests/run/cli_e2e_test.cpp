@@ -528,7 +528,7 @@ TEST_F(CliEndToEnd, UsageErrorsExitWith64AndConvertNothing) {
   const Case cases[] = {
       {{"convert", in_, out_, "--colour-factor", "1001"}, "--colour-factor must be from 0 to 1000"},
       {{"convert", in_, out_, "--jpeg-quality", "abc"}, "--jpeg-quality needs a whole number"},
-      {{"convert", in_, out_, "--two-layer"}, "not available in this build"},
+      {{"convert", in_, out_, "--two-layer", "--ocr-lang", "7"}, "--ocr-lang takes a code from 0 to 6"},
       {{"convert", in_ + "missing", out_}, "INPUT is neither an image file nor a folder"},
       {{"convert", in_, in_ + "a.jpg"}, "OUTPUT_FOLDER is a file"},
       {{"convert"}, "convert takes INPUT and OUTPUT_FOLDER"},

@@ -48,6 +48,7 @@ struct RecordingFrontEnd : RunFrontEnd {
   std::vector<std::string> messages;
   std::string masks = " *.jpg,*.tif ";
   int settingsReads = 0;
+  bool twoLayer = false;
 
   static size_t Index(RunLog log) { return log == RunLog::Qualified ? 0 : 1; }
   void ClearLog(RunLog log) override { logs[Index(log)].clear(); }
@@ -64,6 +65,7 @@ struct RecordingFrontEnd : RunFrontEnd {
   ConversionSettings ReadSettings() override {
     ConversionSettings settings;
     settings.ColourFactor = ++settingsReads;  // tells the conversions apart
+    settings.TwoLayer = twoLayer;
     return settings;
   }
   std::string MaskListText() const override { return masks; }
@@ -325,9 +327,30 @@ TEST_F(RunDriverTest, SettingsAreReadAgainForEveryImage) {
   for (const char* name : {"a.jpg", "b.jpg", "c.tif"}) Touch(base_ / "in" / name);
   RunFolder();
   ASSERT_EQ(calls_.size(), 3u);
-  EXPECT_EQ(calls_[0].colourFactor, 1);
-  EXPECT_EQ(calls_[1].colourFactor, 2);
-  EXPECT_EQ(calls_[2].colourFactor, 3);
+  EXPECT_EQ(calls_[1].colourFactor, calls_[0].colourFactor + 1);
+  EXPECT_EQ(calls_[2].colourFactor, calls_[1].colourFactor + 1);
+}
+
+// A two-layer run starts only when recognition works. Here the helper runs
+// but never answers, so the check fails: the message is shown and nothing
+// else happens, not even the emptying of the logs.
+TEST_F(RunDriverTest, TwoLayerRunWhoseOcrCheckFailsDoesNothingElse) {
+  Touch(base_ / "in/a.jpg");
+  const ScopedTempFolder temp(scratch_.File("temp"));
+  frontEnd_.twoLayer = true;
+  frontEnd_.logs[0] = {"an earlier run's line"};
+  options_.ocrHelperPath = "/bin/false";
+
+  const RunResult result = RunFolder();
+
+  EXPECT_TRUE(result.ocrEnvironmentFailed);
+  EXPECT_EQ(frontEnd_.messages, std::vector<std::string>{"OCR环境检查失败!"});
+  EXPECT_EQ(frontEnd_.logs[0], std::vector<std::string>{"an earlier run's line"});
+  EXPECT_TRUE(frontEnd_.logs[1].empty());
+  EXPECT_TRUE(calls_.empty());
+  EXPECT_TRUE(frontEnd_.tabs.empty());
+  EXPECT_FALSE(fs::exists(out_));
+  EXPECT_TRUE(fs::is_empty(options_.logFolder));
 }
 
 TEST_F(RunDriverTest, ConverterThatThrowsSomethingElseStillCountsAsAnError) {

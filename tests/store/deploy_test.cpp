@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <optional>
@@ -148,6 +149,7 @@ TEST_F(DeployTest, DamagedOrForeignHelpersAreWrittenAgain) {
   } helpers[] = {
       {"jbig2/jbig2", DeployJbig2, Jbig2Payload},
       {"pdflib/pdflib.so", DeployPdfLib, PdfLibPayload},
+      {"qhocr/qhocr", DeployQhOcr, QhOcrPayload},
   };
   for (const auto& helper : helpers) {
     const std::vector<std::uint8_t> good = Inflated(helper.payload());
@@ -171,7 +173,7 @@ TEST_F(DeployTest, DamagedOrForeignHelpersAreWrittenAgain) {
 }
 
 TEST_F(DeployTest, AnIntactCopyIsKeptAsItIs) {
-  for (auto deploy : {DeployJbig2, DeployPdfLib}) {
+  for (auto deploy : {DeployJbig2, DeployPdfLib, DeployQhOcr}) {
     const std::string target = deploy();
     const ino_t first = InodeOf(target);
     ClearDeploymentState();
@@ -197,6 +199,7 @@ TEST_F(DeployTest, FoldersAndHelpersGetTheirModesWhateverTheUmask) {
     const mode_t old = ::umask(mask);
     const std::string encoder = DeployJbig2();
     const std::string library = DeployPdfLib();
+    const std::string helper = DeployQhOcr();
     ::umask(old);
     const auto mode = [](const std::string& path) {
       struct stat info {};
@@ -208,6 +211,8 @@ TEST_F(DeployTest, FoldersAndHelpersGetTheirModesWhateverTheUmask) {
     EXPECT_EQ(mode(Path("pdflib")), 0755u);
     EXPECT_EQ(mode(encoder), 0755u);
     EXPECT_EQ(mode(library), 0644u);
+    EXPECT_EQ(mode(Path("qhocr")), 0755u);
+    EXPECT_EQ(mode(helper), 0755u);
   }
 }
 
@@ -308,6 +313,70 @@ TEST_F(DeployTest, FailedPdfLibDeploymentIsTriedAgain) {
   fs::remove(Path("pdflib"));
   EXPECT_EQ(DeployPdfLib(), Path("pdflib/pdflib.so"));
   EXPECT_EQ(ReadBytes(Path("pdflib/pdflib.so")), Inflated(PdfLibPayload()));
+}
+
+TEST_F(DeployTest, QhOcrIsWrittenWithRunPermissionAndItsOwnRecord) {
+  const std::string target = DeployQhOcr();
+  EXPECT_EQ(target, Path("qhocr/qhocr"));
+  EXPECT_EQ(ReadBytes(target), Inflated(QhOcrPayload()));
+  EXPECT_NE(fs::status(target).permissions() & fs::perms::owner_exec, fs::perms::none);
+  EXPECT_EQ(ReadFile(Path("qhocr/QhStoreFile.ini")), "[qhocr]\nver=20181102\n");
+}
+
+// An intact copy of the stored helper, recorded as `version`, with a
+// modification time long past: a written copy is a new file (its inode
+// number may be the freed one of the old copy, its time is not).
+const fs::file_time_type kPlantedTime = fs::file_time_type::clock::now() - std::chrono::hours(24 * 400);
+
+void PlantRecordedHelper(const std::string& target, const std::string& version) {
+  fs::create_directories(fs::path(target).parent_path());
+  WriteBytes(target, Inflated(QhOcrPayload()));
+  fs::permissions(target, static_cast<fs::perms>(0755));
+  fs::last_write_time(target, kPlantedTime);
+  WriteFile(fs::path(target).parent_path() / "QhStoreFile.ini", "[qhocr]\nver=" + version + "\n");
+}
+
+TEST_F(DeployTest, QhOcrFollowsItsVersionRecord) {
+  const struct {
+    const char* recorded;
+    bool written;
+  } cases[] = {
+      {"20181101", true},   // one day older than the stored helper
+      {"2018110", true},    // pads to "02018110"
+      {"-1", true},         // "-" sorts below "0"
+      {"   ", true},        // blank
+      {"20181102", false},  // the same version
+      {"20190101", false},  // newer
+  };
+  const std::string target = Path("qhocr/qhocr");
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.recorded);
+    fs::remove_all(Path("qhocr"));
+    PlantRecordedHelper(target, c.recorded);
+    ClearDeploymentState();
+    EXPECT_EQ(DeployQhOcr(), target);
+    EXPECT_EQ(fs::last_write_time(target) != kPlantedTime, c.written);
+    EXPECT_EQ(ReadBytes(target), Inflated(QhOcrPayload()));
+    const std::string record = ReadFile(Path("qhocr/QhStoreFile.ini"));
+    EXPECT_EQ(record, "[qhocr]\nver=" + std::string(c.written ? "20181102" : c.recorded) + "\n");
+  }
+}
+
+TEST_F(DeployTest, QhOcrIsWrittenOncePerProcessAndTriedAgainAfterAFailure) {
+  WriteFile(Path("qhocr"), "a file where the folder belongs");
+  EXPECT_THROW(DeployQhOcr(), Error);
+  fs::remove(Path("qhocr"));
+  const std::string target = DeployQhOcr();
+  EXPECT_EQ(target, Path("qhocr/qhocr"));
+  EXPECT_EQ(ReadBytes(target), Inflated(QhOcrPayload()));
+
+  // Later calls of the same process do no work at all.
+  fs::remove(target);
+  EXPECT_EQ(DeployQhOcr(), target);
+  EXPECT_FALSE(fs::exists(target));
+  ClearDeploymentState();
+  EXPECT_EQ(DeployQhOcr(), target);
+  EXPECT_TRUE(fs::exists(target));
 }
 
 }  // namespace

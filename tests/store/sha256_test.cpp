@@ -39,7 +39,8 @@ TEST(Sha256, PiecesGiveTheSameDigestAsTheWhole) {
 // payloads inflate to.
 TEST(StoredFileDigest, DescribesTheFileThePayloadCarries) {
   for (const auto& [payload, digest] : {std::pair{Jbig2Payload(), Jbig2FileDigest()},
-                                        std::pair{PdfLibPayload(), PdfLibFileDigest()}}) {
+                                        std::pair{PdfLibPayload(), PdfLibFileDigest()},
+                                        std::pair{QhOcrPayload(), QhOcrFileDigest()}}) {
     std::vector<std::uint8_t> file;
     std::string why;
     ASSERT_TRUE(InflatePayload(payload, file, why)) << why;

@@ -1,10 +1,10 @@
-#include "convert/tiff_class.h"
+#include "ocr/tiff_class.h"
 
 #include "imaging/param_reader.h"
 #include "util/disk.h"
 #include "util/error.h"
 
-namespace pixdoc {
+namespace pixdoc::ocr {
 
 int TiffClass(const std::string& path) {
   if (!EntryExists(path)) return 0;
@@ -19,4 +19,4 @@ int TiffClass(const std::string& path) {
   return 0;
 }
 
-}  // namespace pixdoc
+}  // namespace pixdoc::ocr

@@ -1,0 +1,54 @@
+#include "ocr/ocr_environment_check.h"
+
+#include <atomic>
+#include <utility>
+
+#include "ocr/ocr_helper_files.h"
+#include "ocr/ocr_runner.h"
+#include "ocr/ocr_work_folder.h"
+#include "util/disk.h"
+#include "util/paths.h"
+
+namespace pixdoc::ocr {
+namespace {
+
+std::atomic<bool> environmentChecked{false};
+
+// Deletes the sample page the helper may leave, however the check ends.
+class DemoSampleCleanup {
+ public:
+  explicit DemoSampleCleanup(std::string helperPath) : helperPath_(std::move(helperPath)) {}
+  DemoSampleCleanup(const DemoSampleCleanup&) = delete;
+  DemoSampleCleanup& operator=(const DemoSampleCleanup&) = delete;
+  ~DemoSampleCleanup() {
+    try {
+      const std::string helperFile = ResolveHelperFile(helperPath_);
+      if (PathKind(helperFile) != 1) return;  // recognised in this process: no sample
+      DeleteFileRetry(HelperFilesFor(OcrWorkFolder(), helperFile, {}).demoSample, {});
+    } catch (...) {
+      // A sample that stays goes with the work folder at process end.
+    }
+  }
+
+ private:
+  std::string helperPath_;
+};
+
+}  // namespace
+
+bool CheckOcrEnvironment(const std::string& helperPath, const std::string& expectedPhrase,
+                         bool optionFlag) {
+  if (environmentChecked.load()) return true;
+  const std::string phrase = expectedPhrase.empty() ? "开发环境" : expectedPhrase;
+  const DemoSampleCleanup cleanup(helperPath);
+  std::string text;
+  const bool recognised = RunOcr(nullptr, ProgramFolder() + "demo", optionFlag, false, {},
+                                 helperPath, 0, nullptr, text);
+  const bool passed = recognised && text.find(phrase) != std::string::npos;
+  if (passed) environmentChecked.store(true);
+  return passed;
+}
+
+void ForgetOcrEnvironmentCheck() { environmentChecked.store(false); }
+
+}  // namespace pixdoc::ocr

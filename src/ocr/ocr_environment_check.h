@@ -1,0 +1,23 @@
+// The check that the OCR set-up works: the helper recognises its built-in
+// sample page and the text holds an expected phrase.
+#pragma once
+
+#include <string>
+
+namespace pixdoc::ocr {
+
+// Runs RunOcr on the program's folder + "demo" (a name the helper answers
+// with its built-in sample page; no such file exists) and succeeds when the
+// text contains `expectedPhrase` (UTF-8; empty: "开发环境"), compared
+// exactly. A success is remembered: later calls in this process return true
+// at once. A failed check is tried again by the next call. The sample page
+// the helper may leave is deleted. RunOcr's exceptions reach the caller;
+// without the helper the in-process recognizer raises
+// "图像信息获取失败!" + ProgramFolder() + "demo".
+[[nodiscard]] bool CheckOcrEnvironment(const std::string& helperPath,
+                                       const std::string& expectedPhrase, bool optionFlag);
+
+// Back to "not checked" (for tests).
+void ForgetOcrEnvironmentCheck();
+
+}  // namespace pixdoc::ocr

@@ -1,0 +1,243 @@
+#include "ocr/ocr_runner.h"
+
+#include <sys/stat.h>
+
+#include <array>
+#include <cerrno>
+#include <cstring>
+#include <exception>
+#include <filesystem>
+#include <string>
+#include <system_error>
+#include <utility>
+#include <vector>
+
+#include "encode/run_and_wait.h"
+#include "imaging/image_view.h"
+#include "ocr/ocr_helper_files.h"
+#include "ocr/ocr_work_folder.h"
+#include "ocr/recognizer.h"
+#include "ocr/side_files.h"
+#include "ocr/tiff_class.h"
+#include "os/message_pump.h"
+#include "util/disk.h"
+#include "util/error.h"
+#include "util/paths.h"
+#include "util/text_files.h"
+
+namespace pixdoc::ocr {
+namespace {
+
+// A status file holds "ok" or one failure report; anything larger is not
+// the helper's answer and is not read into memory.
+constexpr off_t kMaxStatusBytes = 64 * 1024;
+
+// The image modes tried, in order, for a TiffClass value.
+std::array<const char*, 2> ImageModes(int tiffClass) {
+  if (tiffClass == 1) return {"0", "2"};
+  if (tiffClass == 2) return {"2", "0"};
+  return {"2", "1"};
+}
+
+struct Attempt {
+  int number = 1;  // from 1
+  const char* imageMode = "0";
+};
+
+struct HelperCall {
+  std::string image;
+  const HelperFiles* files = nullptr;
+  int language = 0;
+  bool contentBox = false;
+  std::string caption;
+  bool optionFlag = false;
+};
+
+// The helper's nine arguments, handed over as they are: no shell or command
+// line stands between the runner and the helper.
+std::vector<std::string> HelperArguments(const HelperCall& call, const Attempt& attempt) {
+  return {call.image,
+          call.files->textResult,
+          attempt.imageMode,
+          "0",
+          call.files->helperImage,
+          std::to_string(call.language),
+          call.contentBox ? "1" : "0",
+          "第" + std::to_string(attempt.number) + "次尝试--" + call.caption,
+          call.optionFlag ? "1" : "0"};
+}
+
+// The bitmap as a TIFF of its own depth (bilevel as Group 4), so that the
+// helper and the class test see the page as it is. A failed write leaves no
+// partial file.
+void WritePageImage(PIX* bitmap, const std::string& path) {
+  imaging::ImageView view;
+  bool saved = view.CopyBitmap(bitmap);
+  if (saved) {
+    view.SaveParams().tiffCompression = pixGetDepth(view.Bitmap()) == 1
+                                            ? imaging::TiffCompression::CcittG4
+                                            : imaging::TiffCompression::Lzw;
+    saved = view.SaveTiff(path);
+  }
+  if (!saved) {
+    std::error_code ec;
+    std::filesystem::remove(path, ec);
+    throw Error("图像保存失败!" + path);
+  }
+}
+
+// The status text as UTF-8; empty when the helper wrote none.
+std::string ReadStatus(const std::string& path) {
+  struct stat info {};
+  if (::stat(path.c_str(), &info) != 0) {
+    if (errno == ENOENT || errno == ENOTDIR) return {};
+    throw Error("文件读取失败!" + path + "," + std::strerror(errno));
+  }
+  if (info.st_size > kMaxStatusBytes) {
+    throw Error("文件读取失败!" + path + ",larger than " + std::to_string(kMaxStatusBytes) +
+                " bytes");
+  }
+  return SanitizeUtf8(ReadTextNarrow(path, -1));
+}
+
+void DeleteBeforeAttempt(const HelperFiles& files) {
+  const DeleteFileOptions raise{.onFailure = OnFailure::Raise};
+  for (const std::string* path :
+       {&files.status, &files.textResult, &files.documentResult, &files.helperImage}) {
+    DeleteFileRetry(*path, raise);
+  }
+}
+
+// Deletes the files of the call however the attempts end; a file that stays
+// goes with the work folder at process end.
+class CallFilesCleanup {
+ public:
+  CallFilesCleanup(const HelperFiles& files, bool pageImageWritten)
+      : files_(files), pageImageWritten_(pageImageWritten) {}
+  CallFilesCleanup(const CallFilesCleanup&) = delete;
+  CallFilesCleanup& operator=(const CallFilesCleanup&) = delete;
+  ~CallFilesCleanup() {
+    try {
+      for (const std::string* path : {&files_.textResult, &files_.documentResult, &files_.status,
+                                      &files_.helperImage}) {
+        DeleteFileRetry(*path, {});
+      }
+      if (pageImageWritten_) DeleteFileRetry(files_.pageImage, {});
+    } catch (...) {
+      // Only the message pump can raise here; the files go with the work folder.
+    }
+  }
+
+ private:
+  const HelperFiles& files_;
+  bool pageImageWritten_;
+};
+
+// One attempt: the helper runs once; true on success. `text` receives the
+// page text, or the attempt's failure report, or stays empty when the
+// attempt produced neither.
+bool RunAttempt(const std::string& helperFile, const HelperCall& call, const Attempt& attempt,
+                bool lastAttempt, LayoutDocument* document, std::string& text) {
+  try {
+    const os::SpawnOptions spawn{.stdoutPath = "/dev/null",
+                                 .stderrPath = {},
+                                 .extraEnvironment = {"OMP_THREAD_LIMIT=1"}};
+    const ProcessOutcome outcome = RunAndWait(helperFile, HelperArguments(call, attempt), spawn);
+    if (outcome.kind == ProcessOutcome::Kind::CouldNotStart ||
+        outcome.kind == ProcessOutcome::Kind::GivenUp) {
+      return false;
+    }
+    const std::string status = ReadStatus(call.files->status);
+    if (!status.starts_with("ok")) {
+      text = status;
+      return false;
+    }
+    if (PathKind(call.files->textResult) != 1) return false;
+    text = ReadCompanionText(call.files->textResult);
+    if (document != nullptr) document->Load(call.files->documentResult);
+    return !text.empty() || lastAttempt;
+  } catch (const std::exception& e) {
+    if (!text.empty()) text += ' ';
+    text += e.what();
+    return false;
+  }
+}
+
+bool RunWithHelper(const std::string& helperFile, PIX* bitmap, const std::string& imagePath,
+                   HelperCall call, LayoutDocument* document, std::string& text) {
+  const std::string workFolder = OcrWorkFolder();
+  call.image = bitmap != nullptr ? PageImageFor(workFolder, helperFile) : imagePath;
+  const HelperFiles files = HelperFilesFor(workFolder, helperFile, call.image);
+  call.files = &files;
+
+  // A document that the caller placed beside its image is taken as it is.
+  // The runner's own page image never has one: a document in the work folder
+  // is what an interrupted earlier call left, another page's text.
+  if (bitmap == nullptr) {
+    const std::string besideDocument = SideDocumentPath(imagePath);
+    if (PathKind(besideDocument) == 1) {
+      text = ReadCompanionText(CompanionTextPath(besideDocument));
+      if (document != nullptr) document->Load(besideDocument);
+      return true;
+    }
+  }
+
+  const CallFilesCleanup cleanup(files, bitmap != nullptr);
+  if (bitmap != nullptr) {
+    DeleteFileRetry(files.pageImage, {.onFailure = OnFailure::Raise});
+    WritePageImage(bitmap, files.pageImage);
+  }
+  const std::array<const char*, 2> modes = ImageModes(TiffClass(call.image));
+
+  // On failure the text keeps the last report an attempt produced; an
+  // attempt that could not start the helper adds none.
+  std::string report;
+  for (std::size_t n = 0; n < modes.size(); ++n) {
+    os::PumpMessages();
+    DeleteBeforeAttempt(files);
+    std::string attemptText;
+    const Attempt attempt{.number = static_cast<int>(n) + 1, .imageMode = modes[n]};
+    if (RunAttempt(helperFile, call, attempt, n + 1 == modes.size(), document, attemptText)) {
+      text = std::move(attemptText);
+      return true;
+    }
+    if (!attemptText.empty()) report = std::move(attemptText);
+  }
+  text = std::move(report);
+  return false;
+}
+
+}  // namespace
+
+bool RunOcr(PIX* bitmap, const std::string& imagePath, bool optionFlag, bool contentBox,
+            const std::string& caption, const std::string& helperPath, int languageCode,
+            LayoutDocument* document, std::string& text) {
+  text.clear();
+  const std::string helperFile = ResolveHelperFile(helperPath);
+  if (PathKind(helperFile) != 1) {
+    const RecognizeOptions options{.bitmap = bitmap,
+                                   .imagePath = imagePath,
+                                   .contentBox = contentBox,
+                                   .tempPath = {},
+                                   .imageMode = "0",
+                                   .threshold = 128,
+                                   .sizeLimit = 0,
+                                   .languageIndex = languageCode};
+    return RecognizePage(options, text, document);
+  }
+  // Only helpers that this process started are ever stopped, never another
+  // program's (nor another run's copy of the same executable). Each helper
+  // this process starts is owned by RunAndWait, which stops and reaps it
+  // before returning however the wait ends, so no earlier copy of ours can
+  // still be running here.
+  const HelperCall call{
+      .image = {},
+      .files = nullptr,
+      .language = languageCode >= 1 && languageCode <= 6 ? languageCode : 0,
+      .contentBox = contentBox,
+      .caption = bitmap == nullptr && caption.empty() ? FileNameOf(imagePath, true) : caption,
+      .optionFlag = optionFlag};
+  return RunWithHelper(helperFile, bitmap, imagePath, call, document, text);
+}
+
+}  // namespace pixdoc::ocr

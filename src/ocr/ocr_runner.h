@@ -1,0 +1,40 @@
+// The OCR runner: the layout document and the page text of one page image,
+// obtained from the OCR helper executable, or recognised in this process
+// when the helper is not installed.
+#pragma once
+
+#include <string>
+
+#include "imaging/pix_ptr.h"
+#include "ocr/layout_document.h"
+
+namespace pixdoc::ocr {
+
+// Recognises `bitmap` (the caller keeps it) or, when it is null, the first
+// page of `imagePath`. `text` (UTF-8) receives the page text on success and
+// the failure report otherwise. Returns true when a document and text were
+// obtained, possibly with an empty text; `document`, when given, is then
+// filled.
+//
+// The helper is `helperPath` (ResolveHelperFile). When it is not there the
+// page is recognised in this process (RecognizePage: image mode "0",
+// threshold 128, no size limit) and its exceptions pass to the caller.
+// Otherwise, when no bitmap is given and a layout document lies beside the
+// image, that document and the text file beside it are taken and nothing is
+// run. Otherwise the helper runs with the image modes that suit the image's
+// class (TiffClass: bilevel "0" then "2", RGB "2" then "0", other "2" then
+// "1") until one yields text; an "ok" with empty text on the last attempt is
+// a success with empty text. Every file of the call is in OcrWorkFolder()
+// (private to the process and thread) and is deleted before the call
+// returns.
+//
+// Raises "文件删除失败\r\n" + path when a file of the call cannot be
+// deleted before an attempt, "图像信息获取失败!" + path when the image's
+// class cannot be read, and "图像保存失败!" + path when the bitmap cannot be
+// written for the helper.
+[[nodiscard]] bool RunOcr(PIX* bitmap, const std::string& imagePath, bool optionFlag,
+                          bool contentBox, const std::string& caption,
+                          const std::string& helperPath, int languageCode,
+                          LayoutDocument* document, std::string& text);
+
+}  // namespace pixdoc::ocr

@@ -1,0 +1,101 @@
+// Stands in for the OCR helper executable in the runner's tests. It answers
+// as the runner requires of the helper, scripted by the test:
+//
+// PIXDOC_STANDIN_LOG    file to which every start appends one line: the
+//                       program path, "OMP_THREAD_LIMIT=" + its value, and
+//                       the arguments, separated by tabs.
+// PIXDOC_STANDIN_SCRIPT file of answers, line n for the n-th start (counted
+//                       by the lines of the log; the last line repeats).
+//                       Tab-separated fields:
+//                         status  the status file's text; "-" writes none
+//                         text    the text result; "-" writes none
+//                         xml     "xml" writes the layout document with the
+//                                 text as its page text; "-" writes none
+//                         extra   optional: "demo" leaves the sample page
+// PIXDOC_STANDIN_COPY   when set, argument 1 is copied to this file.
+// PIXDOC_STANDIN_HANG   when set, it waits forever and does nothing else
+//                       (another run's copy of the helper).
+//
+// The status file and the sample page go into the folder of argument 5,
+// named after the program's own file name, as the real helper does.
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::vector<std::string> Fields(const std::string& line) {
+  std::vector<std::string> fields;
+  std::istringstream in(line);
+  std::string field;
+  while (std::getline(in, field, '\t')) fields.push_back(field);
+  return fields;
+}
+
+std::vector<std::string> Lines(const std::string& path) {
+  std::vector<std::string> lines;
+  std::ifstream in(path);
+  std::string line;
+  while (std::getline(in, line)) lines.push_back(line);
+  return lines;
+}
+
+void Write(const fs::path& path, const std::string& bytes) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out << bytes;
+}
+
+std::string Env(const char* name) {
+  const char* value = std::getenv(name);
+  return value != nullptr ? value : "";
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (!Env("PIXDOC_STANDIN_HANG").empty()) {
+    while (true) ::pause();
+  }
+  const std::string log = Env("PIXDOC_STANDIN_LOG");
+  const std::size_t start = log.empty() ? 0 : Lines(log).size();
+  if (!log.empty()) {
+    std::ofstream out(log, std::ios::app);
+    out << argv[0] << "\tOMP_THREAD_LIMIT=" << Env("OMP_THREAD_LIMIT");
+    for (int i = 1; i < argc; ++i) out << '\t' << argv[i];
+    out << '\n';
+  }
+  if (argc != 10) return 2;
+
+  if (const std::string copy = Env("PIXDOC_STANDIN_COPY"); !copy.empty()) {
+    std::error_code ec;
+    fs::copy_file(argv[1], copy, fs::copy_options::overwrite_existing, ec);
+  }
+
+  const std::vector<std::string> script = Lines(Env("PIXDOC_STANDIN_SCRIPT"));
+  if (script.empty()) return 3;
+  std::vector<std::string> answer = Fields(script[std::min(start, script.size() - 1)]);
+  answer.resize(4);
+
+  const fs::path textResult = argv[2];
+  const fs::path workFolder = fs::path(argv[5]).parent_path();
+  const std::string helperBase = fs::path(argv[0]).stem().string();
+  Write(argv[5], "helper's own image");
+  if (answer[0] != "-") Write(workFolder / (helperBase + "_ocrflag.txt"), answer[0]);
+  if (answer[1] != "-") Write(textResult, answer[1]);
+  if (answer[2] == "xml") {
+    fs::path document = textResult;
+    document.replace_extension(".xml");
+    Write(document, "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<Data><Area Left=\"0\" Top=\"0\" "
+                    "Width=\"1\" Height=\"1\" Text=\"" + answer[1] + "\"/></Data>\n");
+  }
+  if (answer[3] == "demo") Write(workFolder / (helperBase + "_ocrdemo.tif"), "sample page");
+  return 0;
+}

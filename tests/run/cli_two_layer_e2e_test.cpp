@@ -1,0 +1,217 @@
+// Two-layer PDFs through pixdoc-cli: pages rendered from known text are
+// recognised by the deployed OCR helper, and what pdftotext, pdffonts and
+// qpdf read from the PDF is judged against that text.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <optional>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "file_contents.h"
+#include "outside_tools.h"
+#include "private_home.h"
+#include "rendered_pages.h"
+#include "scoped_env.h"
+#include "scratch_folder.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using pixdoc::testing::ReadFile;
+using pixdoc::testing::RunTool;
+using pixdoc::testing::ToolResult;
+using pixdoc::testing::WriteFile;
+
+const std::string kCli = std::string(PIXDOC_BIN_DIR) + "/pixdoc-cli";
+const char* const kDejaVu = "/usr/share/fonts/truetype/dejavu/DejaVuSerif.ttf";
+const char* const kUMing = "/usr/share/fonts/truetype/arphic/uming.ttc";
+
+bool IsCjk(char32_t c) {
+  return (c >= 0x3040 && c <= 0x30FF) || (c >= 0x3400 && c <= 0x9FFF) ||
+         (c >= 0xF900 && c <= 0xFAFF);
+}
+
+std::u32string Decode(const std::string& text) {
+  std::u32string out;
+  for (std::size_t i = 0; i < text.size();) {
+    const auto b = static_cast<unsigned char>(text[i]);
+    const int n = b < 0x80 ? 1 : b < 0xE0 ? 2 : b < 0xF0 ? 3 : 4;
+    char32_t c = n == 1 ? b : b & (0x7F >> n);
+    for (int k = 1; k < n && i + k < text.size(); ++k) {
+      c = (c << 6) | (static_cast<unsigned char>(text[i + k]) & 0x3F);
+    }
+    out.push_back(c);
+    i += static_cast<std::size_t>(n);
+  }
+  return out;
+}
+
+// Blanks that stand between two CJK characters.
+int SpacesInsideCjk(const std::string& text) {
+  const std::u32string s = Decode(text);
+  int count = 0;
+  for (std::size_t i = 1; i + 1 < s.size(); ++i) {
+    if (s[i] == U' ' && IsCjk(s[i - 1]) && IsCjk(s[i + 1])) ++count;
+  }
+  return count;
+}
+
+class TwoLayerEndToEnd : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!fs::exists(kCli)) GTEST_SKIP() << "pixdoc-cli is not built";
+    PIXDOC_REQUIRE_TOOLS("convert", "qpdf", "pdftotext", "pdffonts");
+    home_.emplace(scratch_.File("private"));
+    in_ = scratch_.File("in") + "/";
+    out_ = scratch_.File("out") + "/";
+    logs_ = scratch_.File("logs") + "/";
+    fs::create_directories(in_);
+  }
+  void TearDown() override { home_.reset(); }
+
+  ToolResult Convert(const std::string& input, const std::vector<std::string>& extra) {
+    std::vector<std::string> args = {kCli, "convert", input, out_, "--log-dir", logs_,
+                                     "--two-layer"};
+    args.insert(args.end(), extra.begin(), extra.end());
+    return RunTool(args);
+  }
+
+  // Converted without an error. A page of a few text lines is a small
+  // Group 4 file, smaller than the font subset its text layer embeds, so
+  // its PDF may be unqualified (exit status 1).
+  static void ExpectConverted(const ToolResult& r) {
+    EXPECT_TRUE(r.status == 0 || r.status == 1) << r.status << "\n" << r.out << r.err;
+    EXPECT_EQ(r.out.find("错误:0"), r.out.find("错误:")) << r.out;
+  }
+
+  static std::string PdfText(const std::string& pdf, int page = 0) {
+    std::vector<std::string> args = {"pdftotext", "-enc", "UTF-8"};
+    if (page > 0) args.insert(args.end(), {"-f", std::to_string(page), "-l", std::to_string(page)});
+    args.insert(args.end(), {pdf, "-"});
+    const ToolResult r = RunTool(args);
+    EXPECT_EQ(r.status, 0) << r.err;
+    return r.out;
+  }
+
+  static void ExpectValid(const std::string& pdf) {
+    const ToolResult r = RunTool({"qpdf", "--check", pdf});
+    EXPECT_EQ(r.status, 0) << pdf << "\n" << r.out << r.err;
+  }
+
+  pixdoc::testing::ScratchFolder scratch_;
+  std::optional<pixdoc::testing::PrivateHome> home_;
+  std::string in_;
+  std::string out_;
+  std::string logs_;
+};
+
+TEST_F(TwoLayerEndToEnd, RecognisedPagesBecomeSearchableWithAnEmbeddedFont) {
+  struct Case {
+    const char* name;
+    const char* language;  // --ocr-lang
+    const char* font;
+    std::vector<std::string> lines;
+    bool perCharacter;
+  };
+  const Case cases[] = {
+      {"english", "2", kDejaVu,
+       {"The harbour town woke slowly that morning.", "Fishermen hauled their nets along",
+        "the quay, arguing about the weather."},
+       false},
+      {"chinese", "0", kUMing,
+       {"清晨的城市还没有完全醒来，街道上只有", "几辆公交车缓缓驶过。早点铺的老板已经",
+        "开始忙碌，豆浆和油条的香味飘满小巷。"},
+       true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string image = in_ + c.name + ".tif";
+    ASSERT_TRUE(pixdoc::testing::RenderPage(image, c.font, c.lines));
+    const ToolResult r = Convert(image, {"--ocr-lang", c.language});
+    ExpectConverted(r);
+
+    const std::string pdf = out_ + c.name + ".pdf";
+    ExpectValid(pdf);
+    const std::string text = PdfText(pdf);
+    std::string truth;
+    for (const std::string& line : c.lines) truth += line + "\n";
+    const std::vector<std::string> expected = pixdoc::testing::TrueTokens(truth, c.perCharacter);
+    const std::vector<std::string> found = pixdoc::testing::TrueTokens(text, c.perCharacter);
+    EXPECT_GE(pixdoc::testing::Recall(expected, found), 0.9) << text;
+    if (c.perCharacter) {
+      EXPECT_EQ(SpacesInsideCjk(text), 0) << text;
+    }
+
+    // The Song-style text font, embedded as a subset with its Unicode map.
+    const ToolResult fonts = RunTool({"pdffonts", pdf});
+    ASSERT_EQ(fonts.status, 0) << fonts.err;
+    const std::regex embedded(
+        R"([A-Z]{6}\+\S*UMing\S*\s+CID TrueType\s+Identity-H\s+yes\s+yes\s+yes)");
+    EXPECT_TRUE(std::regex_search(fonts.out, embedded)) << fonts.out;
+  }
+  // The helper was written to the deployment root.
+  EXPECT_TRUE(fs::exists(home_->DeploymentRoot() + "qhocr/qhocr"));
+}
+
+TEST_F(TwoLayerEndToEnd, APageWithNothingToReadGetsNoTextAndIsNoError) {
+  const ToolResult made =
+      RunTool({"convert", "-size", "1200x1600", "-density", "300", "xc:white", "-fill", "black",
+               "-draw", "rectangle 200,200 900,260", "-monochrome", "-compress", "Group4",
+               in_ + "blank.tif"});
+  ASSERT_EQ(made.status, 0) << made.err;
+  const ToolResult r = Convert(in_ + "blank.tif", {});
+  ExpectConverted(r);
+  ExpectValid(out_ + "blank.pdf");
+  EXPECT_EQ(PdfText(out_ + "blank.pdf").find_first_not_of(" \n\f"), std::string::npos);
+}
+
+// The document beside a multi-page scan is the text of each of its pages;
+// the pages themselves hold no text, so recognition could not give it.
+TEST_F(TwoLayerEndToEnd, ADocumentBesideTheScanIsTheTextOfEveryPage) {
+  std::vector<std::string> args;
+  for (int i = 0; i < 3; ++i) {
+    args.insert(args.end(), {"-size", "1000x1400", "-density", "200", "xc:white", "-fill",
+                             "black", "-draw",
+                             "circle 500,700 500," + std::to_string(560 + 40 * i)});
+  }
+  args.insert(args.begin(), "convert");
+  args.insert(args.end(), {"-monochrome", "-compress", "Group4", in_ + "scan.tif"});
+  ASSERT_EQ(RunTool(args).status, 0);
+  WriteFile(in_ + "scan.xml",
+            "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n"
+            "<Data><Bl_bz Left=\"0\" Top=\"0\" Width=\"1000\" Height=\"1400\">1</Bl_bz>"
+            "<Area Left=\"0\" Top=\"0\" Width=\"1000\" Height=\"1400\" Text=\"archive 档案馆\">"
+            "<Word LineId=\"1\" RegionId=\"1\" Left=\"100\" Top=\"100\" Right=\"300\" "
+            "Bottom=\"140\" Text=\"archive\"/>"
+            "<Word LineId=\"1\" RegionId=\"1\" Left=\"330\" Top=\"100\" Right=\"450\" "
+            "Bottom=\"140\" Text=\"档案馆\"/>"
+            "</Area></Data>\n");
+
+  const ToolResult r = Convert(in_ + "scan.tif", {});
+  ExpectConverted(r);
+  ExpectValid(out_ + "scan.pdf");
+  for (int page = 1; page <= 3; ++page) {
+    SCOPED_TRACE(page);
+    const std::string text = PdfText(out_ + "scan.pdf", page);
+    EXPECT_NE(text.find("archive"), std::string::npos) << text;
+    EXPECT_NE(text.find("档案馆"), std::string::npos) << text;
+  }
+}
+
+// Without the language's model the check at the start fails: the run says
+// so and does nothing else, not even write its log files.
+TEST_F(TwoLayerEndToEnd, AFailedOcrCheckConvertsNothing) {
+  ASSERT_TRUE(pixdoc::testing::RenderPage(in_ + "page.tif", kDejaVu, {"nothing to see"}));
+  fs::create_directories(scratch_.File("no-models"));
+  const pixdoc::testing::ScopedEnv noModels("TESSDATA_PREFIX", scratch_.File("no-models") + "/");
+  const ToolResult r = Convert(in_, {});
+  EXPECT_EQ(r.status, 2) << r.out << r.err;
+  EXPECT_NE((r.out + r.err).find("OCR环境检查失败!"), std::string::npos) << r.out << r.err;
+  EXPECT_FALSE(fs::exists(out_));
+  EXPECT_FALSE(fs::exists(logs_ + "处理日志_合格.txt"));
+  EXPECT_FALSE(fs::exists(logs_ + "处理日志_不合格.txt"));
+}
+
+}  // namespace

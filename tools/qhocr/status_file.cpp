@@ -1,0 +1,37 @@
+#include "status_file.h"
+
+#include "util/paths.h"
+#include "util/whole_file_write.h"
+
+namespace pixdoc::qhocr {
+
+std::string StatusCode(HelperStatus status) {
+  switch (status) {
+    case HelperStatus::Ok: return "ok";
+    case HelperStatus::BadArguments: return "e1";
+    case HelperStatus::ImageUnreadable: return "e2";
+    case HelperStatus::LanguageMissing: return "e3";
+    case HelperStatus::RecognitionFailed: return "e4";
+    case HelperStatus::ResultNotWritten: return "e5";
+    case HelperStatus::Unexpected: return "e9";
+  }
+  return "e9";
+}
+
+int ExitStatusOf(HelperStatus status) {
+  return status == HelperStatus::Ok ? 0 : StatusCode(status)[1] - '0';
+}
+
+std::string StatusFilePath(const std::string& folder, const std::string& programPath) {
+  std::string base = FileNameOf(programPath, false);
+  if (base.empty()) base = "qhocr";
+  return folder + base + "_ocrflag.txt";
+}
+
+bool WriteStatusFile(const std::string& path, HelperStatus status, const std::string& reason,
+                     std::string& why) {
+  const std::string content = status == HelperStatus::Ok ? "ok" : StatusCode(status) + reason;
+  return WriteWholeFile(path, content, 0644, why);
+}
+
+}  // namespace pixdoc::qhocr
