@@ -28,8 +28,8 @@ make_pages "$work/a4" 100 1654 2339
 
 hyperfine --runs "${BENCH_RUNS:-2}" --export-json "$work/jobs.json" \
   --prepare "rm -rf '$work/out'" \
-  -n "-j 1" "'$cli' convert '$work/a4' '$work/out' -j 1 --quiet --log-dir '$work/logs'" \
-  -n "-j 2" "'$cli' convert '$work/a4' '$work/out' -j 2 --quiet --log-dir '$work/logs'"
+  -n "jobs-1" "'$cli' convert '$work/a4' '$work/out' -j 1 --quiet --log-dir '$work/logs'" \
+  -n "jobs-2" "'$cli' convert '$work/a4' '$work/out' -j 2 --quiet --log-dir '$work/logs'"
 python3 - "$work/jobs.json" <<'PY'
 import json, sys
 one, two = (r["median"] for r in json.load(open(sys.argv[1]))["results"])
