@@ -1,5 +1,7 @@
 #include "ocr/page_text.h"
 
+#include "ocr/word_joining.h"
+
 namespace pixdoc::ocr {
 
 namespace {
@@ -25,12 +27,16 @@ bool StartsBelow255(std::string_view word) {
 }  // namespace
 
 void PageTextAssembler::Add(int regionId, std::string_view word) {
-  if (regionId == previousRegion_) {
-    if (StartsBelow255(word)) text_ += ' ';
-  } else {
+  // Blanks between the words of one region follow their scripts: a rule by
+  // character code alone would glue Russian and Korean words together.
+  if (regionId != previousRegion_) {
     text_ += "\r\n";
+    previousWord_.clear();
+  } else if (previousWord_.empty() ? StartsBelow255(word) : BlankBetween(previousWord_, word)) {
+    text_ += ' ';
   }
   text_ += word;
+  if (!word.empty()) previousWord_ = word;
   previousRegion_ = regionId;
 }
 

@@ -8,6 +8,7 @@
 
 #include "ocr/layout_document.h"
 #include "ocr/layout_reader.h"
+#include "ocr/word_joining.h"
 #include "pdf/pdflib_binding.h"
 
 namespace pixdoc::ocr {
@@ -58,11 +59,5 @@ struct RegionSpan {
 // region count (in a document written in region order, all of them).
 // A region without words gives top 2147483647, bottom 0.
 [[nodiscard]] RegionSpan RegionExtent(const std::vector<PlacedWord>& words, int regionId);
-
-// Whether the recogniser separates `word` from `next` by a blank: always,
-// unless the last character of `word` and the first of `next` both belong to
-// scripts written without blanks (Han, kana, CJK punctuation and full-width
-// forms). Korean Hangul and Cyrillic keep their blanks. Text is UTF-8.
-[[nodiscard]] bool BlankBetween(const std::string& word, const std::string& next);
 
 }  // namespace pixdoc::ocr

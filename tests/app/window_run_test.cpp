@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
 #include <QImage>
 #include <QPainter>
 #include <QPlainTextEdit>
@@ -24,6 +26,9 @@
 #include "app/window/progress_window.h"
 #include "app/window/spin_edit.h"
 #include "os/message_pump.h"
+#include "outside_tools.h"
+#include "rendered_pages.h"
+#include "scoped_env.h"
 #include "store/deploy.h"
 #include "util/disk.h"
 #include "window_test_support.h"
@@ -335,6 +340,52 @@ TEST_F(WindowRunTest, FolderRunInWorkersKeepsTheMemosInImageOrder) {
   EXPECT_EQ(ShownMessages().back().text, "处理完毕!其中有1个错误");
   EXPECT_EQ(form_.runProgress->value(), 0);
   EXPECT_FALSE(FolderExists(output + ".pixdoc-journal"));
+}
+
+// "双层pdf" with "ocr语言" 英文: the page's words are searchable in its PDF.
+TEST_F(WindowRunTest, TwoLayerRunMakesThePageSearchable) {
+  PIXDOC_REQUIRE_TOOLS("convert", "pdftotext");
+  const std::string image = scratch_.Path() + "in/page.tif";
+  std::filesystem::create_directories(scratch_.Path() + "in");
+  ASSERT_TRUE(testing::RenderPage(image, "/usr/share/fonts/truetype/dejavu/DejaVuSerif.ttf",
+                                  {"Verifying a backup is just as important", "as making one."}));
+  const std::string output = scratch_.Path() + "out/";
+  form_.twoLayerBox->setChecked(true);
+  form_.ocrLanguageList->setCurrentIndex(2);
+  form_.SetImagePicker([&](QWidget*) { return image; });
+  AnswerPickers({output});
+  form_.singleImageButton->click();
+
+  ASSERT_FALSE(ShownMessages().empty());
+  EXPECT_NE(ShownMessages().back().text.find("处理完毕!"), std::string::npos)
+      << ShownMessages().back().text;
+  const testing::ToolResult text = testing::RunTool({"pdftotext", output + "page.pdf", "-"});
+  ASSERT_EQ(text.status, 0) << text.err;
+  EXPECT_NE(text.out.find("backup"), std::string::npos) << text.out;
+  EXPECT_NE(text.out.find("important"), std::string::npos) << text.out;
+}
+
+// Without the language's model the check fails: the message is shown and
+// the run does nothing else; the memos keep the earlier run's lines.
+TEST_F(WindowRunTest, TwoLayerRunWhoseOcrCheckFailsLeavesEverythingAsItWas) {
+  const std::string image = scratch_.Path() + "in/photo.jpg";
+  WriteColourJpeg(image, 320, 240);
+  const std::string output = scratch_.Path() + "out/";
+  std::filesystem::create_directories(scratch_.Path() + "no-models");
+  const testing::ScopedEnv noModels("TESSDATA_PREFIX", scratch_.Path() + "no-models/");
+  form_.qualifiedLog->setPlainText("earlier qualified line");
+  form_.unqualifiedLog->setPlainText("earlier unqualified line");
+  form_.twoLayerBox->setChecked(true);
+  form_.SetImagePicker([&](QWidget*) { return image; });
+  AnswerPickers({output});
+  form_.singleImageButton->click();
+
+  ASSERT_EQ(ShownMessages().size(), 1u);
+  EXPECT_EQ(ShownMessages().back().text, "OCR环境检查失败!");
+  EXPECT_EQ(MemoLines(form_.qualifiedLog), std::vector<std::string>{"earlier qualified line"});
+  EXPECT_EQ(MemoLines(form_.unqualifiedLog), std::vector<std::string>{"earlier unqualified line"});
+  EXPECT_FALSE(FolderExists(output));
+  EXPECT_TRUE(form_.singleImageButton->isEnabled());
 }
 
 }  // namespace

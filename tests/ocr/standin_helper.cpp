@@ -10,7 +10,8 @@
 //                         status  the status file's text; "-" writes none
 //                         text    the text result; "-" writes none
 //                         xml     "xml" writes the layout document with the
-//                                 text as its page text; "-" writes none
+//                                 text as its page text and its blank-
+//                                 separated words on one line; "-" none
 //                         extra   optional: "demo" leaves the sample page
 // PIXDOC_STANDIN_COPY   when set, argument 1 is copied to this file.
 // PIXDOC_STANDIN_HANG   when set, it waits forever and does nothing else
@@ -93,8 +94,20 @@ int main(int argc, char** argv) {
   if (answer[2] == "xml") {
     fs::path document = textResult;
     document.replace_extension(".xml");
+    // One line of words, 100 pixels apart, so a text layer has something
+    // to place.
+    std::string words;
+    std::istringstream in(answer[1]);
+    std::string word;
+    for (int i = 0; in >> word; ++i) {
+      const int left = 20 + 100 * i;
+      words += "<Word LineId=\"1\" RegionId=\"1\" Left=\"" + std::to_string(left) +
+               "\" Top=\"20\" Right=\"" + std::to_string(left + 80) + "\" Bottom=\"60\" Text=\"" +
+               word + "\"/>";
+    }
     Write(document, "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<Data><Area Left=\"0\" Top=\"0\" "
-                    "Width=\"1\" Height=\"1\" Text=\"" + answer[1] + "\"/></Data>\n");
+                    "Width=\"1\" Height=\"1\" Text=\"" + answer[1] + "\">" + words +
+                    "</Area></Data>\n");
   }
   if (answer[3] == "demo") Write(workFolder / (helperBase + "_ocrdemo.tif"), "sample page");
   return 0;
