@@ -9,7 +9,9 @@
 #include "convert/convert_image.h"
 #include "convert/image_job.h"
 #include "convert/worker_protocol.h"
+#include "imaging/codec_threads.h"
 #include "os/message_pump.h"
+#include "settings/conversion_settings.h"
 #include "util/process_lifecycle.h"
 #include "util/temp_files.h"
 
@@ -54,7 +56,10 @@ int ServeJobs() {
 bool IsWorkerCommand(int argc, char** argv) { return argc >= 2 && argv[1] == kWorkerFlag; }
 
 int RunConversionWorker(int argc, char** argv) {
-  if (!IsWorkerCommand(argc, argv) || argc != 3 || argv[2][0] != '/') return 64;
+  if (!IsWorkerCommand(argc, argv) || argc != 4 || argv[2][0] != '/') return 64;
+  const std::optional<int> codecThreads = WholeNumber(argv[3]);
+  if (!codecThreads || *codecThreads < 1 || *codecThreads > imaging::kMaxCodecThreads) return 64;
+  imaging::SetCodecThreads(*codecThreads);
   CatchEndingSignals();
   ProcessStart();
   SetTempFolder(argv[2]);

@@ -5,8 +5,10 @@
 // PDF library and its own helper waits, so conversions in different
 // workers share nothing but the output tree.
 //
-// Started as: program kWorkerFlag TEMP_FOLDER, with a stream socket as its
-// standard input and output (worker_protocol.h). It ends when the run
+// Started as: program kWorkerFlag TEMP_FOLDER CODEC_THREADS, with a stream
+// socket as its standard input and output (worker_protocol.h); CODEC_THREADS
+// is the worker's share of the cores for the JPEG 2000 codec
+// (imaging/codec_threads.h). It ends when the run
 // closes the socket, removing its temporary folder. SIGINT and SIGTERM do
 // not end it: they mark the process as ending (os::SetTerminating), so a
 // helper wait gives up and an image that fails because of it is dropped,

@@ -1,10 +1,12 @@
 #include "convert/worker_pool.h"
 
+#include <algorithm>
 #include <poll.h>
 #include <signal.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <optional>
@@ -91,6 +93,10 @@ bool WorkerPool::Launch(Worker& worker, std::string& reason) {
   std::vector<std::string> args = command_.args;
   args.emplace_back(kWorkerFlag);
   args.push_back(worker.tempFolder);
+  // Each worker's codec gets its share of the cores: with a worker per core
+  // a codec thread more per worker only makes them wait for each other.
+  const int workers = static_cast<int>(workers_.size());
+  args.push_back(std::to_string(std::max(1, OnlineProcessorCount() / std::max(1, workers))));
   os::SpawnOptions options;
   options.stdinFd = theirs.Get();
   options.stdoutFd = theirs.Get();

@@ -448,6 +448,14 @@ TEST_F(CliParallel, AWorkerKilledMidImageFailsThatImageOnly) {
   std::vector<pid_t> workers;
   while (workers.size() < 2 && !child.WaitFor(20)) workers = WorkersOf(child.Pid());
   ASSERT_EQ(workers.size(), 2u) << ReadFile(run_->File("stderr.txt"));
+  // Each worker's JPEG 2000 codec is given its share of the cores, the
+  // worker's last argument.
+  const std::string share = std::to_string(std::max(1L, ::sysconf(_SC_NPROCESSORS_ONLN) / 2));
+  for (const pid_t worker : workers) {
+    std::string arguments = ReadFile("/proc/" + std::to_string(worker) + "/cmdline");
+    if (!arguments.empty() && arguments.back() == '\0') arguments.pop_back();
+    EXPECT_EQ(arguments.substr(arguments.rfind('\0') + 1), share);
+  }
   ::usleep(300000);
   ::kill(workers.front(), SIGKILL);
   child.WaitFor(-1);
