@@ -80,6 +80,21 @@ constexpr std::array kOptions{
                 "~/.local/state/qhsoft/ when that folder is not writable.",
         .text = &CommandLine::logFolder, .textMayBeEmpty = false},
     AcceptedOption{
+        .section = Section::Run, .kind = K::RunNumber, .name = "--jobs", .shortName = "-j",
+        .valueName = "N",
+        .help = "convert N images at once, each in a worker process of its\n"
+                "own. {range}; default: the number of processors. The PDFs,\n"
+                "logs, counts and exit status are those of -j 1.",
+        .range = kJobsRange, .runNumber = &CommandLine::jobs},
+    AcceptedOption{
+        .section = Section::Run, .kind = K::CommandSwitch, .name = "--resume",
+        .help = "finish a run that was interrupted: convert only the images\n"
+                "it had not finished, then write both logs for the whole\n"
+                "run. INPUT, OUTPUT_FOLDER, the masks and the settings must\n"
+                "be those of the interrupted run. Without an unfinished run\n"
+                "in OUTPUT_FOLDER it is an ordinary run.",
+        .commandFlag = &CommandLine::resume},
+    AcceptedOption{
         .section = Section::Run, .kind = K::CommandSwitch, .name = "--quiet", .shortName = "-q",
         .help = "print only messages, the summary and the log paths, not\n"
                 "the logs and not the progress line.",
@@ -104,6 +119,7 @@ std::string NameColumn(const AcceptedOption& option) {
 }
 
 std::string DefaultText(const AcceptedOption& option) {
+  if (option.runNumber) return std::to_string(CommandLine{}.*option.runNumber);
   if (option.number) return std::to_string(ConversionSettings{}.*option.number);
   if (option.text) return CommandLine{}.*option.text;
   return {};
@@ -131,7 +147,8 @@ const AcceptedOption* FindOption(std::string_view name) {
 }
 
 bool TakesValue(const AcceptedOption& option) {
-  return option.kind == OptionKind::Number || option.kind == OptionKind::Language ||
+  return option.kind == OptionKind::Number || option.kind == OptionKind::RunNumber ||
+         option.kind == OptionKind::Language ||
          option.kind == OptionKind::Text;
 }
 

@@ -15,11 +15,15 @@
 
 namespace pixdoc::cli {
 
+// -j: at least one worker, at most a number no machine needs.
+inline constexpr SettingRange kJobsRange{1, 1024};
+
 // The heading an option is listed under in --help.
 enum class OptionSection { Compression, TextLayer, Run };
 
 enum class OptionKind {
   Number,         // a whole number within `range`, into the settings field `number`
+  RunNumber,      // a whole number within `range`, into the command-line field `runNumber`
   Language,       // an OCR language code or name, into the settings field `number`
   SettingSwitch,  // sets the settings flag `flag` to `switchValue`
   Text,           // a text into the command-line field `text`
@@ -45,6 +49,7 @@ struct AcceptedOption {
   std::string CommandLine::*text = nullptr;
   bool textMayBeEmpty = true;
   bool CommandLine::*commandFlag = nullptr;
+  int CommandLine::*runNumber = nullptr;
 };
 
 // Every option, in the order --help lists them.

@@ -9,11 +9,13 @@
 
 #include "command_line.h"
 #include "convert/run_driver.h"
+#include "convert/run_journal.h"
 #include "interrupt_signals.h"
 #include "store/deploy.h"
 #include "terminal.h"
 #include "terminal_front_end.h"
 #include "util/error.h"
+#include "util/log_text.h"
 #include "util/message_box.h"
 #include "util/process_lifecycle.h"
 #include "util/run_temp_folder.h"
@@ -77,6 +79,31 @@ class MessageSinkScope {
   MessageSinkScope& operator=(const MessageSinkScope&) = delete;
 };
 
+// An argument as a POSIX shell reads it back: as it is when it holds only
+// characters no shell treats specially, else in single quotes.
+std::string ShellWord(const std::string& arg) {
+  const bool plain = !arg.empty() && arg.find_first_not_of(
+                                         "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ"
+                                         "0123456789_-./=:,+@%") == std::string::npos;
+  if (plain) return arg;
+  std::string word = "'";
+  for (const char c : arg) word += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return word + "'";
+}
+
+// The command that finishes an interrupted run: this one with --resume.
+std::string ResumeCommand(const std::vector<std::string>& args) {
+  std::string command = "pixdoc-cli";
+  bool resume = false;
+  for (const std::string& arg : args) {
+    command += " " + ShellWord(arg);
+    resume = resume || arg == "--resume";
+  }
+  // After a "--" every word is a name, so --resume goes before the words.
+  if (!resume) command.insert(std::string("pixdoc-cli").size(), " --resume");
+  return command;
+}
+
 // A command line whose paths have been checked, in absolute form.
 struct RunRequest {
   bool single = false;
@@ -110,6 +137,8 @@ std::optional<Outcome> CheckRequest(const CommandLine& command, std::ostream& er
     return Usage(err, "OUTPUT_FOLDER is a file, not a folder: " + command.outputFolder);
   }
   request.outputFolder = AsFolder(outputPath);
+  request.options.jobs = command.jobs > 0 ? command.jobs : OnlineProcessorCount();
+  request.options.journal = command.resume ? JournalMode::Resume : JournalMode::Refuse;
 
   if (!command.logFolder.empty()) {
     request.options.logFolder = AsFolder(AbsolutePath(command.logFolder));
@@ -138,6 +167,23 @@ void PrintSummary(Terminal& terminal, const RunResult& result, const std::string
   terminal.PrintLine("不合格日志:" + result.unqualifiedLogPath);
 }
 
+// What a resumed run took over, what it converted again, and how to finish
+// an interrupted one.
+void PrintResumeNotes(Terminal& terminal, const RunResult& result,
+                      const std::vector<std::string>& args) {
+  if (result.resumedCount > 0) {
+    terminal.PrintLine("pixdoc-cli: " + std::to_string(result.resumedCount) +
+                       " images were finished by the interrupted run and not converted again");
+  }
+  for (const std::string& path : result.changedSources) {
+    terminal.PrintLine("pixdoc-cli: converted again, the image changed since it was converted: " +
+                       EscapeLogText(path));
+  }
+  if (result.interrupted && !result.journalPath.empty()) {
+    terminal.PrintLine("pixdoc-cli: to finish this run: " + ResumeCommand(args));
+  }
+}
+
 Outcome OutcomeOf(const RunResult& result) {
   if (result.interrupted) {
     return InterruptSignals::Received() == SIGTERM ? Outcome::Terminated : Outcome::Interrupted;
@@ -152,8 +198,8 @@ Outcome OutcomeOf(const RunResult& result) {
 // printed on the terminal. The signal handlers are in place before the
 // temporary folder is chosen and until it has been removed, so an
 // interruption always ends through the process end.
-Outcome Run(const CommandLine& command, const RunRequest& request, std::ostream& out,
-            std::ostream& err, bool liveProgress) {
+Outcome Run(const CommandLine& command, const std::vector<std::string>& args,
+            const RunRequest& request, std::ostream& out, std::ostream& err, bool liveProgress) {
   InterruptSignals signals;
   ProcessScope process;
   Terminal terminal(out, err, liveProgress && !command.quiet);
@@ -179,6 +225,17 @@ Outcome Run(const CommandLine& command, const RunRequest& request, std::ostream&
   try {
     result = RunConversion(frontEnd, request.single, request.input, request.outputFolder,
                            request.options);
+  } catch (const JournalRefusal& refusal) {
+    terminal.ClearProgress();
+    terminal.PrintErrorLine("pixdoc-cli: " + refusal.Message());
+    terminal.PrintErrorLine(
+        refusal.WhatKind() == JournalRefusal::Kind::Left
+            ? "pixdoc-cli: an interrupted run left its journal there; add --resume to finish "
+              "it, or remove " + refusal.JournalPath() + " to convert everything again"
+            : "pixdoc-cli: resume it with its own input, masks and settings, or remove " +
+                  refusal.JournalPath() + " and run without --resume to convert everything "
+                  "again");
+    return Outcome::SomeFailed;
   } catch (const std::exception& error) {
     terminal.ClearProgress();
     terminal.PrintErrorLine(std::string("pixdoc-cli: the run failed: ") + error.what());
@@ -187,14 +244,15 @@ Outcome Run(const CommandLine& command, const RunRequest& request, std::ostream&
 
   // A run refused by the OCR check has said so and has nothing to sum up.
   if (!result.ocrEnvironmentFailed) PrintSummary(terminal, result, request.outputFolder);
+  PrintResumeNotes(terminal, result, args);
   return OutcomeOf(result);
 }
 
-Outcome Convert(const CommandLine& command, std::ostream& out, std::ostream& err,
-                bool liveProgress) {
+Outcome Convert(const CommandLine& command, const std::vector<std::string>& args,
+                std::ostream& out, std::ostream& err, bool liveProgress) {
   RunRequest request;
   if (const auto refusal = CheckRequest(command, err, request)) return *refusal;
-  return Run(command, request, out, err, liveProgress);
+  return Run(command, args, request, out, err, liveProgress);
 }
 
 }  // namespace
@@ -212,7 +270,7 @@ Outcome RunCli(const std::vector<std::string>& args, std::ostream& out, std::ost
       break;
   }
   try {
-    return Convert(command, out, err, liveProgress);
+    return Convert(command, args, out, err, liveProgress);
   } catch (const std::exception& error) {
     err << "pixdoc-cli: " << error.what() << "\n";
     return Outcome::SomeFailed;

@@ -115,7 +115,9 @@ bool Parser::ReadOption(const std::vector<std::string>& args, size_t& i) {
 
 bool Parser::SetValue(const AcceptedOption& option, const std::string& name,
                       const std::string& value) {
-  if (option.kind == OptionKind::Number) return SetNumber(option, name, value);
+  if (option.kind == OptionKind::Number || option.kind == OptionKind::RunNumber) {
+    return SetNumber(option, name, value);
+  }
   if (option.kind == OptionKind::Language) return SetLanguage(option, name, value);
   if (value.empty() && !option.textMayBeEmpty) return Fail(name + " needs a folder");
   result_.*option.text = value;
@@ -133,7 +135,11 @@ bool Parser::SetNumber(const AcceptedOption& option, const std::string& name,
     return Fail(name + " must be from " + RangeText(option.range) + "; " + text +
                 " is out of range");
   }
-  result_.settings.*option.number = *value;
+  if (option.runNumber) {
+    result_.*option.runNumber = *value;
+  } else {
+    result_.settings.*option.number = *value;
+  }
   return true;
 }
 

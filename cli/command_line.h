@@ -20,6 +20,8 @@ struct CommandLine {
   std::string masks = kDefaultMasks;  // the settings' default mask list
   std::string logFolder;         // empty: the program folder
   bool quiet = false;
+  int jobs = 0;                  // images converted at once; 0: one per online core
+  bool resume = false;           // continue the journal of an interrupted run
 };
 
 // args: the arguments after the program name.

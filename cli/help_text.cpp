@@ -31,6 +31,17 @@ image waiting for the JBIG2 encoder is dropped (no PDF is left under its
 name), both logs are saved with the summary "处理中断!" and the number of
 images done, and the temporary files are removed. A second Ctrl-C ends the
 program at once. A PDF appears under its final name only when it is complete.
+
+While a run goes on, OUTPUT_FOLDER holds its journal, the hidden file
+.pixdoc-journal, with the result of every finished image; a run that ends
+removes it. After an interruption (Ctrl-C, a killed process, a power cut)
+the same command with --resume converts only what is left and then writes
+both logs for the whole run, as an uninterrupted run would have. An image
+whose source changed since it was converted is converted again. A resume
+whose input, masks or settings differ from the interrupted run's is refused
+with what changed. A run without --resume into a folder that holds the
+journal of an interrupted run is refused: add --resume, or remove the
+journal to convert everything again.
 )";
 
 constexpr const char* kClosing = R"(

@@ -7,8 +7,11 @@
 #include <vector>
 
 #include "cli_run.h"
+#include "convert/conversion_worker.h"
 
 int main(int argc, char** argv) {
+  // A run's conversion worker (-j): nothing of the command line applies.
+  if (pixdoc::IsWorkerCommand(argc, argv)) return pixdoc::RunConversionWorker(argc, argv);
   const std::vector<std::string> args(argv + 1, argv + argc);
   using pixdoc::cli::Outcome;
   switch (pixdoc::cli::RunCli(args, std::cout, std::cerr, ::isatty(STDERR_FILENO) == 1)) {

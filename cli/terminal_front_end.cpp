@@ -46,8 +46,16 @@ ConversionSettings TerminalFrontEnd::ReadSettings() { return settings_; }
 
 std::string TerminalFrontEnd::MaskListText() const { return masks_; }
 
-void TerminalFrontEnd::ImageStarting(int index, int count, const std::string& path) {
-  if (printLogs_) terminal_.ShowProgress(index - 1, count, FileNameOf(path, true));
+// The progress line counts finished images: with several conversions at
+// once, the image started last is not the one after the last finished.
+void TerminalFrontEnd::ImageStarting(int, int count, const std::string& path) {
+  currentName_ = FileNameOf(path, true);
+  if (printLogs_) terminal_.ShowProgress(done_, count, currentName_);
+}
+
+void TerminalFrontEnd::ImagesFinished(int done, int count) {
+  done_ = done;
+  if (printLogs_ && done < count) terminal_.ShowProgress(done_, count, currentName_);
 }
 
 }  // namespace pixdoc::cli

@@ -31,6 +31,7 @@ class TerminalFrontEnd : public RunFrontEnd {
   ConversionSettings ReadSettings() override;
   std::string MaskListText() const override;
   void ImageStarting(int index, int count, const std::string& path) override;
+  void ImagesFinished(int done, int count) override;
 
  private:
   Terminal& terminal_;
@@ -39,6 +40,8 @@ class TerminalFrontEnd : public RunFrontEnd {
   const bool printLogs_;
   std::vector<std::string> qualified_;
   std::vector<std::string> unqualified_;
+  int done_ = 0;              // images finished so far
+  std::string currentName_;   // the image started last
 };
 
 }  // namespace pixdoc::cli

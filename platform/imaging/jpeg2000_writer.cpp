@@ -6,6 +6,7 @@
 #include <new>
 #include <vector>
 
+#include "imaging/codec_threads.h"
 #include "imaging/openjpeg_handles.h"
 
 namespace pixdoc::imaging::detail {
@@ -119,7 +120,7 @@ bool EncodeWhole(PIX* pix, const Layout& layout, opj_codec_t* codec,
   for (int c = 0; c < layout.components; ++c)
     CopyRows(pix, c, layout.components == 3, 0, layout.height, image->comps[c].data);
   if (!opj_setup_encoder(codec, &parameters, image.get())) return false;
-  opj_codec_set_threads(codec, kOpjThreads);
+  opj_codec_set_threads(codec, CodecThreads());
   return opj_start_compress(codec, image.get(), stream) && opj_encode(codec, stream) &&
          opj_end_compress(codec, stream);
 }
@@ -131,7 +132,7 @@ bool EncodeBands(PIX* pix, const Layout& layout, opj_codec_t* codec,
   OpjImagePtr image = MakeImage(layout, false);
   if (!image) return false;
   if (!opj_setup_encoder(codec, &parameters, image.get())) return false;
-  opj_codec_set_threads(codec, kOpjThreads);
+  opj_codec_set_threads(codec, CodecThreads());
   if (!opj_start_compress(codec, image.get(), stream)) return false;
   const size_t plane = static_cast<size_t>(layout.width) * static_cast<size_t>(layout.bandRows);
   std::vector<OPJ_BYTE> band(plane * static_cast<size_t>(layout.components));

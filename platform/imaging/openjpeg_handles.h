@@ -29,7 +29,4 @@ inline void QuietOpj(opj_codec_t* codec) {
   opj_set_error_handler(codec, ignore, nullptr);
 }
 
-// Encoding and decoding both use two threads; the output does not depend on it.
-inline constexpr int kOpjThreads = 2;
-
 }  // namespace pixdoc::imaging::detail

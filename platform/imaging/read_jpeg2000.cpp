@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "imaging/frame_codecs.h"
+#include "imaging/codec_threads.h"
 #include "imaging/openjpeg_handles.h"
 
 namespace pixdoc::imaging::detail {
@@ -32,7 +33,7 @@ Decoder OpenDecoder(const std::string& path) {
   opj_dparameters_t parameters;
   opj_set_default_decoder_parameters(&parameters);
   if (!opj_setup_decoder(d.codec.get(), &parameters)) throw CodecFailure("setup failed");
-  opj_codec_set_threads(d.codec.get(), kOpjThreads);
+  opj_codec_set_threads(d.codec.get(), CodecThreads());
   d.stream.reset(opj_stream_create_default_file_stream(path.c_str(), OPJ_TRUE));
   if (!d.stream) throw CodecFailure("cannot open");
   if (!opj_read_header(d.stream.get(), d.codec.get(), &d.header) || !d.header) {

@@ -116,8 +116,14 @@ bool ChildProcess::Start(const std::string& program, const std::vector<std::stri
   termSignal_ = 0;
   errorText.clear();
   SpawnFileActions actions;
-  posix_spawn_file_actions_addopen(actions.get(), STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-  if (!options.stdoutPath.empty()) {
+  if (options.stdinFd >= 0) {
+    posix_spawn_file_actions_adddup2(actions.get(), options.stdinFd, STDIN_FILENO);
+  } else {
+    posix_spawn_file_actions_addopen(actions.get(), STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+  }
+  if (options.stdoutFd >= 0) {
+    posix_spawn_file_actions_adddup2(actions.get(), options.stdoutFd, STDOUT_FILENO);
+  } else if (!options.stdoutPath.empty()) {
     posix_spawn_file_actions_addopen(actions.get(), STDOUT_FILENO, options.stdoutPath.c_str(),
                                      O_WRONLY | O_CREAT | O_TRUNC, 0644);
   }

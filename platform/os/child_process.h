@@ -7,12 +7,17 @@
 
 namespace pixdoc::os {
 
-// Standard input is /dev/null. The child starts with default signal handling
+// Standard input is /dev/null unless stdinFd is given. The child starts with default signal handling
 // and an empty signal mask. The lock of single_instance.h is not inherited.
 struct SpawnOptions {
   std::string stdoutPath;   // when not empty, standard output goes to this file (created/truncated)
   std::string stderrPath;   // when not empty, standard error goes to this file; else /dev/null
   std::vector<std::string> extraEnvironment;  // "NAME=value" entries added to the current environment
+  // When not negative, the child's standard input (output) is this
+  // descriptor, e.g. one end of a pipe; the caller keeps and closes it. It
+  // takes precedence over stdoutPath.
+  int stdinFd = -1;
+  int stdoutFd = -1;
 };
 
 // Owns a running child: the destructor kills (SIGTERM, then SIGKILL) and

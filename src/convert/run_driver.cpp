@@ -1,15 +1,20 @@
 #include "convert/run_driver.h"
 
 #include <algorithm>
+#include <map>
+#include <memory>
 #include <cstdint>
-#include <ctime>
 #include <exception>
 #include <optional>
 #include <set>
 #include <string>
 #include <vector>
 
+#include "convert/image_executor.h"
+#include "convert/pdf_library_path.h"
+#include "convert/run_journal.h"
 #include "convert/run_log_files.h"
+#include "convert/settings_record.h"
 #include "convert/run_lock.h"
 #include "convert/run_output_path.h"
 #include "convert/run_output_plan.h"
@@ -17,12 +22,12 @@
 #include "os/message_pump.h"
 #include "store/deploy.h"
 #include "util/dir_search.h"
-#include "util/date_time.h"
 #include "util/disk.h"
 #include "util/error.h"
 #include "util/log_text.h"
 #include "util/message_box.h"
 #include "util/paths.h"
+#include "util/temp_files.h"
 
 namespace pixdoc {
 
@@ -30,23 +35,18 @@ void RunFrontEnd::ShowMessage(const std::string& text) { ShowMessageBox(text); }
 
 void RunFrontEnd::ImageStarting(int, int, const std::string&) {}
 
+void RunFrontEnd::ImagesFinished(int, int) {}
+
 namespace {
 
-const char kImageHeaderTail[] = ".* * * * * * * * * * ";
 const char kSeparatorLine[] = "----------";
 const char kFinished[] = "处理完毕!";
 const char kInterrupted[] = "处理中断!";
 const char kUnreadableFolder[] = "目录读取失败!";
 const char kOcrEnvironmentFailed[] = "OCR环境检查失败!";
 
-std::string Timestamp() {
-  const std::time_t now = std::time(nullptr);
-  return FormatDate(now) + " " + FormatTime(now);
-}
-
-std::string ImageHeader(int index) {
-  return Timestamp() + " " + std::to_string(index) + kImageHeaderTail;
-}
+// How long the run waits for a worker's answer before it pumps messages again.
+constexpr int kWaitSliceMs = 100;
 
 std::string SummarySuffix(int errorCount, int unqualifiedCount) {
   std::string suffix;
@@ -57,6 +57,13 @@ std::string SummarySuffix(int errorCount, int unqualifiedCount) {
   }
   return suffix;
 }
+
+// What the search found, before anything is logged.
+struct FoundImages {
+  StringList files;
+  std::vector<std::pair<std::string, std::string>> unreadable;  // folder, reason
+  bool complete = true;  // false when the search was cut short
+};
 
 class Run {
  public:
@@ -72,18 +79,22 @@ class Run {
     if (!single_ && !inputPath_.empty() && inputPath_.back() != '/') inputPath_ += '/';
     if (!outputFolder_.empty() && outputFolder_.back() != '/') outputFolder_ += '/';
     converter_ = options_.converter ? options_.converter : ImageConverter(ConvertImageToPdf);
+    root_ = single_ ? FolderOf(inputPath_) : inputPath_;
   }
 
   RunResult Execute() {
     if (!OcrEnvironmentReady()) return result_;
     // Before anything is shown or saved: a run that may not use the output
-    // folder leaves the logs (and log files) of the run that holds it alone.
+    // folder, or whose journal refuses it, leaves the logs (and log files)
+    // of the run before it alone.
     TakeOutputFolder();
+    FoundImages found = FindImages();
+    if (found.complete) OpenJournal(found.files);
     frontEnd_.ClearLog(RunLog::Qualified);
     frontEnd_.ClearLog(RunLog::Unqualified);
     frontEnd_.SelectTab(kQualifiedTab);
     try {
-      ConvertAll();
+      ConvertAll(found);
     } catch (...) {
       // The closing steps run in any case. When they fail too, their error
       // leaves instead of this one: the logs could not be saved, and that is
@@ -96,37 +107,39 @@ class Run {
   }
 
  private:
-  void ConvertAll() {
-    StringList files;
+  // The images of the run; a folder the search cannot read is remembered
+  // for the log.
+  FoundImages FindImages() {
+    FoundImages found;
     if (single_) {
-      AppendLine(RunLog::Qualified, "处理文件:" + inputPath_);
-      root_ = FolderOf(inputPath_);
-    } else {
-      AppendLine(RunLog::Qualified, "处理目录:" + inputPath_);
-      root_ = inputPath_;
+      found.files.push_back(inputPath_);
+      return found;
     }
+    frontEnd_.SetStatusText("正在检索目录,请稍等......" + root_);
+    os::PumpMessages();
+    const std::string masks = TrimBlanks(frontEnd_.MaskListText());
+    std::uint64_t totalSize = 0;
+    SearchFiles(root_, found.files, totalSize, masks,
+                {.clearFirst = true,
+                 .recurse = true,
+                 .fullPaths = true,
+                 .showProgress = true,
+                 .onUnreadable = [&found](const std::string& folder, const std::string& reason) {
+                   found.unreadable.emplace_back(folder, reason);
+                 }});
+    DropRunFiles(found.files);
+    // A search cut short found only part of the tree: no count to tell.
+    found.complete = !StopRequested();
+    return found;
+  }
+
+  void ConvertAll(const FoundImages& found) {
+    AppendLine(RunLog::Qualified, (single_ ? "处理文件:" : "处理目录:") + inputPath_);
     AppendLine(RunLog::Qualified, "输出目录:" + outputFolder_);
+    for (const auto& [folder, reason] : found.unreadable) LogUnreadableFolder(folder, reason);
+    if (!found.complete) return;
 
-    if (single_) {
-      files.push_back(inputPath_);
-    } else {
-      frontEnd_.SetStatusText("正在检索目录,请稍等......" + root_);
-      os::PumpMessages();
-      const std::string masks = TrimBlanks(frontEnd_.MaskListText());
-      std::uint64_t totalSize = 0;
-      SearchFiles(root_, files, totalSize, masks,
-                  {.clearFirst = true,
-                   .recurse = true,
-                   .fullPaths = true,
-                   .showProgress = true,
-                   .onUnreadable = [this](const std::string& folder, const std::string& reason) {
-                     LogUnreadableFolder(folder, reason);
-                   }});
-      DropRunLockFile(files);
-      // A search cut short found only part of the tree: no count to tell.
-      if (StopRequested()) return;
-    }
-
+    const StringList& files = found.files;
     const int count = static_cast<int>(files.size());
     result_.imageCount = count;
     AppendLine(RunLog::Qualified, "共" + std::to_string(count) + "个图像");
@@ -139,44 +152,188 @@ class Run {
     frontEnd_.SetProgressMax(count);
     frontEnd_.SetProgressPosition(0);
     os::PumpMessages();
-    for (int i = 1; i <= count; ++i) {
-      if (StopRequested()) return;
-      ConvertOne(i, count, files[static_cast<size_t>(i - 1)]);
+    ConvertImages(files);
+  }
+
+  // Hands the images out in list order while the executor has room, and
+  // appends their records to the logs strictly in list order as they come in.
+  void ConvertImages(const StringList& files) {
+    const int count = static_cast<int>(files.size());
+    std::unique_ptr<ImageExecutor> executor = MakeExecutor(count);
+    std::map<int, ImageRecord> waiting;     // finished, not yet in the logs
+    std::multiset<std::string> pdfsInHand;  // PDFs being written now
+    int nextToLog = 1;
+    int nextToStart = 1;
+    int finished = 0;
+    bool interruptSent = false;
+    auto finish = [&](ImageRecord record, bool fromJournal) {
+      if (!fromJournal && journal_) journal_->Append(record);
+      waiting.insert_or_assign(record.index, std::move(record));
+      ++finished;
+      if (!executor->InProcess()) frontEnd_.SetProgressPosition(finished);
+      frontEnd_.ImagesFinished(finished, count);
+    };
+    while (nextToLog <= count) {
+      // Conversions in other processes hear of the end from here.
+      if (!interruptSent && os::IsTerminating()) {
+        executor->Interrupt();
+        interruptSent = true;
+      }
+      // As one image at a time: the run counts as interrupted when an image
+      // was still to be started, or one in hand was dropped.
+      while (nextToStart <= count && !StopRequested()) {
+        const int index = nextToStart;
+        const std::string& path = files[static_cast<size_t>(index - 1)];
+        if (std::optional<ImageRecord> done = JournaledRecord(index, path)) {
+          finish(std::move(*done), true);
+          ++nextToStart;
+          continue;
+        }
+        const std::string outputPath = OutputPdfPath(path, root_, outputFolder_);
+        // Images that share a PDF are converted in list order, so the later
+        // one wins as in a run of one image at a time.
+        if (!executor->HasRoom() || pdfsInHand.count(outputPath) != 0) break;
+        ImageJob job = NewJob(index, count, path, outputPath, executor->InProcess());
+        ++nextToStart;
+        if (pdfsOverSources_.count(outputPath) != 0) {
+          finish(FailedImageRecord(job, kOutputIsSource + outputPath), false);
+          continue;
+        }
+        pdfsInHand.insert(outputPath);
+        executor->Start(std::move(job));
+      }
+      AppendWaiting(waiting, nextToLog);
+      if (executor->Running() == 0) {
+        if (result_.interrupted || nextToStart > count) break;
+        continue;
+      }
+      for (JobEnd& end : executor->Wait(kWaitSliceMs)) {
+        pdfsInHand.erase(pdfsInHand.find(end.job.outputPath));
+        if (end.record) {
+          finish(std::move(*end.record), false);
+        } else {
+          // Dropped: the run is ending and the image is simply not done.
+          result_.interrupted = true;
+        }
+      }
+      os::PumpMessages();
+    }
+    // Images that finished while an earlier one was dropped are done all the
+    // same: their PDFs exist, so the logs name them too.
+    for (auto& [index, record] : waiting) AppendRecord(record);
+  }
+
+  // The executor for this run: this process when one conversion at a time
+  // is asked for (or a converter is given, which only this process has).
+  std::unique_ptr<ImageExecutor> MakeExecutor(int count) {
+    const int jobs = std::min(options_.jobs, count);
+    if (jobs <= 1 || options_.converter) return std::make_unique<InProcessExecutor>(converter_);
+    // Written once here, so the workers do not all write it at once at
+    // their first image; a failure is each image's to report.
+    try {
+      (void)PdfLibraryPath();
+    } catch (const std::exception&) {
+    }
+    return std::make_unique<WorkerPool>(options_.worker, jobs, TempFolder(true));
+  }
+
+  // The job of image `index`, with the settings read now; the front end
+  // hears that it starts.
+  ImageJob NewJob(int index, int count, const std::string& path, const std::string& outputPath,
+                  bool countsAtStart) {
+    frontEnd_.SetStatusText("正在处理,请稍等......" + FileNameOf(path, true));
+    if (countsAtStart) frontEnd_.SetProgressPosition(index);
+    frontEnd_.ImageStarting(index, count, path);
+    os::PumpMessages();
+    const ConversionSettings settings = frontEnd_.ReadSettings();
+    ImageJob job{
+        .index = index,
+        .sourcePath = path,
+        .outputPath = outputPath,
+        .settings = settings,
+        .encoderPath = options_.encoderPath.empty() ? Jbig2ExePath() : options_.encoderPath,
+        .ocrHelperPath = settings.TwoLayer ? OcrHelperPath() : options_.ocrHelperPath};
+    StartJournal(job.settings);
+    return job;
+  }
+
+  void AppendWaiting(std::map<int, ImageRecord>& waiting, int& nextToLog) {
+    for (auto it = waiting.find(nextToLog); it != waiting.end(); it = waiting.find(nextToLog)) {
+      AppendRecord(it->second);
+      waiting.erase(it);
+      ++nextToLog;
     }
   }
 
-  void ConvertOne(int index, int count, const std::string& path) {
-    frontEnd_.SetStatusText("正在处理,请稍等......" + FileNameOf(path, true));
-    frontEnd_.SetProgressPosition(index);
-    frontEnd_.ImageStarting(index, count, path);
-    os::PumpMessages();
+  void AppendRecord(const ImageRecord& record) {
+    if (record.outcome == ImageOutcome::Failed) ++result_.errorCount;
+    if (record.outcome == ImageOutcome::Unqualified) ++result_.unqualifiedCount;
+    ++result_.doneCount;
+    const RunLog target = GoesToQualifiedLog(record) ? RunLog::Qualified : RunLog::Unqualified;
+    // The record's lines are log lines already (EscapeLogText).
+    for (const std::string& line : record.lines) frontEnd_.AppendLog(target, line);
+  }
 
-    ImageLog imageLog;
-    try {
-      imageLog.push_back(ImageHeader(index));
-      const std::string outputPath = OutputPdfPath(path, root_, outputFolder_);
-      RefuseOutputOverSource(outputPath);
-      const ConversionSettings settings = frontEnd_.ReadSettings();
-      const std::string encoderPath =
-          options_.encoderPath.empty() ? Jbig2ExePath() : options_.encoderPath;
-      const std::string ocrHelperPath =
-          settings.TwoLayer ? OcrHelperPath() : options_.ocrHelperPath;
-      const bool qualified =
-          converter_(encoderPath, ocrHelperPath, path, outputPath, settings, imageLog);
-      RunLog target = RunLog::Qualified;
-      if (!qualified) {
-        target = RunLog::Unqualified;
-        ++result_.unqualifiedCount;
-      }
-      for (const std::string& line : imageLog) AppendLine(target, line);
-      ++result_.doneCount;
-    } catch (const std::exception& error) {
-      if (StopRequested()) return;  // dropped: see StopRequested
-      LogFailure(index, error.what(), path);
-    } catch (...) {
-      if (StopRequested()) return;
-      LogFailure(index, "未知错误!", path);
+  // The journal's record of image `index` when it still holds: the same
+  // source, unchanged since, and its PDF still there.
+  std::optional<ImageRecord> JournaledRecord(int index, const std::string& path) {
+    auto it = resumed_.find(index);
+    if (it == resumed_.end()) return std::nullopt;
+    ImageRecord record = std::move(it->second);
+    resumed_.erase(it);
+    if (record.sourcePath != path) return std::nullopt;
+    if (!(StampOf(path) == record.source)) {
+      result_.changedSources.push_back(path);
+      return std::nullopt;
     }
+    if (record.outcome != ImageOutcome::Failed && !EntryExists(record.outputPath)) {
+      return std::nullopt;
+    }
+    ++result_.resumedCount;
+    return record;
+  }
+
+  // The journal of this run: a new one, or, to resume, the one left by the
+  // interrupted run, which must be the same run.
+  void OpenJournal(const StringList& files) {
+    const std::string path = outputFolder_ + kJournalName;
+    std::optional<JournalContents> left = ReadJournal(path);
+    JournalHeader header{.inputPath = inputPath_,
+                         .outputFolder = outputFolder_,
+                         .single = single_,
+                         .masks = single_ ? std::string() : TrimBlanks(frontEnd_.MaskListText()),
+                         .imageCount = static_cast<int>(files.size()),
+                         .listDigest = ImageListDigest(files)};
+    if (left && options_.journal == JournalMode::Refuse) {
+      throw JournalRefusal(JournalRefusal::Kind::Left, kJournalLeft + path, path);
+    }
+    if (left && options_.journal == JournalMode::Resume) {
+      // The settings a resumed run would convert with, read once here.
+      header.settings = SettingsText(frontEnd_.ReadSettings());
+      const std::vector<std::string> differences = JournalDifferences(left->header, header);
+      if (!differences.empty()) {
+        std::string message = kJournalMismatch;
+        for (size_t i = 0; i < differences.size(); ++i) {
+          message += (i == 0 ? "" : ";") + differences[i];
+        }
+        throw JournalRefusal(JournalRefusal::Kind::Changed, message, path);
+      }
+      journal_.emplace(path, *left);
+      resumed_ = std::move(left->records);
+      return;
+    }
+    // A journal left by another run is of no use to this one; the new one
+    // is written when the first image starts, with the settings read for it.
+    if (left) (void)DeleteFileRetry(path, {.attempts = 1});
+    newJournal_ = header;
+  }
+
+  // The journal of a run that starts afresh, made before its first record.
+  void StartJournal(const ConversionSettings& settings) {
+    if (journal_ || !newJournal_) return;
+    newJournal_->settings = SettingsText(settings);
+    journal_.emplace(outputFolder_ + kJournalName, *newJournal_);
+    newJournal_.reset();
   }
 
   // A two-layer run starts only when recognition works: otherwise nothing
@@ -202,10 +359,11 @@ class Run {
                         options_.runId.empty() ? CurrentRunId() : options_.runId);
   }
 
-  // A run into its own input tree must not take its lock file for an image.
-  void DropRunLockFile(StringList& files) const {
-    if (!outputLock_) return;
-    std::erase(files, outputLock_->Path());
+  // A run into its own input tree must not take its lock file or its
+  // journal for an image.
+  void DropRunFiles(StringList& files) const {
+    if (outputLock_) std::erase(files, outputLock_->Path());
+    std::erase(files, outputFolder_ + kJournalName);
   }
 
   // Images that share a PDF are warned of before the first is converted
@@ -215,10 +373,6 @@ class Run {
     RunOutputPlan plan = PlanRunOutputs(files, root_, outputFolder_);
     for (const std::string& warning : plan.warnings) AppendLine(RunLog::Qualified, warning);
     pdfsOverSources_ = std::move(plan.pdfsOverSources);
-  }
-
-  void RefuseOutputOverSource(const std::string& outputPath) const {
-    if (pdfsOverSources_.count(outputPath) != 0) throw Error(kOutputIsSource + outputPath);
   }
 
   // Whether the application asked the run to end; from the first yes on,
@@ -236,7 +390,8 @@ class Run {
   // counted like a failed image, so a locked folder cannot pass for an empty one.
   void LogUnreadableFolder(const std::string& folder, const std::string& reason) {
     ++result_.unreadableFolderCount;
-    AppendLine(RunLog::Unqualified, Timestamp() + " " + kUnreadableFolder + folder + " " + reason);
+    AppendLine(RunLog::Unqualified,
+               LogTimestamp() + " " + kUnreadableFolder + folder + " " + reason);
     AppendLine(RunLog::Unqualified, kSeparatorLine);
   }
 
@@ -250,22 +405,20 @@ class Run {
     return text;
   }
 
-  void LogFailure(int index, const std::string& message, const std::string& path) {
-    ++result_.errorCount;
-    ++result_.doneCount;
-    // What the conversion logged before it failed is dropped: the error line
-    // says all the user can act on.
-    const std::uint64_t size = FileSize64(path, {.missingAsZero = true});
-    AppendLine(RunLog::Unqualified, ImageHeader(index));
-    AppendLine(RunLog::Unqualified,
-                        message + " " + path + " 大小:" + std::to_string(size));
-    AppendLine(RunLog::Unqualified, kSeparatorLine);
-  }
-
   void Close() {
+    // A run that went to its end needs its journal no more; an interrupted
+    // one keeps it for the run that resumes it.
+    if (journal_) {
+      if (result_.interrupted) {
+        result_.journalPath = journal_->Path();
+      } else {
+        journal_->Remove();
+      }
+      journal_.reset();
+    }
     result_.summarySuffix = SummarySuffix(result_.TotalErrorCount(), result_.unqualifiedCount);
     const std::string summary = SummaryText();
-    AppendLine(RunLog::Qualified, Timestamp() + " " + summary);
+    AppendLine(RunLog::Qualified, LogTimestamp() + " " + summary);
 
     std::string folder = options_.logFolder.empty() ? DefaultRunLogFolder() : options_.logFolder;
     if (folder.back() != '/') folder += '/';
@@ -295,9 +448,10 @@ class Run {
     }
   }
 
-  // Every log line goes through here: names from the disk may hold line
-  // breaks, escape sequences or bytes that are not UTF-8, and a log line must
-  // stay one line of valid UTF-8 in the memo, the log file and the terminal.
+  // Every log line made here goes through here: names from the disk may
+  // hold line breaks, escape sequences or bytes that are not UTF-8, and a
+  // log line must stay one line of valid UTF-8 in the memo, the log file and
+  // the terminal. (An image's record holds such lines already.)
   void AppendLine(RunLog log, const std::string& text) {
     frontEnd_.AppendLog(log, EscapeLogText(text));
   }
@@ -311,6 +465,9 @@ class Run {
   std::string root_;
   RunResult result_;
   std::optional<RunLock> outputLock_;
+  std::optional<RunJournal> journal_;
+  std::optional<JournalHeader> newJournal_;  // the header of the journal still to write
+  std::map<int, ImageRecord> resumed_;  // the journal's records not yet used
   std::set<std::string> pdfsOverSources_;
 };
 

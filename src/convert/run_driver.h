@@ -10,6 +10,8 @@
 
 #include "settings/conversion_settings.h"
 #include "convert/convert_image.h"
+#include "convert/image_job.h"
+#include "convert/worker_pool.h"
 
 namespace pixdoc {
 
@@ -65,14 +67,26 @@ class RunFrontEnd {
   // lets a front end show more than the status text (the command line's
   // progress line). The default does nothing.
   virtual void ImageStarting(int index, int count, const std::string& path);
+  // Called when an image's result has come in: `done` images of `count` are
+  // finished (with several conversions at once, images finish out of
+  // order). The default does nothing.
+  virtual void ImagesFinished(int done, int count);
 };
 
-// The per-image conversion, replaceable so tests can qualify, disqualify or
-// raise at will. Same contract as ConvertImageToPdf.
-using ImageConverter = std::function<bool(
-    const std::string& encoderPath, const std::string& ocrHelperPath,
-    const std::string& sourcePath, const std::string& outputPath,
-    const ConversionSettings& settings, ImageLog& log)>;
+// What a run does with the journal of its output folder (run_journal.h).
+enum class JournalMode {
+  // A journal left by an earlier run is replaced: the run converts every
+  // image (the window's runs).
+  Replace,
+  // A journal left by an earlier run refuses the run (JournalRefusal::Left),
+  // so an interrupted run is not silently started over.
+  Refuse,
+  // The run continues the journal left by an interrupted run of the same
+  // input, output, masks, settings and image list (else JournalRefusal::Changed):
+  // images with a record are not converted again unless their source changed
+  // since or their PDF is gone; without a journal it is an ordinary run.
+  Resume,
+};
 
 struct RunOptions {
   // Where the two log files go, ending with "/"; empty: the program folder.
@@ -88,6 +102,14 @@ struct RunOptions {
   // The run the output folder's lock is held for (run_lock.h); the shards
   // of one planned run share it. Empty: CurrentRunId().
   std::string runId;
+  // Images converted at once. 1, or a converter given above: one after
+  // another in this process. More: in that many worker processes
+  // (conversion_worker.h); the logs, counts and PDFs are the same.
+  int jobs = 1;
+  // The workers' program (empty: this executable, which must then handle
+  // kWorkerFlag in main()).
+  WorkerCommand worker;
+  JournalMode journal = JournalMode::Replace;
 };
 
 // What a run came to; the front ends need nothing of it, the command line
@@ -108,6 +130,12 @@ struct RunResult {
   // "日志保存失败!" + path + "," + reason for each log that could not be
   // saved (its path above is then empty); shown after the summary.
   std::vector<std::string> logSaveFailures;
+  // Images whose record a resumed run took from the journal.
+  int resumedCount = 0;
+  // Sources that changed after their record was written: converted again.
+  std::vector<std::string> changedSources;
+  // The journal kept for a later resume (an interrupted run); else empty.
+  std::string journalPath;
 
   // The errors the summary counts: failed images and unreadable folders.
   [[nodiscard]] int TotalErrorCount() const { return errorCount + unreadableFolderCount; }
@@ -142,12 +170,25 @@ struct RunResult {
 // log and it counts in the summary's errors; the rest of the tree is
 // converted.
 //
+// Several conversions at once (options.jobs) hand each image to a worker
+// process with the settings read when it starts; results are appended to
+// the logs strictly in image order, and images that share one PDF are
+// converted one after the other in list order. A worker that dies fails
+// its image (kWorkerDied) and the run goes on.
+//
+// Journal: every finished image's record is appended to the output
+// folder's journal (run_journal.h) once its PDF has its final name; a run
+// that ends removes it, an interrupted one keeps it for options.journal
+// Resume. The journal is checked before the logs are touched: a refused
+// run leaves them alone.
+//
 // Interruption: when os::IsTerminating() is set (the command line sets it on
 // SIGINT and SIGTERM) the search stops, no further image is started, and the
 // run closes as usual with the summary "处理中断!已处理" + n + "个图像" and
-// the suffix after a ",". The image in hand is finished when its conversion
-// ends by itself; a wait for a helper program gives up at once, the image
-// then fails and is dropped: its document is discarded (no PDF under its
+// the suffix after a ","; images finished while others were still running
+// are logged too, in image order. An image in hand is finished when its
+// conversion ends by itself; a wait for a helper program gives up at once,
+// the image then fails and is dropped: its document is discarded (no PDF under its
 // name), it has no log lines and it is not counted as done.
 RunResult RunConversion(RunFrontEnd& frontEnd, bool single, const std::string& inputPath,
                         const std::string& outputFolder, const RunOptions& options = {});

@@ -5,9 +5,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <dirent.h>
+
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <string_view>
 #include <vector>
 
 #include "util/error.h"
@@ -39,7 +42,42 @@ class Descriptor {
   int fd_;
 };
 
+// "." + the final name (cut to kLongestNamePart) + ".part-".
+std::string StagedPrefix(const std::string& name) {
+  return "." + name.substr(0, kLongestNamePart) + ".part-";
+}
+
+constexpr size_t kRandomPartLength = 6;  // the XXXXXX of mkostemp
+constexpr size_t kLibraryRandomLength = 8;
+
+// prefix + six characters (the staged file), or "." + that + "." + eight
+// characters (the PDF library's own hidden file while it writes the staged one).
+bool IsStagedName(std::string_view name, const std::string& prefix) {
+  if (name.size() == prefix.size() + kRandomPartLength && name.starts_with(prefix)) return true;
+  const size_t libraryLength = 1 + prefix.size() + kRandomPartLength + 1 + kLibraryRandomLength;
+  return name.size() == libraryLength && name[0] == '.' && name.substr(1).starts_with(prefix) &&
+         name[1 + prefix.size() + kRandomPartLength] == '.';
+}
+
 }  // namespace
+
+void RemoveStagedLeftovers(const std::string& finalPath) {
+  const std::string folder = FolderOf(finalPath);
+  const std::string prefix = StagedPrefix(finalPath.substr(folder.size()));
+  DIR* dir = ::opendir(folder.empty() ? "." : folder.c_str());
+  if (dir == nullptr) return;
+  std::vector<std::string> found;
+  while (const dirent* entry = ::readdir(dir)) {
+    const std::string_view name(entry->d_name);
+    if (IsStagedName(name, prefix)) found.emplace_back(name);
+  }
+  ::closedir(dir);
+  for (const std::string& name : found) {
+    struct stat info {};
+    const std::string path = folder + name;
+    if (::lstat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode)) ::unlink(path.c_str());
+  }
+}
 
 StagedOutput::StagedOutput(std::string finalPath) : final_(std::move(finalPath)) {
   if (::access(final_.c_str(), F_OK) == 0 && ::access(final_.c_str(), W_OK) != 0) {
@@ -47,7 +85,7 @@ StagedOutput::StagedOutput(std::string finalPath) : final_(std::move(finalPath))
   }
   const std::string folder = FolderOf(final_);
   const std::string name = final_.substr(folder.size());
-  std::string pattern = folder + "." + name.substr(0, kLongestNamePart) + ".part-XXXXXX";
+  std::string pattern = folder + StagedPrefix(name) + "XXXXXX";
   std::vector<char> buffer(pattern.begin(), pattern.end());
   buffer.push_back('\0');
   const int fd = ::mkostemp(buffer.data(), O_CLOEXEC);

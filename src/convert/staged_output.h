@@ -43,4 +43,11 @@ class StagedOutput {
   bool published_ = false;
 };
 
+// Removes the hidden files that conversions of finalPath killed before they
+// could clean up (SIGKILL, a power cut) left in its folder: exactly the names
+// a StagedOutput of finalPath makes, and only regular files. Only the run
+// that holds the output folder's lock may call it, since a living
+// conversion's hidden file has the same form. Errors are ignored.
+void RemoveStagedLeftovers(const std::string& finalPath);
+
 }  // namespace pixdoc

@@ -18,6 +18,7 @@
 #include <QLineEdit>
 #include <QRandomGenerator>
 #include <filesystem>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -287,6 +288,58 @@ TEST_F(WindowRunTest, ClosingDuringARunWaitsForItsEnd) {
   EXPECT_EQ(ShownMessages().back().text, "处理完毕!");
   EXPECT_FALSE(form_.isVisible());
   EXPECT_NE(ReadFile(scratch_.File("state.ini")).find("SpinEdit2=9"), std::string::npos);
+}
+
+// A batch spread over worker processes of the pixdoc program shows the same
+// memos as one converted image by image: records in image order, whatever
+// order the workers finish in; the window stays responsive meanwhile.
+TEST_F(WindowRunTest, FolderRunInWorkersKeepsTheMemosInImageOrder) {
+  const std::string input = scratch_.Path() + "workers/";
+  const std::string output = scratch_.Path() + "pdf/";
+  // A large first image, so later ones finish before it.
+  WriteColourJpeg(input + "a_large.jpg", 1600, 1200);
+  for (int i = 0; i < 4; ++i) {
+    WriteColourJpeg(input + "b" + std::to_string(i) + ".jpg", 120, 90);
+    WriteBilevelBmp(input + "c" + std::to_string(i) + ".bmp", 400, 300);
+  }
+  WriteFile(input + "d_broken.jpg", "not an image at all");
+  form_.maskListEdit->setText("*.jpg,*.bmp");
+
+  auto runWith = [&](int jobs) {
+    RunOptions options;
+    options.logFolder = scratch_.Path() + "logs/";
+    options.jobs = jobs;
+    options.worker.program = std::string(PIXDOC_BIN_DIR) + "/pixdoc";
+    form_.SetRunOptions(options);
+    AnswerPickers({input, output});
+    int pumps = 0;
+    os::SetPumpHook([&] {
+      ++pumps;
+      QApplication::processEvents();
+    });
+    form_.folderRunButton->click();
+    os::SetPumpHook([] { QApplication::processEvents(); });
+    EXPECT_GT(pumps, 0);
+    std::vector<std::string> lines = MemoLines(form_.qualifiedLog);
+    lines.push_back("--");
+    for (const std::string& line : MemoLines(form_.unqualifiedLog)) lines.push_back(line);
+    static const std::regex stamp(R"(^\d{4}-\d\d-\d\d \d\d:\d\d:\d\d )");
+    for (size_t i = 0; i < lines.size(); ++i) {
+      lines[i] = std::regex_replace(lines[i], stamp, "TS ");
+      // A PDF names the program that made it: this test in its own
+      // process, pixdoc in a worker; the size after "转换后:" differs by that.
+      if (i > 0 && lines[i - 1].starts_with("转换后:")) lines[i] = "PDF size";
+    }
+    return lines;
+  };
+  const std::vector<std::string> one = runWith(1);
+  const std::vector<std::string> three = runWith(3);
+  EXPECT_EQ(three, one);
+  ASSERT_GE(one.size(), 4u);
+  EXPECT_EQ(one[2], "共10个图像");
+  EXPECT_EQ(ShownMessages().back().text, "处理完毕!其中有1个错误");
+  EXPECT_EQ(form_.runProgress->value(), 0);
+  EXPECT_FALSE(FolderExists(output + ".pixdoc-journal"));
 }
 
 // "双层pdf" with "ocr语言" 英文: the page's words are searchable in its PDF.

@@ -19,6 +19,7 @@
 #include "ocrengine/ocr_languages.h"
 #include "outside_tools.h"
 #include "rendered_pages.h"
+#include "scoped_env.h"
 #include "scratch_folder.h"
 #include "tiff_writer.h"
 
@@ -26,27 +27,6 @@ namespace pixdoc::ocrengine {
 namespace {
 
 using testing::ScratchFolder;
-
-// Points TESSDATA_PREFIX at `folder` while it lives.
-class TessdataPrefix {
- public:
-  explicit TessdataPrefix(const std::string& folder) {
-    if (const char* old = std::getenv("TESSDATA_PREFIX")) saved_ = old;
-    setenv("TESSDATA_PREFIX", folder.c_str(), 1);
-  }
-  ~TessdataPrefix() {
-    if (saved_) {
-      setenv("TESSDATA_PREFIX", saved_->c_str(), 1);
-    } else {
-      unsetenv("TESSDATA_PREFIX");
-    }
-  }
-  TessdataPrefix(const TessdataPrefix&) = delete;
-  TessdataPrefix& operator=(const TessdataPrefix&) = delete;
-
- private:
-  std::optional<std::string> saved_;
-};
 
 std::string WriteBlankPage(const ScratchFolder& scratch) {
   testing::Raster white{.width = 800, .height = 600, .channels = 1};
@@ -95,7 +75,7 @@ TEST(OcrOutcomeTest, MissingModelIsNotInstalled) {
   ScratchFolder scratch;
   OcrDocument document = OcrDocument::Create(WriteBlankPage(scratch));
   const std::string emptyTessdata = scratch.MakeFolder("tessdata");
-  TessdataPrefix prefix(emptyTessdata);
+  const testing::ScopedEnv prefix("TESSDATA_PREFIX", emptyTessdata);
   EXPECT_EQ(TessdataFolder(), emptyTessdata);
   EXPECT_FALSE(EngineInstalled(9));
   EXPECT_EQ(KindOf([&] { (void)document.Image(0).Ocr(9); }), EngineErrorKind::NotInstalled);

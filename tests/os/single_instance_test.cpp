@@ -13,6 +13,7 @@
 #include <thread>
 
 #include "os/child_process.h"
+#include "scoped_env.h"
 #include "scratch_folder.h"
 
 namespace pixdoc::os {
@@ -52,25 +53,7 @@ ChildProcess StartHolder(const std::string& name, const std::string& outFile) {
   return holder;
 }
 
-// Sets or clears an environment variable of this process for one scope.
-class ScopedEnv {
- public:
-  ScopedEnv(const char* name, std::optional<std::string> value) : name_(name) {
-    if (const char* old = std::getenv(name)) old_ = old;
-    if (value) setenv(name, value->c_str(), 1);
-    else unsetenv(name);
-  }
-  ~ScopedEnv() {
-    if (old_) setenv(name_, old_->c_str(), 1);
-    else unsetenv(name_);
-  }
-  ScopedEnv(const ScopedEnv&) = delete;
-  ScopedEnv& operator=(const ScopedEnv&) = delete;
-
- private:
-  const char* name_;
-  std::optional<std::string> old_;
-};
+using testing::ScopedEnv;
 
 struct ScopedRuntime : ScopedEnv {
   explicit ScopedRuntime(std::optional<std::string> value) : ScopedEnv("XDG_RUNTIME_DIR", value) {}

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "convert/run_driver.h"
+#include "convert/run_journal.h"
 #include "convert/run_lock.h"
 #include "convert/run_output_plan.h"
 #include "convert/run_output_path.h"
@@ -700,6 +701,138 @@ TEST(RunOutputPath, RootIsReplacedAtTheStartOnly) {
   for (const Case& c : cases) {
     EXPECT_EQ(OutputPdfPath(c.image, c.root, c.output), c.expected) << c.image;
   }
+}
+
+// A front end whose settings stay as set, as the command line's do.
+struct FixedSettingsFrontEnd : RecordingFrontEnd {
+  ConversionSettings settings;
+  ConversionSettings ReadSettings() override { return settings; }
+};
+
+// The i-th conversion does what plan[i] says ('q', 'u', 'f'; a capital first
+// marks the application as ending) and writes the PDF it reports on.
+struct WritingConverter {
+  std::string plan;
+  std::vector<std::string>* converted;
+  bool operator()(const std::string&, const std::string&, const std::string& source,
+                  const std::string& output, const ConversionSettings&, ImageLog& log) const {
+    const char step = plan.at(converted->size());
+    converted->push_back(fs::path(source).filename().string());
+    if (std::isupper(static_cast<unsigned char>(step))) os::SetTerminating(true);
+    const char outcome = static_cast<char>(std::tolower(static_cast<unsigned char>(step)));
+    if (outcome == 'f') throw Error("图像加载失败!" + source);
+    Touch(output);
+    log.push_back("converted " + fs::path(source).filename().string());
+    return outcome == 'q';
+  }
+};
+
+// An interrupted run keeps its journal; resumed, only the images without a
+// record are converted and the logs are those of an uninterrupted run.
+TEST_F(RunDriverTest, AResumedRunConvertsWhatIsLeftAndLogsTheWholeRun) {
+  ClearTerminatingAtEnd clear;
+  for (const char* name : {"a.jpg", "b.jpg", "c.jpg", "d.jpg", "e.jpg"}) Touch(base_ / "in" / name);
+  std::vector<std::string> converted;
+  auto run = [&](const std::string& plan, JournalMode mode, FixedSettingsFrontEnd& frontEnd) {
+    converted.clear();
+    options_.converter = WritingConverter{plan, &converted};
+    options_.journal = mode;
+    const RunResult result = RunConversion(frontEnd, false, root_, out_, options_);
+    os::SetTerminating(false);
+    return result;
+  };
+  FixedSettingsFrontEnd clean;
+  run("qfuqq", JournalMode::Refuse, clean);
+  ASSERT_EQ(converted.size(), 5u);
+  fs::remove_all(out_);
+
+  FixedSettingsFrontEnd first;
+  const RunResult stopped = run("qfU", JournalMode::Refuse, first);
+  const std::vector<std::string> done = converted;
+  EXPECT_TRUE(stopped.interrupted);
+  EXPECT_EQ(stopped.journalPath, out_ + kJournalName);
+  EXPECT_TRUE(fs::exists(out_ + kJournalName));
+
+  // Without resuming, the journal refuses the run before the logs change.
+  FixedSettingsFrontEnd refused;
+  refused.logs[0] = {"the logs of the last run"};
+  EXPECT_THROW(run("qqqqq", JournalMode::Refuse, refused), JournalRefusal);
+  EXPECT_EQ(refused.logs[0], std::vector<std::string>{"the logs of the last run"});
+
+  // Changed settings refuse a resume and name what changed.
+  FixedSettingsFrontEnd changed;
+  changed.settings.JpegQuality = 50;
+  try {
+    run("qqqqq", JournalMode::Resume, changed);
+    ADD_FAILURE() << "a resume with other settings ran";
+  } catch (const JournalRefusal& refusal) {
+    EXPECT_EQ(refusal.WhatKind(), JournalRefusal::Kind::Changed);
+    EXPECT_EQ(refusal.Message(), std::string(kJournalMismatch) + "设置:JpegQuality 80→50");
+  }
+  EXPECT_TRUE(converted.empty());
+
+  FixedSettingsFrontEnd resumed;
+  const RunResult result = run("qq", JournalMode::Resume, resumed);
+  // The images of the interrupted run are not converted again.
+  ASSERT_EQ(converted.size(), 2u);
+  for (const std::string& name : converted) {
+    EXPECT_EQ(std::count(done.begin(), done.end(), name), 0) << name;
+  }
+  EXPECT_FALSE(result.interrupted);
+  EXPECT_EQ(result.resumedCount, 3);
+  EXPECT_EQ(result.errorCount, 1);
+  EXPECT_EQ(result.unqualifiedCount, 1);
+  EXPECT_EQ(Masked(resumed.logs[0]), Masked(clean.logs[0]));
+  EXPECT_EQ(Masked(resumed.logs[1]), Masked(clean.logs[1]));
+  EXPECT_FALSE(fs::exists(out_ + kJournalName));
+}
+
+// Any file name survives the journal's line form, and a record cut short
+// by a crash is ignored, then cut away before the next record is appended.
+TEST_F(RunDriverTest, JournalRecordsSurviveAnyNameAndACutLastLine) {
+  ImageRecord record;
+  record.index = 7;
+  record.outcome = ImageOutcome::Unqualified;
+  record.sourcePath = root_ + "a\tb\nc\\d\xff.tif";
+  record.source = {123, 456789};
+  record.outputPath = out_ + "a\tb\nc\\d\xff.pdf";
+  record.lines = {"TS 7.* * * * * * * * * * ", EscapeLogText("原图像:" + record.sourcePath), ""};
+  const std::string line = FormatRecord(record);
+  ASSERT_TRUE(line.ends_with("\n"));
+  EXPECT_EQ(std::count(line.begin(), line.end(), '\n'), 1);
+  const std::optional<ImageRecord> back = ParseRecord(line.substr(0, line.size() - 1));
+  ASSERT_TRUE(back.has_value());
+  EXPECT_EQ(back->sourcePath, record.sourcePath);
+  EXPECT_EQ(back->outputPath, record.outputPath);
+  EXPECT_EQ(back->lines, record.lines);
+  EXPECT_EQ(back->source, record.source);
+  for (size_t cut : {size_t{1}, line.size() / 2, line.size() - 3}) {
+    EXPECT_FALSE(ParseRecord(line.substr(0, cut)).has_value()) << cut;
+  }
+
+  const std::string path = out_ + kJournalName;
+  fs::create_directories(out_);
+  JournalHeader header{.inputPath = root_, .outputFolder = out_, .masks = "*.tif",
+                       .settings = "x", .imageCount = 9, .listDigest = "d"};
+  {
+    RunJournal journal(path, header);
+    journal.Append(record);
+  }
+  ImageRecord second = record;
+  second.index = 8;
+  std::ofstream(path, std::ios::app) << FormatRecord(second).substr(0, 40);
+  std::optional<JournalContents> contents = ReadJournal(path);
+  ASSERT_TRUE(contents.has_value());
+  EXPECT_EQ(contents->records.size(), 1u);
+  EXPECT_EQ(contents->header.masks, "*.tif");
+  {
+    RunJournal journal(path, *contents);
+    journal.Append(second);
+  }
+  contents = ReadJournal(path);
+  ASSERT_TRUE(contents.has_value());
+  ASSERT_EQ(contents->records.size(), 2u);
+  EXPECT_EQ(contents->records.at(8).sourcePath, record.sourcePath);
 }
 
 }  // namespace

@@ -15,6 +15,7 @@
 #include "store/payload_inflate.h"
 #include "store/qh_store_file.h"
 #include "store/stored_payloads.h"
+#include "scoped_env.h"
 #include "store_fixture.h"
 #include "util/error.h"
 
@@ -24,28 +25,9 @@ namespace {
 namespace fs = std::filesystem;
 using testing::ReadBytes;
 using testing::ReadFile;
+using testing::ScopedEnv;
 using testing::WriteBytes;
 using testing::WriteFile;
-
-// Sets or clears an environment variable for one scope.
-class ScopedEnv {
- public:
-  ScopedEnv(const char* name, std::optional<std::string> value) : name_(name) {
-    if (const char* old = std::getenv(name)) old_ = old;
-    if (value) ::setenv(name, value->c_str(), 1);
-    else ::unsetenv(name);
-  }
-  ~ScopedEnv() {
-    if (old_) ::setenv(name_, old_->c_str(), 1);
-    else ::unsetenv(name_);
-  }
-  ScopedEnv(const ScopedEnv&) = delete;
-  ScopedEnv& operator=(const ScopedEnv&) = delete;
-
- private:
-  const char* name_;
-  std::optional<std::string> old_;
-};
 
 std::vector<std::uint8_t> Inflated(std::span<const std::uint8_t> payload) {
   std::vector<std::uint8_t> file;

@@ -13,12 +13,15 @@
 
 #include "app/window/main_window.h"
 #include "app/window/window_services.h"
+#include "convert/conversion_worker.h"
 #include "os/single_instance.h"
 #include "pdf/pdflib_binding.h"
 #include "util/message_box.h"
 #include "util/process_lifecycle.h"
 
 int main(int argc, char** argv) {
+  // A run's conversion worker: no window, no instance lock, no Qt at all.
+  if (pixdoc::IsWorkerCommand(argc, argv)) return pixdoc::RunConversionWorker(argc, argv);
   QElapsedTimer sinceStart;
   sinceStart.start();
   pixdoc::ProcessStart();

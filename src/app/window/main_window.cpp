@@ -69,6 +69,9 @@ MainWindow::MainWindow(QWidget* parent) : QWidget(parent), skin_(this) {
     return PickFolder(title, initial, nullptr, newStyle);
   };
   startupDeploy_ = [] { DeployJbig2(); };
+  // A batch uses every processor; the window waits for the workers in
+  // slices that pump its events, so it stays responsive.
+  runOptions_.jobs = OnlineProcessorCount();
 
   CreateSettingsPanel();
   CreatePages();

@@ -1,0 +1,25 @@
+// Conversion settings as one text, so a run's journal can fix the settings
+// it was started with and a resumed run can say exactly which one changed.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "settings/conversion_settings.h"
+
+namespace pixdoc {
+
+// "ColourFactor=15 GrayFactor=3 ... OcrLanguage=0": every field, in the
+// order of the struct, booleans as 0 or 1.
+[[nodiscard]] std::string SettingsText(const ConversionSettings& settings);
+
+// The settings written by SettingsText; nothing when the text is not such a
+// list (a field missing, unknown or not a number).
+[[nodiscard]] std::optional<ConversionSettings> ParseSettingsText(const std::string& text);
+
+// Each field whose value differs, as "name old→new".
+[[nodiscard]] std::vector<std::string> SettingsChanges(const ConversionSettings& before,
+                                                       const ConversionSettings& now);
+
+}  // namespace pixdoc

@@ -1,0 +1,480 @@
+// pixdoc-cli with several conversions at once (-j), stopped (SIGKILL of the
+// whole process group, SIGINT) and resumed (--resume), on a real tree with
+// failing, unqualified, multi-frame and PDF-sharing images. Every run is
+// compared with one clean run of one image at a time: the same PDFs byte for
+// byte (deterministic mode), the same logs apart from time stamps, the same
+// exit status and summary. While a run goes on, qpdf checks every PDF under
+// a final name.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <fstream>
+#include <filesystem>
+#include <map>
+#include <optional>
+#include <random>
+#include <regex>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "file_contents.h"
+#include "os/child_process.h"
+#include "outside_tools.h"
+#include "scratch_folder.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using pixdoc::testing::ReadFile;
+using pixdoc::testing::RunTool;
+using pixdoc::testing::ScratchFolder;
+
+const std::string kCli = std::string(PIXDOC_BIN_DIR) + "/pixdoc-cli";
+
+// Lines of a saved log (CR LF ended) with their time stamps masked.
+std::vector<std::string> LogLines(const fs::path& path) {
+  static const std::regex stamp(R"(^\d{4}-\d\d-\d\d \d\d:\d\d:\d\d )");
+  std::vector<std::string> lines;
+  const std::string text = ReadFile(path);
+  for (size_t start = 0; start < text.size();) {
+    size_t stop = text.find("\r\n", start);
+    if (stop == std::string::npos) stop = text.size();
+    lines.push_back(std::regex_replace(text.substr(start, stop - start), stamp, "TS "));
+    start = stop + 2;
+  }
+  return lines;
+}
+
+// Every entry below `folder` (relative names); files with their bytes.
+std::map<std::string, std::string> Tree(const fs::path& folder) {
+  std::map<std::string, std::string> tree;
+  std::error_code ec;
+  for (fs::recursive_directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+    const std::string name = fs::relative(it->path(), folder).string();
+    tree[name] = it->is_regular_file() ? ReadFile(it->path()) : std::string("<folder>");
+  }
+  return tree;
+}
+
+std::string Names(const std::map<std::string, std::string>& tree) {
+  std::string names;
+  for (const auto& [name, bytes] : tree) names += name + " ";
+  return names;
+}
+
+// PDFs under final names (not hidden), relative to `folder`.
+std::vector<std::string> FinalPdfs(const fs::path& folder) {
+  std::vector<std::string> pdfs;
+  std::error_code ec;
+  for (fs::recursive_directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+    const std::string name = it->path().filename().string();
+    if (!name.starts_with(".") && it->path().extension() == ".pdf") pdfs.push_back(it->path());
+  }
+  return pdfs;
+}
+
+// Folders named "temp_*" (the programs' temporary folders) below `root`.
+std::vector<std::string> TemporaryFolders(const fs::path& root) {
+  std::vector<std::string> left;
+  std::error_code ec;
+  for (fs::recursive_directory_iterator it(root, ec), end; !ec && it != end; it.increment(ec)) {
+    if (it->is_directory() && it->path().filename().string().starts_with("temp_")) {
+      left.push_back(it->path());
+    }
+  }
+  return left;
+}
+
+// The lines of the standard output that sum a run up: the counts and the
+// summary with its time stamp masked.
+std::vector<std::string> SummaryLines(const std::string& out) {
+  static const std::regex summary(R"(^\S+ \S+ (处理(完毕|中断)!.*)$)");
+  std::vector<std::string> lines;
+  std::istringstream text(out);
+  std::smatch match;
+  for (std::string line; std::getline(text, line);) {
+    if (line.starts_with("图像:")) lines.push_back(line);
+    if (std::regex_match(line, match, summary)) lines.push_back("TS " + match[1].str());
+  }
+  return lines;
+}
+
+// The text with every mention of a run's own folder replaced by "RUN/", so
+// runs in different folders compare.
+std::string Relative(std::string text, const std::string& runFolder) {
+  for (size_t at = text.find(runFolder); at != std::string::npos;
+       at = text.find(runFolder, at + 4)) {
+    text.replace(at, runFolder.size(), "RUN/");
+  }
+  return text;
+}
+
+struct Outcome {
+  int exitCode = -1;
+  int termSignal = 0;
+  std::string out;
+  std::string err;
+  std::map<std::string, std::string> pdfs;  // the output tree
+  std::vector<std::string> qualified;
+  std::vector<std::string> unqualified;
+  std::vector<std::string> cutPdfs;  // PDFs qpdf refused at some moment
+};
+
+// What to do to a run while it goes: the signal, sent to the whole process
+// group `delayMs` after `afterPdfs` more PDFs than the run found have their
+// final names.
+struct Stop {
+  int signal = 0;
+  size_t afterPdfs = 0;
+  int delayMs = 0;
+};
+
+class CliParallel : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    if (!pixdoc::testing::MissingTools({"convert", "qpdf", "setsid"}).empty() ||
+        !fs::exists(kCli)) {
+      return;
+    }
+    fixture_ = new ScratchFolder;
+    const std::string in = fixture_->MakeFolder("in");
+    auto make = [](std::vector<std::string> args) {
+      args.insert(args.begin(), "convert");
+      ASSERT_EQ(RunTool(args).status, 0) << args.back();
+    };
+    // Black-and-white pages go through the JBIG2 encoder, a child process of
+    // the worker; colour pages are JPEG 2000.
+    make({"-size", "2480x3508", "xc:white", "-fill", "black", "-draw", "rectangle 50,60 900,500",
+          "-draw", "circle 1200,1800 1200,2400", "-monochrome", "-density", "300", "-compress",
+          "Group4", fixture_->File("page.tif")});
+    make({"-size", "600x450", "gradient:red-blue", "-quality", "92", fixture_->File("photo.jpg")});
+    fs::create_directories(in + "sub");
+    for (int i = 0; i < 8; ++i) {
+      fs::copy_file(fixture_->File("page.tif"), in + "scan" + std::to_string(i) + ".tif");
+      fs::copy_file(fixture_->File("photo.jpg"), in + "sub/photo" + std::to_string(i) + ".jpg");
+    }
+    // Three frames of different sizes: a three-page PDF.
+    make({"-size", "300x200", "xc:white", "-size", "200x300", "gradient:green-yellow", "-size",
+          "400x100", "xc:black", "-density", "72", in + "multi.tif"});
+    // Unqualified: a tiny JPEG makes a larger PDF.
+    make({"-size", "4x4", "xc:red", in + "tiny.jpg"});
+    // Failing: not an image.
+    fixture_->Write("in/broken.jpg", "not an image at all");
+    // Two images of one PDF: the later in the list wins.
+    fs::copy_file(fixture_->File("photo.jpg"), in + "same.jpg");
+    make({"-size", "300x300", "xc:white", "-fill", "black", "-draw", "rectangle 20,20 200,200",
+          "-monochrome", in + "same.tif"});
+    reference_ = new Outcome;
+  }
+  static void TearDownTestSuite() {
+    delete reference_;
+    reference_ = nullptr;
+    delete fixture_;
+    fixture_ = nullptr;
+  }
+
+  void SetUp() override {
+    if (!fs::exists(kCli)) GTEST_SKIP() << "pixdoc-cli is not built";
+    PIXDOC_REQUIRE_TOOLS("convert", "qpdf", "setsid");
+    ASSERT_NE(fixture_, nullptr);
+    if (reference_->exitCode < 0) {
+      NewRunFolder();
+      *reference_ = RunCli({"-j", "1"});
+      ASSERT_EQ(reference_->exitCode, 2) << reference_->out << reference_->err;
+    }
+    NewRunFolder();
+  }
+
+  // A fresh folder for the runs of one test, with its own copy of the
+  // program (so its temporary folder lies inside) and of the images.
+  void NewRunFolder() {
+    run_.emplace();
+    fs::create_directories(run_->Path() + "bin");
+    program_ = run_->Path() + "bin/pixdoc-cli";
+    fs::copy_file(kCli, program_);
+    fs::copy(fixture_->Path() + "in", run_->Path() + "in", fs::copy_options::recursive);
+    out_ = run_->Path() + "out/";
+    logs_ = run_->Path() + "logs/";
+  }
+
+  pixdoc::os::SpawnOptions Options() const {
+    pixdoc::os::SpawnOptions options;
+    options.stdoutPath = run_->File("stdout.txt");
+    options.stderrPath = run_->File("stderr.txt");
+    options.extraEnvironment = {
+        "PIXDOC_PDF_DETERMINISTIC=1",          "QHSOFT_HOME=" + run_->Path() + "qhsoft",
+        "HOME=" + run_->Path() + "home",       "XDG_STATE_HOME=" + run_->Path() + "state",
+        "XDG_DATA_HOME=" + run_->Path() + "data", "TMPDIR=" + run_->Path() + "tmp"};
+    return options;
+  }
+
+  // qpdf --check on every final PDF; a PDF that fails while it is still
+  // there is a cut PDF under a final name.
+  // A PDF is checked again only when its size or time changed.
+  void CheckPdfs(Outcome& outcome) {
+    for (const std::string& pdf : FinalPdfs(out_)) {
+      std::error_code ec;
+      const auto state = std::make_pair(fs::file_size(pdf, ec), fs::last_write_time(pdf, ec));
+      if (ec) continue;  // replaced or gone since the listing
+      if (auto seen = checked_.find(pdf); seen != checked_.end() && seen->second == state) continue;
+      checked_[pdf] = state;
+      if (RunTool({"qpdf", "--check", pdf}).status != 0 && fs::exists(pdf)) {
+        outcome.cutPdfs.push_back(pdf);
+      }
+    }
+  }
+
+  // One pixdoc-cli run (a group leader through setsid, as a terminal's
+  // job is) with `extra` options, stopped as `stop` says.
+  Outcome RunCli(const std::vector<std::string>& extra, const Stop& stop = {}) {
+    std::vector<std::string> args = {program_, "convert", run_->Path() + "in", out_, "--log-dir",
+                                     logs_};
+    args.insert(args.end(), extra.begin(), extra.end());
+    Outcome outcome;
+    pixdoc::os::ChildProcess child;
+    std::string error;
+    if (!child.Start("setsid", args, Options(), error)) {
+      ADD_FAILURE() << error;
+      return outcome;
+    }
+    using Clock = std::chrono::steady_clock;
+    const auto start = Clock::now();
+    std::optional<Clock::time_point> due;
+    bool sent = false;
+    // Counted from the PDFs an earlier, stopped run left.
+    const size_t pdfsBefore = FinalPdfs(out_).size();
+    while (!child.WaitFor(20)) {
+      if (stop.signal != 0) {
+        if (!due && FinalPdfs(out_).size() >= pdfsBefore + stop.afterPdfs) {
+          due = Clock::now() + std::chrono::milliseconds(stop.delayMs);
+        }
+        if (due && !sent && Clock::now() >= *due) {
+          ::kill(-child.Pid(), stop.signal);
+          sent = true;
+        }
+        CheckPdfs(outcome);
+      }
+      if (Clock::now() - start > std::chrono::minutes(5)) {
+        ADD_FAILURE() << "the run did not end";
+        ::kill(-child.Pid(), SIGKILL);
+        child.WaitFor(-1);
+        break;
+      }
+    }
+    if (stop.signal == SIGKILL) {
+      // Workers and encoders of the group may outlive the leader a moment.
+      for (int i = 0; i < 100 && ::kill(-child.Pid(), 0) == 0; ++i) ::usleep(20000);
+    }
+    CheckPdfs(outcome);
+    outcome.exitCode = child.ExitCode();
+    outcome.termSignal = child.TermSignal();
+    outcome.out = Relative(ReadFile(run_->File("stdout.txt")), run_->Path());
+    outcome.err = Relative(ReadFile(run_->File("stderr.txt")), run_->Path());
+    outcome.pdfs = Tree(out_);
+    outcome.qualified = LogLines(logs_ + "处理日志_合格.txt");
+    outcome.unqualified = LogLines(logs_ + "处理日志_不合格.txt");
+    for (auto* log : {&outcome.qualified, &outcome.unqualified}) {
+      for (std::string& line : *log) line = Relative(line, run_->Path());
+    }
+    return outcome;
+  }
+
+  // A run that went to its end equals the reference run of one image at a
+  // time: PDFs, logs, exit status and summary; nothing else is left.
+  void ExpectReferenceResult(const Outcome& outcome) {
+    EXPECT_EQ(outcome.exitCode, reference_->exitCode) << outcome.out << outcome.err;
+    EXPECT_EQ(Names(outcome.pdfs), Names(reference_->pdfs));
+    EXPECT_TRUE(outcome.pdfs == reference_->pdfs) << "the PDFs differ in their bytes";
+    EXPECT_EQ(outcome.qualified, reference_->qualified);
+    EXPECT_EQ(outcome.unqualified, reference_->unqualified);
+    EXPECT_EQ(SummaryLines(outcome.out), SummaryLines(reference_->out));
+    EXPECT_TRUE(outcome.cutPdfs.empty()) << outcome.cutPdfs.front();
+    EXPECT_EQ(TemporaryFolders(run_->Path()), std::vector<std::string>{});
+  }
+
+  static inline ScratchFolder* fixture_ = nullptr;
+  static inline Outcome* reference_ = nullptr;
+  std::optional<ScratchFolder> run_;
+  std::string program_;
+  std::string out_;
+  std::string logs_;
+  std::map<std::string, std::pair<std::uintmax_t, fs::file_time_type>> checked_;
+};
+
+TEST_F(CliParallel, ReferenceRunHasEveryKindOfImage) {
+  const std::vector<std::string>& q = reference_->qualified;
+  const std::vector<std::string>& u = reference_->unqualified;
+  auto has = [](const std::vector<std::string>& lines, const std::string& part) {
+    return std::any_of(lines.begin(), lines.end(),
+                       [&](const std::string& line) { return line.find(part) != std::string::npos; });
+  };
+  EXPECT_TRUE(has(q, "共21个图像"));
+  EXPECT_TRUE(has(u, "broken.jpg 大小:19"));
+  EXPECT_TRUE(has(u, "tiny.pdf"));
+  EXPECT_TRUE(has(q, "same.pdf"));
+  EXPECT_TRUE(std::regex_match(q.back(), std::regex("TS 处理完毕!其中有1个错误,其中有\\d+个不合格")))
+      << q.back();
+  ASSERT_EQ(reference_->pdfs.count("multi.pdf"), 1u);
+  pixdoc::testing::WriteFile(run_->File("multi.pdf"), reference_->pdfs.at("multi.pdf"));
+  EXPECT_EQ(RunTool({"qpdf", "--show-npages", run_->File("multi.pdf")}).out, "3\n");
+}
+
+TEST_F(CliParallel, ThreeAtOnceGiveTheResultOfOneAtATime) {
+  const Outcome parallel = RunCli({"-j", "3"});
+  ExpectReferenceResult(parallel);
+  EXPECT_EQ(Tree(out_).count(".pixdoc-journal"), 0u);
+}
+
+TEST_F(CliParallel, KilledAtRandomMomentsAndResumedEndsAsACleanRun) {
+  std::mt19937 random(20240501);
+  std::uniform_int_distribution<size_t> afterPdfs(0, 4);
+  std::uniform_int_distribution<int> delayMs(0, 150);
+  int kills = 0;
+  for (int attempt = 0; attempt < 4; ++attempt) {
+    SCOPED_TRACE("kill " + std::to_string(attempt));
+    const Stop stop{SIGKILL, afterPdfs(random), delayMs(random)};
+    std::vector<std::string> options = {"-j", "3"};
+    if (attempt > 0) options.push_back("--resume");
+    const Outcome killed = RunCli(options, stop);
+    EXPECT_TRUE(killed.cutPdfs.empty()) << killed.cutPdfs.front();
+    if (killed.termSignal != SIGKILL) {
+      // The run ended before its moment came: it is complete.
+      EXPECT_GE(kills, 2);
+      ExpectReferenceResult(killed);
+      return;
+    }
+    ++kills;
+  }
+  ExpectReferenceResult(RunCli({"-j", "3", "--resume"}));
+  // Only the PDFs are left: no journal, no lock, no hidden document.
+  for (const auto& [name, bytes] : Tree(out_)) {
+    EXPECT_EQ(fs::path(name).filename().string().rfind('.', 0), std::string::npos) << name;
+  }
+}
+
+TEST_F(CliParallel, CtrlCKeepsTheJournalAndSaysHowToResume) {
+  const Outcome stopped = RunCli({"-j", "2"}, {SIGINT, 3, 0});
+  ASSERT_EQ(stopped.exitCode, 130) << stopped.out << stopped.err;
+  EXPECT_NE(stopped.out.find("pixdoc-cli --resume convert "), std::string::npos) << stopped.out;
+  EXPECT_TRUE(fs::exists(out_ + ".pixdoc-journal"));
+  EXPECT_EQ(TemporaryFolders(run_->Path()), std::vector<std::string>{});
+
+  // Without --resume the journal refuses the run and nothing changes.
+  const Outcome refused = RunCli({"-j", "2"});
+  EXPECT_EQ(refused.exitCode, 2);
+  EXPECT_NE(refused.err.find("add --resume"), std::string::npos) << refused.err;
+  EXPECT_EQ(refused.pdfs, stopped.pdfs);
+  EXPECT_EQ(refused.qualified, stopped.qualified);
+
+  const Outcome resumed = RunCli({"-j", "2", "--resume"});
+  ExpectReferenceResult(resumed);
+  EXPECT_NE(resumed.out.find(" images were finished by the interrupted run"), std::string::npos);
+}
+
+TEST_F(CliParallel, ResumeRefusesChangedSettingsAndRedoesChangedSources) {
+  const Outcome stopped = RunCli({"-j", "2"}, {SIGINT, 4, 0});
+  ASSERT_EQ(stopped.exitCode, 130) << stopped.out << stopped.err;
+
+  const Outcome refused = RunCli({"-j", "2", "--resume", "--jpeg-quality", "50"});
+  EXPECT_EQ(refused.exitCode, 2);
+  EXPECT_NE(refused.err.find("设置:JpegQuality 80→50"), std::string::npos) << refused.err;
+  EXPECT_EQ(refused.pdfs, stopped.pdfs);
+
+  // A finished image whose source was touched since is converted again.
+  std::string touched;
+  for (const std::string& pdf : FinalPdfs(out_)) {
+    const std::string name = fs::path(pdf).stem().string();
+    if (fs::path(pdf).parent_path() == fs::path(out_).parent_path() && name.starts_with("scan")) {
+      touched = run_->Path() + "in/" + name + ".tif";
+    }
+  }
+  ASSERT_FALSE(touched.empty()) << Names(stopped.pdfs);
+  fs::last_write_time(touched, fs::last_write_time(touched) + std::chrono::seconds(5));
+
+  const Outcome resumed = RunCli({"-j", "2", "--resume"});
+  ExpectReferenceResult(resumed);
+  EXPECT_NE(resumed.out.find("converted again, the image changed since it was converted: " +
+                             Relative(touched, run_->Path())),
+            std::string::npos)
+      << resumed.out;
+}
+
+// The conversion workers of process `parent`.
+std::vector<pid_t> WorkersOf(pid_t parent) {
+  std::vector<pid_t> workers;
+  std::error_code ec;
+  for (fs::directory_iterator it("/proc", ec), end; !ec && it != end; it.increment(ec)) {
+    const std::string pid = it->path().filename().string();
+    if (pid.find_first_not_of("0123456789") != std::string::npos) continue;
+    std::ifstream stat(it->path() / "stat");
+    std::string line;
+    std::getline(stat, line);
+    const size_t close = line.rfind(')');
+    if (close == std::string::npos) continue;
+    std::istringstream fields(line.substr(close + 2));
+    std::string state;
+    pid_t ppid = 0;
+    fields >> state >> ppid;
+    if (ppid == parent && ReadFile(it->path() / "cmdline").find("--pixdoc-worker") != std::string::npos) {
+      workers.push_back(std::stoi(pid));
+    }
+  }
+  return workers;
+}
+
+// A worker killed in the middle of an image fails that image alone: the
+// run goes on with a new worker and ends with the other image converted.
+TEST_F(CliParallel, AWorkerKilledMidImageFailsThatImageOnly) {
+  const std::string in = run_->MakeFolder("big");
+  for (const char* name : {"a.jpg", "b.jpg"}) {
+    ASSERT_EQ(RunTool({"convert", "-size", "2400x3000", "xc:gray", "+noise", "Random", "-quality",
+                       "95", in + name})
+                  .status,
+              0);
+  }
+  pixdoc::os::ChildProcess child;
+  std::string error;
+  ASSERT_TRUE(child.Start(program_, {"convert", in, out_, "--log-dir", logs_, "-j", "2"}, Options(),
+                          error))
+      << error;
+  // Both images are in hand once both workers run: JPEG 2000 pages of this
+  // size take seconds each.
+  std::vector<pid_t> workers;
+  while (workers.size() < 2 && !child.WaitFor(20)) workers = WorkersOf(child.Pid());
+  ASSERT_EQ(workers.size(), 2u) << ReadFile(run_->File("stderr.txt"));
+  // Each worker's JPEG 2000 codec is given its share of the cores, the
+  // worker's last argument.
+  const std::string share = std::to_string(std::max(1L, ::sysconf(_SC_NPROCESSORS_ONLN) / 2));
+  for (const pid_t worker : workers) {
+    std::string arguments = ReadFile("/proc/" + std::to_string(worker) + "/cmdline");
+    if (!arguments.empty() && arguments.back() == '\0') arguments.pop_back();
+    EXPECT_EQ(arguments.substr(arguments.rfind('\0') + 1), share);
+  }
+  ::usleep(300000);
+  ::kill(workers.front(), SIGKILL);
+  child.WaitFor(-1);
+
+  EXPECT_EQ(child.ExitCode(), 2) << ReadFile(run_->File("stdout.txt"));
+  const std::vector<std::string> qualified = LogLines(logs_ + "处理日志_合格.txt");
+  const std::vector<std::string> unqualified = LogLines(logs_ + "处理日志_不合格.txt");
+  const std::regex died(R"(转换进程意外结束!信号9 .*/big/[ab]\.jpg 大小:\d+)");
+  EXPECT_EQ(std::count_if(unqualified.begin(), unqualified.end(),
+                          [&](const std::string& line) { return std::regex_match(line, died); }),
+            1)
+      << ReadFile(logs_ + "处理日志_不合格.txt");
+  ASSERT_FALSE(qualified.empty());
+  EXPECT_EQ(qualified.back(), "TS 处理完毕!其中有1个错误");
+  // One PDF, no hidden document of the killed conversion, no journal.
+  std::vector<std::string> names;
+  for (const auto& [name, bytes] : Tree(out_)) names.push_back(name);
+  EXPECT_EQ(names.size(), 1u) << Names(Tree(out_));
+  EXPECT_EQ(TemporaryFolders(run_->Path()), std::vector<std::string>{});
+}
+
+}  // namespace
