@@ -23,7 +23,7 @@ for tool in tesseract pdftotext mutool qpdf node npm python3 convert; do
 done
 cli=$build/bin/pixdoc-cli
 qhocr=$build/bin/qhocr
-[ -x "$cli" ] && [ -x "$qhocr" ] || { echo "build pixdoc-cli and qhocr first ($build/bin)"; exit 1; }
+{ [ -x "$cli" ] && [ -x "$qhocr" ]; } || { echo "build pixdoc-cli and qhocr first ($build/bin)"; exit 1; }
 [ -d "$here/pdfjs/node_modules/pdfjs-dist" ] ||
   (cd "$here/pdfjs" && npm ci --no-audit --no-fund >/dev/null 2>&1) ||
   { echo "npm ci in $here/pdfjs failed"; exit 1; }
@@ -72,6 +72,8 @@ measure() {
   else
     s_pt=- s_mu=- s_js=-
   fi
+  # The figures become the positional parameters: split on purpose.
+  # shellcheck disable=SC2046
   set -- $("$here/geometry.py" "$boxes" "$t.stext" 300) $("$here/geometry.py" "$boxes" "$t.bbox.html" 300)
   printf '%-7s %-9s %6s%% %6s%% %6s %6s %6s %6s %6s %9s %6s %6s %5s %8s\n' "$page" "$producer" \
     "$r_pt" "$r_js" "$s_pt" "$s_mu" "$s_js" "$1" "$2" "$3/$4" "$5" "$6" "$7" "$bytes"
@@ -89,7 +91,7 @@ for page in $pages; do
   "$qhocr" "$image" "$work/ocr/$page.txt" 0 0 "$work/ocr/qhocr_temp.tif" "$code" 0 \
     "第1次尝试--$page.tif" 1 >/dev/null 2>&1 || true
   status=$(head -c 2 "$work/ocr/qhocr_ocrflag.txt" 2>/dev/null || true)
-  [ "$status" = ok ] && [ -f "$work/ocr/$page.xml" ] ||
+  { [ "$status" = ok ] && [ -f "$work/ocr/$page.xml" ]; } ||
     { echo "$page: qhocr failed: $(cat "$work/ocr/qhocr_ocrflag.txt" 2>/dev/null)"; continue; }
   cp "$image" "$work/ocr/$page.xml" "$work/side/"
   "$cli" convert "$work/side/$page.tif" "$work/two" --two-layer --ocr-lang "$code" -q \

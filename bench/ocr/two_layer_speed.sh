@@ -26,7 +26,7 @@ done
 [ -x /usr/bin/time ] || { echo "missing /usr/bin/time (scripts/setup-deps)"; exit 1; }
 cli=$build/bin/pixdoc-cli
 qhocr=$build/bin/qhocr
-[ -x "$cli" ] && [ -x "$qhocr" ] || { echo "build pixdoc-cli and qhocr first ($build/bin)"; exit 1; }
+{ [ -x "$cli" ] && [ -x "$qhocr" ]; } || { echo "build pixdoc-cli and qhocr first ($build/bin)"; exit 1; }
 
 export OMP_THREAD_LIMIT=1
 work=$(mktemp -d)
@@ -68,10 +68,14 @@ for lang in eng chi_sim; do
     --command-name side \
     "$cli convert $work/side/$lang.tif $work/out --two-layer --ocr-lang $code -q --log-dir $logs" \
     >/dev/null 2>"$work/hyperfine.err" || { cat "$work/hyperfine.err"; exit 1; }
+  # The medians become the positional parameters: split on purpose.
+  # shellcheck disable=SC2046
   set -- $(median "$work/$lang.json")
   ratio=$(python3 -c "print('%.2f' % ($1 / $2))")
   [ -f "$work/out/$lang.pdf" ] || { echo "$lang: pixdoc wrote no PDF"; exit 1; }
   p_mb=$(peak_mb "$cli" convert "$page" "$work/out" --two-layer --ocr-lang "$code" -q --log-dir "$logs")
+  # The helper's command line as hyperfine takes it, split at blanks.
+  # shellcheck disable=SC2086
   q_mb=$(peak_mb $read_page)
   c_mb=$("$here/own_peak.py" "$cli" convert "$page" "$work/out" --two-layer --ocr-lang "$code" -q \
     --log-dir "$logs")
@@ -99,6 +103,7 @@ hyperfine --runs "$runs" --warmup 1 --style none --shell=none --export-json "$wo
   --command-name helper-demo \
   "$qhocr $work/ocr/demo $work/ocr/demo.txt 0 0 $work/ocr/qhocr_temp.tif 0 0 第1次尝试--demo 1" \
   >/dev/null 2>"$work/hyperfine.err" || { cat "$work/hyperfine.err"; exit 1; }
+# shellcheck disable=SC2046
 set -- $(median "$work/check.json")
 d_mb=$(peak_mb "$qhocr" "$work/ocr/demo" "$work/ocr/demo.txt" 0 0 "$work/ocr/qhocr_temp.tif" 0 0 \
   第1次尝试--demo 1)
