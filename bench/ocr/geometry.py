@@ -82,13 +82,12 @@ def stext_chars(path):
 
 
 def flatten(words):
-    """Characters of all words with (word index, position, length)."""
+    """Characters of all words, each with the index of its word."""
     stream, owners = [], []
     for index, (_, _, text) in enumerate(words):
-        cs = chars(text)
-        for position, c in enumerate(cs):
+        for c in chars(text):
             stream.append(c)
-            owners.append((index, position, len(cs)))
+            owners.append(index)
     return stream, owners
 
 
@@ -107,8 +106,8 @@ def main():
     matcher = difflib.SequenceMatcher(None, r_stream, e_stream, autojunk=False)
     for block in matcher.get_matching_blocks():
         for k in range(block.size):
-            r_index = r_owner[block.a + k][0]
-            e_index = e_owner[block.b + k][0]
+            r_index = r_owner[block.a + k]
+            e_index = e_owner[block.b + k]
             touched.setdefault(r_index, set()).add(e_index)
             sharing.setdefault(e_index, set()).add(r_index)
 
