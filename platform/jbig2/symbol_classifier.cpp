@@ -3,6 +3,7 @@
 #include <unordered_map>
 
 #include "symbol_match.h"
+#include "symbol_refinement.h"
 
 namespace pixdoc::jbig2 {
 namespace {
@@ -63,6 +64,7 @@ Classification ClassifyComponents(const std::vector<Component>& components, doub
     }
     out.instances.push_back({best, c.x + best_dx, c.y + best_dy});
   }
+  RefineSingleUseSymbols(out, exemplars);
   return out;
 }
 

@@ -13,13 +13,23 @@ namespace pixdoc::jbig2 {
 
 struct SymbolInstance {
   int symbol = 0;  // index into Classification::symbols
-  int x = 0;       // top-left corner of the drawn symbol, page coordinates
+  int x = 0;       // top-left corner of the drawn bitmap, page coordinates
   int y = 0;
+  // Index into Classification::refined when the instance is drawn as its
+  // own exact bitmap, coded as a refinement of the symbol; -1 when the
+  // symbol itself is drawn.
+  int refined = -1;
+  // For a refined instance: the symbol's top-left corner relative to the
+  // exact bitmap's.
+  int ref_dx = 0;
+  int ref_dy = 0;
 };
 
 struct Classification {
   std::vector<Bitmap> symbols;
   std::vector<SymbolInstance> instances;
+  // Exact bitmaps of the refined instances.
+  std::vector<Bitmap> refined;
   // Components that are no symbols (too large); they go to a generic region.
   std::vector<int> leftovers;
 };

@@ -401,10 +401,10 @@ std::optional<Matcher::Placement> Matcher::PlaceSmallMark(const WordImage& compo
   return Placement{0, 0, d};
 }
 
-// Centroid alignment, then the neighbouring positions; the closest position
-// within the limit is checked in detail.
-std::optional<Matcher::Placement> Matcher::PlaceNearCentroid(const WordImage& component,
-                                                             const WordImage& symbol, int limit) {
+// Centroid alignment, then the neighbouring positions: the closest position
+// within the limit.
+std::optional<Matcher::Placement> Matcher::Closest(const WordImage& component,
+                                                   const WordImage& symbol, int limit) {
   const double cx = static_cast<double>(component.sum_x) / std::max(component.pixels, 1) -
                     static_cast<double>(symbol.sum_x) / std::max(symbol.pixels, 1);
   const double cy = static_cast<double>(component.sum_y) / std::max(component.pixels, 1) -
@@ -426,7 +426,15 @@ std::optional<Matcher::Placement> Matcher::PlaceNearCentroid(const WordImage& co
     }
   }
   if (best.difference > limit) return std::nullopt;
-  if (!Confirm(component, symbol, best.dx, best.dy)) return std::nullopt;
+  return best;
+}
+
+// The closest position, checked in detail.
+std::optional<Matcher::Placement> Matcher::PlaceNearCentroid(const WordImage& component,
+                                                             const WordImage& symbol, int limit) {
+  const std::optional<Placement> best = Closest(component, symbol, limit);
+  if (!best || best->difference == 0) return best;
+  if (!Confirm(component, symbol, best->dx, best->dy)) return std::nullopt;
   return best;
 }
 
@@ -444,6 +452,17 @@ bool Matcher::Match(const WordImage& component, const WordImage& symbol, int& dx
   const std::optional<Placement> placement =
       IsSmallMark(component) || IsSmallMark(symbol) ? PlaceSmallMark(component, symbol, limit)
                                                     : PlaceNearCentroid(component, symbol, limit);
+  if (!placement) return false;
+  dx = placement->dx;
+  dy = placement->dy;
+  difference = placement->difference;
+  return true;
+}
+
+bool Matcher::Nearest(const WordImage& component, const WordImage& symbol, int limit, int& dx,
+                      int& dy, int& difference) {
+  if (std::abs(component.pixels - symbol.pixels) > limit) return false;
+  const std::optional<Placement> placement = Closest(component, symbol, limit);
   if (!placement) return false;
   dx = placement->dx;
   dy = placement->dy;

@@ -77,6 +77,12 @@ class Matcher {
   [[nodiscard]] bool Match(const WordImage& component, const WordImage& symbol, int& dx,
                            int& dy, int& difference);
 
+  // The position of `symbol` near the component's centroid where the fewest
+  // pixels differ, when at most `limit` do; no safety checks, for coding the
+  // component exactly as a refinement of the symbol.
+  [[nodiscard]] bool Nearest(const WordImage& component, const WordImage& symbol, int limit,
+                             int& dx, int& dy, int& difference);
+
  private:
   // Where the symbol goes and how many pixels then differ.
   struct Placement {
@@ -88,6 +94,8 @@ class Matcher {
                                                         const WordImage& symbol, int limit);
   [[nodiscard]] std::optional<Placement> PlaceNearCentroid(const WordImage& component,
                                                            const WordImage& symbol, int limit);
+  [[nodiscard]] std::optional<Placement> Closest(const WordImage& component,
+                                                 const WordImage& symbol, int limit);
   [[nodiscard]] bool Confirm(const WordImage& component, const WordImage& symbol, int dx, int dy);
   int Difference(const WordImage& a, const WordImage& b, int dx, int dy, int limit);
   void RenderFrames(const WordImage& a, const WordImage& b, int dx, int dy);

@@ -169,7 +169,16 @@ void AddTextMargins(Classification& cls) {
       cls.symbols[s] = Padded(cls.symbols[s], pad_left[s], pad_right, pad_bottom[s]);
     }
   }
-  for (SymbolInstance& inst : cls.instances) inst.x -= pad_left[inst.symbol];
+  // A refined instance's exact bitmap gets its symbol's margins too, so that
+  // it advances the cursor alike; the symbol keeps its place relative to it.
+  for (SymbolInstance& inst : cls.instances) {
+    inst.x -= pad_left[inst.symbol];
+    if (inst.refined < 0) continue;
+    Bitmap& exact = cls.refined[inst.refined];
+    const int s = inst.symbol;
+    const int right = std::clamp(bearings.right[s], 0, cap);
+    if (pad_left[s] || right || pad_bottom[s]) exact = Padded(exact, pad_left[s], right, pad_bottom[s]);
+  }
 }
 
 }  // namespace pixdoc::jbig2

@@ -42,12 +42,15 @@ void AddSymbolModeSegments(FileWriter& file, const Bitmap& page, double threshol
     text.symbols = &cls.symbols;
     text.symbol_ids = &dict.id_of;
     text.instances = &cls.instances;
+    text.refined = &cls.refined;
     const std::vector<uint8_t> text_data = EncodeTextRegion(text);
     file.AddSegment(SegmentType::kImmediateTextRegion, {dict_number}, 1, text_data);
     if (verbose) {
-      std::fprintf(stderr, "jbig2: %zu components, %zu symbols (%zu bytes), %zu instances (%zu bytes)\n",
+      std::fprintf(stderr,
+                   "jbig2: %zu components, %zu symbols (%zu bytes), %zu instances, %zu of them "
+                   "refined (%zu bytes)\n",
                    components.size(), cls.symbols.size(), dict.data.size(), cls.instances.size(),
-                   text_data.size());
+                   cls.refined.size(), text_data.size());
     }
   }
 

@@ -4,6 +4,7 @@
 
 #include "byte_writer.h"
 #include "jbig2_arith.h"
+#include "refinement_region.h"
 
 namespace pixdoc::jbig2 {
 namespace {
@@ -16,22 +17,31 @@ struct Placed {
   int strip;
   int t;  // within the strip: 0 .. strips-1
   int s;
-  int width;
+  int width;   // of the drawn bitmap
   uint32_t id;
+  const SymbolInstance* inst;
 };
 
-std::vector<uint8_t> EncodeWith(const TextRegionInput& in, int log_strips, Corner corner) {
+int FloorHalf(int v) { return FloorDiv(v, 2); }
+
+// With refinement_bitmaps false the refined bitmaps are left out (no valid
+// segment): their cost barely depends on the layout, which is chosen
+// without them.
+std::vector<uint8_t> EncodeWith(const TextRegionInput& in, int log_strips, Corner corner,
+                                bool refinement_bitmaps) {
   const int strips = 1 << log_strips;
   const std::vector<Bitmap>& symbols = *in.symbols;
   std::vector<Placed> placed;
   placed.reserve(in.instances->size());
+  bool refine = false;
   for (const SymbolInstance& inst : *in.instances) {
-    const Bitmap& b = symbols[inst.symbol];
+    const Bitmap& b = inst.refined >= 0 ? (*in.refined)[inst.refined] : symbols[inst.symbol];
+    refine = refine || inst.refined >= 0;
     const int t = corner == kBottomLeft ? inst.y + b.Height() - 1 : inst.y;
     const int strip = FloorDiv(t - static_cast<int>(in.region.y), strips);
     placed.push_back({strip, t - static_cast<int>(in.region.y) - strip * strips,
                       inst.x - static_cast<int>(in.region.x), b.Width(),
-                      static_cast<uint32_t>((*in.symbol_ids)[inst.symbol])});
+                      static_cast<uint32_t>((*in.symbol_ids)[inst.symbol]), &inst});
   }
   std::sort(placed.begin(), placed.end(), [](const Placed& a, const Placed& b) {
     if (a.strip != b.strip) return a.strip < b.strip;
@@ -42,8 +52,9 @@ std::vector<uint8_t> EncodeWith(const TextRegionInput& in, int log_strips, Corne
   int code_len = 0;
   while ((size_t{1} << code_len) < symbols.size()) ++code_len;
   MqEncoder mq;
-  IntegerContexts iadt, iafs, iads, iait;
+  IntegerContexts iadt, iafs, iads, iait, iari, iardw, iardh, iardx, iardy;
   SymbolIdContexts iaid(code_len);
+  RefinementContexts grstats;
   // Initial STRIPT 0; every strip's DT is then in units of strips.
   EncodeInteger(mq, iadt, 0);
   int strip = 0, first_s = 0;
@@ -61,6 +72,25 @@ std::vector<uint8_t> EncodeWith(const TextRegionInput& in, int log_strips, Corne
       first = false;
       if (strips > 1) EncodeInteger(mq, iait, p.t);
       iaid.Encode(mq, p.id);
+      if (refine) {
+        const SymbolInstance& inst = *p.inst;
+        EncodeInteger(mq, iari, inst.refined >= 0 ? 1 : 0);
+        if (inst.refined >= 0) {
+          // The decoder places the symbol at (floor(RDW / 2) + RDX,
+          // floor(RDH / 2) + RDY) in the refined bitmap.
+          const Bitmap& exact = (*in.refined)[inst.refined];
+          const Bitmap& symbol = symbols[inst.symbol];
+          const int rdw = exact.Width() - symbol.Width();
+          const int rdh = exact.Height() - symbol.Height();
+          EncodeInteger(mq, iardw, rdw);
+          EncodeInteger(mq, iardh, rdh);
+          EncodeInteger(mq, iardx, inst.ref_dx - FloorHalf(rdw));
+          EncodeInteger(mq, iardy, inst.ref_dy - FloorHalf(rdh));
+          if (refinement_bitmaps) {
+            EncodeRefinementBitmap(mq, grstats, exact, symbol, inst.ref_dx, inst.ref_dy);
+          }
+        }
+      }
       // The decoder advances CURS past the symbol's width.
       cur_s = p.s + p.width - 1;
     }
@@ -69,9 +99,13 @@ std::vector<uint8_t> EncodeWith(const TextRegionInput& in, int log_strips, Corne
 
   ByteWriter d;
   WriteRegionInfo(d, in.region);
-  // SBHUFF 0, SBREFINE 0, LOGSBSTRIPS, REFCORNER, not transposed, OR,
-  // default pixel 0, SBDSOFFSET 0.
-  d.U16(static_cast<uint32_t>((log_strips << 2) | (corner << 4)));
+  // SBHUFF 0, SBREFINE, LOGSBSTRIPS, REFCORNER, not transposed, OR,
+  // default pixel 0, SBDSOFFSET 0, SBRTEMPLATE 0; the refinement adaptive
+  // pixels follow when refining.
+  d.U16(static_cast<uint32_t>((refine ? 2 : 0) | (log_strips << 2) | (corner << 4)));
+  if (refine) {
+    for (int8_t at : kNominalRefinementAt) d.I8(at);
+  }
   d.U32(static_cast<uint32_t>(placed.size()));
   d.Append(mq.Finish());
   return d.Take();
@@ -80,14 +114,20 @@ std::vector<uint8_t> EncodeWith(const TextRegionInput& in, int log_strips, Corne
 }  // namespace
 
 std::vector<uint8_t> EncodeTextRegion(const TextRegionInput& input) {
-  std::vector<uint8_t> best;
+  size_t best_size = 0;
+  int best_strips = 0;
+  Corner best_corner = kBottomLeft;
   for (int log_strips = 0; log_strips <= 3; ++log_strips) {
     for (Corner corner : {kBottomLeft, kTopLeft}) {
-      std::vector<uint8_t> data = EncodeWith(input, log_strips, corner);
-      if (best.empty() || data.size() < best.size()) best = std::move(data);
+      const size_t size = EncodeWith(input, log_strips, corner, false).size();
+      if (best_size == 0 || size < best_size) {
+        best_size = size;
+        best_strips = log_strips;
+        best_corner = corner;
+      }
     }
   }
-  return best;
+  return EncodeWith(input, best_strips, best_corner, true);
 }
 
 }  // namespace pixdoc::jbig2
