@@ -21,12 +21,11 @@ inline constexpr double kRefinementShare = 0.25;
 // Symbols drawn at most this often are refined where it pays.
 inline constexpr int kMaxRefinedUses = 2;
 
-// Turns the symbols of cls used by at most kMaxRefinedUses instances into
-// refinements of
-// the closest kept symbol, where one is close enough (each instance then draws
-// the dropped symbol's bitmap exactly), and drops them from
-// cls.symbols. exemplars[s] is cls.symbols[s] as a word image; instances
-// of a symbol used once are drawn at its own place (the component's).
+// Turns the symbols of cls drawn at most kMaxRefinedUses times into
+// refinements of the closest kept symbol, where one is close enough, and
+// drops them from cls.symbols; each of their instances then draws the
+// dropped symbol's bitmap exactly, so the page decodes as before.
+// exemplars[s] is cls.symbols[s] as a word image.
 void RefineSingleUseSymbols(Classification& cls, const std::vector<WordImage>& exemplars);
 
 }  // namespace pixdoc::jbig2
