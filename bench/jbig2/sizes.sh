@@ -1,0 +1,48 @@
+#!/bin/sh
+# Bytes per page of symbol mode at thresholds 0.4005, 0.6 and 0.85 with the
+# largest piece of (decoded XOR source), beside lossless generic coding and
+# CCITT G4 TIFF, on the shared pages (jbig2-pages.sh) and the
+# printed-and-scanned pages (make_scans.sh). With BEFORE set to another
+# encoder binary, its symbol-mode bytes are printed beside ours.
+#
+# usage: bench/jbig2/sizes.sh [BUILD_DIR] [PAGES_DIR]
+# Needs: jbig2dec, ImageMagick 6 and the Debian fonts for the pages.
+set -eu
+HERE=$(cd "$(dirname "$0")" && pwd)
+BUILD=${1:-build}
+PAGES=${2:-/tmp/jbig2-bench-pages}
+ENC=$BUILD/bin/jbig2
+DIFF=$BUILD/bench/jbig2_xor_diff
+[ -x "$ENC" ] && [ -x "$DIFF" ] || { echo "build jbig2 and jbig2_xor_diff in $BUILD first" >&2; exit 1; }
+if [ ! -f "$PAGES/pages/en_scan.bmp" ]; then
+  MAKER=${JBIG2_PAGES_SCRIPT:-$HERE/../../../shared/bench/jbig2-pages.sh}
+  sh "$MAKER" "$PAGES" >/dev/null
+fi
+[ -f "$PAGES/scans/copy300.bmp" ] || sh "$HERE/make_scans.sh" "$PAGES" "$PAGES/pages" >/dev/null
+WORK=$(mktemp -d)
+trap 'rm -rf "$WORK"' EXIT
+
+symbol() { # encoder threshold source -> "bytes largest"
+  "$1" -s -t "$2" "$3" > "$WORK/s.jb2"
+  jbig2dec -q -o "$WORK/s.pbm" "$WORK/s.jb2"
+  set -- "$(stat -c %s "$WORK/s.jb2")" $("$DIFF" "$3" "$WORK/s.pbm")
+  echo "$1 $3"
+}
+
+printf '%-8s %7s %7s' page G4 generic
+for t in 0.4005 0.6 0.85; do printf ' %8s %4s' "t$t" big; done
+[ -n "${BEFORE:-}" ] && printf ' %8s %8s %8s %6s' before0.4 before0.6 before0.85 ratio
+echo
+for src in "$PAGES"/pages/en.bmp "$PAGES"/pages/zh.bmp "$PAGES"/pages/en_scan.bmp \
+           "$PAGES"/scans/fax200.bmp "$PAGES"/scans/scan300.bmp "$PAGES"/scans/copy300.bmp; do
+  name=$(basename "$src" .bmp)
+  g4=$(stat -c %s "${src%.bmp}.tif")
+  generic=$("$ENC" "$src" | wc -c)
+  printf '%-8s %7d %7d' "$name" "$g4" "$generic"
+  for t in 0.4005 0.6 0.85; do set -- $(symbol "$ENC" $t "$src"); printf ' %8d %4d' "$1" "$2"; last=$1; done
+  if [ -n "${BEFORE:-}" ]; then
+    for t in 0.4005 0.6 0.85; do set -- $(symbol "$BEFORE" $t "$src"); printf ' %8d' "$1"; before=$1; done
+    printf ' %6s' "$(python3 -c "print('%.3f'%($last/$before))")"
+  fi
+  echo
+done
