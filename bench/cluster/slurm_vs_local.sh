@@ -33,7 +33,7 @@ trap cleanup EXIT
 trap 'exit 1' INT TERM HUP
 
 make_pages "$work/in" "$pages" 1654 2339
-export QHSOFT_HOME="$work/qhsoft" TMPDIR="$work/tmp"
+export QHSOFT_HOME="$work/qhsoft" TMPDIR="$work/tmp" PIXDOC_PDF_DETERMINISTIC=1
 mkdir -p "$TMPDIR"
 started=$(PRIVATE_SLURM_CPUS=$slots scripts/private-slurm start "$cluster") || exit $?
 eval "$started"
