@@ -6,6 +6,7 @@
 
 #include "ocr/layout_writer.h"
 #include "ocr/pending_temp_images.h"
+#include "ocr/word_pieces.h"
 #include "ocrengine/engine_error.h"
 #include "ocrengine/ocr_document.h"
 #include "ocrengine/ocr_languages.h"
@@ -43,9 +44,11 @@ EngineResult Recognise(const std::string& file, int languageId) {
     result.textReported = true;
     result.words.reserve(layout.words.size());
     for (const ocrengine::OcrWord& word : layout.words) {
-      result.words.push_back(RecognisedWord{
-          word.lineId, word.regionId, word.text,
-          PixelRect{word.rect.left, word.rect.top, word.rect.right, word.rect.bottom}});
+      AppendWordPiece(result.words,
+                      RecognisedWord{word.lineId, word.regionId, word.text,
+                                     PixelRect{word.rect.left, word.rect.top, word.rect.right,
+                                               word.rect.bottom}},
+                      word.blanksBefore > 0);
     }
   } catch (const ocrengine::EngineError& error) {
     if (error.Kind() == ocrengine::EngineErrorKind::NotInstalled) {

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -27,6 +28,7 @@ using testing::ScratchFolder;
 
 const char* const kDejaVu = "/usr/share/fonts/truetype/dejavu/DejaVuSerif.ttf";
 const char* const kUMing = "/usr/share/fonts/truetype/arphic/uming.ttc";
+const char* const kUnBatang = "/usr/share/fonts/truetype/unfonts-core/UnBatang.ttf";
 
 struct WordBox {
   std::string text;
@@ -83,6 +85,9 @@ struct PageCase {
   std::vector<std::string> lines;
   bool perCharacter;
 };
+
+// Test names and failures show the page's name, not its bytes.
+void PrintTo(const PageCase& page, std::ostream* out) { *out << page.name; }
 
 class RecognizedPageTest : public ::testing::TestWithParam<PageCase> {
  protected:
@@ -153,7 +158,13 @@ INSTANTIATE_TEST_SUITE_P(
                  false},
         PageCase{"SimplifiedChinese", 0, kUMing,
                  {"档案馆保存了全县记录的每一页扫描件。", "工作人员按照姓名、日期和地点检索文件。"},
-                 true}),
+                 true},
+        // The recogniser reports Korean words in pieces; the document holds
+        // the whole words, so a search for one finds it.
+        PageCase{"Korean", 3, kUnBatang,
+                 {"기록 보관소는 군청 기록의 모든 쪽을 보관합니다.",
+                  "직원들은 이름과 날짜와 장소로 문서를 찾습니다."},
+                 false}),
     [](const ::testing::TestParamInfo<PageCase>& param) { return std::string(param.param.name); });
 
 class RecognizerTest : public ::testing::Test {

@@ -1,0 +1,26 @@
+#include "ocr/word_pieces.h"
+
+#include <algorithm>
+#include <utility>
+
+#include "ocr/word_joining.h"
+
+namespace pixdoc::ocr {
+
+void AppendWordPiece(std::vector<RecognisedWord>& words, RecognisedWord word, bool blankBefore) {
+  if (!blankBefore && !words.empty()) {
+    RecognisedWord& last = words.back();
+    if (last.lineId == word.lineId && last.regionId == word.regionId &&
+        BlankBetween(last.text, word.text)) {
+      last.text += word.text;
+      last.rect.left = std::min(last.rect.left, word.rect.left);
+      last.rect.top = std::min(last.rect.top, word.rect.top);
+      last.rect.right = std::max(last.rect.right, word.rect.right);
+      last.rect.bottom = std::max(last.rect.bottom, word.rect.bottom);
+      return;
+    }
+  }
+  words.push_back(std::move(word));
+}
+
+}  // namespace pixdoc::ocr

@@ -1,0 +1,63 @@
+#include "ocr/word_pieces.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace pixdoc::ocr {
+namespace {
+
+struct Piece {
+  int line;
+  std::string text;
+  int left, right;
+  bool blankBefore;
+};
+
+TEST(AppendWordPiece, JoinsPiecesWithoutABlankUnlessTheyAreChineseOrJapanese) {
+  struct Case {
+    const char* what;
+    std::vector<Piece> pieces;
+    std::vector<std::string> words;
+  };
+  const Case cases[] = {
+      {"Korean pieces of one word join",
+       {{1, "보", 10, 30, true}, {1, "관", 32, 50, false}, {1, "소는", 52, 90, false},
+        {1, "군청", 120, 160, true}},
+       {"보관소는", "군청"}},
+      {"Chinese words stay apart", {{1, "档案", 10, 50, true}, {1, "馆", 50, 70, false}},
+       {"档案", "馆"}},
+      {"Latin pieces without a blank join", {{1, "archi", 10, 50, true}, {1, "ve", 50, 70, false}},
+       {"archive"}},
+      {"a blank keeps words apart", {{1, "기록", 10, 50, true}, {1, "보관", 80, 120, true}},
+       {"기록", "보관"}},
+      {"a new line starts a new word", {{1, "기록", 10, 50, true}, {2, "보관", 10, 50, false}},
+       {"기록", "보관"}},
+      {"a first piece without a blank is a word", {{1, "기록", 10, 50, false}}, {"기록"}},
+  };
+  for (const Case& c : cases) {
+    std::vector<RecognisedWord> words;
+    for (const Piece& p : c.pieces) {
+      AppendWordPiece(words, RecognisedWord{p.line, p.line, p.text, {p.left, 5, p.right, 25}},
+                      p.blankBefore);
+    }
+    std::vector<std::string> texts;
+    for (const RecognisedWord& word : words) texts.push_back(word.text);
+    EXPECT_EQ(texts, c.words) << c.what;
+  }
+}
+
+TEST(AppendWordPiece, AJoinedWordSpansTheBoxesOfItsPieces) {
+  std::vector<RecognisedWord> words;
+  AppendWordPiece(words, RecognisedWord{1, 1, "보", {10, 8, 30, 40}}, true);
+  AppendWordPiece(words, RecognisedWord{1, 1, "관", {32, 5, 50, 38}}, false);
+  ASSERT_EQ(words.size(), 1u);
+  EXPECT_EQ(words[0].rect.left, 10);
+  EXPECT_EQ(words[0].rect.top, 5);
+  EXPECT_EQ(words[0].rect.right, 50);
+  EXPECT_EQ(words[0].rect.bottom, 40);
+}
+
+}  // namespace
+}  // namespace pixdoc::ocr
