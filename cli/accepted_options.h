@@ -17,9 +17,12 @@ namespace pixdoc::cli {
 
 // -j: at least one worker, at most a number no machine needs.
 inline constexpr SettingRange kJobsRange{1, 1024};
+// Shards of a planned run; shard numbers are 0-based.
+inline constexpr SettingRange kShardsRange{1, 100000};
+inline constexpr SettingRange kShardRange{0, 99999};
 
 // The heading an option is listed under in --help.
-enum class OptionSection { Compression, TextLayer, Run };
+enum class OptionSection { Compression, TextLayer, Run, Cluster };
 
 enum class OptionKind {
   Number,         // a whole number within `range`, into the settings field `number`

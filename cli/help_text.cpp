@@ -8,6 +8,9 @@ constexpr const char* kIntroduction = R"(pixdoc-cli - turn scanned images into P
 
 Usage:
   pixdoc-cli convert INPUT OUTPUT_FOLDER [options]
+  pixdoc-cli plan INPUT OUTPUT_FOLDER --shards N [--run-folder DIR] [options]
+  pixdoc-cli convert --plan RUN_FOLDER --shard K [-j N] [-q]
+  pixdoc-cli merge RUN_FOLDER [--log-dir DIR] [-q]
   pixdoc-cli --help
 
 INPUT is either one image file or a folder. For a folder, every image in it
@@ -42,6 +45,17 @@ whose input, masks or settings differ from the interrupted run's is refused
 with what changed. A run without --resume into a folder that holds the
 journal of an interrupted run is refused: add --resume, or remove the
 journal to convert everything again.
+
+A run can be split over several machines that share the file system (a
+Slurm cluster: see scripts/slurm-convert). plan collects the images as a run
+would and writes the numbered list, the settings and the shards into the run
+folder; it holds OUTPUT_FOLDER for the run until the merge. convert --plan
+converts one shard and appends each finished image's result to the shard's
+own record file; run again after being killed, it converts only what that
+shard had not finished. merge writes both logs and the summary for the whole
+run in the plan's order, as a run on one machine would, names the images
+that have no result, counts them as errors, and ends with the same exit
+status as convert. Resubmit the shards it names, then merge again.
 )";
 
 constexpr const char* kClosing = R"(
@@ -73,6 +87,7 @@ std::string Section(const char* heading, OptionSection section) {
 std::string HelpText() {
   return kIntroduction + Section("Compression:", OptionSection::Compression) +
          Section("Text layer:", OptionSection::TextLayer) + Section("Run:", OptionSection::Run) +
+         Section("Runs over several machines:", OptionSection::Cluster) +
          kClosing;
 }
 

@@ -18,6 +18,7 @@
 #include "convert/run_lock.h"
 #include "convert/run_output_path.h"
 #include "convert/run_output_plan.h"
+#include "convert/run_summary.h"
 #include "ocr/ocr_environment_check.h"
 #include "os/message_pump.h"
 #include "store/deploy.h"
@@ -39,24 +40,10 @@ void RunFrontEnd::ImagesFinished(int, int) {}
 
 namespace {
 
-const char kSeparatorLine[] = "----------";
-const char kFinished[] = "处理完毕!";
-const char kInterrupted[] = "处理中断!";
-const char kUnreadableFolder[] = "目录读取失败!";
 const char kOcrEnvironmentFailed[] = "OCR环境检查失败!";
 
 // How long the run waits for a worker's answer before it pumps messages again.
 constexpr int kWaitSliceMs = 100;
-
-std::string SummarySuffix(int errorCount, int unqualifiedCount) {
-  std::string suffix;
-  if (errorCount > 0) suffix = "其中有" + std::to_string(errorCount) + "个错误";
-  if (unqualifiedCount > 0) {
-    if (!suffix.empty()) suffix += ",";
-    suffix += "其中有" + std::to_string(unqualifiedCount) + "个不合格";
-  }
-  return suffix;
-}
 
 // What the search found, before anything is logged.
 struct FoundImages {
@@ -392,15 +379,15 @@ class Run {
     ++result_.unreadableFolderCount;
     AppendLine(RunLog::Unqualified,
                LogTimestamp() + " " + kUnreadableFolder + folder + " " + reason);
-    AppendLine(RunLog::Unqualified, kSeparatorLine);
+    AppendLine(RunLog::Unqualified, kLogSeparatorLine);
   }
 
   // "处理完毕!" + suffix for a run that went to its end; for one that was
   // interrupted "处理中断!已处理" + images done + "个图像", then "," + suffix.
   std::string SummaryText() const {
-    if (!result_.interrupted) return kFinished + result_.summarySuffix;
+    if (!result_.interrupted) return kRunFinished + result_.summarySuffix;
     std::string text =
-        std::string(kInterrupted) + "已处理" + std::to_string(result_.doneCount) + "个图像";
+        std::string(kRunInterrupted) + "已处理" + std::to_string(result_.doneCount) + "个图像";
     if (!result_.summarySuffix.empty()) text += "," + result_.summarySuffix;
     return text;
   }
