@@ -142,72 +142,93 @@ class Run {
     ConvertImages(files);
   }
 
-  // Hands the images out in list order while the executor has room, and
-  // appends their records to the logs strictly in list order as they come in.
-  void ConvertImages(const StringList& files) {
-    const int count = static_cast<int>(files.size());
-    std::unique_ptr<ImageExecutor> executor = MakeExecutor(count);
+  // Where the handing out of a run's images stands.
+  struct Schedule {
+    int count = 0;
+    std::unique_ptr<ImageExecutor> executor;
     std::map<int, ImageRecord> waiting;     // finished, not yet in the logs
     std::multiset<std::string> pdfsInHand;  // PDFs being written now
     int nextToLog = 1;
     int nextToStart = 1;
     int finished = 0;
     bool interruptSent = false;
-    auto finish = [&](ImageRecord record, bool fromJournal) {
-      if (!fromJournal && journal_) journal_->Append(record);
-      waiting.insert_or_assign(record.index, std::move(record));
-      ++finished;
-      if (!executor->InProcess()) frontEnd_.SetProgressPosition(finished);
-      frontEnd_.ImagesFinished(finished, count);
-    };
-    while (nextToLog <= count) {
+  };
+
+  // Hands the images out in list order while the executor has room, and
+  // appends their records to the logs strictly in list order as they come in.
+  void ConvertImages(const StringList& files) {
+    Schedule schedule;
+    schedule.count = static_cast<int>(files.size());
+    schedule.executor = MakeExecutor(schedule.count);
+    while (schedule.nextToLog <= schedule.count) {
       // Conversions in other processes hear of the end from here.
-      if (!interruptSent && os::IsTerminating()) {
-        executor->Interrupt();
-        interruptSent = true;
+      if (!schedule.interruptSent && os::IsTerminating()) {
+        schedule.executor->Interrupt();
+        schedule.interruptSent = true;
       }
-      // As one image at a time: the run counts as interrupted when an image
-      // was still to be started, or one in hand was dropped.
-      while (nextToStart <= count && !StopRequested()) {
-        const int index = nextToStart;
-        const std::string& path = files[static_cast<size_t>(index - 1)];
-        if (std::optional<ImageRecord> done = JournaledRecord(index, path)) {
-          finish(std::move(*done), true);
-          ++nextToStart;
-          continue;
-        }
-        const std::string outputPath = OutputPdfPath(path, root_, outputFolder_);
-        // Images that share a PDF are converted in list order, so the later
-        // one wins as in a run of one image at a time.
-        if (!executor->HasRoom() || pdfsInHand.count(outputPath) != 0) break;
-        ImageJob job = NewJob(index, count, path, outputPath, executor->InProcess());
-        ++nextToStart;
-        if (pdfsOverSources_.count(outputPath) != 0) {
-          finish(FailedImageRecord(job, kOutputIsSource + outputPath), false);
-          continue;
-        }
-        pdfsInHand.insert(outputPath);
-        executor->Start(std::move(job));
-      }
-      AppendWaiting(waiting, nextToLog);
-      if (executor->Running() == 0) {
-        if (result_.interrupted || nextToStart > count) break;
+      StartWhatFits(schedule, files);
+      AppendWaiting(schedule.waiting, schedule.nextToLog);
+      if (schedule.executor->Running() == 0) {
+        if (result_.interrupted || schedule.nextToStart > schedule.count) break;
         continue;
       }
-      for (JobEnd& end : executor->Wait(kWaitSliceMs)) {
-        pdfsInHand.erase(pdfsInHand.find(end.job.outputPath));
-        if (end.record) {
-          finish(std::move(*end.record), false);
-        } else {
-          // Dropped: the run is ending and the image is simply not done.
-          result_.interrupted = true;
-        }
-      }
+      CollectEnds(schedule);
       os::PumpMessages();
     }
     // Images that finished while an earlier one was dropped are done all the
     // same: their PDFs exist, so the logs name them too.
-    for (auto& [index, record] : waiting) AppendRecord(record);
+    for (auto& [index, record] : schedule.waiting) AppendRecord(record);
+  }
+
+  // Starts the next images while the executor has room. As one image at a
+  // time: the run counts as interrupted when an image was still to be
+  // started, or one in hand was dropped.
+  void StartWhatFits(Schedule& schedule, const StringList& files) {
+    while (schedule.nextToStart <= schedule.count && !StopRequested()) {
+      const int index = schedule.nextToStart;
+      const std::string& path = files[static_cast<size_t>(index - 1)];
+      if (std::optional<ImageRecord> done = JournaledRecord(index, path)) {
+        Finish(schedule, std::move(*done), true);
+        ++schedule.nextToStart;
+        continue;
+      }
+      const std::string outputPath = OutputPdfPath(path, root_, outputFolder_);
+      // Images that share a PDF are converted in list order, so the later
+      // one wins as in a run of one image at a time.
+      if (!schedule.executor->HasRoom() || schedule.pdfsInHand.count(outputPath) != 0) return;
+      ImageJob job =
+          NewJob(index, schedule.count, path, outputPath, schedule.executor->InProcess());
+      ++schedule.nextToStart;
+      if (pdfsOverSources_.count(outputPath) != 0) {
+        Finish(schedule, FailedImageRecord(job, kOutputIsSource + outputPath), false);
+        continue;
+      }
+      schedule.pdfsInHand.insert(outputPath);
+      schedule.executor->Start(std::move(job));
+    }
+  }
+
+  // Takes the records of the conversions that ended within one wait slice.
+  void CollectEnds(Schedule& schedule) {
+    for (JobEnd& end : schedule.executor->Wait(kWaitSliceMs)) {
+      schedule.pdfsInHand.erase(schedule.pdfsInHand.find(end.job.outputPath));
+      if (end.record) {
+        Finish(schedule, std::move(*end.record), false);
+      } else {
+        // Dropped: the run is ending and the image is simply not done.
+        result_.interrupted = true;
+      }
+    }
+  }
+
+  // An image is done: journaled (unless its record came from the journal),
+  // held until the images before it are in the logs, and counted.
+  void Finish(Schedule& schedule, ImageRecord record, bool fromJournal) {
+    if (!fromJournal && journal_) journal_->Append(record);
+    schedule.waiting.insert_or_assign(record.index, std::move(record));
+    ++schedule.finished;
+    if (!schedule.executor->InProcess()) frontEnd_.SetProgressPosition(schedule.finished);
+    frontEnd_.ImagesFinished(schedule.finished, schedule.count);
   }
 
   // The executor for this run: this process when one conversion at a time
