@@ -8,9 +8,6 @@
 
 #include "imaging/codec_threads.h"
 #include "imaging/openjpeg_handles.h"
-#ifdef PIXDOC_JPEG2000_GROK
-#include "imaging/jpeg2000_grok.h"
-#endif
 
 namespace pixdoc::imaging::detail {
 namespace {
@@ -170,18 +167,6 @@ bool WriteJpeg2000(PIX* pix, const std::string& path, double rate) {
   layout.height = pixGetHeight(pix);
   layout.components = colour ? 3 : 1;
   layout.bandRows = BandRows(layout.width, layout.height);
-#ifdef PIXDOC_JPEG2000_GROK
-  if (layout.bandRows == layout.height) {
-    bool ok = false;
-    try {
-      ok = EncodeWholeWithGrok(pix, ResolutionLevels(layout.width, layout.height), rate, path);
-    } catch (const std::bad_alloc&) {
-      ok = false;
-    }
-    if (!ok) std::remove(path.c_str());
-    return ok;
-  }
-#endif
   opj_cparameters_t parameters = EncoderParameters(layout, rate);
 
   OpjCodecPtr codec(opj_create_compress(OPJ_CODEC_JP2));
