@@ -1,13 +1,14 @@
 // The JPEG 2000 encoder of the colour route on its own, without reading,
 // PDF writing or process start: encode_jpeg2000 <image> <out.jp2> <rate>
 // <threads> <runs>. Encodes the image `runs` times with the imaging layer's
-// writer (OpenJPEG; Grok in encode_jpeg2000_grok) and prints
-// the medians of wall and CPU time per encode and the output size.
+// writer (OpenJPEG; Grok in encode_jpeg2000_grok) and prints the medians of
+// wall and CPU time per encode and the output size.
 #include <leptonica/allheaders.h>
 #include <sys/resource.h>
 
 #include <algorithm>
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
