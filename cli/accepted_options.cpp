@@ -123,6 +123,8 @@ constexpr std::array kOptions{
         .range = kShardRange, .runNumber = &CommandLine::shard},
     AcceptedOption{.section = Section::Run, .kind = K::Help, .name = "--help", .shortName = "-h",
                    .help = "print this text."},
+    AcceptedOption{.section = Section::Run, .kind = K::Version, .name = "--version",
+                   .help = "print the program's version."},
     AcceptedOption{.section = Section::Run, .kind = K::EndOfOptions, .name = "--",
                    .help = "everything after it is a name, even when it begins\n"
                            "with \"-\"."},

@@ -32,6 +32,7 @@ enum class OptionKind {
   Text,           // a text into the command-line field `text`
   CommandSwitch,  // sets the command-line flag `commandFlag`
   Help,           // -h, --help
+  Version,        // --version
   EndOfOptions,   // --: everything after it is a name
 };
 
