@@ -65,6 +65,10 @@ const AcceptedOption* FindOption(std::string_view name);
 // Whether the option is followed by a value ("--name VALUE" or "--name=VALUE").
 bool TakesValue(const AcceptedOption& option);
 
+// The option's help text with range and default filled in; lines split by
+// "\n" as --help prints them.
+std::string OptionDescription(const AcceptedOption& option);
+
 // The option's help entry: the name column, then its help text with range
 // and default filled in, continuation lines indented under the text.
 std::string OptionHelp(const AcceptedOption& option);
