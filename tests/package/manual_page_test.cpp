@@ -2,6 +2,7 @@
 // same text, and it renders without a formatter warning.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -88,10 +89,16 @@ TEST(ManualPage, BuiltPagesRenderWithoutWarnings) {
   }
 }
 
-TEST(ManualPage, ProgramPrintsTheVersionOfThePage) {
-  const auto version = RunTool({std::string(PIXDOC_BIN_DIR) + "/pixdoc-cli", "--version"});
-  EXPECT_EQ(version.status, 0);
-  EXPECT_EQ(version.out, std::string("pixdoc-cli ") + kPixdocVersion + "\n");
+// Both programs print the version of the pages; the window opens no window
+// for it (it would not end without a display).
+TEST(ManualPage, ProgramsPrintTheVersionOfThePage) {
+  for (const std::string program : {"pixdoc-cli", "pixdoc"}) {
+    const std::string path = std::string(PIXDOC_BIN_DIR) + "/" + program;
+    if (program == "pixdoc" && !std::filesystem::exists(path)) continue;  // built without Qt
+    const auto version = RunTool({"env", "-u", "DISPLAY", "-u", "WAYLAND_DISPLAY", path, "--version"});
+    EXPECT_EQ(version.status, 0) << program << ": " << version.err;
+    EXPECT_EQ(version.out, program + " " + kPixdocVersion + "\n");
+  }
 }
 
 }  // namespace
