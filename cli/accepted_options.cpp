@@ -123,6 +123,8 @@ constexpr std::array kOptions{
         .range = kShardRange, .runNumber = &CommandLine::shard},
     AcceptedOption{.section = Section::Run, .kind = K::Help, .name = "--help", .shortName = "-h",
                    .help = "print this text."},
+    AcceptedOption{.section = Section::Run, .kind = K::Version, .name = "--version",
+                   .help = "print the program's version."},
     AcceptedOption{.section = Section::Run, .kind = K::EndOfOptions, .name = "--",
                    .help = "everything after it is a name, even when it begins\n"
                            "with \"-\"."},
@@ -174,11 +176,16 @@ bool TakesValue(const AcceptedOption& option) {
          option.kind == OptionKind::Text;
 }
 
-std::string OptionHelp(const AcceptedOption& option) {
+std::string OptionDescription(const AcceptedOption& option) {
   std::string help(option.help);
   ReplaceAll(help, "{range}",
              std::to_string(option.range.minimum) + " to " + std::to_string(option.range.maximum));
   ReplaceAll(help, "{default}", DefaultText(option));
+  return help;
+}
+
+std::string OptionHelp(const AcceptedOption& option) {
+  std::string help = OptionDescription(option);
   ReplaceAll(help, "\n", "\n" + std::string(kHelpColumn, ' '));
   return NameColumn(option) + help + "\n";
 }

@@ -32,6 +32,7 @@ enum class OptionKind {
   Text,           // a text into the command-line field `text`
   CommandSwitch,  // sets the command-line flag `commandFlag`
   Help,           // -h, --help
+  Version,        // --version
   EndOfOptions,   // --: everything after it is a name
 };
 
@@ -63,6 +64,10 @@ const AcceptedOption* FindOption(std::string_view name);
 
 // Whether the option is followed by a value ("--name VALUE" or "--name=VALUE").
 bool TakesValue(const AcceptedOption& option);
+
+// The option's help text with range and default filled in; lines split by
+// "\n" as --help prints them.
+std::string OptionDescription(const AcceptedOption& option);
 
 // The option's help entry: the name column, then its help text with range
 // and default filled in, continuation lines indented under the text.

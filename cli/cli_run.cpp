@@ -165,6 +165,9 @@ Outcome RunCli(const std::vector<std::string>& args, std::ostream& out, std::ost
     case CommandKind::Help:
       out << HelpText();
       return Outcome::AllQualified;
+    case CommandKind::Version:
+      out << VersionText();
+      return Outcome::AllQualified;
     case CommandKind::UsageError:
       return Usage(err, command.error);
     case CommandKind::Convert:

@@ -53,12 +53,17 @@ class Parser {
   CommandLine result_;
   std::vector<std::string> positional_;
   bool help_ = false;
+  bool version_ = false;
 };
 
 CommandLine Parser::Parse(const std::vector<std::string>& args) {
   if (!ReadOptions(args)) return result_;
   if (help_) {
     result_.kind = CommandKind::Help;
+    return result_;
+  }
+  if (version_) {
+    result_.kind = CommandKind::Version;
     return result_;
   }
   ReadCommand();
@@ -81,6 +86,8 @@ bool Parser::ReadOptions(const std::vector<std::string>& args) {
       optionsEnded = true;
     } else if (exact && exact->kind == OptionKind::Help) {
       help_ = true;
+    } else if (exact && exact->kind == OptionKind::Version) {
+      version_ = true;
     } else if (!ReadOption(args, i)) {
       return false;
     }

@@ -11,6 +11,7 @@ namespace pixdoc::cli {
 
 enum class CommandKind {
   Help,
+  Version,       // --version
   Convert,       // convert INPUT OUTPUT_FOLDER
   ConvertShard,  // convert --plan RUN_FOLDER --shard K
   Plan,          // plan INPUT OUTPUT_FOLDER --shards N
@@ -41,5 +42,8 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args);
 
 // The --help text.
 std::string HelpText();
+
+// The --version text: "pixdoc-cli " + the version + "\n".
+std::string VersionText();
 
 }  // namespace pixdoc::cli

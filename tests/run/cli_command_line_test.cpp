@@ -7,6 +7,7 @@
 
 #include "accepted_options.h"
 #include "command_line.h"
+#include "pixdoc_version.h"
 
 namespace pixdoc::cli {
 namespace {
@@ -215,6 +216,16 @@ TEST(CliCommandLine, ClusterCommandsTakeOnlyTheirOwnOptions) {
   EXPECT_EQ(plan.kind, CommandKind::Plan);
   EXPECT_EQ(plan.shards, 5);
   EXPECT_EQ(plan.runFolder, "r");
+}
+
+// The version comes from the build's one version; --version, like --help,
+// wins over everything else on the line.
+TEST(CliCommandLine, VersionPrintsTheBuildVersion) {
+  EXPECT_EQ(Parse({"--version"}).kind, CommandKind::Version);
+  EXPECT_EQ(Parse({"convert", "a", "b", "--version"}).kind, CommandKind::Version);
+  EXPECT_EQ(Parse({"--version", "--help"}).kind, CommandKind::Help);
+  EXPECT_EQ(VersionText(), std::string("pixdoc-cli ") + kPixdocVersion + "\n");
+  EXPECT_NE(HelpText().find("pixdoc-cli --version"), std::string::npos);
 }
 
 }  // namespace
