@@ -331,14 +331,24 @@ TEST_F(CliParallel, ThreeAtOnceGiveTheResultOfOneAtATime) {
   EXPECT_EQ(Tree(out_).count(".pixdoc-journal"), 0u);
 }
 
+// PDFs still to come when a kill is due, at least: more than the workers
+// finish in the kill's delay.
+constexpr size_t kWorkLeftAtAKill = 6;
+
 TEST_F(CliParallel, KilledAtRandomMomentsAndResumedEndsAsACleanRun) {
   std::mt19937 random(20240501);
   std::uniform_int_distribution<size_t> afterPdfs(0, 4);
-  std::uniform_int_distribution<int> delayMs(0, 150);
+  std::uniform_int_distribution<int> delayMs(0, 60);
   int kills = 0;
   for (int attempt = 0; attempt < 4; ++attempt) {
     SCOPED_TRACE("kill " + std::to_string(attempt));
-    const Stop stop{SIGKILL, afterPdfs(random), delayMs(random)};
+    // The moment must come while the run still has work: a kill due after
+    // its last PDFs would find a resumed run already over.
+    const size_t done = FinalPdfs(out_).size();
+    const size_t left = reference_->pdfs.size() > done ? reference_->pdfs.size() - done : 0;
+    if (left <= kWorkLeftAtAKill) break;
+    const Stop stop{SIGKILL, std::min(afterPdfs(random), left - kWorkLeftAtAKill),
+                    delayMs(random)};
     std::vector<std::string> options = {"-j", "3"};
     if (attempt > 0) options.push_back("--resume");
     const Outcome killed = RunCli(options, stop);
@@ -351,6 +361,7 @@ TEST_F(CliParallel, KilledAtRandomMomentsAndResumedEndsAsACleanRun) {
     }
     ++kills;
   }
+  EXPECT_GE(kills, 2);
   ExpectReferenceResult(RunCli({"-j", "3", "--resume"}));
   // Only the PDFs are left: no journal, no lock, no hidden document.
   for (const auto& [name, bytes] : Tree(out_)) {
