@@ -13,7 +13,6 @@
 #include "convert/run_driver.h"
 #include "convert/run_journal.h"
 #include "interrupt_signals.h"
-#include "store/deploy.h"
 #include "terminal.h"
 #include "terminal_front_end.h"
 #include "util/error.h"
@@ -106,20 +105,7 @@ Outcome Run(const CommandLine& command, const std::vector<std::string>& args,
   Terminal terminal(out, err, liveProgress && !command.quiet);
   MessageSinkScope sink(terminal);
 
-  // Without a usable place for the helpers no image can be converted: say
-  // so once, instead of once for every image.
-  if (const std::optional<std::string> problem = DeploymentRootProblem()) {
-    terminal.PrintErrorLine("pixdoc-cli: " + *problem);
-    return Outcome::SomeFailed;
-  }
-  try {
-    DeployJbig2();
-  } catch (const std::exception& error) {
-    // As in the window: the run goes on, and every page that needs the
-    // encoder fails with its own message in the unqualified log.
-    terminal.PrintErrorLine(std::string("pixdoc-cli: the JBIG2 encoder is not available: ") +
-                            error.what());
-  }
+  if (!PrepareHelpers(terminal)) return Outcome::SomeFailed;
 
   TerminalFrontEnd frontEnd(terminal, command.settings, command.masks, !command.quiet);
   RunResult result;

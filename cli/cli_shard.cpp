@@ -9,7 +9,6 @@
 #include "convert/shard_run.h"
 #include "convert/worker_pool.h"
 #include "interrupt_signals.h"
-#include "store/deploy.h"
 #include "terminal_front_end.h"
 #include "util/error.h"
 #include "util/log_text.h"
@@ -71,16 +70,7 @@ Outcome ShardCommand(const CommandLine& command, std::ostream& out, std::ostream
   ProcessScope process;
   Terminal terminal(out, err, liveProgress && !command.quiet);
   MessageSinkScope sink(terminal);
-  if (const std::optional<std::string> problem = DeploymentRootProblem()) {
-    terminal.PrintErrorLine("pixdoc-cli: " + *problem);
-    return Outcome::SomeFailed;
-  }
-  try {
-    DeployJbig2();
-  } catch (const std::exception& error) {
-    terminal.PrintErrorLine(std::string("pixdoc-cli: the JBIG2 encoder is not available: ") +
-                            error.what());
-  }
+  if (!PrepareHelpers(terminal)) return Outcome::SomeFailed;
 
   ShardOptions options;
   options.jobs = command.jobs > 0 ? command.jobs : OnlineProcessorCount();

@@ -1,8 +1,11 @@
 #include "cli_support.h"
 
+#include <exception>
 #include <filesystem>
+#include <optional>
 #include <system_error>
 
+#include "store/deploy.h"
 #include "util/message_box.h"
 #include "util/process_lifecycle.h"
 #include "util/run_temp_folder.h"
@@ -89,6 +92,20 @@ bool MakeLogFolder(const std::string& folder, std::ostream& err) {
   if (fs::is_directory(folder, ec)) return true;
   err << "pixdoc-cli: the log folder cannot be created: " << folder << "\n";
   return false;
+}
+
+bool PrepareHelpers(Terminal& terminal) {
+  if (const std::optional<std::string> problem = DeploymentRootProblem()) {
+    terminal.PrintErrorLine("pixdoc-cli: " + *problem);
+    return false;
+  }
+  try {
+    DeployJbig2();
+  } catch (const std::exception& error) {
+    terminal.PrintErrorLine(std::string("pixdoc-cli: the JBIG2 encoder is not available: ") +
+                            error.what());
+  }
+  return true;
 }
 
 }  // namespace pixdoc::cli

@@ -45,6 +45,13 @@ class MessageSinkScope {
   MessageSinkScope& operator=(const MessageSinkScope&) = delete;
 };
 
+// Before a run converts anything: a deployment root that cannot hold the
+// helpers is said once on the terminal and refuses the run (false), instead
+// of failing every image; an encoder that cannot be deployed is said and
+// the run goes on, as in the window, every page that needs it failing with
+// its own message.
+[[nodiscard]] bool PrepareHelpers(Terminal& terminal);
+
 // A command line whose paths have been checked, in absolute form.
 struct RunRequest {
   bool single = false;

@@ -20,6 +20,7 @@
 #include "file_contents.h"
 #include "os/child_process.h"
 #include "outside_tools.h"
+#include "run_outputs.h"
 #include "scratch_folder.h"
 
 namespace {
@@ -27,43 +28,19 @@ namespace {
 namespace fs = std::filesystem;
 using pixdoc::testing::ReadFile;
 using pixdoc::testing::RunTool;
+using pixdoc::testing::LogLines;
+using pixdoc::testing::MakeMixedTree;
+using pixdoc::testing::Relative;
 using pixdoc::testing::ScratchFolder;
+using pixdoc::testing::Tree;
 
-const std::string kCli = std::string(PIXDOC_BIN_DIR) + "/pixdoc-cli";
-
-// The text with every mention of `folder` replaced by "RUN/".
-std::string Relative(std::string text, const std::string& folder) {
-  for (size_t at = text.find(folder); at != std::string::npos; at = text.find(folder, at + 4)) {
-    text.replace(at, folder.size(), "RUN/");
-  }
-  return text;
-}
-
-// Lines of a saved log (CR LF ended), time stamps masked, folder made relative.
-std::vector<std::string> LogLines(const fs::path& path, const std::string& folder) {
-  static const std::regex stamp(R"(^\d{4}-\d\d-\d\d \d\d:\d\d:\d\d )");
-  std::vector<std::string> lines;
-  const std::string text = ReadFile(path);
-  for (size_t start = 0; start < text.size();) {
-    size_t stop = text.find("\r\n", start);
-    if (stop == std::string::npos) stop = text.size();
-    lines.push_back(Relative(std::regex_replace(text.substr(start, stop - start), stamp, "TS "),
-                             folder));
-    start = stop + 2;
-  }
+// A log's lines with `folder` made relative.
+std::vector<std::string> RelativeLines(std::vector<std::string> lines, const std::string& folder) {
+  for (std::string& line : lines) line = Relative(line, folder);
   return lines;
 }
 
-// Every entry below `folder`, files with their bytes.
-std::map<std::string, std::string> Tree(const fs::path& folder) {
-  std::map<std::string, std::string> tree;
-  std::error_code ec;
-  for (fs::recursive_directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
-    tree[fs::relative(it->path(), folder).string()] =
-        it->is_regular_file() ? ReadFile(it->path()) : std::string("<folder>");
-  }
-  return tree;
-}
+const std::string kCli = std::string(PIXDOC_BIN_DIR) + "/pixdoc-cli";
 
 struct Result {
   int exitCode = -1;
@@ -87,26 +64,7 @@ class CliShards : public ::testing::Test {
       return;
     }
     fixture_ = new ScratchFolder;
-    const std::string in = fixture_->MakeFolder("in");
-    auto make = [](std::vector<std::string> args) {
-      args.insert(args.begin(), "convert");
-      ASSERT_EQ(RunTool(args).status, 0) << args.back();
-    };
-    make({"-size", "2480x3508", "xc:white", "-fill", "black", "-draw", "rectangle 50,60 900,500",
-          "-monochrome", "-density", "300", "-compress", "Group4", fixture_->File("page.tif")});
-    make({"-size", "600x450", "gradient:red-blue", "-quality", "92", fixture_->File("photo.jpg")});
-    fs::create_directories(in + "sub");
-    for (int i = 0; i < 4; ++i) {
-      fs::copy_file(fixture_->File("page.tif"), in + "scan" + std::to_string(i) + ".tif");
-      fs::copy_file(fixture_->File("photo.jpg"), in + "sub/photo" + std::to_string(i) + ".jpg");
-    }
-    make({"-size", "300x200", "xc:white", "-size", "200x300", "gradient:green-yellow", "-size",
-          "400x100", "xc:black", "-density", "72", in + "multi.tif"});
-    make({"-size", "4x4", "xc:red", in + "tiny.jpg"});
-    fixture_->Write("in/broken.jpg", "not an image at all");
-    fs::copy_file(fixture_->File("photo.jpg"), in + "same.jpg");
-    make({"-size", "300x300", "xc:white", "-fill", "black", "-draw", "rectangle 20,20 200,200",
-          "-monochrome", in + "same.tif"});
+    MakeMixedTree(*fixture_, 4);
   }
   static void TearDownTestSuite() {
     delete reference_;
@@ -189,8 +147,8 @@ class CliShards : public ::testing::Test {
   }
 
   RunOutcome Collect(int exitCode) const {
-    return {exitCode, Tree(out_), LogLines(logs_ + "处理日志_合格.txt", run_->Path()),
-            LogLines(logs_ + "处理日志_不合格.txt", run_->Path())};
+    return {exitCode, Tree(out_), RelativeLines(LogLines(logs_ + "处理日志_合格.txt"), run_->Path()),
+            RelativeLines(LogLines(logs_ + "处理日志_不合格.txt"), run_->Path())};
   }
 
   // The plan of this run folder, with the number of shards asked for.
