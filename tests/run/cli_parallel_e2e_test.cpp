@@ -258,12 +258,17 @@ TEST_F(CliParallel, KilledAtRandomMomentsAndResumedEndsAsACleanRun) {
   for (int attempt = 0; attempt < 4; ++attempt) {
     SCOPED_TRACE("kill " + std::to_string(attempt));
     // The moment must come while the run still has work: a kill due after
-    // its last PDFs would find a resumed run already over.
+    // its last PDFs would find a resumed run already over. With little left
+    // (a loaded machine lets the first run go far before its kill is seen)
+    // the run is killed as soon as it starts.
     const size_t done = FinalPdfs(out_).size();
     const size_t left = reference_->pdfs.size() > done ? reference_->pdfs.size() - done : 0;
-    if (left <= kWorkLeftAtAKill) break;
-    const Stop stop{SIGKILL, std::min(afterPdfs(random), left - kWorkLeftAtAKill),
-                    delayMs(random)};
+    if (left == 0) break;
+    const bool room = left > kWorkLeftAtAKill;
+    const size_t after = afterPdfs(random);
+    const int delay = delayMs(random);
+    const Stop stop{SIGKILL, room ? std::min(after, left - kWorkLeftAtAKill) : 0,
+                    room ? delay : 0};
     std::vector<std::string> options = {"-j", "3"};
     if (attempt > 0) options.push_back("--resume");
     const Outcome killed = RunCli(options, stop);
