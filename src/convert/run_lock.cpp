@@ -13,8 +13,10 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <system_error>
 
 #include "util/error.h"
 #include "util/paths.h"
@@ -191,6 +193,28 @@ void RemoveStaleLock(const std::string& folder, const std::string& path, const H
   ::unlink(aside.c_str());
 }
 
+// A run killed while it took the lock leaves its private file (or a lock it
+// had moved aside) beside the lock. Such a file is left over when the
+// process it names is gone (a process of this host), or, where no process
+// can be asked (another host, a planning run, a file cut before it was
+// written), when it has not been touched for kForeignStaleSeconds. What
+// cannot be removed now is tried by the next run.
+void RemoveLeftLockFiles(const std::string& folder) {
+  const std::string prefix = std::string(kRunLockName) + ".";
+  std::error_code ec;
+  for (std::filesystem::directory_iterator it(folder, ec), end; !ec && it != end;
+       it.increment(ec)) {
+    const std::string name = it->path().filename().string();
+    if (!name.starts_with(prefix) || !it->is_regular_file(ec) || it->is_symlink(ec)) continue;
+    Holder holder;
+    if (!ReadHolder(it->path().string(), holder)) continue;
+    const bool askable = holder.pid > 0 && holder.host == OneLine(HostName());
+    const bool left = askable ? !ProcessLives(holder)
+                              : std::time(nullptr) - holder.renewed > kForeignStaleSeconds;
+    if (left) ::unlink(it->path().c_str());
+  }
+}
+
 std::string Describe(const Holder& holder, const std::string& path) {
   return " 主机:" + holder.host + " 进程:" + std::to_string(holder.pid) + " 运行:" +
          holder.runId + " 锁文件:" + path;
@@ -298,6 +322,7 @@ void RunLock::Acquire(const std::string& runId, bool planned) {
       owner_ = true;
       device_ = mine.Info().st_dev;
       inode_ = mine.Info().st_ino;
+      RemoveLeftLockFiles(folder_);
       return;
     }
     if (linkError != EEXIST) RaiseNotWritable(folder_, linkError);
