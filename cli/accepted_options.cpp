@@ -99,8 +99,32 @@ constexpr std::array kOptions{
         .help = "print only messages, the summary and the log paths, not\n"
                 "the logs and not the progress line.",
         .commandFlag = &CommandLine::quiet},
+    AcceptedOption{
+        .section = Section::Cluster, .kind = K::RunNumber, .name = "--shards", .valueName = "N",
+        .help = "plan: split the run into N shards (numbered 0 to N-1), each a\n"
+                "contiguous part of the image list of about equal estimated\n"
+                "time. {range}.",
+        .range = kShardsRange, .runNumber = &CommandLine::shards},
+    AcceptedOption{
+        .section = Section::Cluster, .kind = K::Text, .name = "--run-folder", .valueName = "DIR",
+        .help = "plan: the folder for the plan and the shards' records, on a\n"
+                "file system every node shares; it must be empty or missing.\n"
+                "Default: OUTPUT_FOLDER.pixdoc-run beside OUTPUT_FOLDER.",
+        .text = &CommandLine::runFolder, .textMayBeEmpty = false},
+    AcceptedOption{
+        .section = Section::Cluster, .kind = K::Text, .name = "--plan", .valueName = "DIR",
+        .help = "convert: convert a shard of the plan in the run folder DIR,\n"
+                "with the plan's settings (no conversion option is taken).",
+        .text = &CommandLine::planFolder, .textMayBeEmpty = false},
+    AcceptedOption{
+        .section = Section::Cluster, .kind = K::RunNumber, .name = "--shard", .valueName = "K",
+        .help = "convert --plan: the shard to convert, 0 for the first (as\n"
+                "sbatch --array=0-(N-1) numbers its tasks).",
+        .range = kShardRange, .runNumber = &CommandLine::shard},
     AcceptedOption{.section = Section::Run, .kind = K::Help, .name = "--help", .shortName = "-h",
                    .help = "print this text."},
+    AcceptedOption{.section = Section::Run, .kind = K::Version, .name = "--version",
+                   .help = "print the program's version."},
     AcceptedOption{.section = Section::Run, .kind = K::EndOfOptions, .name = "--",
                    .help = "everything after it is a name, even when it begins\n"
                            "with \"-\"."},
@@ -152,11 +176,16 @@ bool TakesValue(const AcceptedOption& option) {
          option.kind == OptionKind::Text;
 }
 
-std::string OptionHelp(const AcceptedOption& option) {
+std::string OptionDescription(const AcceptedOption& option) {
   std::string help(option.help);
   ReplaceAll(help, "{range}",
              std::to_string(option.range.minimum) + " to " + std::to_string(option.range.maximum));
   ReplaceAll(help, "{default}", DefaultText(option));
+  return help;
+}
+
+std::string OptionHelp(const AcceptedOption& option) {
+  std::string help = OptionDescription(option);
   ReplaceAll(help, "\n", "\n" + std::string(kHelpColumn, ' '));
   return NameColumn(option) + help + "\n";
 }

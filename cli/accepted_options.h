@@ -17,9 +17,12 @@ namespace pixdoc::cli {
 
 // -j: at least one worker, at most a number no machine needs.
 inline constexpr SettingRange kJobsRange{1, 1024};
+// Shards of a planned run; shard numbers are 0-based.
+inline constexpr SettingRange kShardsRange{1, 100000};
+inline constexpr SettingRange kShardRange{0, 99999};
 
 // The heading an option is listed under in --help.
-enum class OptionSection { Compression, TextLayer, Run };
+enum class OptionSection { Compression, TextLayer, Run, Cluster };
 
 enum class OptionKind {
   Number,         // a whole number within `range`, into the settings field `number`
@@ -29,6 +32,7 @@ enum class OptionKind {
   Text,           // a text into the command-line field `text`
   CommandSwitch,  // sets the command-line flag `commandFlag`
   Help,           // -h, --help
+  Version,        // --version
   EndOfOptions,   // --: everything after it is a name
 };
 
@@ -60,6 +64,10 @@ const AcceptedOption* FindOption(std::string_view name);
 
 // Whether the option is followed by a value ("--name VALUE" or "--name=VALUE").
 bool TakesValue(const AcceptedOption& option);
+
+// The option's help text with range and default filled in; lines split by
+// "\n" as --help prints them.
+std::string OptionDescription(const AcceptedOption& option);
 
 // The option's help entry: the name column, then its help text with range
 // and default filled in, continuation lines indented under the text.

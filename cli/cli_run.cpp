@@ -7,11 +7,12 @@
 #include <optional>
 #include <system_error>
 
+#include "cli_support.h"
+#include "cluster_commands.h"
 #include "command_line.h"
 #include "convert/run_driver.h"
 #include "convert/run_journal.h"
 #include "interrupt_signals.h"
-#include "store/deploy.h"
 #include "terminal.h"
 #include "terminal_front_end.h"
 #include "util/error.h"
@@ -25,59 +26,6 @@ namespace pixdoc::cli {
 namespace {
 
 namespace fs = std::filesystem;
-
-Outcome Usage(std::ostream& err, const std::string& message) {
-  err << "pixdoc-cli: " << message << "\n"
-      << "Try 'pixdoc-cli --help' for the options.\n";
-  return Outcome::UsageError;
-}
-
-std::string AbsolutePath(const std::string& path) {
-  return fs::absolute(fs::path(path)).lexically_normal().string();
-}
-
-std::string AsFolder(std::string path) {
-  if (path.empty() || path.back() != '/') path += '/';
-  return path;
-}
-
-// The process start and end for one run. The temporary folder is this
-// process's own, so a second pixdoc-cli (or the window) that ends first
-// cannot delete it under the running one; folders that killed runs left
-// behind are removed as it is made.
-class ProcessScope {
- public:
-  ProcessScope() {
-    ProcessStart();
-    shared_ = TempFolder(false);
-    SetTempFolder(MakeRunTempFolder(shared_, "cli"));
-  }
-  ~ProcessScope() {
-    ProcessEnd();
-    // The shared folder goes too when no other run is using it.
-    std::error_code ignored;
-    fs::remove(shared_, ignored);
-  }
-  ProcessScope(const ProcessScope&) = delete;
-  ProcessScope& operator=(const ProcessScope&) = delete;
-
- private:
-  std::string shared_;
-};
-
-// Message boxes become lines on the terminal while the run lasts.
-class MessageSinkScope {
- public:
-  explicit MessageSinkScope(Terminal& terminal) {
-    SetMessageSink([&terminal](const std::string& text, const std::string& caption) {
-      terminal.PrintLine(caption.empty() || caption == "提示" ? text : caption + ": " + text);
-      return 1;
-    });
-  }
-  ~MessageSinkScope() { SetMessageSink({}); }
-  MessageSinkScope(const MessageSinkScope&) = delete;
-  MessageSinkScope& operator=(const MessageSinkScope&) = delete;
-};
 
 // An argument as a POSIX shell reads it back: as it is when it holds only
 // characters no shell treats specially, else in single quotes.
@@ -102,54 +50,6 @@ std::string ResumeCommand(const std::vector<std::string>& args) {
   // After a "--" every word is a name, so --resume goes before the words.
   if (!resume) command.insert(std::string("pixdoc-cli").size(), " --resume");
   return command;
-}
-
-// A command line whose paths have been checked, in absolute form.
-struct RunRequest {
-  bool single = false;
-  std::string input;         // the image, or the folder ending with "/"
-  std::string outputFolder;  // ending with "/"
-  RunOptions options;
-};
-
-// Checks what the command's paths name, before anything is deployed or
-// written (except a missing log folder, made here). Returns the outcome of a
-// refusal, with its message on `err`, or nothing when `request` can run.
-std::optional<Outcome> CheckRequest(const CommandLine& command, std::ostream& err,
-                                    RunRequest& request) {
-  std::error_code ec;
-  const fs::file_status inputStatus = fs::status(command.input, ec);
-  if (ec && ec != std::errc::no_such_file_or_directory && ec != std::errc::not_a_directory) {
-    // Not a wrong command line: the input is there, or may be, but cannot
-    // be looked at (a folder above it is locked); a failed run.
-    err << "pixdoc-cli: INPUT cannot be read: " << command.input << ": " << ec.message() << "\n";
-    return Outcome::SomeFailed;
-  }
-  request.single = fs::is_regular_file(inputStatus);
-  if (!request.single && !fs::is_directory(inputStatus)) {
-    return Usage(err, "INPUT is neither an image file nor a folder: " + command.input);
-  }
-  request.input = request.single ? AbsolutePath(command.input)
-                                 : AsFolder(AbsolutePath(command.input));
-
-  const std::string outputPath = AbsolutePath(command.outputFolder);
-  if (fs::exists(outputPath, ec) && !fs::is_directory(outputPath, ec)) {
-    return Usage(err, "OUTPUT_FOLDER is a file, not a folder: " + command.outputFolder);
-  }
-  request.outputFolder = AsFolder(outputPath);
-  request.options.jobs = command.jobs > 0 ? command.jobs : OnlineProcessorCount();
-  request.options.journal = command.resume ? JournalMode::Resume : JournalMode::Refuse;
-
-  if (!command.logFolder.empty()) {
-    request.options.logFolder = AsFolder(AbsolutePath(command.logFolder));
-    fs::create_directories(request.options.logFolder, ec);
-    if (!fs::is_directory(request.options.logFolder, ec)) {
-      err << "pixdoc-cli: the log folder cannot be created: " << request.options.logFolder
-          << "\n";
-      return Outcome::SomeFailed;
-    }
-  }
-  return std::nullopt;
 }
 
 void PrintSummary(Terminal& terminal, const RunResult& result, const std::string& outputFolder) {
@@ -205,20 +105,7 @@ Outcome Run(const CommandLine& command, const std::vector<std::string>& args,
   Terminal terminal(out, err, liveProgress && !command.quiet);
   MessageSinkScope sink(terminal);
 
-  // Without a usable place for the helpers no image can be converted: say
-  // so once, instead of once for every image.
-  if (const std::optional<std::string> problem = DeploymentRootProblem()) {
-    terminal.PrintErrorLine("pixdoc-cli: " + *problem);
-    return Outcome::SomeFailed;
-  }
-  try {
-    DeployJbig2();
-  } catch (const std::exception& error) {
-    // As in the window: the run goes on, and every page that needs the
-    // encoder fails with its own message in the unqualified log.
-    terminal.PrintErrorLine(std::string("pixdoc-cli: the JBIG2 encoder is not available: ") +
-                            error.what());
-  }
+  if (!PrepareHelpers(terminal)) return Outcome::SomeFailed;
 
   TerminalFrontEnd frontEnd(terminal, command.settings, command.masks, !command.quiet);
   RunResult result;
@@ -264,12 +151,23 @@ Outcome RunCli(const std::vector<std::string>& args, std::ostream& out, std::ost
     case CommandKind::Help:
       out << HelpText();
       return Outcome::AllQualified;
+    case CommandKind::Version:
+      out << VersionText();
+      return Outcome::AllQualified;
     case CommandKind::UsageError:
       return Usage(err, command.error);
     case CommandKind::Convert:
+    case CommandKind::ConvertShard:
+    case CommandKind::Plan:
+    case CommandKind::Merge:
       break;
   }
   try {
+    if (command.kind == CommandKind::Plan) return PlanCommand(command, out, err);
+    if (command.kind == CommandKind::ConvertShard) {
+      return ShardCommand(command, out, err, liveProgress);
+    }
+    if (command.kind == CommandKind::Merge) return MergeCommand(command, out, err);
     return Convert(command, args, out, err, liveProgress);
   } catch (const std::exception& error) {
     err << "pixdoc-cli: " << error.what() << "\n";

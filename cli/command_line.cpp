@@ -46,16 +46,24 @@ class Parser {
   bool SetLanguage(const AcceptedOption& option, const std::string& name, const std::string& text);
   void SetSwitch(const AcceptedOption& option);
   void ReadCommand();
+  void ReadRunCommand(bool plan);
+  void ReadShardCommand();
+  void ReadMergeCommand();
 
   CommandLine result_;
   std::vector<std::string> positional_;
   bool help_ = false;
+  bool version_ = false;
 };
 
 CommandLine Parser::Parse(const std::vector<std::string>& args) {
   if (!ReadOptions(args)) return result_;
   if (help_) {
     result_.kind = CommandKind::Help;
+    return result_;
+  }
+  if (version_) {
+    result_.kind = CommandKind::Version;
     return result_;
   }
   ReadCommand();
@@ -78,6 +86,8 @@ bool Parser::ReadOptions(const std::vector<std::string>& args) {
       optionsEnded = true;
     } else if (exact && exact->kind == OptionKind::Help) {
       help_ = true;
+    } else if (exact && exact->kind == OptionKind::Version) {
+      version_ = true;
     } else if (!ReadOption(args, i)) {
       return false;
     }
@@ -96,6 +106,7 @@ bool Parser::ReadOption(const std::vector<std::string>& args, size_t& i) {
     value = arg.substr(eq + 1);
   }
   const AcceptedOption* option = FindOption(name);
+  if (option) result_.givenOptions.emplace_back(option->name);
   const bool isSwitch = option && (option->kind == OptionKind::SettingSwitch ||
                                    option->kind == OptionKind::CommandSwitch);
   if (option && TakesValue(*option)) {
@@ -163,18 +174,45 @@ void Parser::SetSwitch(const AcceptedOption& option) {
   }
 }
 
-// The names: the command and its two paths.
+// Options that set what a conversion does: the plan fixes them for all its
+// shards, so a shard takes none of them.
+bool IsConversionOption(std::string_view name) {
+  const AcceptedOption* option = FindOption(name);
+  return option != nullptr && (option->section == OptionSection::Compression ||
+                               option->section == OptionSection::TextLayer ||
+                               name == "--masks" || name == "--log-dir" || name == "--resume");
+}
+
+// The names: the command and its paths.
 void Parser::ReadCommand() {
   if (positional_.empty()) {
     Fail("no command given; try: pixdoc-cli convert INPUT OUTPUT_FOLDER");
     return;
   }
-  if (positional_[0] != "convert") {
-    Fail("unknown command \"" + positional_[0] + "\"; the command is convert");
-    return;
+  const std::string& command = positional_[0];
+  if (command == "convert" && !result_.planFolder.empty()) {
+    ReadShardCommand();
+  } else if (command == "convert" || command == "plan") {
+    ReadRunCommand(command == "plan");
+  } else if (command == "merge") {
+    ReadMergeCommand();
+  } else {
+    Fail("unknown command \"" + command + "\"; the commands are convert, plan and merge");
+  }
+}
+
+// convert INPUT OUTPUT_FOLDER, plan INPUT OUTPUT_FOLDER --shards N.
+void Parser::ReadRunCommand(bool plan) {
+  const std::string command = positional_[0];
+  for (const std::string& name : result_.givenOptions) {
+    if (plan ? (name == "--shard" || name == "--plan" || name == "--jobs" || name == "--resume")
+             : (name == "--shard" || name == "--shards" || name == "--run-folder")) {
+      Fail(name + " cannot be used with " + command);
+      return;
+    }
   }
   if (positional_.size() != 3) {
-    Fail("convert takes INPUT and OUTPUT_FOLDER, " + std::to_string(positional_.size() - 1) +
+    Fail(command + " takes INPUT and OUTPUT_FOLDER, " + std::to_string(positional_.size() - 1) +
          (positional_.size() == 2 ? " name was given" : " names were given"));
     return;
   }
@@ -182,9 +220,52 @@ void Parser::ReadCommand() {
     Fail("INPUT and OUTPUT_FOLDER must not be empty");
     return;
   }
+  if (plan && result_.shards == 0) {
+    Fail("plan needs --shards N, the number of shards");
+    return;
+  }
   result_.input = positional_[1];
   result_.outputFolder = positional_[2];
-  result_.kind = CommandKind::Convert;
+  result_.kind = plan ? CommandKind::Plan : CommandKind::Convert;
+}
+
+// convert --plan RUN_FOLDER --shard K: the settings are the plan's.
+void Parser::ReadShardCommand() {
+  for (const std::string& name : result_.givenOptions) {
+    if (IsConversionOption(name)) {
+      Fail(name + " cannot be used with --plan: a shard converts with the plan's settings");
+      return;
+    }
+    if (name == "--shards" || name == "--run-folder") {
+      Fail(name + " cannot be used with --plan");
+      return;
+    }
+  }
+  if (positional_.size() != 1) {
+    Fail("convert --plan takes no INPUT or OUTPUT_FOLDER: they are the plan's");
+    return;
+  }
+  if (result_.shard < 0) {
+    Fail("convert --plan needs --shard K, the shard to convert (0 is the first)");
+    return;
+  }
+  result_.kind = CommandKind::ConvertShard;
+}
+
+// merge RUN_FOLDER.
+void Parser::ReadMergeCommand() {
+  for (const std::string& name : result_.givenOptions) {
+    if (name != "--log-dir" && name != "--quiet") {
+      Fail(name + " cannot be used with merge");
+      return;
+    }
+  }
+  if (positional_.size() != 2 || positional_[1].empty()) {
+    Fail("merge takes RUN_FOLDER, the folder of the plan");
+    return;
+  }
+  result_.planFolder = positional_[1];
+  result_.kind = CommandKind::Merge;
 }
 
 }  // namespace

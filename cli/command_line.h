@@ -9,7 +9,15 @@
 
 namespace pixdoc::cli {
 
-enum class CommandKind { Help, Convert, UsageError };
+enum class CommandKind {
+  Help,
+  Version,       // --version
+  Convert,       // convert INPUT OUTPUT_FOLDER
+  ConvertShard,  // convert --plan RUN_FOLDER --shard K
+  Plan,          // plan INPUT OUTPUT_FOLDER --shards N
+  Merge,         // merge RUN_FOLDER
+  UsageError,
+};
 
 struct CommandLine {
   CommandKind kind = CommandKind::UsageError;
@@ -22,6 +30,11 @@ struct CommandLine {
   bool quiet = false;
   int jobs = 0;                  // images converted at once; 0: one per online core
   bool resume = false;           // continue the journal of an interrupted run
+  int shards = 0;                // plan: how many shards; 0: not given
+  std::string runFolder;         // plan: where the plan goes; empty: beside OUTPUT_FOLDER
+  std::string planFolder;        // convert --plan, merge: the run folder of a plan
+  int shard = -1;                // convert --plan: the shard, 0-based; -1: not given
+  std::vector<std::string> givenOptions;  // the long names of the options given
 };
 
 // args: the arguments after the program name.
@@ -29,5 +42,8 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args);
 
 // The --help text.
 std::string HelpText();
+
+// The --version text: "pixdoc-cli " + the version + "\n".
+std::string VersionText();
 
 }  // namespace pixdoc::cli

@@ -1,18 +1,19 @@
 // Converts one image to one PDF the way a run does, for timing the whole
 // process beside peer tools: convert_one <source> <output.pdf> [jp2|jpeg]
-// [g4|jbig2] [colour factor] [jpeg quality]. Relative paths are taken from the
-// current folder. Prints the image log.
+// [g4|jbig2] [colour factor] [jpeg quality] [codec threads]. Relative paths
+// are taken from the current folder. Prints the image log.
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
 
 #include "convert/convert_image.h"
+#include "imaging/codec_threads.h"
 #include "util/error.h"
 
 int main(int argc, char** argv) {
   if (argc < 3) {
-    std::fprintf(stderr, "usage: convert_one <source> <output.pdf> [jp2|jpeg] [g4|jbig2] [factor] [quality]\n");
+    std::fprintf(stderr, "usage: convert_one <source> <output.pdf> [jp2|jpeg] [g4|jbig2] [factor] [quality] [threads]\n");
     return 2;
   }
   pixdoc::ConversionSettings settings;
@@ -20,6 +21,7 @@ int main(int argc, char** argv) {
   if (argc > 4) settings.BwToJbig2 = std::string(argv[4]) == "jbig2";
   if (argc > 5) settings.ColourFactor = std::atoi(argv[5]);
   if (argc > 6) settings.JpegQuality = std::atoi(argv[6]);
+  if (argc > 7) pixdoc::imaging::SetCodecThreads(std::atoi(argv[7]));
   const std::string encoder = std::string(PIXDOC_BENCH_BIN_DIR) + "/jbig2";
   pixdoc::ImageLog log;
   try {

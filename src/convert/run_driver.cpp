@@ -18,6 +18,7 @@
 #include "convert/run_lock.h"
 #include "convert/run_output_path.h"
 #include "convert/run_output_plan.h"
+#include "convert/run_summary.h"
 #include "ocr/ocr_environment_check.h"
 #include "os/message_pump.h"
 #include "store/deploy.h"
@@ -39,24 +40,10 @@ void RunFrontEnd::ImagesFinished(int, int) {}
 
 namespace {
 
-const char kSeparatorLine[] = "----------";
-const char kFinished[] = "处理完毕!";
-const char kInterrupted[] = "处理中断!";
-const char kUnreadableFolder[] = "目录读取失败!";
 const char kOcrEnvironmentFailed[] = "OCR环境检查失败!";
 
 // How long the run waits for a worker's answer before it pumps messages again.
 constexpr int kWaitSliceMs = 100;
-
-std::string SummarySuffix(int errorCount, int unqualifiedCount) {
-  std::string suffix;
-  if (errorCount > 0) suffix = "其中有" + std::to_string(errorCount) + "个错误";
-  if (unqualifiedCount > 0) {
-    if (!suffix.empty()) suffix += ",";
-    suffix += "其中有" + std::to_string(unqualifiedCount) + "个不合格";
-  }
-  return suffix;
-}
 
 // What the search found, before anything is logged.
 struct FoundImages {
@@ -155,72 +142,93 @@ class Run {
     ConvertImages(files);
   }
 
-  // Hands the images out in list order while the executor has room, and
-  // appends their records to the logs strictly in list order as they come in.
-  void ConvertImages(const StringList& files) {
-    const int count = static_cast<int>(files.size());
-    std::unique_ptr<ImageExecutor> executor = MakeExecutor(count);
+  // Where the handing out of a run's images stands.
+  struct Schedule {
+    int count = 0;
+    std::unique_ptr<ImageExecutor> executor;
     std::map<int, ImageRecord> waiting;     // finished, not yet in the logs
     std::multiset<std::string> pdfsInHand;  // PDFs being written now
     int nextToLog = 1;
     int nextToStart = 1;
     int finished = 0;
     bool interruptSent = false;
-    auto finish = [&](ImageRecord record, bool fromJournal) {
-      if (!fromJournal && journal_) journal_->Append(record);
-      waiting.insert_or_assign(record.index, std::move(record));
-      ++finished;
-      if (!executor->InProcess()) frontEnd_.SetProgressPosition(finished);
-      frontEnd_.ImagesFinished(finished, count);
-    };
-    while (nextToLog <= count) {
+  };
+
+  // Hands the images out in list order while the executor has room, and
+  // appends their records to the logs strictly in list order as they come in.
+  void ConvertImages(const StringList& files) {
+    Schedule schedule;
+    schedule.count = static_cast<int>(files.size());
+    schedule.executor = MakeExecutor(schedule.count);
+    while (schedule.nextToLog <= schedule.count) {
       // Conversions in other processes hear of the end from here.
-      if (!interruptSent && os::IsTerminating()) {
-        executor->Interrupt();
-        interruptSent = true;
+      if (!schedule.interruptSent && os::IsTerminating()) {
+        schedule.executor->Interrupt();
+        schedule.interruptSent = true;
       }
-      // As one image at a time: the run counts as interrupted when an image
-      // was still to be started, or one in hand was dropped.
-      while (nextToStart <= count && !StopRequested()) {
-        const int index = nextToStart;
-        const std::string& path = files[static_cast<size_t>(index - 1)];
-        if (std::optional<ImageRecord> done = JournaledRecord(index, path)) {
-          finish(std::move(*done), true);
-          ++nextToStart;
-          continue;
-        }
-        const std::string outputPath = OutputPdfPath(path, root_, outputFolder_);
-        // Images that share a PDF are converted in list order, so the later
-        // one wins as in a run of one image at a time.
-        if (!executor->HasRoom() || pdfsInHand.count(outputPath) != 0) break;
-        ImageJob job = NewJob(index, count, path, outputPath, executor->InProcess());
-        ++nextToStart;
-        if (pdfsOverSources_.count(outputPath) != 0) {
-          finish(FailedImageRecord(job, kOutputIsSource + outputPath), false);
-          continue;
-        }
-        pdfsInHand.insert(outputPath);
-        executor->Start(std::move(job));
-      }
-      AppendWaiting(waiting, nextToLog);
-      if (executor->Running() == 0) {
-        if (result_.interrupted || nextToStart > count) break;
+      StartWhatFits(schedule, files);
+      AppendWaiting(schedule.waiting, schedule.nextToLog);
+      if (schedule.executor->Running() == 0) {
+        if (result_.interrupted || schedule.nextToStart > schedule.count) break;
         continue;
       }
-      for (JobEnd& end : executor->Wait(kWaitSliceMs)) {
-        pdfsInHand.erase(pdfsInHand.find(end.job.outputPath));
-        if (end.record) {
-          finish(std::move(*end.record), false);
-        } else {
-          // Dropped: the run is ending and the image is simply not done.
-          result_.interrupted = true;
-        }
-      }
+      CollectEnds(schedule);
       os::PumpMessages();
     }
     // Images that finished while an earlier one was dropped are done all the
     // same: their PDFs exist, so the logs name them too.
-    for (auto& [index, record] : waiting) AppendRecord(record);
+    for (auto& [index, record] : schedule.waiting) AppendRecord(record);
+  }
+
+  // Starts the next images while the executor has room. As one image at a
+  // time: the run counts as interrupted when an image was still to be
+  // started, or one in hand was dropped.
+  void StartWhatFits(Schedule& schedule, const StringList& files) {
+    while (schedule.nextToStart <= schedule.count && !StopRequested()) {
+      const int index = schedule.nextToStart;
+      const std::string& path = files[static_cast<size_t>(index - 1)];
+      if (std::optional<ImageRecord> done = JournaledRecord(index, path)) {
+        Finish(schedule, std::move(*done), true);
+        ++schedule.nextToStart;
+        continue;
+      }
+      const std::string outputPath = OutputPdfPath(path, root_, outputFolder_);
+      // Images that share a PDF are converted in list order, so the later
+      // one wins as in a run of one image at a time.
+      if (!schedule.executor->HasRoom() || schedule.pdfsInHand.count(outputPath) != 0) return;
+      ImageJob job =
+          NewJob(index, schedule.count, path, outputPath, schedule.executor->InProcess());
+      ++schedule.nextToStart;
+      if (pdfsOverSources_.count(outputPath) != 0) {
+        Finish(schedule, FailedImageRecord(job, kOutputIsSource + outputPath), false);
+        continue;
+      }
+      schedule.pdfsInHand.insert(outputPath);
+      schedule.executor->Start(std::move(job));
+    }
+  }
+
+  // Takes the records of the conversions that ended within one wait slice.
+  void CollectEnds(Schedule& schedule) {
+    for (JobEnd& end : schedule.executor->Wait(kWaitSliceMs)) {
+      schedule.pdfsInHand.erase(schedule.pdfsInHand.find(end.job.outputPath));
+      if (end.record) {
+        Finish(schedule, std::move(*end.record), false);
+      } else {
+        // Dropped: the run is ending and the image is simply not done.
+        result_.interrupted = true;
+      }
+    }
+  }
+
+  // An image is done: journaled (unless its record came from the journal),
+  // held until the images before it are in the logs, and counted.
+  void Finish(Schedule& schedule, ImageRecord record, bool fromJournal) {
+    if (!fromJournal && journal_) journal_->Append(record);
+    schedule.waiting.insert_or_assign(record.index, std::move(record));
+    ++schedule.finished;
+    if (!schedule.executor->InProcess()) frontEnd_.SetProgressPosition(schedule.finished);
+    frontEnd_.ImagesFinished(schedule.finished, schedule.count);
   }
 
   // The executor for this run: this process when one conversion at a time
@@ -392,15 +400,15 @@ class Run {
     ++result_.unreadableFolderCount;
     AppendLine(RunLog::Unqualified,
                LogTimestamp() + " " + kUnreadableFolder + folder + " " + reason);
-    AppendLine(RunLog::Unqualified, kSeparatorLine);
+    AppendLine(RunLog::Unqualified, kLogSeparatorLine);
   }
 
   // "处理完毕!" + suffix for a run that went to its end; for one that was
   // interrupted "处理中断!已处理" + images done + "个图像", then "," + suffix.
   std::string SummaryText() const {
-    if (!result_.interrupted) return kFinished + result_.summarySuffix;
+    if (!result_.interrupted) return kRunFinished + result_.summarySuffix;
     std::string text =
-        std::string(kInterrupted) + "已处理" + std::to_string(result_.doneCount) + "个图像";
+        std::string(kRunInterrupted) + "已处理" + std::to_string(result_.doneCount) + "个图像";
     if (!result_.summarySuffix.empty()) text += "," + result_.summarySuffix;
     return text;
   }

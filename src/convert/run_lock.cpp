@@ -13,8 +13,10 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <system_error>
 
 #include "util/error.h"
 #include "util/paths.h"
@@ -81,12 +83,15 @@ struct Holder {
   long pid = 0;
   std::string start;
   std::time_t renewed = 0;
+  bool planned = false;  // held by a planned run, not by a process
 };
 
-std::string HolderText(const std::string& runId) {
-  const long pid = static_cast<long>(::getpid());
+// A planned run's lock names the planning host but no process.
+std::string HolderText(const std::string& runId, bool planned) {
+  const long pid = planned ? 0 : static_cast<long>(::getpid());
   return std::string(kFirstLine) + "\nrun=" + OneLine(runId) + "\nhost=" + OneLine(HostName()) +
-         "\npid=" + std::to_string(pid) + "\nstart=" + ProcessStart(pid) + "\n";
+         "\npid=" + std::to_string(pid) + "\nstart=" + (planned ? "" : ProcessStart(pid)) +
+         (planned ? "\nplanned=1" : "") + "\n";
 }
 
 // False when nothing could be read (the lock went away meanwhile).
@@ -111,6 +116,7 @@ bool ReadHolder(const std::string& path, Holder& holder) {
     if (line.starts_with("host=")) holder.host = line.substr(5);
     if (line.starts_with("pid=")) holder.pid = std::atol(line.c_str() + 4);
     if (line.starts_with("start=")) holder.start = line.substr(6);
+    if (line == "planned=1") holder.planned = true;
   }
   return true;
 }
@@ -123,6 +129,7 @@ bool ProcessLives(const Holder& holder) {
 }
 
 bool IsStale(const Holder& holder) {
+  if (holder.planned) return false;
   if (!holder.host.empty() && holder.host == OneLine(HostName())) return !ProcessLives(holder);
   return std::time(nullptr) - holder.renewed > kForeignStaleSeconds;
 }
@@ -186,6 +193,28 @@ void RemoveStaleLock(const std::string& folder, const std::string& path, const H
   ::unlink(aside.c_str());
 }
 
+// A run killed while it took the lock leaves its private file (or a lock it
+// had moved aside) beside the lock. Such a file is left over when the
+// process it names is gone (a process of this host), or, where no process
+// can be asked (another host, a planning run, a file cut before it was
+// written), when it has not been touched for kForeignStaleSeconds. What
+// cannot be removed now is tried by the next run.
+void RemoveLeftLockFiles(const std::string& folder) {
+  const std::string prefix = std::string(kRunLockName) + ".";
+  std::error_code ec;
+  for (std::filesystem::directory_iterator it(folder, ec), end; !ec && it != end;
+       it.increment(ec)) {
+    const std::string name = it->path().filename().string();
+    if (!name.starts_with(prefix) || !it->is_regular_file(ec) || it->is_symlink(ec)) continue;
+    Holder holder;
+    if (!ReadHolder(it->path().string(), holder)) continue;
+    const bool askable = holder.pid > 0 && holder.host == OneLine(HostName());
+    const bool left = askable ? !ProcessLives(holder)
+                              : std::time(nullptr) - holder.renewed > kForeignStaleSeconds;
+    if (left) ::unlink(it->path().c_str());
+  }
+}
+
 std::string Describe(const Holder& holder, const std::string& path) {
   return " 主机:" + holder.host + " 进程:" + std::to_string(holder.pid) + " 运行:" +
          holder.runId + " 锁文件:" + path;
@@ -208,12 +237,41 @@ RunLock::RunLock(const std::string& outputFolder, const std::string& runId)
   path_ = folder_ + kRunLockName;
   MakeFolder(folder_);
   try {
-    Acquire(runId);
+    Acquire(runId, false);
   } catch (...) {
     for (const std::string& folder : madeFolders_) ::rmdir(folder.c_str());
     throw;
   }
   if (owner_) renewer_ = std::thread([this] { Renew(); });
+}
+
+// The lock is left in place: neither a renewer nor an owner that removes it.
+RunLock::RunLock(const std::string& outputFolder, const std::string& runId, Planned)
+    : folder_(outputFolder) {
+  if (folder_.empty() || folder_.back() != '/') folder_ += '/';
+  path_ = folder_ + kRunLockName;
+  MakeFolder(folder_);
+  try {
+    Acquire(runId, true);
+  } catch (...) {
+    for (const std::string& folder : madeFolders_) ::rmdir(folder.c_str());
+    throw;
+  }
+  owner_ = false;
+  madeFolders_.clear();
+}
+
+void TakePlannedRunLock(const std::string& outputFolder, const std::string& runId) {
+  const RunLock lock(outputFolder, runId, RunLock::Planned{});
+}
+
+bool RemovePlannedRunLock(const std::string& outputFolder, const std::string& runId) {
+  std::string folder = outputFolder;
+  if (folder.empty() || folder.back() != '/') folder += '/';
+  const std::string path = folder + kRunLockName;
+  Holder holder;
+  if (!ReadHolder(path, holder) || !holder.planned || holder.runId != OneLine(runId)) return false;
+  return ::unlink(path.c_str()) == 0;
 }
 
 RunLock::~RunLock() {
@@ -256,14 +314,15 @@ void RunLock::MakeFolder(const std::string& outputFolder) {
   }
 }
 
-void RunLock::Acquire(const std::string& runId) {
-  const PrivateFile mine(folder_, HolderText(runId));
+void RunLock::Acquire(const std::string& runId, bool planned) {
+  const PrivateFile mine(folder_, HolderText(runId, planned));
   for (int round = 0; round < kAcquireRounds; ++round) {
     const int linkError = ::link(mine.Path().c_str(), path_.c_str()) == 0 ? 0 : errno;
     if (linkError == 0 || (linkError != EEXIST && mine.LinkedTwice())) {
       owner_ = true;
       device_ = mine.Info().st_dev;
       inode_ = mine.Info().st_ino;
+      RemoveLeftLockFiles(folder_);
       return;
     }
     if (linkError != EEXIST) RaiseNotWritable(folder_, linkError);

@@ -12,6 +12,10 @@
 //   - names the same run id: the shards of one planned run share the id
 //     (PIXDOC_RUN_ID in their environment) and do not refuse each other;
 //     the planner may take the lock itself for the whole run;
+//   - is held by a planned run (TakePlannedRunLock): such a lock names no
+//     process and is never taken for gone, since the run's shards may wait
+//     in a queue for hours; only its own shards join it, and its merge
+//     removes it (RemovePlannedRunLock);
 //   - was left by a process of this host that no longer exists (or whose
 //     process id now belongs to a process started at another time): the
 //     lock is stale and taken over;
@@ -50,6 +54,15 @@ inline constexpr int kForeignStaleSeconds = 600;
 // made for this process alone (host, process id and random characters).
 [[nodiscard]] std::string CurrentRunId();
 
+// Takes the output folder's lock for the planned run `runId` whose shards
+// run later, possibly on other hosts; the lock stays when this process ends.
+// Makes the folder when it is missing. Raises as RunLock does.
+void TakePlannedRunLock(const std::string& outputFolder, const std::string& runId);
+
+// Removes the lock when it is the planned lock of run `runId`; true when it
+// did, false when there is none or it is another run's.
+bool RemovePlannedRunLock(const std::string& outputFolder, const std::string& runId);
+
 class RunLock {
  public:
   // Makes the output folder (ending with "/") when it is missing and takes
@@ -68,8 +81,11 @@ class RunLock {
   [[nodiscard]] bool Owner() const { return owner_; }
 
  private:
+  friend void TakePlannedRunLock(const std::string& outputFolder, const std::string& runId);
+  struct Planned {};
+  RunLock(const std::string& outputFolder, const std::string& runId, Planned);
   void MakeFolder(const std::string& outputFolder);
-  void Acquire(const std::string& runId);
+  void Acquire(const std::string& runId, bool planned);
   void Renew();
 
   std::string folder_;

@@ -16,6 +16,7 @@
 #include "ocrengine/ocr_languages.h"
 #include "outside_tools.h"
 #include "rendered_pages.h"
+#include "scoped_env.h"
 #include "scratch_folder.h"
 
 namespace pixdoc {
@@ -23,6 +24,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using testing::ReadFile;
+using testing::ScopedEnv;
 using testing::ScratchFolder;
 
 const std::string kHelper = PIXDOC_BIN_DIR "/qhocr";
@@ -53,26 +55,6 @@ std::vector<std::string> Arguments(const HelperFiles& files, const Call& call) {
           call.language, "0",          "第1次尝试--" + fs::path(call.image).filename().string(),
           "1"};
 }
-
-// Sets or clears an environment variable for one scope (and so for the
-// helpers started meanwhile).
-class ScopedEnv {
- public:
-  ScopedEnv(const char* name, const std::string& value) : name_(name) {
-    if (const char* old = std::getenv(name)) old_ = old;
-    ::setenv(name, value.c_str(), 1);
-  }
-  ~ScopedEnv() {
-    if (old_) ::setenv(name_, old_->c_str(), 1);
-    else ::unsetenv(name_);
-  }
-  ScopedEnv(const ScopedEnv&) = delete;
-  ScopedEnv& operator=(const ScopedEnv&) = delete;
-
- private:
-  const char* name_;
-  std::optional<std::string> old_;
-};
 
 class QhOcrTest : public ::testing::Test {
  protected:

@@ -7,6 +7,7 @@
 
 #include "accepted_options.h"
 #include "command_line.h"
+#include "pixdoc_version.h"
 
 namespace pixdoc::cli {
 namespace {
@@ -154,7 +155,8 @@ TEST(CliCommandLine, RefusalsSayWhatIsWrong) {
       {{"convert", "a", "b", "--fast"},
        "unknown option --fast (names that begin with \"-\" go after \"--\")"},
       {{}, "no command given; try: pixdoc-cli convert INPUT OUTPUT_FOLDER"},
-      {{"convrt", "a", "b"}, "unknown command \"convrt\"; the command is convert"},
+      {{"convrt", "a", "b"},
+       "unknown command \"convrt\"; the commands are convert, plan and merge"},
       {{"convert", "a"}, "convert takes INPUT and OUTPUT_FOLDER, 1 name was given"},
       {{"convert", "a", "b", "c"}, "convert takes INPUT and OUTPUT_FOLDER, 3 names were given"},
       {{"convert", "", "b"}, "INPUT and OUTPUT_FOLDER must not be empty"},
@@ -167,6 +169,63 @@ TEST(CliCommandLine, RefusalsSayWhatIsWrong) {
   const CommandLine language = Parse({"convert", "a", "b", "--ocr-lang", "7"});
   EXPECT_EQ(language.kind, CommandKind::UsageError);
   EXPECT_TRUE(language.error.starts_with("--ocr-lang takes a code from 0 to 6")) << language.error;
+}
+
+// A shard converts with the plan's settings: every option that would change
+// a conversion is refused with --plan, and each command takes only its own.
+TEST(CliCommandLine, ClusterCommandsTakeOnlyTheirOwnOptions) {
+  struct Case {
+    std::vector<std::string> args;
+    std::string message;  // empty: accepted
+  };
+  const Case cases[] = {
+      {{"plan", "in", "out", "--shards", "3", "--bw-g4", "--masks", "*.tif", "--run-folder", "r"},
+       ""},
+      {{"convert", "--plan", "r", "--shard", "0", "-j", "2", "-q"}, ""},
+      {{"merge", "r", "--log-dir", "logs"}, ""},
+      {{"convert", "--plan", "r", "--shard", "1", "--jpeg-quality", "50"},
+       "--jpeg-quality cannot be used with --plan: a shard converts with the plan's settings"},
+      {{"convert", "--plan", "r", "--shard", "1", "--two-layer"},
+       "--two-layer cannot be used with --plan: a shard converts with the plan's settings"},
+      {{"convert", "--plan", "r", "--shard", "1", "--masks", "*.jpg"},
+       "--masks cannot be used with --plan: a shard converts with the plan's settings"},
+      {{"convert", "--plan", "r", "--shard", "1", "--resume"},
+       "--resume cannot be used with --plan: a shard converts with the plan's settings"},
+      {{"convert", "--plan", "r", "--shard", "1", "in", "out"},
+       "convert --plan takes no INPUT or OUTPUT_FOLDER: they are the plan's"},
+      {{"convert", "--plan", "r"},
+       "convert --plan needs --shard K, the shard to convert (0 is the first)"},
+      {{"convert", "in", "out", "--shard", "1"}, "--shard cannot be used with convert"},
+      {{"plan", "in", "out"}, "plan needs --shards N, the number of shards"},
+      {{"plan", "in", "out", "--shards", "0"}, "--shards must be from 1 to 100000; 0 is out of range"},
+      {{"plan", "in", "out", "--shards", "2", "-j", "2"}, "--jobs cannot be used with plan"},
+      {{"merge", "r", "--bw-g4"}, "--bw-g4 cannot be used with merge"},
+      {{"merge"}, "merge takes RUN_FOLDER, the folder of the plan"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args.empty() ? "" : c.args.back());
+    const CommandLine result = Parse(c.args);
+    EXPECT_EQ(result.error, c.message);
+    EXPECT_EQ(result.kind == CommandKind::UsageError, !c.message.empty());
+  }
+  const CommandLine shard = Parse({"convert", "--plan", "r", "--shard", "2"});
+  EXPECT_EQ(shard.kind, CommandKind::ConvertShard);
+  EXPECT_EQ(shard.planFolder, "r");
+  EXPECT_EQ(shard.shard, 2);
+  const CommandLine plan = Parse({"plan", "in", "out", "--shards", "5", "--run-folder", "r"});
+  EXPECT_EQ(plan.kind, CommandKind::Plan);
+  EXPECT_EQ(plan.shards, 5);
+  EXPECT_EQ(plan.runFolder, "r");
+}
+
+// The version comes from the build's one version; --version, like --help,
+// wins over everything else on the line.
+TEST(CliCommandLine, VersionPrintsTheBuildVersion) {
+  EXPECT_EQ(Parse({"--version"}).kind, CommandKind::Version);
+  EXPECT_EQ(Parse({"convert", "a", "b", "--version"}).kind, CommandKind::Version);
+  EXPECT_EQ(Parse({"--version", "--help"}).kind, CommandKind::Help);
+  EXPECT_EQ(VersionText(), std::string("pixdoc-cli ") + kPixdocVersion + "\n");
+  EXPECT_NE(HelpText().find("pixdoc-cli --version"), std::string::npos);
 }
 
 }  // namespace

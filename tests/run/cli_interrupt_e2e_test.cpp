@@ -20,13 +20,16 @@
 #include <vector>
 
 #include "os/child_process.h"
+#include "run_outputs.h"
 #include "scratch_folder.h"
 #include "unprivileged.h"
 
 namespace {
 
 namespace fs = std::filesystem;
+using pixdoc::testing::LogLines;
 using pixdoc::testing::ScratchFolder;
+using pixdoc::testing::TemporaryFolders;
 
 const std::string kCli = std::string(PIXDOC_BIN_DIR) + "/pixdoc-cli";
 constexpr int kPagesPerKind = 20;
@@ -48,21 +51,6 @@ int RunTool(const std::string& program, const std::vector<std::string>& args) {
   return child.ExitCode();
 }
 
-// Lines of a saved log (CR LF ended) with their timestamps masked.
-std::vector<std::string> LogLines(const fs::path& path) {
-  static const std::regex stamp(R"(^\d{4}-\d\d-\d\d \d\d:\d\d:\d\d )");
-  std::vector<std::string> lines;
-  const std::string text = ReadBytes(path);
-  size_t start = 0;
-  while (start < text.size()) {
-    size_t stop = text.find("\r\n", start);
-    if (stop == std::string::npos) stop = text.size();
-    lines.push_back(std::regex_replace(text.substr(start, stop - start), stamp, "TS "));
-    start = stop + 2;
-  }
-  return lines;
-}
-
 // PDFs under their final names (a hidden name is a document being written).
 std::set<std::string> FinalPdfs(const fs::path& folder) {
   std::set<std::string> pdfs;
@@ -72,19 +60,6 @@ std::set<std::string> FinalPdfs(const fs::path& folder) {
     if (!name.starts_with(".") && it->path().extension() == ".pdf") pdfs.insert(name);
   }
   return pdfs;
-}
-
-// Temporary folders that a run left: the program's "temp_" folders, beside
-// the program or in the state folder, both inside the test's scratch folder.
-std::vector<std::string> LeftTemporaryFolders(const fs::path& root) {
-  std::vector<std::string> left;
-  std::error_code ec;
-  for (fs::recursive_directory_iterator it(root, ec), end; !ec && it != end; it.increment(ec)) {
-    if (it->is_directory() && it->path().filename().string().starts_with("temp_")) {
-      left.push_back(it->path().string());
-    }
-  }
-  return left;
 }
 
 // When the signal is sent: delayMs after `afterPdfs` PDFs have their final
@@ -296,7 +271,7 @@ TEST_F(CliInterruptions, SigintAndSigtermEndTheRunWithLogsAndNoCutPdf) {
     EXPECT_TRUE(found == 0 || found == 2 * kPagesPerKind) << found;
     EXPECT_NE(watched.out.find(" 未处理:" + std::to_string(found - done) + "\n"),
               std::string::npos) << watched.out;
-    EXPECT_EQ(LeftTemporaryFolders(run_->Path()), std::vector<std::string>{});
+    EXPECT_EQ(TemporaryFolders(run_->Path()), std::vector<std::string>{});
   }
 }
 
@@ -374,7 +349,7 @@ TEST_F(CliInterruptions, UnreadableFoldersAreErrorsOfTheRun) {
     EXPECT_EQ(qualified.back(), "TS 处理完毕!其中有1个错误");
     EXPECT_NE(out.find(" 错误:1\n"), std::string::npos) << out;
     EXPECT_EQ(FinalPdfs(out_), c.pdfs);
-    EXPECT_EQ(LeftTemporaryFolders(run_->Path()), std::vector<std::string>{});
+    EXPECT_EQ(TemporaryFolders(run_->Path()), std::vector<std::string>{});
   }
 }
 

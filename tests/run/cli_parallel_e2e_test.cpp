@@ -26,6 +26,7 @@
 #include "file_contents.h"
 #include "os/child_process.h"
 #include "outside_tools.h"
+#include "run_outputs.h"
 #include "scratch_folder.h"
 
 namespace {
@@ -33,40 +34,16 @@ namespace {
 namespace fs = std::filesystem;
 using pixdoc::testing::ReadFile;
 using pixdoc::testing::RunTool;
+using pixdoc::testing::LogLines;
+using pixdoc::testing::MakeMixedTree;
+using pixdoc::testing::Names;
+using pixdoc::testing::Relative;
 using pixdoc::testing::ScratchFolder;
+using pixdoc::testing::SummaryLines;
+using pixdoc::testing::TemporaryFolders;
+using pixdoc::testing::Tree;
 
 const std::string kCli = std::string(PIXDOC_BIN_DIR) + "/pixdoc-cli";
-
-// Lines of a saved log (CR LF ended) with their time stamps masked.
-std::vector<std::string> LogLines(const fs::path& path) {
-  static const std::regex stamp(R"(^\d{4}-\d\d-\d\d \d\d:\d\d:\d\d )");
-  std::vector<std::string> lines;
-  const std::string text = ReadFile(path);
-  for (size_t start = 0; start < text.size();) {
-    size_t stop = text.find("\r\n", start);
-    if (stop == std::string::npos) stop = text.size();
-    lines.push_back(std::regex_replace(text.substr(start, stop - start), stamp, "TS "));
-    start = stop + 2;
-  }
-  return lines;
-}
-
-// Every entry below `folder` (relative names); files with their bytes.
-std::map<std::string, std::string> Tree(const fs::path& folder) {
-  std::map<std::string, std::string> tree;
-  std::error_code ec;
-  for (fs::recursive_directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
-    const std::string name = fs::relative(it->path(), folder).string();
-    tree[name] = it->is_regular_file() ? ReadFile(it->path()) : std::string("<folder>");
-  }
-  return tree;
-}
-
-std::string Names(const std::map<std::string, std::string>& tree) {
-  std::string names;
-  for (const auto& [name, bytes] : tree) names += name + " ";
-  return names;
-}
 
 // PDFs under final names (not hidden), relative to `folder`.
 std::vector<std::string> FinalPdfs(const fs::path& folder) {
@@ -77,42 +54,6 @@ std::vector<std::string> FinalPdfs(const fs::path& folder) {
     if (!name.starts_with(".") && it->path().extension() == ".pdf") pdfs.push_back(it->path());
   }
   return pdfs;
-}
-
-// Folders named "temp_*" (the programs' temporary folders) below `root`.
-std::vector<std::string> TemporaryFolders(const fs::path& root) {
-  std::vector<std::string> left;
-  std::error_code ec;
-  for (fs::recursive_directory_iterator it(root, ec), end; !ec && it != end; it.increment(ec)) {
-    if (it->is_directory() && it->path().filename().string().starts_with("temp_")) {
-      left.push_back(it->path());
-    }
-  }
-  return left;
-}
-
-// The lines of the standard output that sum a run up: the counts and the
-// summary with its time stamp masked.
-std::vector<std::string> SummaryLines(const std::string& out) {
-  static const std::regex summary(R"(^\S+ \S+ (处理(完毕|中断)!.*)$)");
-  std::vector<std::string> lines;
-  std::istringstream text(out);
-  std::smatch match;
-  for (std::string line; std::getline(text, line);) {
-    if (line.starts_with("图像:")) lines.push_back(line);
-    if (std::regex_match(line, match, summary)) lines.push_back("TS " + match[1].str());
-  }
-  return lines;
-}
-
-// The text with every mention of a run's own folder replaced by "RUN/", so
-// runs in different folders compare.
-std::string Relative(std::string text, const std::string& runFolder) {
-  for (size_t at = text.find(runFolder); at != std::string::npos;
-       at = text.find(runFolder, at + 4)) {
-    text.replace(at, runFolder.size(), "RUN/");
-  }
-  return text;
 }
 
 struct Outcome {
@@ -143,33 +84,7 @@ class CliParallel : public ::testing::Test {
       return;
     }
     fixture_ = new ScratchFolder;
-    const std::string in = fixture_->MakeFolder("in");
-    auto make = [](std::vector<std::string> args) {
-      args.insert(args.begin(), "convert");
-      ASSERT_EQ(RunTool(args).status, 0) << args.back();
-    };
-    // Black-and-white pages go through the JBIG2 encoder, a child process of
-    // the worker; colour pages are JPEG 2000.
-    make({"-size", "2480x3508", "xc:white", "-fill", "black", "-draw", "rectangle 50,60 900,500",
-          "-draw", "circle 1200,1800 1200,2400", "-monochrome", "-density", "300", "-compress",
-          "Group4", fixture_->File("page.tif")});
-    make({"-size", "600x450", "gradient:red-blue", "-quality", "92", fixture_->File("photo.jpg")});
-    fs::create_directories(in + "sub");
-    for (int i = 0; i < 8; ++i) {
-      fs::copy_file(fixture_->File("page.tif"), in + "scan" + std::to_string(i) + ".tif");
-      fs::copy_file(fixture_->File("photo.jpg"), in + "sub/photo" + std::to_string(i) + ".jpg");
-    }
-    // Three frames of different sizes: a three-page PDF.
-    make({"-size", "300x200", "xc:white", "-size", "200x300", "gradient:green-yellow", "-size",
-          "400x100", "xc:black", "-density", "72", in + "multi.tif"});
-    // Unqualified: a tiny JPEG makes a larger PDF.
-    make({"-size", "4x4", "xc:red", in + "tiny.jpg"});
-    // Failing: not an image.
-    fixture_->Write("in/broken.jpg", "not an image at all");
-    // Two images of one PDF: the later in the list wins.
-    fs::copy_file(fixture_->File("photo.jpg"), in + "same.jpg");
-    make({"-size", "300x300", "xc:white", "-fill", "black", "-draw", "rectangle 20,20 200,200",
-          "-monochrome", in + "same.tif"});
+    MakeMixedTree(*fixture_, 8);
     reference_ = new Outcome;
   }
   static void TearDownTestSuite() {
@@ -331,14 +246,29 @@ TEST_F(CliParallel, ThreeAtOnceGiveTheResultOfOneAtATime) {
   EXPECT_EQ(Tree(out_).count(".pixdoc-journal"), 0u);
 }
 
+// PDFs still to come when a kill is due, at least: more than the workers
+// finish in the kill's delay.
+constexpr size_t kWorkLeftAtAKill = 6;
+
 TEST_F(CliParallel, KilledAtRandomMomentsAndResumedEndsAsACleanRun) {
   std::mt19937 random(20240501);
   std::uniform_int_distribution<size_t> afterPdfs(0, 4);
-  std::uniform_int_distribution<int> delayMs(0, 150);
+  std::uniform_int_distribution<int> delayMs(0, 60);
   int kills = 0;
   for (int attempt = 0; attempt < 4; ++attempt) {
     SCOPED_TRACE("kill " + std::to_string(attempt));
-    const Stop stop{SIGKILL, afterPdfs(random), delayMs(random)};
+    // The moment must come while the run still has work: a kill due after
+    // its last PDFs would find a resumed run already over. With little left
+    // (a loaded machine lets the first run go far before its kill is seen)
+    // the run is killed as soon as it starts.
+    const size_t done = FinalPdfs(out_).size();
+    const size_t left = reference_->pdfs.size() > done ? reference_->pdfs.size() - done : 0;
+    if (left == 0) break;
+    const bool room = left > kWorkLeftAtAKill;
+    const size_t after = afterPdfs(random);
+    const int delay = delayMs(random);
+    const Stop stop{SIGKILL, room ? std::min(after, left - kWorkLeftAtAKill) : 0,
+                    room ? delay : 0};
     std::vector<std::string> options = {"-j", "3"};
     if (attempt > 0) options.push_back("--resume");
     const Outcome killed = RunCli(options, stop);
@@ -351,6 +281,7 @@ TEST_F(CliParallel, KilledAtRandomMomentsAndResumedEndsAsACleanRun) {
     }
     ++kills;
   }
+  EXPECT_GE(kills, 2);
   ExpectReferenceResult(RunCli({"-j", "3", "--resume"}));
   // Only the PDFs are left: no journal, no lock, no hidden document.
   for (const auto& [name, bytes] : Tree(out_)) {

@@ -24,6 +24,7 @@
 #include "convert/run_output_plan.h"
 #include "convert/run_output_path.h"
 #include "file_contents.h"
+#include "scoped_env.h"
 #include "scratch_folder.h"
 #include "small_disk.h"
 #include "os/message_pump.h"
@@ -37,6 +38,7 @@ namespace pixdoc {
 namespace {
 
 namespace fs = std::filesystem;
+using testing::ScopedEnv;
 
 const std::string kHeaderTail = ".* * * * * * * * * * ";
 
@@ -104,27 +106,6 @@ class ScopedTempFolder {
   ~ScopedTempFolder() { SetTempFolder(""); }
   ScopedTempFolder(const ScopedTempFolder&) = delete;
   ScopedTempFolder& operator=(const ScopedTempFolder&) = delete;
-};
-
-class ScopedEnv {
- public:
-  ScopedEnv(const char* name, const std::string& value) : name_(name) {
-    if (const char* old = std::getenv(name)) old_ = old;
-    ::setenv(name, value.c_str(), 1);
-  }
-  ~ScopedEnv() {
-    if (old_) {
-      ::setenv(name_, old_->c_str(), 1);
-    } else {
-      ::unsetenv(name_);
-    }
-  }
-  ScopedEnv(const ScopedEnv&) = delete;
-  ScopedEnv& operator=(const ScopedEnv&) = delete;
-
- private:
-  const char* name_;
-  std::optional<std::string> old_;
 };
 
 std::string MaskTimestamp(const std::string& line) {

@@ -155,6 +155,37 @@ TEST(RunLock, ASecondRunIsRefusedUntilTheFirstEnds) {
   EXPECT_TRUE(second.Owner());
 }
 
+// Files a run killed while it took the lock left beside it go when the
+// next run takes the lock; those of living runs, and recent ones nobody can
+// ask about, stay.
+TEST(RunLock, FilesLeftByARunKilledWhileTakingTheLockAreRemoved) {
+  testing::ScratchFolder dir;
+  const std::string out = dir.MakeFolder("out");
+  const std::string prefix = out + kRunLockName + ".";
+  struct Left {
+    const char* name;
+    std::string text;
+    std::time_t age;
+    bool removed;
+  };
+  const Left files[] = {
+      {"AbC123", LockText("killed", HostName(), EndedProcess(), ""), 0, true},
+      {"stale-XyZ789", LockText("older", HostName(), EndedProcess(), ""), 0, true},
+      {"Liv1ng", LockText("shard", HostName(), ::getpid(), StartOf(::getpid())), 0, false},
+      {"f0reig", LockText("elsewhere", "another-host", 4242, "1"), 60, false},
+      {"0ldFor", LockText("elsewhere", "another-host", 4242, "1"), kForeignStaleSeconds + 60,
+       true},
+      {"empty1", "", 0, false},
+  };
+  for (const Left& file : files) Plant(prefix + file.name, file.text, file.age);
+
+  const RunLock lock(out, "next");
+  ASSERT_TRUE(lock.Owner());
+  for (const Left& file : files) {
+    EXPECT_EQ(!fs::exists(prefix + file.name), file.removed) << file.name;
+  }
+}
+
 // The run driver refuses before it touches the logs of the run that holds
 // the folder, and converts nothing.
 TEST(RunLock, ARefusedRunTouchesNoLog) {

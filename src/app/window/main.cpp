@@ -1,6 +1,8 @@
 // pixdoc: the desktop window. One instance per user; a second start ends at
 // once without a window.
 //
+// `pixdoc --version` prints the version and ends.
+//
 // PIXDOC_STARTUP_PROBE in the environment makes the program print the time
 // from entering main to the restored settings ("startup <ms> ms"); with the
 // value "quit" it then closes, which is what the start-up benchmark times.
@@ -16,12 +18,18 @@
 #include "convert/conversion_worker.h"
 #include "os/single_instance.h"
 #include "pdf/pdflib_binding.h"
+#include "pixdoc_version.h"
 #include "util/message_box.h"
 #include "util/process_lifecycle.h"
 
 int main(int argc, char** argv) {
   // A run's conversion worker: no window, no instance lock, no Qt at all.
   if (pixdoc::IsWorkerCommand(argc, argv)) return pixdoc::RunConversionWorker(argc, argv);
+  // The version alone: no window, no instance lock, nothing written.
+  if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
+    std::printf("pixdoc %s\n", pixdoc::kPixdocVersion);
+    return 0;
+  }
   QElapsedTimer sinceStart;
   sinceStart.start();
   pixdoc::ProcessStart();

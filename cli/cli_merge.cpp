@@ -1,0 +1,76 @@
+#include <exception>
+#include <set>
+#include <string>
+
+#include "cli_support.h"
+#include "cluster_commands.h"
+#include "convert/run_merge.h"
+#include "convert/run_plan.h"
+#include "util/log_text.h"
+
+namespace pixdoc::cli {
+namespace {
+
+// The shard that holds image `index`.
+int ShardOf(const RunPlan& plan, int index) {
+  for (size_t k = 0; k < plan.shards.size(); ++k) {
+    if (index >= plan.shards[k].first && index <= plan.shards[k].last) return static_cast<int>(k);
+  }
+  return -1;
+}
+
+void PrintMissing(std::ostream& out, const RunPlan& plan, const MergeResult& result,
+                  const std::string& runFolder) {
+  std::set<int> shards;
+  for (const int index : result.missing) {
+    const int shard = ShardOf(plan, index);
+    shards.insert(shard);
+    out << "pixdoc-cli: no record of image " << index << " (shard " << shard
+        << "): " << EscapeLogText(plan.images[static_cast<size_t>(index - 1)].sourcePath) << "\n";
+  }
+  if (shards.empty()) return;
+  std::string list;
+  for (const int shard : shards) list += (list.empty() ? "" : ",") + std::to_string(shard);
+  out << "pixdoc-cli: " << result.missing.size() << " images have no record; run shards " << list
+      << " again (sbatch --array=" << list << " ..., or pixdoc-cli convert --plan "
+      << EscapeLogText(runFolder) << " --shard K), then merge again\n";
+}
+
+}  // namespace
+
+Outcome MergeCommand(const CommandLine& command, std::ostream& out, std::ostream& err) {
+  const std::string runFolder = AsFolder(AbsolutePath(command.planFolder));
+  std::string logFolder;
+  if (!command.logFolder.empty()) {
+    logFolder = AsFolder(AbsolutePath(command.logFolder));
+    if (!MakeLogFolder(logFolder, err)) return Outcome::SomeFailed;
+  }
+  try {
+    const RunPlan plan = ReadRunPlan(runFolder);
+    if (logFolder.empty() && !plan.logFolder.empty() && !MakeLogFolder(plan.logFolder, err)) {
+      return Outcome::SomeFailed;
+    }
+    const MergeResult result = MergeRun(plan, runFolder, logFolder);
+    if (!command.quiet) {
+      for (const std::string& line : result.qualifiedLines) out << line << "\n";
+      for (const std::string& line : result.unqualifiedLines) out << "[不合格] " << line << "\n";
+    } else {
+      out << result.summary << "\n";
+    }
+    out << "图像:" << result.imageCount << " 合格:" << result.qualifiedCount
+        << " 不合格:" << result.unqualifiedCount << " 错误:" << result.errorCount << "\n"
+        << "PDF目录:" << EscapeLogText(plan.header.outputFolder) << "\n"
+        << "合格日志:" << result.qualifiedLogPath << "\n"
+        << "不合格日志:" << result.unqualifiedLogPath << "\n";
+    for (const std::string& failure : result.logSaveFailures) err << failure << "\n";
+    PrintMissing(out, plan, result, runFolder);
+    if (result.errorCount > 0 || !result.logSaveFailures.empty()) return Outcome::SomeFailed;
+    if (result.unqualifiedCount > 0) return Outcome::SomeUnqualified;
+    return Outcome::AllQualified;
+  } catch (const std::exception& error) {
+    err << "pixdoc-cli: the merge failed: " << error.what() << "\n";
+    return Outcome::SomeFailed;
+  }
+}
+
+}  // namespace pixdoc::cli

@@ -1,0 +1,99 @@
+#include <csignal>
+#include <exception>
+#include <string>
+
+#include "cli_support.h"
+#include "cluster_commands.h"
+#include "convert/run_journal.h"
+#include "convert/run_plan.h"
+#include "convert/shard_run.h"
+#include "convert/worker_pool.h"
+#include "interrupt_signals.h"
+#include "terminal_front_end.h"
+#include "util/error.h"
+#include "util/log_text.h"
+
+namespace pixdoc::cli {
+namespace {
+
+Outcome ShardOutcome(const ShardResult& result) {
+  if (result.interrupted) {
+    return InterruptSignals::Received() == SIGTERM ? Outcome::Terminated : Outcome::Interrupted;
+  }
+  if (result.ocrEnvironmentFailed || result.errorCount > 0) return Outcome::SomeFailed;
+  if (result.unqualifiedCount > 0) return Outcome::SomeUnqualified;
+  return Outcome::AllQualified;
+}
+
+void PrintShardSummary(Terminal& terminal, int shard, const ShardResult& result) {
+  const int qualified = result.doneCount - result.errorCount - result.unqualifiedCount;
+  std::string counts = "分片" + std::to_string(shard) + " 图像:" +
+                       std::to_string(result.imageCount) + " 合格:" + std::to_string(qualified) +
+                       " 不合格:" + std::to_string(result.unqualifiedCount) +
+                       " 错误:" + std::to_string(result.errorCount);
+  if (result.doneCount < result.imageCount) {
+    counts += " 未处理:" + std::to_string(result.imageCount - result.doneCount);
+  }
+  terminal.PrintLine(counts);
+  if (result.resumedCount > 0) {
+    terminal.PrintLine("pixdoc-cli: " + std::to_string(result.resumedCount) +
+                       " images were finished by an earlier attempt and not converted again");
+  }
+  for (const std::string& path : result.changedSources) {
+    terminal.PrintLine("pixdoc-cli: converted again, the image changed since it was converted: " +
+                       EscapeLogText(path));
+  }
+  terminal.PrintLine("记录:" + EscapeLogText(result.recordPath));
+  if (result.interrupted) {
+    terminal.PrintLine("pixdoc-cli: the shard was interrupted; run it again to finish it");
+  }
+}
+
+}  // namespace
+
+Outcome ShardCommand(const CommandLine& command, std::ostream& out, std::ostream& err,
+                     bool liveProgress) {
+  const std::string runFolder = AsFolder(AbsolutePath(command.planFolder));
+  RunPlan plan;
+  try {
+    plan = ReadRunPlan(runFolder);
+  } catch (const std::exception& error) {
+    err << "pixdoc-cli: " << error.what() << "\n";
+    return Outcome::SomeFailed;
+  }
+  if (static_cast<size_t>(command.shard) >= plan.shards.size()) {
+    return Usage(err, "--shard " + std::to_string(command.shard) + ": the plan has shards 0 to " +
+                          std::to_string(plan.shards.size() - 1));
+  }
+
+  InterruptSignals signals;
+  ProcessScope process;
+  Terminal terminal(out, err, liveProgress && !command.quiet);
+  MessageSinkScope sink(terminal);
+  if (!PrepareHelpers(terminal)) return Outcome::SomeFailed;
+
+  ShardOptions options;
+  options.jobs = command.jobs > 0 ? command.jobs : OnlineProcessorCount();
+  if (!command.quiet) {
+    options.onRecord = [&terminal](const ImageRecord& record) {
+      for (const std::string& line : record.lines) {
+        terminal.PrintLogLine(GoesToQualifiedLog(record) ? line : kUnqualifiedMark + line);
+      }
+    };
+  }
+  try {
+    const ShardResult result = RunShard(plan, runFolder, command.shard, options);
+    if (result.ocrEnvironmentFailed) {
+      terminal.PrintErrorLine("OCR环境检查失败!");
+      return Outcome::SomeFailed;
+    }
+    PrintShardSummary(terminal, command.shard, result);
+    return ShardOutcome(result);
+  } catch (const std::exception& error) {
+    terminal.ClearProgress();
+    terminal.PrintErrorLine(std::string("pixdoc-cli: the shard failed: ") + error.what());
+    return Outcome::SomeFailed;
+  }
+}
+
+}  // namespace pixdoc::cli

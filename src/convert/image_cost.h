@@ -1,0 +1,28 @@
+// The estimated time an image takes to convert, by which a planned run's
+// shards are balanced. Without a text layer the time follows the file's
+// size; with one every page costs its recognition whatever its size, so
+// the pages (frames of a multi-page TIFF) count as well.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace pixdoc {
+
+// Microseconds of one core, from the per-page costs measured for the
+// scale model (docs/scale.md): a fixed cost per image (opening, the PDF,
+// its rename and record) ...
+inline constexpr std::uint64_t kImageCostMicros = 20'000;
+// ... plus 0.75 µs per byte of source (0.4 µs measured for Group 4 pages,
+// 0.74 µs for colour JPEGs: the dearer one, since colour dominates) ...
+inline constexpr std::uint64_t kCostMicrosPerFourBytes = 3;
+// ... plus, with a text layer, 1.5 s for each page's recognition.
+inline constexpr std::uint64_t kOcrPageCostMicros = 1'500'000;
+
+[[nodiscard]] std::uint64_t EstimatedCost(std::uint64_t bytes, int pages, bool textLayer);
+
+// The number of pages of the image file (its frames), 1 when it cannot be
+// told; reads only the file's headers.
+[[nodiscard]] int ImagePageCount(const std::string& path);
+
+}  // namespace pixdoc

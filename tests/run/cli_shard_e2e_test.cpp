@@ -1,0 +1,274 @@
+// A run split into shards without a scheduler: pixdoc-cli plan, every shard
+// with convert --plan, then merge, on a real tree with failing, unqualified,
+// multi-frame and PDF-sharing images. The result is compared with one
+// ordinary convert of the same tree: the same PDFs byte for byte
+// (deterministic mode), the same two logs apart from time stamps, the same
+// exit status.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <map>
+#include <optional>
+#include <regex>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "file_contents.h"
+#include "os/child_process.h"
+#include "outside_tools.h"
+#include "run_outputs.h"
+#include "scratch_folder.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using pixdoc::testing::ReadFile;
+using pixdoc::testing::RunTool;
+using pixdoc::testing::LogLines;
+using pixdoc::testing::MakeMixedTree;
+using pixdoc::testing::Relative;
+using pixdoc::testing::ScratchFolder;
+using pixdoc::testing::Tree;
+
+// A log's lines with `folder` made relative.
+std::vector<std::string> RelativeLines(std::vector<std::string> lines, const std::string& folder) {
+  for (std::string& line : lines) line = Relative(line, folder);
+  return lines;
+}
+
+const std::string kCli = std::string(PIXDOC_BIN_DIR) + "/pixdoc-cli";
+
+struct Result {
+  int exitCode = -1;
+  int termSignal = 0;
+  std::string out;
+  std::string err;
+};
+
+struct RunOutcome {
+  int exitCode = -1;
+  std::map<std::string, std::string> pdfs;
+  std::vector<std::string> qualified;
+  std::vector<std::string> unqualified;
+};
+
+class CliShards : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    if (!pixdoc::testing::MissingTools({"convert", "qpdf", "setsid"}).empty() ||
+        !fs::exists(kCli)) {
+      return;
+    }
+    fixture_ = new ScratchFolder;
+    MakeMixedTree(*fixture_, 4);
+  }
+  static void TearDownTestSuite() {
+    delete reference_;
+    reference_ = nullptr;
+    delete fixture_;
+    fixture_ = nullptr;
+  }
+
+  void SetUp() override {
+    if (!fs::exists(kCli)) GTEST_SKIP() << "pixdoc-cli is not built";
+    PIXDOC_REQUIRE_TOOLS("convert", "qpdf", "setsid");
+    ASSERT_NE(fixture_, nullptr);
+    if (reference_ == nullptr) {
+      NewRunFolder();
+      Result single = Cli({"convert", in_, out_, "--log-dir", logs_, "-j", "1", "-q"});
+      reference_ = new RunOutcome(Collect(single.exitCode));
+      ASSERT_EQ(reference_->exitCode, 2) << single.out << single.err;
+    }
+    NewRunFolder();
+  }
+
+  // A fresh folder with its own copy of the images.
+  void NewRunFolder() {
+    run_.emplace();
+    fs::copy(fixture_->Path() + "in", run_->Path() + "in", fs::copy_options::recursive);
+    in_ = run_->Path() + "in";
+    out_ = run_->Path() + "out/";
+    logs_ = run_->Path() + "logs/";
+    plan_ = run_->Path() + "plan/";
+  }
+
+  pixdoc::os::SpawnOptions Options() const {
+    pixdoc::os::SpawnOptions options;
+    options.stdoutPath = run_->File("stdout.txt");
+    options.stderrPath = run_->File("stderr.txt");
+    options.extraEnvironment = {
+        "PIXDOC_PDF_DETERMINISTIC=1",          "QHSOFT_HOME=" + run_->Path() + "qhsoft",
+        "HOME=" + run_->Path() + "home",       "XDG_STATE_HOME=" + run_->Path() + "state",
+        "XDG_DATA_HOME=" + run_->Path() + "data", "TMPDIR=" + run_->Path() + "tmp"};
+    return options;
+  }
+
+  // pixdoc-cli with `args` as a group leader; killed with SIGKILL (the
+  // whole group) once `killAfterPdfs` more PDFs exist, when that is given.
+  Result Cli(const std::vector<std::string>& args, std::optional<size_t> killAfterPdfs = {}) {
+    std::vector<std::string> argv = {kCli};
+    argv.insert(argv.end(), args.begin(), args.end());
+    Result result;
+    pixdoc::os::ChildProcess child;
+    std::string error;
+    if (!child.Start("setsid", argv, Options(), error)) {
+      ADD_FAILURE() << error;
+      return result;
+    }
+    const size_t before = PdfCount();
+    const auto start = std::chrono::steady_clock::now();
+    while (!child.WaitFor(10)) {
+      if (killAfterPdfs && PdfCount() >= before + *killAfterPdfs) {
+        ::kill(-child.Pid(), SIGKILL);
+        killAfterPdfs.reset();
+      }
+      if (std::chrono::steady_clock::now() - start > std::chrono::minutes(5)) {
+        ADD_FAILURE() << "pixdoc-cli did not end";
+        ::kill(-child.Pid(), SIGKILL);
+      }
+    }
+    // Workers and encoders of the group may outlive the leader a moment.
+    for (int i = 0; i < 100 && ::kill(-child.Pid(), 0) == 0; ++i) ::usleep(20000);
+    result.exitCode = child.ExitCode();
+    result.termSignal = child.TermSignal();
+    result.out = Relative(ReadFile(run_->File("stdout.txt")), run_->Path());
+    result.err = Relative(ReadFile(run_->File("stderr.txt")), run_->Path());
+    return result;
+  }
+
+  size_t PdfCount() const {
+    size_t count = 0;
+    for (const auto& [name, bytes] : Tree(out_)) count += name.ends_with(".pdf") ? 1 : 0;
+    return count;
+  }
+
+  RunOutcome Collect(int exitCode) const {
+    return {exitCode, Tree(out_), RelativeLines(LogLines(logs_ + "处理日志_合格.txt"), run_->Path()),
+            RelativeLines(LogLines(logs_ + "处理日志_不合格.txt"), run_->Path())};
+  }
+
+  // The plan of this run folder, with the number of shards asked for.
+  void Plan(int shards) {
+    const Result planned = Cli({"plan", in_, out_, "--shards", std::to_string(shards),
+                                "--run-folder", plan_, "--log-dir", logs_});
+    ASSERT_EQ(planned.exitCode, 0) << planned.out << planned.err;
+    EXPECT_NE(planned.out.find("run folder: RUN/plan/\nshards: " + std::to_string(shards)),
+              std::string::npos)
+        << planned.out;
+  }
+
+  Result Shard(int shard, const std::string& jobs = "2") {
+    return Cli({"convert", "--plan", plan_, "--shard", std::to_string(shard), "-j", jobs, "-q"});
+  }
+
+  void ExpectReference(const RunOutcome& outcome) const {
+    EXPECT_EQ(outcome.exitCode, reference_->exitCode);
+    EXPECT_EQ(outcome.pdfs.size(), reference_->pdfs.size());
+    EXPECT_TRUE(outcome.pdfs == reference_->pdfs) << "the PDFs differ";
+    EXPECT_EQ(outcome.qualified, reference_->qualified);
+    EXPECT_EQ(outcome.unqualified, reference_->unqualified);
+  }
+
+  static inline ScratchFolder* fixture_ = nullptr;
+  static inline RunOutcome* reference_ = nullptr;
+  std::optional<ScratchFolder> run_;
+  std::string in_, out_, logs_, plan_;
+};
+
+TEST_F(CliShards, EveryShardThenMergeGiveTheResultOfOneRun) {
+  Plan(3);
+  // The plan holds the output folder for its run until the merge.
+  EXPECT_TRUE(fs::exists(out_ + ".pixdoc-run.lock"));
+  const Result refused = Cli({"convert", in_, out_, "--log-dir", logs_, "-q"});
+  EXPECT_EQ(refused.exitCode, 2) << refused.out;
+  EXPECT_NE(refused.err.find("输出目录正被另一个转换使用!"), std::string::npos) << refused.err;
+
+  for (int shard = 0; shard < 3; ++shard) {
+    const Result converted = Shard(shard, shard == 1 ? "1" : "2");
+    EXPECT_GE(converted.exitCode, 0) << converted.err;
+    EXPECT_LE(converted.exitCode, 2) << converted.err;
+  }
+  const Result merged = Cli({"merge", plan_});
+  ExpectReference(Collect(merged.exitCode));
+  EXPECT_EQ(merged.exitCode, 2) << merged.out << merged.err;
+  // Only PDFs are left in the output tree: no lock, no record.
+  for (const auto& [name, bytes] : Tree(out_)) {
+    EXPECT_TRUE(bytes == "<folder>" || name.ends_with(".pdf")) << name;
+    EXPECT_FALSE(fs::path(name).filename().string().starts_with(".")) << name;
+  }
+}
+
+TEST_F(CliShards, AShardKilledMidImageAndRunAgainLosesAndDoublesNothing) {
+  Plan(2);
+  // Killed once its second PDF is there, one image at a time: the first
+  // image has its record, the second may have it or not, the next is in hand.
+  const Result first = Cli({"convert", "--plan", plan_, "--shard", "0", "-j", "1", "-q"}, 2);
+  ASSERT_EQ(first.termSignal, SIGKILL) << "the shard ended before it was killed\n" << first.out;
+  const Result again = Shard(0);
+  EXPECT_NE(again.out.find("finished by an earlier attempt"), std::string::npos) << again.out;
+  EXPECT_GE(Shard(1).exitCode, 0);
+  const Result merged = Cli({"merge", plan_});
+  ExpectReference(Collect(merged.exitCode));
+
+  // Each image of the shard has one record: the killed attempt wrote none
+  // for the images it had in hand, the second one none for those finished.
+  std::multiset<std::string> indexes;
+  const std::string records = ReadFile(plan_ + "shard-0.records");
+  for (size_t at = records.find("\nR\t"); at != std::string::npos; at = records.find("\nR\t", at + 1)) {
+    const size_t tab = records.find('\t', at + 3);
+    indexes.insert(records.substr(at + 3, tab - at - 3));
+  }
+  for (const std::string& index : indexes) EXPECT_EQ(indexes.count(index), 1u) << index;
+}
+
+TEST_F(CliShards, MergeWithAShardMissingNamesItsImagesAndExits2) {
+  Plan(3);
+  EXPECT_GE(Shard(0).exitCode, 0);
+  EXPECT_GE(Shard(2).exitCode, 0);
+  const std::string plan = ReadFile(plan_ + "plan");
+  const std::smatch shard1 = [&] {
+    std::smatch match;
+    std::regex_search(plan, match, std::regex("\nshard\t\\d+\t\\d+\nshard\t(\\d+)\t(\\d+)\n"));
+    return match;
+  }();
+  ASSERT_EQ(shard1.size(), 3u) << plan;
+  const int first = std::stoi(shard1[1]);
+  const int last = std::stoi(shard1[2]);
+  ASSERT_LE(first, last) << "shard 1 has no image";
+
+  const Result merged = Cli({"merge", plan_});
+  EXPECT_EQ(merged.exitCode, 2) << merged.out << merged.err;
+  const RunOutcome outcome = Collect(merged.exitCode);
+  int noRecord = 0;
+  for (const std::string& line : outcome.unqualified) {
+    noRecord += line.starts_with("没有转换记录! RUN/in/") ? 1 : 0;
+  }
+  EXPECT_EQ(noRecord, last - first + 1);
+  for (int index = first; index <= last; ++index) {
+    EXPECT_NE(merged.out.find("no record of image " + std::to_string(index) + " (shard 1)"),
+              std::string::npos)
+        << merged.out;
+  }
+  EXPECT_NE(merged.out.find("run shards 1 again"), std::string::npos) << merged.out;
+
+  // Shard 1 run afterwards and merged again: the run is whole.
+  EXPECT_GE(Shard(1).exitCode, 0);
+  ExpectReference(Collect(Cli({"merge", plan_}).exitCode));
+}
+
+TEST_F(CliShards, ConversionOptionsAreRefusedWithAPlan) {
+  Plan(2);
+  const Result refused = Cli({"convert", "--plan", plan_, "--shard", "0", "--jpeg-quality", "50"});
+  EXPECT_EQ(refused.exitCode, 64);
+  EXPECT_NE(refused.err.find("a shard converts with the plan's settings"), std::string::npos);
+  const Result noShard = Cli({"convert", "--plan", plan_, "--shard", "7"});
+  EXPECT_EQ(noShard.exitCode, 64);
+  EXPECT_NE(noShard.err.find("the plan has shards 0 to 1"), std::string::npos) << noShard.err;
+  EXPECT_EQ(PdfCount(), 0u);
+}
+
+}  // namespace
