@@ -17,9 +17,11 @@
 namespace pixdoc::jbig2 {
 
 // The 2^13 contexts of template 0; a text region shares one set over all
-// its refined instances.
+// its refined instances. The pixel grids are scratch space reused from one
+// bitmap to the next.
 struct RefinementContexts {
   std::vector<ArithContext> cx = std::vector<ArithContext>(8192, 0);
+  std::vector<uint8_t> target_grid, reference_grid;
 };
 
 // The nominal adaptive pixel bytes (RA1x, RA1y, RA2x, RA2y) as they appear

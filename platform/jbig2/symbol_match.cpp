@@ -207,7 +207,8 @@ MatchLimits LimitsForThreshold(double threshold) {
   const double loose = std::clamp((0.9 - threshold) / 0.5, 0.0, 1.0);
   MatchLimits m;
   m.max_piece = 4 + static_cast<int>(std::lround(loose * 2));
-  m.max_share = 0.2 + loose * 0.1;
+  m.max_edge_piece = 12 + static_cast<int>(std::lround(loose * 4));
+  m.max_share = 0.25 + loose * 0.1;
   m.max_total_floor = 2;
   return m;
 }
@@ -234,6 +235,25 @@ __attribute__((target_clones("popcnt", "default")))
 int XorCount(const uint64_t* a, const uint64_t* b, int n) {
   int count = 0;
   for (int i = 0; i < n; ++i) count += __builtin_popcountll(a[i] ^ b[i]);
+  return count;
+}
+
+// Difference for a frame no wider than 64 pixels: row y of the frame is
+// row y + y0 of a shifted right by shift_a and row y + y0 - dy of b
+// shifted by shift_b.
+#if defined(__x86_64__) && defined(__GNUC__)
+__attribute__((target_clones("popcnt", "default")))
+#endif
+int DifferenceInOneWord(const WordImage& a, const WordImage& b, int dy, int y0, int shift_a,
+                        int shift_b, int h, int limit) {
+  int count = 0;
+  for (int y = 0; y < h; ++y) {
+    const int ya = y + y0, yb = y + y0 - dy;
+    const uint64_t ra = ya >= 0 && ya < a.height ? a.bits[ya] >> shift_a : 0;
+    const uint64_t rb = yb >= 0 && yb < b.height ? b.bits[yb] >> shift_b : 0;
+    count += __builtin_popcountll(ra ^ rb);
+    if (count > limit) return limit + 1;
+  }
   return count;
 }
 
@@ -275,45 +295,77 @@ bool HasOneSidedBlock(const std::vector<uint64_t>& p, const std::vector<uint64_t
   return false;
 }
 
-// Marks the pixels where frames A and B differ with 1 in GRID, a byte per
-// pixel with a blank border of one pixel all round.
+// Marks the pixels where frames A and B differ in GRID, a byte per pixel
+// with a blank border of one pixel all round: kEdge where the pixel lies on
+// an edge both share, kDetached elsewhere. A pixel lies on a shared edge
+// when, across it in one direction, one neighbour is black in both and the
+// opposite one white in both: the stroke is there in both, one pixel
+// thicker in one. A slit cut into a stroke, or a bridge between two, has
+// black on both sides and is detached.
+constexpr uint8_t kDetached = 1, kEdge = 2, kVisited = 4;
+
 void MarkDifference(const std::vector<uint64_t>& a, const std::vector<uint64_t>& b,
                     const Frame& frame, std::vector<uint8_t>& grid) {
   const int gw = frame.w + 2;
+  const int words = frame.words;
   grid.assign(static_cast<size_t>(gw) * (frame.h + 2), 0);
+  // Outside the frame everything is white in both.
+  auto black = [&](int y, int k) -> uint64_t {
+    if (y < 0 || y >= frame.h || k < 0 || k >= words) return 0;
+    const size_t i = static_cast<size_t>(y) * words + k;
+    return a[i] & b[i];
+  };
+  auto white = [&](int y, int k) -> uint64_t {
+    if (y < 0 || y >= frame.h || k < 0 || k >= words) return ~uint64_t{0};
+    const size_t i = static_cast<size_t>(y) * words + k;
+    return ~(a[i] | b[i]);
+  };
+  // Pixel x is bit 63 - x: its left neighbour is the next higher bit.
+  auto left = [](uint64_t row, uint64_t before) { return (row >> 1) | (before << 63); };
+  auto right = [](uint64_t row, uint64_t after) { return (row << 1) | (after >> 63); };
   for (int y = 0; y < frame.h; ++y) {
-    for (int k = 0; k < frame.words; ++k) {
-      const size_t i = static_cast<size_t>(y) * frame.words + k;
+    for (int k = 0; k < words; ++k) {
+      const size_t i = static_cast<size_t>(y) * words + k;
       uint64_t v = a[i] ^ b[i];
+      if (!v) continue;
+      const uint64_t bl = left(black(y, k), black(y, k - 1));
+      const uint64_t br = right(black(y, k), black(y, k + 1));
+      const uint64_t wl = left(white(y, k), white(y, k - 1));
+      const uint64_t wr = right(white(y, k), white(y, k + 1));
+      const uint64_t edge = (bl & wr) | (br & wl) | (black(y - 1, k) & white(y + 1, k)) |
+                            (black(y + 1, k) & white(y - 1, k));
       while (v) {
         const int bit = std::countl_zero(v);
+        const uint64_t mask = uint64_t{1} << (63 - bit);
         const int x = k * 64 + bit;
-        grid[static_cast<size_t>(y + 1) * gw + x + 1] = 1;
-        v &= ~(uint64_t{1} << (63 - bit));
+        grid[static_cast<size_t>(y + 1) * gw + x + 1] = (edge & mask) ? kEdge : kDetached;
+        v &= ~mask;
       }
     }
   }
 }
 
-// True when no 8-connected piece of the pixels marked 1 in GRID (rows of
-// GW bytes, blank border) has more than MAX_PIECE pixels. Visited pixels
-// become 2.
-bool PiecesWithin(std::vector<uint8_t>& grid, int gw, int max_piece, std::vector<int>& stack) {
+// True when no 8-connected piece of the marked pixels in GRID (rows of GW
+// bytes, blank border) has more than MAX_DETACHED pixels off the common
+// edge or more than MAX_SIZE pixels in all.
+bool PiecesWithin(std::vector<uint8_t>& grid, int gw, int max_detached, int max_size,
+                  std::vector<int>& stack) {
   for (size_t start = 0; start < grid.size(); ++start) {
-    if (grid[start] != 1) continue;
-    int size = 0;
+    if (grid[start] == 0 || (grid[start] & kVisited)) continue;
+    int size = 0, detached = 0;
     stack.clear();
     stack.push_back(static_cast<int>(start));
-    grid[start] = 2;
+    grid[start] |= kVisited;
     while (!stack.empty()) {
       const int p = stack.back();
       stack.pop_back();
-      if (++size > max_piece) return false;
+      if ((grid[p] & kDetached) && ++detached > max_detached) return false;
+      if (++size > max_size) return false;
       for (int ny = -1; ny <= 1; ++ny) {
         for (int nx = -1; nx <= 1; ++nx) {
           const int q = p + ny * gw + nx;
-          if (grid[q] == 1) {
-            grid[q] = 2;
+          if (grid[q] != 0 && !(grid[q] & kVisited)) {
+            grid[q] |= kVisited;
             stack.push_back(q);
           }
         }
@@ -345,6 +397,8 @@ bool SameHoleCount(const WordImage& a, const WordImage& b) {
 // that clearly different shapes are given up after a few rows.
 int Matcher::Difference(const WordImage& a, const WordImage& b, int dx, int dy, int limit) {
   const Frame frame = FrameOf(a, b, dx, dy);
+  // Nearly every glyph: both rows fit one word, shifted into place.
+  if (frame.w <= 64) return DifferenceInOneWord(a, b, dy, frame.y0, -frame.x0, dx - frame.x0, frame.h, limit);
   ra_.resize(frame.words);
   rb_.resize(frame.words);
   int count = 0;
@@ -378,7 +432,8 @@ bool Matcher::Safe(const WordImage& a, const WordImage& b, int dx, int dy) {
   const Frame frame = FrameOf(a, b, dx, dy);
   if (HasOneSidedBlock(fb_, fa_, frame) || HasOneSidedBlock(fa_, fb_, frame)) return false;
   MarkDifference(fa_, fb_, frame, grid_);
-  return PiecesWithin(grid_, frame.w + 2, max_piece, stack_);
+  return PiecesWithin(grid_, frame.w + 2, max_piece, std::max(max_piece, limits_.max_edge_piece),
+                      stack_);
 }
 
 // The detailed checks of a position whose difference is within the limit.

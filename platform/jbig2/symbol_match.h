@@ -7,8 +7,15 @@
 //   - no 2x2 block of the difference lies wholly on one side (a stroke,
 //     serif, bar or dot present in one and absent in the other is at least
 //     two pixels thick at text sizes; edge jitter is one pixel thick);
-//   - no 8-connected piece of the difference is larger than a few pixels;
-//   - the whole difference is a small share of the glyph;
+//   - no 8-connected piece of the difference has more than a few pixels
+//     off the edge both share; a pixel is on the shared edge when, across
+//     it, one neighbour is black in both and the opposite one white in both
+//     (the stroke is there in both, one pixel thicker in one). A piece along
+//     the shared edge may run for a dozen or so pixels: a scanned edge
+//     shifted by one pixel over part of a stroke. A slit cut into a stroke
+//     or a bridge over a gap has black on both sides and is off the edge;
+//   - the whole difference is at most a quarter to a third of the glyph's
+//     pixels (a scanned glyph has noise along every edge);
 //   - both have the same number of holes (an "o" never becomes a "c", an
 //     "e" never a "c", a "B" never a "3", also with one-pixel strokes where
 //     the thickness test cannot tell).
@@ -60,8 +67,9 @@ bool IsSmallPrint(const WordImage& image);
 bool IsSmallMark(const WordImage& image);
 
 struct MatchLimits {
-  int max_piece = 4;        // largest 8-connected piece of the difference
-  double max_share = 0.2;   // difference pixels per glyph pixel
+  int max_piece = 4;        // largest 8-connected piece of the difference off the common edge
+  int max_edge_piece = 12;  // largest piece lying along an edge both have
+  double max_share = 0.25;  // difference pixels per glyph pixel
   int max_total_floor = 2;  // difference always allowed regardless of size
 };
 

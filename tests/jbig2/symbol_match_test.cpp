@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cmath>
+#include <string>
 
 #include "symbol_match.h"
 
@@ -78,6 +80,69 @@ TEST(SymbolMatch, ASlitCutIntoASolidGlyphNeverMatches) {
     EXPECT_FALSE(m.Match(a, b, dx, dy, diff)) << "threshold " << t;
   }
 }
+
+// Two stems 4 pixels wide and 30 high with a gap of one pixel between them
+// (an "ll" in a tight face), in columns 1-4 and 6-9 of an 11-pixel frame.
+Bitmap TwoStems() {
+  Bitmap b(11, 30);
+  for (int y = 0; y < 30; ++y) {
+    b.SetRun(y, 1, 4);
+    b.SetRun(y, 6, 9);
+  }
+  return b;
+}
+
+// How a scanned copy of TwoStems may differ. A one-pixel shift of an edge
+// both have is edge noise even when it runs along much of a stroke; the
+// same number of pixels off the shared edge (a stroke's slit, a bridge over
+// a gap) is not, and neither is a shift along a whole stroke.
+struct StrokeCase {
+  const char* name;
+  int x;       // the column changed
+  int y0, y1;  // over these rows
+  bool set;    // set or cleared
+  bool match;
+};
+
+const StrokeCase kStrokeCases[] = {
+    {"right edge one pixel out over 10 rows", 10, 10, 19, true, true},
+    {"right edge one pixel in over 10 rows", 9, 10, 19, false, true},
+    {"left edge one pixel out over 12 rows", 0, 3, 14, true, true},
+    {"gap bridged over 6 rows", 5, 12, 17, true, false},
+    {"stem split by a slit over 8 rows", 2, 0, 7, false, false},
+    {"right edge one pixel out over the whole stem", 10, 0, 29, true, false},
+};
+
+class StrokeDifference : public ::testing::TestWithParam<StrokeCase> {};
+
+TEST_P(StrokeDifference, EdgeNoiseMatchesAtEveryThresholdAndNothingElseDoes) {
+  const StrokeCase& c = GetParam();
+  const Bitmap base = TwoStems();
+  Bitmap changed = base;
+  for (int y = c.y0; y <= c.y1; ++y) {
+    if (c.set) changed.Set(c.x, y);
+    else changed.Clear(c.x, y);
+  }
+  // The matcher finds the placement itself, so the blank frame columns may
+  // stay.
+  const WordImage a = ToWordImage(base);
+  const WordImage b = ToWordImage(changed);
+  for (double t : {0.4, 0.6, 0.85, 0.9}) {
+    Matcher m(LimitsForThreshold(t));
+    int dx = 0, dy = 0, diff = 0;
+    EXPECT_EQ(m.Match(b, a, dx, dy, diff), c.match) << c.name << ", threshold " << t;
+    EXPECT_EQ(m.Match(a, b, dx, dy, diff), c.match) << c.name << ", threshold " << t;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, StrokeDifference, ::testing::ValuesIn(kStrokeCases),
+                         [](const ::testing::TestParamInfo<StrokeCase>& info) {
+                           std::string name;
+                           for (const char* p = info.param.name; *p; ++p) {
+                             name += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
+                           }
+                           return name;
+                         });
 
 TEST(SymbolMatch, ThinStrokeDifferenceOnSmallGlyphIsRefused) {
   // 1-pixel strokes: an "e"-like bar of 5 pixels is all that differs.
@@ -170,6 +235,9 @@ TEST(SymbolMatch, ThresholdOnlyTightens) {
   EXPECT_GE(loose.max_piece, strict.max_piece);
   EXPECT_GE(loose.max_share, strict.max_share);
   EXPECT_LE(loose.max_piece, 6);
+  // Pieces along the shared edge stay well below any stroke's length.
+  EXPECT_GE(loose.max_edge_piece, strict.max_edge_piece);
+  EXPECT_LE(loose.max_edge_piece, 16);
 }
 
 }  // namespace
