@@ -3,10 +3,13 @@
 # largest piece of (decoded XOR source), beside lossless generic coding and
 # CCITT G4 TIFF, on the shared pages (jbig2-pages.sh) and the
 # printed-and-scanned pages (make_scans.sh). With BEFORE set to another
-# encoder binary, its symbol-mode bytes are printed beside ours.
+# encoder binary, its symbol-mode bytes are printed beside ours. The last
+# columns are the median wall and processor time of symbol mode at 0.85
+# (hyperfine) and its peak memory.
 #
 # usage: bench/jbig2/sizes.sh [BUILD_DIR] [PAGES_DIR]
-# Needs: jbig2dec, ImageMagick 6 and the Debian fonts for the pages.
+# Needs: jbig2dec, hyperfine, GNU time, ImageMagick 6 and the Debian fonts
+# for the pages.
 set -eu
 HERE=$(cd "$(dirname "$0")" && pwd)
 BUILD=${1:-build}
@@ -22,6 +25,14 @@ fi
 WORK=$(mktemp -d)
 trap 'rm -rf "$WORK"' EXIT
 
+RUNS=${RUNS:-11}
+timing() { # source -> "wall_ms cpu_ms peak_KB" of symbol mode at 0.85
+  hyperfine -N --warmup 2 --runs "$RUNS" --export-json "$WORK/h.json" --output=null \
+    "$ENC -s -t 0.85 $1" >/dev/null 2>&1
+  /usr/bin/time -f %M -o "$WORK/mem" "$ENC" -s -t 0.85 "$1" >/dev/null 2>&1
+  python3 -c "import json;r=json.load(open('$WORK/h.json'))['results'][0];print('%.1f %.1f'%(r['median']*1000,(r['user']+r['system'])*1000), open('$WORK/mem').read().strip())"
+}
+
 symbol() { # encoder threshold source -> "bytes largest"
   "$1" -s -t "$2" "$3" > "$WORK/s.jb2"
   jbig2dec -q -o "$WORK/s.pbm" "$WORK/s.jb2"
@@ -32,7 +43,7 @@ symbol() { # encoder threshold source -> "bytes largest"
 printf '%-8s %7s %7s' page G4 generic
 for t in 0.4005 0.6 0.85; do printf ' %8s %4s' "t$t" big; done
 [ -n "${BEFORE:-}" ] && printf ' %8s %8s %8s %6s' before0.4 before0.6 before0.85 ratio
-echo
+printf ' %7s %6s %7s\n' wall_ms cpu_ms peak_KB
 for src in "$PAGES"/pages/en.bmp "$PAGES"/pages/zh.bmp "$PAGES"/pages/en_scan.bmp \
            "$PAGES"/scans/fax200.bmp "$PAGES"/scans/scan300.bmp "$PAGES"/scans/copy300.bmp; do
   name=$(basename "$src" .bmp)
@@ -44,5 +55,6 @@ for src in "$PAGES"/pages/en.bmp "$PAGES"/pages/zh.bmp "$PAGES"/pages/en_scan.bm
     for t in 0.4005 0.6 0.85; do set -- $(symbol "$BEFORE" $t "$src"); printf ' %8d' "$1"; before=$1; done
     printf ' %6s' "$(python3 -c "print('%.3f'%($last/$before))")"
   fi
-  echo
+  set -- $(timing "$src")
+  printf ' %7s %6s %7s\n' "$1" "$2" "$3"
 done

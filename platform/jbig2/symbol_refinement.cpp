@@ -1,14 +1,29 @@
 #include "symbol_refinement.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <unordered_map>
+#include <utility>
 
 namespace pixdoc::jbig2 {
 namespace {
 
-// A reference may differ from the glyph by this much in width and height.
-constexpr int kSizeSlack = 2;
+// A reference may differ from the glyph by up to 2 pixels in width and
+// height; the sizes closest to the glyph's come first, so that the search
+// soon has a close reference and gives up on the others early.
+constexpr auto kNearSizes = [] {
+  std::array<std::pair<int, int>, 25> sizes{};
+  int n = 0;
+  for (int d = 0; d <= 4; ++d) {
+    for (int dh = -2; dh <= 2; ++dh) {
+      for (int dw = -2; dw <= 2; ++dw) {
+        if ((dw < 0 ? -dw : dw) + (dh < 0 ? -dh : dh) == d) sizes[n++] = {dw, dh};
+      }
+    }
+  }
+  return sizes;
+}();
 
 uint64_t SizeKey(int w, int h) { return (static_cast<uint64_t>(w) << 32) | static_cast<uint32_t>(h); }
 
@@ -40,19 +55,17 @@ void RefineSingleUseSymbols(Classification& cls, const std::vector<WordImage>& e
     const WordImage& img = exemplars[s];
     const int limit = std::max(2, static_cast<int>(img.pixels * kRefinementShare)) / uses[s];
     int ref = -1, ref_dx = 0, ref_dy = 0, ref_diff = 0;
-    for (int dh = -kSizeSlack; dh <= kSizeSlack; ++dh) {
-      for (int dw = -kSizeSlack; dw <= kSizeSlack; ++dw) {
-        auto it = kept_by_size.find(SizeKey(img.width + dw, img.height + dh));
-        if (it == kept_by_size.end()) continue;
-        for (int k : it->second) {
-          int dx = 0, dy = 0, diff = 0;
-          const int within = ref >= 0 ? ref_diff - 1 : limit;
-          if (within < 0 || !matcher.Nearest(img, exemplars[k], within, dx, dy, diff)) continue;
-          ref = k;
-          ref_dx = dx;
-          ref_dy = dy;
-          ref_diff = diff;
-        }
+    for (const auto& [dw, dh] : kNearSizes) {
+      auto it = kept_by_size.find(SizeKey(img.width + dw, img.height + dh));
+      if (it == kept_by_size.end()) continue;
+      for (int k : it->second) {
+        int dx = 0, dy = 0, diff = 0;
+        const int within = ref >= 0 ? ref_diff - 1 : limit;
+        if (within < 0 || !matcher.Nearest(img, exemplars[k], within, dx, dy, diff)) continue;
+        ref = k;
+        ref_dx = dx;
+        ref_dy = dy;
+        ref_diff = diff;
       }
     }
     if (ref < 0) {

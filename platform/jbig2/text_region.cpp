@@ -114,19 +114,20 @@ std::vector<uint8_t> EncodeWith(const TextRegionInput& in, int log_strips, Corne
 }  // namespace
 
 std::vector<uint8_t> EncodeTextRegion(const TextRegionInput& input) {
+  // Strip sizes with the bottom-left corner first; the top-left corner is
+  // then tried with the best of them only (strips and corner barely
+  // interact: both follow the lines of text).
   size_t best_size = 0;
   int best_strips = 0;
-  Corner best_corner = kBottomLeft;
   for (int log_strips = 0; log_strips <= 3; ++log_strips) {
-    for (Corner corner : {kBottomLeft, kTopLeft}) {
-      const size_t size = EncodeWith(input, log_strips, corner, false).size();
-      if (best_size == 0 || size < best_size) {
-        best_size = size;
-        best_strips = log_strips;
-        best_corner = corner;
-      }
+    const size_t size = EncodeWith(input, log_strips, kBottomLeft, false).size();
+    if (best_size == 0 || size < best_size) {
+      best_size = size;
+      best_strips = log_strips;
     }
   }
+  const Corner best_corner =
+      EncodeWith(input, best_strips, kTopLeft, false).size() < best_size ? kTopLeft : kBottomLeft;
   return EncodeWith(input, best_strips, best_corner, true);
 }
 
