@@ -412,15 +412,34 @@ TEST_F(PdflibImages, Jbig2PageCarriesGlobalsAndJbig2decAgrees) {
   }
 }
 
-// A page of our own JBIG2 encoder in symbol mode (text region over a
-// symbol dictionary): mutool must show exactly what jbig2dec decodes from
-// the file.
+// One JBIG2 file as the only image of a one-page PDF, at 72 dpi.
+void WriteJbig2Pdf(const std::string& jb2, const std::string& pdf) {
+  PDF* p = PDF_new();
+  PDF_set_parameter(p, "errorpolicy", "return");
+  ASSERT_NE(PDF_begin_document(p, pdf.c_str(), 0, nullptr), -1);
+  PDF_begin_page_ext(p, 595, 842, nullptr);
+  const int image = PDF_load_image(p, "JBIG2", jb2.c_str(), 0, nullptr);
+  ASSERT_NE(image, -1) << PDF_get_errmsg(p);
+  PDF_fit_image(p, image, 0, 0, "adjustpage dpi=72 fitmethod=meet");
+  PDF_close_image(p, image);
+  PDF_end_page_ext(p, nullptr);
+  ASSERT_EQ(PDF_end_document(p, nullptr), 0) << PDF_get_errmsg(p);
+  PDF_delete(p);
+}
+
+// A page of our own JBIG2 encoder in symbol mode: a text region over a
+// symbol dictionary, with glyphs drawn once coded as refinements of a close
+// symbol. mutool must show exactly what jbig2dec decodes from the file;
+// poppler, which places images a fraction of a pixel off the grid, must draw
+// it exactly as it draws a lossless generic region of jbig2dec's page.
 TEST(PdflibOwnJbig2, SymbolModePageRendersAsJbig2decDecodesIt) {
   const std::string encoder = std::string(PIXDOC_BIN_DIR) + "/jbig2";
   if (access(encoder.c_str(), X_OK) != 0) GTEST_SKIP() << "jbig2 encoder not built";
-  PIXDOC_REQUIRE_TOOLS("mutool", "jbig2dec");
+  PIXDOC_REQUIRE_TOOLS("mutool", "jbig2dec", "pdftoppm");
   ScratchFolder dir;
-  // Rows of repeated marks, so that the encoder finds symbols to share.
+  // Rows of repeated marks, so that the encoder finds symbols to share; the
+  // last marks carry a small extra block, which no symbol may hide, so that
+  // they are coded as refinements of their kind.
   Raster page{600, 200, 1, std::vector<uint8_t>(600 * 200, 255)};
   for (int mark = 0; mark < 40; ++mark) {
     const int left = 20 + (mark % 20) * 28, top = 30 + (mark / 20) * 80;
@@ -428,32 +447,33 @@ TEST(PdflibOwnJbig2, SymbolModePageRendersAsJbig2decDecodesIt) {
       for (int x = 0; x < 18; ++x) {
         const bool stroke = x < 4 || y < 4 || (mark % 3 == 0 && y > 13 && y < 17) ||
                             (mark % 3 == 1 && x > 13);
-        if (stroke) page.data[size_t(top + y) * 600 + size_t(left + x)] = 0;
+        const bool extra = mark >= 36 && x >= 6 && x < 8 && y >= 8 && y < 8 + mark % 4 + 2;
+        if (stroke || extra) page.data[size_t(top + y) * 600 + size_t(left + x)] = 0;
       }
     }
   }
   WritePnm(dir.File("page.pgm"), page);
-  const ToolResult encoded = RunTool({encoder, "-s", dir.File("page.pgm")});
+  const ToolResult encoded = RunTool({encoder, "-s", "-v", dir.File("page.pgm")});
   ASSERT_EQ(encoded.status, 0);
+  EXPECT_EQ(encoded.err.find(" 0 of them refined"), std::string::npos) << encoded.err;
   WriteFile(dir.File("page.jb2"), encoded.out);
   ASSERT_EQ(RunTool({"jbig2dec", "-o", dir.File("truth.pbm"), dir.File("page.jb2")}).status, 0);
   const Raster truth = ReadPnm(dir.File("truth.pbm"));
   ASSERT_EQ(truth.width, 600);
+  EXPECT_EQ(truth.data, page.data) << "refinement draws every mark exactly";
+  const ToolResult generic = RunTool({encoder, dir.File("truth.pbm")});
+  ASSERT_EQ(generic.status, 0);
+  WriteFile(dir.File("generic.jb2"), generic.out);
 
-  PDF* p = PDF_new();
-  PDF_set_parameter(p, "errorpolicy", "return");
-  ASSERT_NE(PDF_begin_document(p, dir.File("page.pdf").c_str(), 0, nullptr), -1);
-  PDF_begin_page_ext(p, 595, 842, nullptr);
-  const int image = PDF_load_image(p, "JBIG2", dir.File("page.jb2").c_str(), 0, nullptr);
-  ASSERT_NE(image, -1) << PDF_get_errmsg(p);
-  PDF_fit_image(p, image, 0, 0, "adjustpage dpi=72 fitmethod=meet");
-  PDF_close_image(p, image);
-  PDF_end_page_ext(p, nullptr);
-  ASSERT_EQ(PDF_end_document(p, nullptr), 0) << PDF_get_errmsg(p);
-  PDF_delete(p);
+  WriteJbig2Pdf(dir.File("page.jb2"), dir.File("page.pdf"));
+  WriteJbig2Pdf(dir.File("generic.jb2"), dir.File("generic.pdf"));
   const Raster got = RenderMupdf(dir.File("page.pdf"), 1, 72);
   PageCase expected{"own JBIG2", "JBIG2", "page.jb2", ToRgb(truth), Check::kExact};
   EXPECT_EQ(Compare(got, expected), "");
+  const Raster poppler = RenderPoppler(dir.File("page.pdf"), 1, 72);
+  const Raster poppler_generic = RenderPoppler(dir.File("generic.pdf"), 1, 72);
+  EXPECT_EQ(poppler.width, truth.width);
+  EXPECT_TRUE(poppler.data == poppler_generic.data) << "poppler decodes the symbol page otherwise";
 }
 
 // A page beyond the 14400-unit limit of readers keeps its size through a
