@@ -15,22 +15,9 @@
 # mutool (optional) to check each stream inside a PDF (jb2_to_pdf.py).
 set -eu
 HERE=$(cd "$(dirname "$0")" && pwd)
-BUILD=${1:-build}
-PAGES=${2:-/tmp/jbig2-bench-pages}
-ENC=$BUILD/bin/jbig2
-DIFF=$BUILD/bench/jbig2_xor_diff
 RUNS=${RUNS:-15}
-for tool in jbig2dec hyperfine python3 /usr/bin/time; do
-  command -v "$tool" >/dev/null 2>&1 || { echo "missing tool: $tool" >&2; exit 1; }
-done
-[ -x "$ENC" ] && [ -x "$DIFF" ] || { echo "build jbig2 and jbig2_xor_diff in $BUILD first" >&2; exit 1; }
-if [ ! -f "$PAGES/pages/en_scan.bmp" ]; then
-  MAKER=${JBIG2_PAGES_SCRIPT:-$HERE/../../../shared/bench/jbig2-pages.sh}
-  [ -f "$MAKER" ] || { echo "page script not found: $MAKER (set JBIG2_PAGES_SCRIPT)" >&2; exit 1; }
-  sh "$MAKER" "$PAGES" >/dev/null
-fi
-WORK=$(mktemp -d)
-trap 'rm -rf "$WORK"' EXIT
+NEEDS="jbig2dec hyperfine python3 /usr/bin/time"
+. "$HERE/common.sh"
 
 ref_size() { case $1 in en) echo 6633 ;; zh) echo 28103 ;; en_scan) echo 6914 ;; esac; }
 

@@ -12,18 +12,9 @@
 # for the pages.
 set -eu
 HERE=$(cd "$(dirname "$0")" && pwd)
-BUILD=${1:-build}
-PAGES=${2:-/tmp/jbig2-bench-pages}
-ENC=$BUILD/bin/jbig2
-DIFF=$BUILD/bench/jbig2_xor_diff
-[ -x "$ENC" ] && [ -x "$DIFF" ] || { echo "build jbig2 and jbig2_xor_diff in $BUILD first" >&2; exit 1; }
-if [ ! -f "$PAGES/pages/en_scan.bmp" ]; then
-  MAKER=${JBIG2_PAGES_SCRIPT:-$HERE/../../../shared/bench/jbig2-pages.sh}
-  sh "$MAKER" "$PAGES" >/dev/null
-fi
+NEEDS="jbig2dec hyperfine python3 /usr/bin/time"
+. "$HERE/common.sh"
 [ -f "$PAGES/scans/copy300.bmp" ] || sh "$HERE/make_scans.sh" "$PAGES" "$PAGES/pages" >/dev/null
-WORK=$(mktemp -d)
-trap 'rm -rf "$WORK"' EXIT
 
 RUNS=${RUNS:-11}
 timing() { # source -> "wall_ms cpu_ms peak_KB" of symbol mode at 0.85

@@ -25,72 +25,92 @@ bool SamePixels(const WordImage& a, const WordImage& b) {
   return a.width == b.width && a.height == b.height && a.parts == b.parts && a.bits == b.bits;
 }
 
+// The classes found so far, each by its exemplar.
+class Exemplars {
+ public:
+  explicit Exemplars(double threshold) : matcher_(LimitsForThreshold(threshold)) {}
+
+  // The class to draw img with and where its exemplar goes relative to img,
+  // the closest one when several match; -1 when none does.
+  int Find(const WordImage& img, int& dx, int& dy) {
+    if (IsSmallPrint(img)) {
+      // Small print matches only the very same pixels.
+      dx = dy = 0;
+      auto it = exact_.find(PixelKey(img));
+      if (it == exact_.end()) return -1;
+      for (int s : it->second) {
+        if (SamePixels(img, images_[s])) return s;
+      }
+      return -1;
+    }
+    // Same size first: identical glyphs are found there at once. Small
+    // print is no candidate: a match with no difference has the same box.
+    int best = -1, best_diff = 0;
+    for (int pass = 0; pass < 2; ++pass) {
+      for (int dh = -kSizeSlack; dh <= kSizeSlack; ++dh) {
+        for (int dw = -kSizeSlack; dw <= kSizeSlack; ++dw) {
+          if ((pass == 0) != (dw == 0 && dh == 0)) continue;
+          auto it = by_size_.find(SizeKey(img.width + dw, img.height + dh));
+          if (it == by_size_.end()) continue;
+          for (int s : it->second) {
+            if (IsSmallPrint(images_[s])) continue;
+            int sdx = 0, sdy = 0, diff = 0;
+            if (!matcher_.Match(img, images_[s], sdx, sdy, diff)) continue;
+            if (best < 0 || diff < best_diff) {
+              best = s;
+              dx = sdx;
+              dy = sdy;
+              best_diff = diff;
+              if (diff == 0) return best;
+            }
+          }
+        }
+      }
+    }
+    return best;
+  }
+
+  int Add(WordImage img) {
+    const int s = static_cast<int>(images_.size());
+    if (IsSmallPrint(img)) exact_[PixelKey(img)].push_back(s);
+    by_size_[SizeKey(img.width, img.height)].push_back(s);
+    images_.push_back(std::move(img));
+    return s;
+  }
+
+  const std::vector<WordImage>& Images() const { return images_; }
+
+ private:
+  Matcher matcher_;
+  std::vector<WordImage> images_;
+  std::unordered_map<uint64_t, std::vector<int>> by_size_;
+  std::unordered_map<uint64_t, std::vector<int>> exact_;  // small print by PixelKey
+};
+
 }  // namespace
 
 Classification ClassifyComponents(const std::vector<Component>& components, double threshold) {
   Classification out;
-  Matcher matcher(LimitsForThreshold(threshold));
-  std::vector<WordImage> exemplars;
-  std::unordered_map<uint64_t, std::vector<int>> by_size;
-  std::unordered_map<uint64_t, std::vector<int>> exact;  // small print by PixelKey
+  Exemplars exemplars(threshold);
   out.instances.reserve(components.size());
-
   for (size_t i = 0; i < components.size(); ++i) {
     const Component& c = components[i];
-    const int w = c.bitmap.Width(), h = c.bitmap.Height();
-    if (w > kMaxSymbolSide || h > kMaxSymbolSide) {
+    if (c.bitmap.Width() > kMaxSymbolSide || c.bitmap.Height() > kMaxSymbolSide) {
       out.leftovers.push_back(static_cast<int>(i));
       continue;
     }
     WordImage img = ToWordImage(c.bitmap);
     img.parts = c.parts;
-    int best = -1, best_dx = 0, best_dy = 0, best_diff = 0;
-    const bool small = IsSmallPrint(img);
-    if (small) {
-      auto it = exact.find(PixelKey(img));
-      if (it != exact.end()) {
-        for (int s : it->second) {
-          if (SamePixels(img, exemplars[s])) best = s;
-        }
-      }
-    }
-    // Same size first: identical glyphs are found there at once. Small print
-    // is done with the lookup above, and it is no candidate for larger
-    // glyphs either: a match with no difference has the very same box.
-    for (int pass = 0; !small && pass < 2 && !(best >= 0 && best_diff == 0); ++pass) {
-      for (int dh = -kSizeSlack; dh <= kSizeSlack; ++dh) {
-        for (int dw = -kSizeSlack; dw <= kSizeSlack; ++dw) {
-          if ((pass == 0) != (dw == 0 && dh == 0)) continue;
-          auto it = by_size.find(SizeKey(w + dw, h + dh));
-          if (it == by_size.end()) continue;
-          for (int s : it->second) {
-            if (IsSmallPrint(exemplars[s])) continue;
-            int dx = 0, dy = 0, diff = 0;
-            if (!matcher.Match(img, exemplars[s], dx, dy, diff)) continue;
-            if (best < 0 || diff < best_diff) {
-              best = s;
-              best_dx = dx;
-              best_dy = dy;
-              best_diff = diff;
-              if (diff == 0) break;
-            }
-          }
-          if (best >= 0 && best_diff == 0) break;
-        }
-        if (best >= 0 && best_diff == 0) break;
-      }
-    }
-    if (best < 0) {
-      best = static_cast<int>(out.symbols.size());
+    int dx = 0, dy = 0;
+    int s = exemplars.Find(img, dx, dy);
+    if (s < 0) {
+      s = exemplars.Add(std::move(img));
       out.symbols.push_back(c.bitmap);
-      if (small) exact[PixelKey(img)].push_back(best);
-      exemplars.push_back(std::move(img));
-      by_size[SizeKey(w, h)].push_back(best);
-      best_dx = best_dy = 0;
+      dx = dy = 0;
     }
-    out.instances.push_back({best, c.x + best_dx, c.y + best_dy});
+    out.instances.push_back({s, c.x + dx, c.y + dy});
   }
-  RefineSingleUseSymbols(out, exemplars);
+  RefineSingleUseSymbols(out, exemplars.Images());
   return out;
 }
 

@@ -24,6 +24,27 @@ struct Placed {
 
 int FloorHalf(int v) { return FloorDiv(v, 2); }
 
+// The contexts of the refinement part of a text region.
+struct RefinementCoding {
+  IntegerContexts iari, iardw, iardh, iardx, iardy;
+  RefinementContexts grstats;
+};
+
+// A refined instance after its RI bit: the size and place of the exact
+// bitmap relative to its symbol, then (when asked) the bitmap itself.
+void EncodeRefinedInstance(MqEncoder& mq, RefinementCoding& c, const Bitmap& exact,
+                           const Bitmap& symbol, const SymbolInstance& inst, bool bitmap) {
+  // The decoder places the symbol at (floor(RDW / 2) + RDX, floor(RDH / 2) +
+  // RDY) in the refined bitmap.
+  const int rdw = exact.Width() - symbol.Width();
+  const int rdh = exact.Height() - symbol.Height();
+  EncodeInteger(mq, c.iardw, rdw);
+  EncodeInteger(mq, c.iardh, rdh);
+  EncodeInteger(mq, c.iardx, inst.ref_dx - FloorHalf(rdw));
+  EncodeInteger(mq, c.iardy, inst.ref_dy - FloorHalf(rdh));
+  if (bitmap) EncodeRefinementBitmap(mq, c.grstats, exact, symbol, inst.ref_dx, inst.ref_dy);
+}
+
 // With refinement_bitmaps false the refined bitmaps are left out (no valid
 // segment): their cost barely depends on the layout, which is chosen
 // without them.
@@ -52,9 +73,9 @@ std::vector<uint8_t> EncodeWith(const TextRegionInput& in, int log_strips, Corne
   int code_len = 0;
   while ((size_t{1} << code_len) < symbols.size()) ++code_len;
   MqEncoder mq;
-  IntegerContexts iadt, iafs, iads, iait, iari, iardw, iardh, iardx, iardy;
+  IntegerContexts iadt, iafs, iads, iait;
   SymbolIdContexts iaid(code_len);
-  RefinementContexts grstats;
+  RefinementCoding refinement;
   // Initial STRIPT 0; every strip's DT is then in units of strips.
   EncodeInteger(mq, iadt, 0);
   int strip = 0, first_s = 0;
@@ -74,21 +95,10 @@ std::vector<uint8_t> EncodeWith(const TextRegionInput& in, int log_strips, Corne
       iaid.Encode(mq, p.id);
       if (refine) {
         const SymbolInstance& inst = *p.inst;
-        EncodeInteger(mq, iari, inst.refined >= 0 ? 1 : 0);
+        EncodeInteger(mq, refinement.iari, inst.refined >= 0 ? 1 : 0);
         if (inst.refined >= 0) {
-          // The decoder places the symbol at (floor(RDW / 2) + RDX,
-          // floor(RDH / 2) + RDY) in the refined bitmap.
-          const Bitmap& exact = (*in.refined)[inst.refined];
-          const Bitmap& symbol = symbols[inst.symbol];
-          const int rdw = exact.Width() - symbol.Width();
-          const int rdh = exact.Height() - symbol.Height();
-          EncodeInteger(mq, iardw, rdw);
-          EncodeInteger(mq, iardh, rdh);
-          EncodeInteger(mq, iardx, inst.ref_dx - FloorHalf(rdw));
-          EncodeInteger(mq, iardy, inst.ref_dy - FloorHalf(rdh));
-          if (refinement_bitmaps) {
-            EncodeRefinementBitmap(mq, grstats, exact, symbol, inst.ref_dx, inst.ref_dy);
-          }
+          EncodeRefinedInstance(mq, refinement, (*in.refined)[inst.refined], symbols[inst.symbol],
+                                inst, refinement_bitmaps);
         }
       }
       // The decoder advances CURS past the symbol's width.
