@@ -136,9 +136,9 @@ TEST_P(StrokeDifference, EdgeNoiseMatchesAtEveryThresholdAndNothingElseDoes) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, StrokeDifference, ::testing::ValuesIn(kStrokeCases),
-                         [](const ::testing::TestParamInfo<StrokeCase>& info) {
+                         [](const ::testing::TestParamInfo<StrokeCase>& param) {
                            std::string name;
-                           for (const char* p = info.param.name; *p; ++p) {
+                           for (const char* p = param.param.name; *p; ++p) {
                              name += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
                            }
                            return name;
