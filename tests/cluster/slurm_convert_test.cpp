@@ -15,6 +15,7 @@
 
 #include "file_contents.h"
 #include "private_slurm.h"
+#include "run_outputs.h"
 
 namespace pixdoc::testing {
 namespace {
@@ -24,23 +25,10 @@ namespace fs = std::filesystem;
 const std::string kCli = std::string(PIXDOC_BIN_DIR) + "/pixdoc-cli";
 const std::string kScript = std::string(PIXDOC_SOURCE_DIR) + "/scripts/slurm-convert";
 
-// The text with `folder` replaced by "OUT/" and time stamps masked.
-std::string Normalised(std::string text, const std::string& folder) {
-  for (size_t at = text.find(folder); at != std::string::npos; at = text.find(folder, at + 4)) {
-    text.replace(at, folder.size(), "OUT/");
-  }
+// A saved log with `folder` made relative and its time stamps masked.
+std::string Normalised(const std::string& text, const std::string& folder) {
   static const std::regex stamp(R"((^|\n)\d{4}-\d\d-\d\d \d\d:\d\d:\d\d )");
-  return std::regex_replace(text, stamp, "$1TS ");
-}
-
-std::map<std::string, std::string> Pdfs(const fs::path& folder) {
-  std::map<std::string, std::string> pdfs;
-  std::error_code ec;
-  for (fs::recursive_directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
-    pdfs[fs::relative(it->path(), folder).string()] =
-        it->is_regular_file() ? ReadFile(it->path()) : std::string("<folder>");
-  }
-  return pdfs;
+  return std::regex_replace(Relative(text, folder), stamp, "$1TS ");
 }
 
 size_t RecordCount(const fs::path& records) {
@@ -131,8 +119,8 @@ TEST_F(SlurmConvertTest, ThreeShardsWithARequeuedTaskGiveTheResultOfOneRun) {
 
   const fs::path singleOut = work / "single";
   const fs::path clusterOut = work / "cluster";
-  const std::map<std::string, std::string> expected = Pdfs(singleOut);
-  const std::map<std::string, std::string> got = Pdfs(clusterOut);
+  const std::map<std::string, std::string> expected = Tree(singleOut);
+  const std::map<std::string, std::string> got = Tree(clusterOut);
   EXPECT_EQ(got.size(), expected.size());
   EXPECT_TRUE(got == expected) << "the PDFs differ";
   for (const char* log : {"处理日志_合格.txt", "处理日志_不合格.txt"}) {

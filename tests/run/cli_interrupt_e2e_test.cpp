@@ -8,18 +8,15 @@
 
 #include <chrono>
 #include <filesystem>
-#include <fstream>
-#include <map>
 #include <optional>
 #include <regex>
 #include <set>
-#include <sstream>
 #include <string>
-#include <system_error>
-#include <utility>
 #include <vector>
 
+#include "file_contents.h"
 #include "os/child_process.h"
+#include "outside_tools.h"
 #include "run_outputs.h"
 #include "scratch_folder.h"
 #include "unprivileged.h"
@@ -27,40 +24,17 @@
 namespace {
 
 namespace fs = std::filesystem;
+using pixdoc::testing::FinalPdfs;
 using pixdoc::testing::LogLines;
+using pixdoc::testing::PdfChecks;
+using pixdoc::testing::PrivateRunOptions;
+using pixdoc::testing::ReadFile;
+using pixdoc::testing::RunTool;
 using pixdoc::testing::ScratchFolder;
 using pixdoc::testing::TemporaryFolders;
 
 const std::string kCli = std::string(PIXDOC_BIN_DIR) + "/pixdoc-cli";
 constexpr int kPagesPerKind = 20;
-
-std::string ReadBytes(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
-int RunTool(const std::string& program, const std::vector<std::string>& args) {
-  pixdoc::os::SpawnOptions options;
-  options.stdoutPath = "/dev/null";
-  pixdoc::os::ChildProcess child;
-  std::string error;
-  if (!child.Start(program, args, options, error)) return -1;
-  child.WaitFor(-1);
-  return child.ExitCode();
-}
-
-// PDFs under their final names (a hidden name is a document being written).
-std::set<std::string> FinalPdfs(const fs::path& folder) {
-  std::set<std::string> pdfs;
-  std::error_code ec;
-  for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
-    const std::string name = it->path().filename().string();
-    if (!name.starts_with(".") && it->path().extension() == ".pdf") pdfs.insert(name);
-  }
-  return pdfs;
-}
 
 // When the signal is sent: delayMs after `afterPdfs` PDFs have their final
 // names, or, with afterPdfs 0, after the run printed its output folder (its
@@ -84,7 +58,7 @@ struct Watched {
 class CliInterruptions : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    tools_ = RunTool("convert", {"-version"}) == 0 && RunTool("qpdf", {"--version"}) == 0;
+    tools_ = pixdoc::testing::MissingTools({"convert", "qpdf"}).empty();
     if (!tools_ || !fs::exists(kCli)) return;
     fixture_ = new ScratchFolder;
     const std::string in = fixture_->MakeFolder("in");
@@ -92,10 +66,10 @@ class CliInterruptions : public ::testing::Test {
     // encoder (a child process the run waits for), a JPEG page does not.
     const std::string tiff = fixture_->File("page.tif");
     const std::string jpeg = fixture_->File("page.jpg");
-    RunTool("convert", {"-size", "2480x3508", "xc:white", "-fill", "black", "-draw",
-                        "rectangle 50,60 900,500", "-draw", "circle 1200,1800 1200,2400",
-                        "-monochrome", "-density", "300", "-compress", "Group4", tiff});
-    RunTool("convert", {"-size", "1200x900", "gradient:red-blue", "-quality", "92", jpeg});
+    RunTool({"convert", "-size", "2480x3508", "xc:white", "-fill", "black", "-draw",
+             "rectangle 50,60 900,500", "-draw", "circle 1200,1800 1200,2400", "-monochrome",
+             "-density", "300", "-compress", "Group4", tiff});
+    RunTool({"convert", "-size", "1200x900", "gradient:red-blue", "-quality", "92", jpeg});
     for (int i = 0; i < kPagesPerKind; ++i) {
       fs::copy_file(tiff, in + "scan" + std::to_string(i) + ".tif");
       fs::copy_file(jpeg, in + "photo" + std::to_string(i) + ".jpg");
@@ -133,38 +107,15 @@ class CliInterruptions : public ::testing::Test {
     logs_ = run_->Path() + "logs/";
   }
 
-  pixdoc::os::SpawnOptions Options() const {
-    pixdoc::os::SpawnOptions options;
-    options.stdoutPath = run_->File("stdout.txt");
-    options.stderrPath = run_->File("stderr.txt");
-    options.extraEnvironment = {"QHSOFT_HOME=" + run_->Path() + "qhsoft", "HOME=" + run_->Path() + "home",
-                                "XDG_STATE_HOME=" + run_->Path() + "state",
-                                "XDG_DATA_HOME=" + run_->Path() + "data",
-                                "TMPDIR=" + run_->Path() + "tmp"};
-    return options;
-  }
-
-  // qpdf --check on every final PDF not yet checked in its present state.
-  void CheckNewPdfs(Watched& watched) {
-    for (const std::string& name : FinalPdfs(out_)) {
-      std::error_code ec;
-      const auto size = fs::file_size(out_ + name, ec);
-      const auto time = fs::last_write_time(out_ + name, ec);
-      if (ec) continue;  // replaced or gone since the listing
-      const auto state = std::make_pair(static_cast<std::uintmax_t>(size), time);
-      auto seen = checked_.find(name);
-      if (seen != checked_.end() && seen->second == state) continue;
-      checked_[name] = state;
-      if (RunTool("qpdf", {"--check", out_ + name}) != 0 && fs::exists(out_ + name)) {
-        watched.failedChecks.push_back(name);
-      }
-    }
+  // qpdf --check on every new or changed final PDF while a run goes.
+  void CheckNewPdfs(PdfChecks& checks, Watched& watched) {
+    for (const std::string& pdf : checks.CheckNew()) watched.failedChecks.push_back(pdf);
   }
 
   // Runs pixdoc-cli over the fixture, sends the interruption when its moment
   // comes, and checks the PDFs all the while.
   Watched RunInterrupted(const Interruption& interruption) {
-    checked_.clear();
+    PdfChecks checks(out_);
     Watched watched;
     std::vector<std::string> args = {"convert", fixture_->Path() + "in", out_, "--log-dir", logs_};
     std::string program = program_;
@@ -175,7 +126,7 @@ class CliInterruptions : public ::testing::Test {
     }
     pixdoc::os::ChildProcess child;
     std::string error;
-    if (!child.Start(program, args, Options(), error)) {
+    if (!child.Start(program, args, PrivateRunOptions(*run_), error)) {
       ADD_FAILURE() << error;
       return watched;
     }
@@ -185,12 +136,12 @@ class CliInterruptions : public ::testing::Test {
     std::optional<Clock::time_point> triggered;
     bool sent = false;
     while (!child.WaitFor(10)) {
-      CheckNewPdfs(watched);
+      CheckNewPdfs(checks, watched);
       const auto now = Clock::now();
       if (!triggered) {
         const bool ready = interruption.afterPdfs > 0
                                ? FinalPdfs(out_).size() >= interruption.afterPdfs
-                               : ReadBytes(run_->File("stdout.txt")).find("输出目录:") !=
+                               : ReadFile(run_->File("stdout.txt")).find("输出目录:") !=
                                      std::string::npos;
         if (ready) triggered = now;
       }
@@ -204,11 +155,11 @@ class CliInterruptions : public ::testing::Test {
         break;
       }
     }
-    CheckNewPdfs(watched);
+    CheckNewPdfs(checks, watched);
     EXPECT_TRUE(sent) << "the run ended before its interruption";
     watched.exitCode = child.ExitCode();
     watched.termSignal = child.TermSignal();
-    watched.out = ReadBytes(run_->File("stdout.txt"));
+    watched.out = ReadFile(run_->File("stdout.txt"));
     return watched;
   }
 
@@ -218,7 +169,6 @@ class CliInterruptions : public ::testing::Test {
   std::string program_;
   std::string out_;
   std::string logs_;
-  std::map<std::string, std::pair<std::uintmax_t, fs::file_time_type>> checked_;
 };
 
 TEST_F(CliInterruptions, SigintAndSigtermEndTheRunWithLogsAndNoCutPdf) {
@@ -238,7 +188,7 @@ TEST_F(CliInterruptions, SigintAndSigtermEndTheRunWithLogsAndNoCutPdf) {
     SCOPED_TRACE(c.name);
     NewRunFolder();
     const Watched watched = RunInterrupted(c);
-    EXPECT_EQ(watched.exitCode, 128 + c.signal) << watched.out << ReadBytes(run_->File("stderr.txt"));
+    EXPECT_EQ(watched.exitCode, 128 + c.signal) << watched.out << ReadFile(run_->File("stderr.txt"));
     EXPECT_TRUE(watched.failedChecks.empty()) << watched.failedChecks.front();
 
     // Both logs are saved; the summary says the run was interrupted and how
@@ -300,7 +250,7 @@ TEST_F(CliInterruptions, UnreadableFoldersAreErrorsOfTheRun) {
     GTEST_SKIP() << why;
   }
   const bool asRoot = ::geteuid() == 0;
-  if (asRoot && RunTool("setpriv", {"--version"}) != 0) {
+  if (asRoot && RunTool({"setpriv", "--version"}).status != 0) {
     GTEST_SKIP() << "running as root and setpriv is missing to run as nobody";
   }
   const std::string denied = std::generic_category().message(EACCES);
@@ -334,12 +284,12 @@ TEST_F(CliInterruptions, UnreadableFoldersAreErrorsOfTheRun) {
     }
     pixdoc::os::ChildProcess child;
     std::string error;
-    ASSERT_TRUE(child.Start(program, args, Options(), error)) << error;
+    ASSERT_TRUE(child.Start(program, args, PrivateRunOptions(*run_), error)) << error;
     child.WaitFor(-1);
-    const std::string out = ReadBytes(run_->File("stdout.txt"));
+    const std::string out = ReadFile(run_->File("stdout.txt"));
     fs::permissions(run_->Path() + c.locked, fs::perms::owner_all);
 
-    EXPECT_EQ(child.ExitCode(), 2) << out << ReadBytes(run_->File("stderr.txt"));
+    EXPECT_EQ(child.ExitCode(), 2) << out << ReadFile(run_->File("stderr.txt"));
     const std::vector<std::string> unqualified = LogLines(logs_ + "处理日志_不合格.txt");
     EXPECT_EQ(unqualified, (std::vector<std::string>{
                                "TS 目录读取失败!" + run_->Path() + c.locked + " " + denied,

@@ -34,9 +34,12 @@ namespace {
 namespace fs = std::filesystem;
 using pixdoc::testing::ReadFile;
 using pixdoc::testing::RunTool;
+using pixdoc::testing::FinalPdfs;
 using pixdoc::testing::LogLines;
 using pixdoc::testing::MakeMixedTree;
 using pixdoc::testing::Names;
+using pixdoc::testing::PdfChecks;
+using pixdoc::testing::PrivateRunOptions;
 using pixdoc::testing::Relative;
 using pixdoc::testing::ScratchFolder;
 using pixdoc::testing::SummaryLines;
@@ -44,17 +47,6 @@ using pixdoc::testing::TemporaryFolders;
 using pixdoc::testing::Tree;
 
 const std::string kCli = std::string(PIXDOC_BIN_DIR) + "/pixdoc-cli";
-
-// PDFs under final names (not hidden), relative to `folder`.
-std::vector<std::string> FinalPdfs(const fs::path& folder) {
-  std::vector<std::string> pdfs;
-  std::error_code ec;
-  for (fs::recursive_directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
-    const std::string name = it->path().filename().string();
-    if (!name.starts_with(".") && it->path().extension() == ".pdf") pdfs.push_back(it->path());
-  }
-  return pdfs;
-}
 
 struct Outcome {
   int exitCode = -1;
@@ -116,33 +108,12 @@ class CliParallel : public ::testing::Test {
     fs::copy(fixture_->Path() + "in", run_->Path() + "in", fs::copy_options::recursive);
     out_ = run_->Path() + "out/";
     logs_ = run_->Path() + "logs/";
+    checks_.emplace(out_);
   }
 
-  pixdoc::os::SpawnOptions Options() const {
-    pixdoc::os::SpawnOptions options;
-    options.stdoutPath = run_->File("stdout.txt");
-    options.stderrPath = run_->File("stderr.txt");
-    options.extraEnvironment = {
-        "PIXDOC_PDF_DETERMINISTIC=1",          "QHSOFT_HOME=" + run_->Path() + "qhsoft",
-        "HOME=" + run_->Path() + "home",       "XDG_STATE_HOME=" + run_->Path() + "state",
-        "XDG_DATA_HOME=" + run_->Path() + "data", "TMPDIR=" + run_->Path() + "tmp"};
-    return options;
-  }
-
-  // qpdf --check on every final PDF; a PDF that fails while it is still
-  // there is a cut PDF under a final name.
-  // A PDF is checked again only when its size or time changed.
+  // qpdf --check on every new or changed final PDF while a run goes.
   void CheckPdfs(Outcome& outcome) {
-    for (const std::string& pdf : FinalPdfs(out_)) {
-      std::error_code ec;
-      const auto state = std::make_pair(fs::file_size(pdf, ec), fs::last_write_time(pdf, ec));
-      if (ec) continue;  // replaced or gone since the listing
-      if (auto seen = checked_.find(pdf); seen != checked_.end() && seen->second == state) continue;
-      checked_[pdf] = state;
-      if (RunTool({"qpdf", "--check", pdf}).status != 0 && fs::exists(pdf)) {
-        outcome.cutPdfs.push_back(pdf);
-      }
-    }
+    for (const std::string& pdf : checks_->CheckNew()) outcome.cutPdfs.push_back(pdf);
   }
 
   // One pixdoc-cli run (a group leader through setsid, as a terminal's
@@ -154,7 +125,7 @@ class CliParallel : public ::testing::Test {
     Outcome outcome;
     pixdoc::os::ChildProcess child;
     std::string error;
-    if (!child.Start("setsid", args, Options(), error)) {
+    if (!child.Start("setsid", args, PrivateRunOptions(*run_), error)) {
       ADD_FAILURE() << error;
       return outcome;
     }
@@ -219,7 +190,7 @@ class CliParallel : public ::testing::Test {
   std::string program_;
   std::string out_;
   std::string logs_;
-  std::map<std::string, std::pair<std::uintmax_t, fs::file_time_type>> checked_;
+  std::optional<PdfChecks> checks_;
 };
 
 TEST_F(CliParallel, ReferenceRunHasEveryKindOfImage) {
@@ -321,7 +292,7 @@ TEST_F(CliParallel, ResumeRefusesChangedSettingsAndRedoesChangedSources) {
   std::string touched;
   for (const std::string& pdf : FinalPdfs(out_)) {
     const std::string name = fs::path(pdf).stem().string();
-    if (fs::path(pdf).parent_path() == fs::path(out_).parent_path() && name.starts_with("scan")) {
+    if (!fs::path(pdf).has_parent_path() && name.starts_with("scan")) {
       touched = run_->Path() + "in/" + name + ".tif";
     }
   }
@@ -371,8 +342,8 @@ TEST_F(CliParallel, AWorkerKilledMidImageFailsThatImageOnly) {
   }
   pixdoc::os::ChildProcess child;
   std::string error;
-  ASSERT_TRUE(child.Start(program_, {"convert", in, out_, "--log-dir", logs_, "-j", "2"}, Options(),
-                          error))
+  ASSERT_TRUE(child.Start(program_, {"convert", in, out_, "--log-dir", logs_, "-j", "2"},
+                          PrivateRunOptions(*run_), error))
       << error;
   // Both images are in hand once both workers run: JPEG 2000 pages of this
   // size take seconds each.

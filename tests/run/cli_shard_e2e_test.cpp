@@ -28,8 +28,10 @@ namespace {
 namespace fs = std::filesystem;
 using pixdoc::testing::ReadFile;
 using pixdoc::testing::RunTool;
+using pixdoc::testing::FinalPdfs;
 using pixdoc::testing::LogLines;
 using pixdoc::testing::MakeMixedTree;
+using pixdoc::testing::PrivateRunOptions;
 using pixdoc::testing::Relative;
 using pixdoc::testing::ScratchFolder;
 using pixdoc::testing::Tree;
@@ -96,17 +98,6 @@ class CliShards : public ::testing::Test {
     plan_ = run_->Path() + "plan/";
   }
 
-  pixdoc::os::SpawnOptions Options() const {
-    pixdoc::os::SpawnOptions options;
-    options.stdoutPath = run_->File("stdout.txt");
-    options.stderrPath = run_->File("stderr.txt");
-    options.extraEnvironment = {
-        "PIXDOC_PDF_DETERMINISTIC=1",          "QHSOFT_HOME=" + run_->Path() + "qhsoft",
-        "HOME=" + run_->Path() + "home",       "XDG_STATE_HOME=" + run_->Path() + "state",
-        "XDG_DATA_HOME=" + run_->Path() + "data", "TMPDIR=" + run_->Path() + "tmp"};
-    return options;
-  }
-
   // pixdoc-cli with `args` as a group leader; killed with SIGKILL (the
   // whole group) once `killAfterPdfs` more PDFs exist, when that is given.
   Result Cli(const std::vector<std::string>& args, std::optional<size_t> killAfterPdfs = {}) {
@@ -115,14 +106,14 @@ class CliShards : public ::testing::Test {
     Result result;
     pixdoc::os::ChildProcess child;
     std::string error;
-    if (!child.Start("setsid", argv, Options(), error)) {
+    if (!child.Start("setsid", argv, PrivateRunOptions(*run_), error)) {
       ADD_FAILURE() << error;
       return result;
     }
-    const size_t before = PdfCount();
+    const size_t before = FinalPdfs(out_).size();
     const auto start = std::chrono::steady_clock::now();
     while (!child.WaitFor(10)) {
-      if (killAfterPdfs && PdfCount() >= before + *killAfterPdfs) {
+      if (killAfterPdfs && FinalPdfs(out_).size() >= before + *killAfterPdfs) {
         ::kill(-child.Pid(), SIGKILL);
         killAfterPdfs.reset();
       }
@@ -138,12 +129,6 @@ class CliShards : public ::testing::Test {
     result.out = Relative(ReadFile(run_->File("stdout.txt")), run_->Path());
     result.err = Relative(ReadFile(run_->File("stderr.txt")), run_->Path());
     return result;
-  }
-
-  size_t PdfCount() const {
-    size_t count = 0;
-    for (const auto& [name, bytes] : Tree(out_)) count += name.ends_with(".pdf") ? 1 : 0;
-    return count;
   }
 
   RunOutcome Collect(int exitCode) const {
@@ -268,7 +253,7 @@ TEST_F(CliShards, ConversionOptionsAreRefusedWithAPlan) {
   const Result noShard = Cli({"convert", "--plan", plan_, "--shard", "7"});
   EXPECT_EQ(noShard.exitCode, 64);
   EXPECT_NE(noShard.err.find("the plan has shards 0 to 1"), std::string::npos) << noShard.err;
-  EXPECT_EQ(PdfCount(), 0u);
+  EXPECT_TRUE(FinalPdfs(out_).empty());
 }
 
 }  // namespace

@@ -49,6 +49,45 @@ std::string Names(const std::map<std::string, std::string>& tree) {
   return names;
 }
 
+std::set<std::string> FinalPdfs(const fs::path& folder) {
+  std::set<std::string> pdfs;
+  std::error_code ec;
+  for (fs::recursive_directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+    const std::string name = it->path().filename().string();
+    if (!name.starts_with(".") && it->path().extension() == ".pdf") {
+      pdfs.insert(fs::relative(it->path(), folder).string());
+    }
+  }
+  return pdfs;
+}
+
+std::vector<std::string> PdfChecks::CheckNew() {
+  std::vector<std::string> refused;
+  for (const std::string& name : FinalPdfs(folder_)) {
+    const fs::path pdf = folder_ / name;
+    std::error_code size_ec, time_ec;
+    const auto state = std::make_pair(fs::file_size(pdf, size_ec), fs::last_write_time(pdf, time_ec));
+    if (size_ec || time_ec) continue;  // replaced or gone since the listing
+    if (auto seen = checked_.find(name); seen != checked_.end() && seen->second == state) continue;
+    checked_[name] = state;
+    if (RunTool({"qpdf", "--check", pdf.string()}).status != 0 && fs::exists(pdf)) {
+      refused.push_back(name);
+    }
+  }
+  return refused;
+}
+
+pixdoc::os::SpawnOptions PrivateRunOptions(const ScratchFolder& folder) {
+  pixdoc::os::SpawnOptions options;
+  options.stdoutPath = folder.File("stdout.txt");
+  options.stderrPath = folder.File("stderr.txt");
+  const std::string root = folder.Path();
+  options.extraEnvironment = {"PIXDOC_PDF_DETERMINISTIC=1",     "QHSOFT_HOME=" + root + "qhsoft",
+                              "HOME=" + root + "home",          "XDG_STATE_HOME=" + root + "state",
+                              "XDG_DATA_HOME=" + root + "data", "TMPDIR=" + root + "tmp"};
+  return options;
+}
+
 std::vector<std::string> TemporaryFolders(const fs::path& root) {
   std::vector<std::string> left;
   std::error_code ec;
