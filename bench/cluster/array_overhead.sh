@@ -15,17 +15,8 @@ cd "$(dirname "$0")/../.."
 runs=${1:-3}
 slots=${2:-2}
 
-now_ms() { echo $(($(date +%s%N) / 1000000)); }
-median() { sort -n | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
-
-work=$(mktemp -d /tmp/pixdoc_slurm_bench.XXXXXX)
-cluster="$work/cluster"
-cleanup() {
-  scripts/private-slurm stop "$cluster" >/dev/null 2>&1 || true
-  rm -rf "$work"
-}
-trap cleanup EXIT
-trap 'exit 1' INT TERM HUP
+work_prefix=pixdoc_slurm_bench
+. bench/cluster/common.sh
 
 # Runs an array of $1 tasks of `true` and prints its wall time in ms.
 array_ms() {

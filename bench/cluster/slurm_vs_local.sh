@@ -21,16 +21,8 @@ slots=${5:-2}
 cd "$(dirname "$0")/../.."
 cli=$build/bin/pixdoc-cli
 . bench/run/pages.sh
-now_ms() { echo $(($(date +%s%N) / 1000000)); }
-median() { sort -n | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
-work=$(mktemp -d /tmp/pixdoc_slurm_vs_local.XXXXXX)
-cluster="$work/cluster"
-cleanup() {
-  scripts/private-slurm stop "$cluster" >/dev/null 2>&1 || true
-  rm -rf "$work"
-}
-trap cleanup EXIT
-trap 'exit 1' INT TERM HUP
+work_prefix=pixdoc_slurm_vs_local
+. bench/cluster/common.sh
 
 make_pages "$work/in" "$pages" 1654 2339
 export QHSOFT_HOME="$work/qhsoft" TMPDIR="$work/tmp" PIXDOC_PDF_DETERMINISTIC=1

@@ -11,11 +11,8 @@
 set -eu
 cd "$(dirname "$0")/../.."
 build=${1:-build}
-cli="$(cd "$build" && pwd)/bin/pixdoc-cli"
-[ -x "$cli" ] || { echo "build pixdoc-cli first: cmake --build $build --target pixdoc-cli" >&2; exit 1; }
-for tool in convert hyperfine img2pdf /usr/bin/time; do
-  command -v "$tool" >/dev/null || { echo "missing $tool (scripts/setup-deps)" >&2; exit 1; }
-done
+. bench/run/common.sh
+need_tools convert hyperfine img2pdf /usr/bin/time
 
 work=$(mktemp -d /tmp/pixdoc-bench-run.XXXXXX)
 trap 'rm -rf "$work"' EXIT
