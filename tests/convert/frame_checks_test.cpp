@@ -15,22 +15,14 @@
 #include "util/round_half_even.h"
 #include "fixture_images.h"
 #include "imaging/image_view.h"
-#include "util/error.h"
+#include "error_message.h"
 
 namespace pixdoc {
 namespace {
 
+using testing::MessageOf;
 using testing::ScratchFolder;
 using testing::TiffPage;
-
-std::string MessageOf(const std::function<void()>& call) {
-  try {
-    call();
-  } catch (const Error& e) {
-    return e.what();
-  }
-  return "(no error)";
-}
 
 TiffPage Page(int bits, int samples, int width = 10, int height = 6) {
   return testing::GeneratedPage(bits, samples, width, height);

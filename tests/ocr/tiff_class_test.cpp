@@ -1,25 +1,16 @@
 // The TIFF classes by which the OCR runner orders its image modes.
 #include <gtest/gtest.h>
 
-#include <functional>
 
 #include "fixture_images.h"
 #include "ocr/tiff_class.h"
-#include "util/error.h"
+#include "error_message.h"
 
 namespace pixdoc::ocr {
 namespace {
 
+using testing::MessageOf;
 using testing::ScratchFolder;
-
-std::string MessageOf(const std::function<void()>& call) {
-  try {
-    call();
-  } catch (const Error& e) {
-    return e.what();
-  }
-  return "(no error)";
-}
 
 testing::TiffPage Page(int bits, int samples) {
   return testing::GeneratedPage(bits, samples, 10, 6);

@@ -6,22 +6,14 @@
 #include <filesystem>
 
 #include "scratch_folder.h"
-#include "util/error.h"
+#include "error_message.h"
 
 namespace pixdoc {
 namespace {
 
+using testing::MessageOf;
 using testing::ScratchFolder;
 namespace fs = std::filesystem;
-
-std::string MessageOf(const std::function<void()>& action) {
-  try {
-    action();
-  } catch (const Error& e) {
-    return e.what();
-  }
-  return "(no error)";
-}
 
 mode_t ModeOf(const std::string& path) {
   struct stat info {};
