@@ -3,34 +3,31 @@
 #include "store/stored_payloads.h"
 
 namespace pixdoc {
+namespace {
+
+TQhStoreFile StoreFile(const char* name, const char* version, bool executable,
+                       std::span<const std::uint8_t> payload, const StoredFileDigest& digest) {
+  TQhStoreFile file;
+  file.SetDataFile(name);
+  file.SoftVer = version;
+  file.Executable = executable;
+  file.SetFileData(payload);
+  file.Digest = digest;
+  return file;
+}
+
+}  // namespace
 
 TQhStoreFile MakeJbig2StoreFile() {
-  TQhStoreFile file;
-  file.SetDataFile("jbig2");
-  file.SoftVer = "00000000";
-  file.Executable = true;
-  file.SetFileData(Jbig2Payload());
-  file.Digest = Jbig2FileDigest();
-  return file;
+  return StoreFile("jbig2", "00000000", true, Jbig2Payload(), Jbig2FileDigest());
 }
 
 TQhStoreFile MakePdfLibStoreFile() {
-  TQhStoreFile file;
-  file.SetDataFile("pdflib.so");
-  file.SoftVer = "00000000";
-  file.SetFileData(PdfLibPayload());
-  file.Digest = PdfLibFileDigest();
-  return file;
+  return StoreFile("pdflib.so", "00000000", false, PdfLibPayload(), PdfLibFileDigest());
 }
 
 TQhStoreFile MakeQhOcrStoreFile() {
-  TQhStoreFile file;
-  file.SetDataFile("qhocr");
-  file.SoftVer = "20181102";
-  file.Executable = true;
-  file.SetFileData(QhOcrPayload());
-  file.Digest = QhOcrFileDigest();
-  return file;
+  return StoreFile("qhocr", "20181102", true, QhOcrPayload(), QhOcrFileDigest());
 }
 
 }  // namespace pixdoc
