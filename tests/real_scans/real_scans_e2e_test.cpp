@@ -112,6 +112,8 @@ bool IsTiff(const std::string& name) {
 // samples a pixel, rows top to bottom.
 using Pixels = std::string;
 
+int Sample(const Pixels& p, size_t at) { return static_cast<unsigned char>(p[at]); }
+
 // ImageMagick's raw output of `image` (a file, with [frame] where needed).
 Pixels RawPixels(const std::string& image, bool grey) {
   const ToolResult r = RunTool({"convert", image, "-alpha", "off", "-depth", "8",
@@ -221,8 +223,8 @@ TEST_P(RealScan, PagesAndProportions) {
 }
 
 // Every page, rendered onto the source's pixel grid, shows the source's
-// pixels: Group 4 keeps them all (a pixel may move by one where the renderer
-// rounds an edge); JBIG2 may draw a letter with the shape of a like one, so
+// pixels: Group 4 keeps them all (a few pixels may move by one where the
+// renderer rounds an edge); JBIG2 may draw a letter with the shape of a like one, so
 // a few pixels differ; JPEG 2000 and JPEG lose detail within a PSNR bound.
 TEST_P(RealScan, RenderMatchesSource) {
   const std::optional<std::string> pdf = Convert();
@@ -242,28 +244,29 @@ TEST_P(RealScan, RenderMatchesSource) {
       for (int y = 0; y < h; ++y) {
         for (int x = 0; x < w; ++x) {
           const size_t at = static_cast<size_t>(y) * w + x;
-          const bool dark = static_cast<unsigned char>(render[at]) < 128;
-          if (dark == (static_cast<unsigned char>(source[at]) < 128)) continue;
+          const bool dark = Sample(render, at) < 128;
+          if (dark == (Sample(source, at) < 128)) continue;
           ++differing;
           bool near = false;
           for (int dy = -1; dy <= 1 && !near; ++dy)
             for (int dx = -1; dx <= 1 && !near; ++dx) {
               const int nx = x + dx, ny = y + dy;
               if (nx < 0 || ny < 0 || nx >= w || ny >= h) continue;
-              near = (static_cast<unsigned char>(source[static_cast<size_t>(ny) * w + nx]) < 128) == dark;
+              near = (Sample(source, static_cast<size_t>(ny) * w + nx) < 128) == dark;
             }
           if (!near) ++unexplained;
         }
       }
       if (Way().lossless) {
         EXPECT_EQ(unexplained, 0u) << differing << " pixels differ";
+        EXPECT_LE(differing, samples / 100) << "more than 1 % of the pixels moved";
       } else {
         EXPECT_LE(differing, samples / 50) << "more than 2 % of the pixels differ";
       }
     } else {
       double squares = 0;
       for (size_t i = 0; i < samples; ++i) {
-        const double d = static_cast<unsigned char>(source[i]) - static_cast<unsigned char>(render[i]);
+        const double d = Sample(source, i) - Sample(render, i);
         squares += d * d;
       }
       const double mse = squares / samples;
