@@ -126,7 +126,8 @@ class RealScan : public ::testing::TestWithParam<Case> {
  protected:
   void SetUp() override {
     if (!fs::exists(kCli)) GTEST_SKIP() << "pixdoc-cli is not built";
-    PIXDOC_REQUIRE_TOOLS("qpdf", "pdfinfo", "mutool", "convert", "tiff2rgba");
+    PIXDOC_REQUIRE_TOOLS("qpdf", "pdfinfo", "mutool", "convert", "identify", "tiffinfo",
+                         "tiff2rgba");
     home_.emplace(scratch_.File("private"));
   }
   void TearDown() override { home_.reset(); }
@@ -200,6 +201,23 @@ std::vector<std::pair<double, double>> PageSizes(const std::string& pdf, int pag
   return sizes;
 }
 
+// The frames of an image as a reader of the field counts them: tiffinfo's
+// directories for TIFF (ImageMagick gives up on some old-style JPEG files),
+// ImageMagick's frames for the rest.
+int FramesOf(const std::string& image) {
+  if (IsTiff(image)) {
+    const ToolResult r = RunTool({"tiffinfo", image});
+    int directories = 0;
+    for (size_t at = r.out.find("TIFF Directory"); at != std::string::npos;
+         at = r.out.find("TIFF Directory", at + 1))
+      ++directories;
+    return directories;
+  }
+  const ToolResult r = RunTool({"identify", "-format", "x", image});
+  EXPECT_EQ(r.status, 0) << r.err;
+  return static_cast<int>(r.out.size());
+}
+
 // A PDF that qpdf finds sound, with one page per frame, each sized from the
 // frame's pixels and its own resolution along each axis (points = pixels *
 // 72 / dpi), so that a fax at 204 x 98 or 204 x 196 dpi keeps its shape.
@@ -208,6 +226,7 @@ TEST_P(RealScan, PagesAndProportions) {
   if (!pdf) return;
   const ToolResult check = RunTool({"qpdf", "--check", *pdf});
   EXPECT_EQ(check.status, 0) << check.out << check.err;
+  ASSERT_EQ(FramesOf(kCorpus + File().name), File().pages) << "corpus.tsv disagrees with the file";
   const ToolResult count = RunTool({"qpdf", "--show-npages", *pdf});
   EXPECT_EQ(std::atoi(count.out.c_str()), File().pages) << count.err;
 
