@@ -14,6 +14,7 @@
 
 #include "convert/convert_image.h"
 #include "fixture_images.h"
+#include "old_jpeg_tiff.h"
 #include "outside_tools.h"
 #include "private_home.h"
 #include "small_disk.h"
@@ -379,6 +380,38 @@ TEST_F(ConvertImage, EveryFrameOfATiffIsAPageOfItsOwnSize) {
   EXPECT_EQ(images[2].xppi, 96);
   // The log describes the last frame.
   EXPECT_EQ(r.log[1], "    宽高:25.4,50.8mm dpi:96 24位真彩色");
+}
+
+// A TIFF whose second page is old-style JPEG given only through its JPEG
+// interchange format stream, as some old scanner software wrote them,
+// converts with all three pages, the second drawn as the stream's picture.
+TEST_F(ConvertImage, AnOldStyleJpegPageGivenByItsInterchangeStreamConverts) {
+  const std::string source = dir_.File("old_jpeg.tif");
+  const testing::OldJpegTiffFile file = testing::MakeOldJpegTiff(dir_.Path());
+  testing::WriteBytes(source, file.bytes);
+  const std::string pdf = dir_.File("old_jpeg.pdf");
+  ConversionSettings settings;
+  settings.ColourToJpeg2000 = false;
+  settings.JpegQuality = 95;
+  const Result r = Convert(source, pdf, settings);
+  ASSERT_EQ(r.error, "");
+  ASSERT_TRUE(QpdfClean(pdf));
+  // 80 x 40 at 200 dpi, 64 x 48 at 150 dpi, 24 x 12 at 100 dpi.
+  EXPECT_EQ(PageSizes(pdf),
+            (std::vector<std::pair<double, double>>{{28.8, 14.4}, {30.72, 23.04}, {17.28, 8.64}}));
+  const auto images = ListImages(pdf);
+  ASSERT_EQ(images.size(), 3u);
+  EXPECT_EQ(images[1].encoding, "jpeg");
+  EXPECT_EQ(images[1].xppi, 150);
+
+  imaging::PixPtr stream(pixReadMem(file.stream.data(), file.stream.size()));
+  ASSERT_TRUE(stream);
+  imaging::PixPtr expected(pixConvertTo32(stream.get()));
+  imaging::PixPtr drawn = Render(pdf, 2, 150, dir_.Path());
+  ASSERT_TRUE(drawn);
+  ASSERT_EQ(pixGetWidth(drawn.get()), 64);
+  ASSERT_EQ(pixGetHeight(drawn.get()), 48);
+  EXPECT_GE(testing::Psnr(drawn.get(), expected.get()), 30.0);
 }
 
 // Files in the folder whose names begin with "." (the hidden names a PDF is
