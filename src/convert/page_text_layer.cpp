@@ -46,7 +46,8 @@ void AddPageTextLayer(const PageTextLayerInput& input) {
   if (!document.XmlText().empty()) {
     ocr::PlaceOcrTextLayer(input.pdf, document,
                            static_cast<std::uint8_t>(input.settings.OcrLanguage),
-                           input.settings.TextRed, input.resolution, input.pageHeight);
+                           input.settings.TextRed, input.resolution, input.verticalResolution,
+                           input.pageHeight);
   }
   os::PumpMessages();
 }
