@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <cstring>
@@ -95,6 +96,69 @@ std::string ReadBounded(const std::string& path) {
   return bytes;
 }
 
+// The depth of the most deeply nested element (the root element is at 1),
+// found without recursion; counting stops once it passes `limit`.
+int ElementDepth(const pugi::xml_document& xml, int limit) {
+  int deepest = 0;
+  int depth = 0;
+  pugi::xml_node node = xml.first_child();
+  while (node) {
+    if (node.type() == pugi::node_element) deepest = std::max(deepest, depth + 1);
+    if (deepest > limit) break;
+    if (node.first_child()) {
+      node = node.first_child();
+      ++depth;
+      continue;
+    }
+    while (node && !node.next_sibling()) {
+      node = node.parent();
+      --depth;
+    }
+    if (node) node = node.next_sibling();
+  }
+  return deepest;
+}
+
+// Whether `text`, with its character references not yet replaced, holds a
+// reference to character 0 ("&#0;", "&#x00;" ...). The parser would turn it
+// into a NUL that ends the text there, silently cutting a word short.
+bool HasNulReference(const char* text) {
+  for (const char* at = std::strstr(text, "&#"); at; at = std::strstr(at + 2, "&#")) {
+    const char* digit = at + 2;
+    const bool hex = *digit == 'x' || *digit == 'X';
+    if (hex) ++digit;
+    const char* end = digit;
+    while (*end == '0') ++end;
+    if (end > digit && *end == ';') return true;
+  }
+  return false;
+}
+
+// Where the document's text (attribute values and element text, references
+// left as written) refers to character 0: "element Word attribute Text";
+// empty when nowhere.
+std::string NulReferencePlace(const pugi::xml_document& raw) {
+  pugi::xml_node node = raw.first_child();
+  while (node) {
+    if (node.type() == pugi::node_element) {
+      for (const pugi::xml_attribute attribute : node.attributes()) {
+        if (HasNulReference(attribute.value())) {
+          return std::string("element ") + node.name() + " attribute " + attribute.name();
+        }
+      }
+    } else if ((node.type() == pugi::node_pcdata) && HasNulReference(node.value())) {
+      return std::string("element ") + node.parent().name() + " text";
+    }
+    if (node.first_child()) {
+      node = node.first_child();
+      continue;
+    }
+    while (node && !node.next_sibling()) node = node.parent();
+    if (node) node = node.next_sibling();
+  }
+  return {};
+}
+
 }  // namespace
 
 void LayoutDocument::Reset() {
@@ -110,6 +174,17 @@ void LayoutDocument::LoadText(std::string_view xml, const std::string& origin) {
   if (xml.size() > kMaxLayoutFileBytes) {
     RaiseLoadFailure(origin, "larger than " + std::to_string(kMaxLayoutFileBytes) + " bytes");
   }
+  // A NUL cannot stand in a word: the document is refused rather than
+  // placing a word cut short. Seen only with references left unreplaced,
+  // in a parse of its own that is gone before the real one is made.
+  {
+    pugi::xml_document raw;
+    if (raw.load_buffer(xml.data(), xml.size(), kParseOptions & ~pugi::parse_escapes,
+                        pugi::encoding_auto)) {
+      const std::string place = NulReferencePlace(raw);
+      if (!place.empty()) RaiseLoadFailure(origin, "a character reference to NUL in " + place);
+    }
+  }
   pugi::xml_document loaded;
   const pugi::xml_parse_result result =
       loaded.load_buffer(xml.data(), xml.size(), kParseOptions, pugi::encoding_auto);
@@ -124,6 +199,10 @@ void LayoutDocument::LoadText(std::string_view xml, const std::string& origin) {
   for (pugi::xml_node top : loaded.children()) roots += top.type() == pugi::node_element;
   if (roots == 0) RaiseLoadFailure(origin, "no root element");
   if (roots > 1) RaiseLoadFailure(origin, "more than one root element");
+  if (ElementDepth(loaded, kMaxLayoutDepth) > kMaxLayoutDepth) {
+    RaiseLoadFailure(origin,
+                     "elements nested deeper than " + std::to_string(kMaxLayoutDepth) + " levels");
+  }
   const pugi::xml_node declaration = loaded.first_child();
   if (declaration.type() == pugi::node_declaration) {
     const pugi::xml_attribute encoding = declaration.attribute("encoding");
