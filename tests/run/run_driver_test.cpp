@@ -2,6 +2,7 @@
 // disqualifies or raises by the image's name: the logs, the counts, the
 // closing steps and the saved files, without converting anything.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -23,6 +24,7 @@
 #include "convert/run_lock.h"
 #include "convert/run_output_plan.h"
 #include "convert/run_output_path.h"
+#include "error_message.h"
 #include "file_contents.h"
 #include "scoped_env.h"
 #include "scratch_folder.h"
@@ -814,6 +816,30 @@ TEST_F(RunDriverTest, JournalRecordsSurviveAnyNameAndACutLastLine) {
   ASSERT_TRUE(contents.has_value());
   ASSERT_EQ(contents->records.size(), 2u);
   EXPECT_EQ(contents->records.at(8).sourcePath, record.sourcePath);
+}
+
+// An entry under the journal's name that is no file is refused with what it
+// is and what to do, never with a bare system reason.
+TEST_F(RunDriverTest, AJournalThatIsNoFileSaysWhatItIsAndWhatToDo) {
+  struct Case {
+    const char* kind;
+    void (*make)(const std::string& path);
+  };
+  const Case cases[] = {
+      {"是一个目录", [](const std::string& path) { fs::create_directory(path); }},
+      {"是一个符号链接", [](const std::string& path) { fs::create_symlink("elsewhere", path); }},
+      {"是一个命名管道", [](const std::string& path) { ASSERT_EQ(::mkfifo(path.c_str(), 0644), 0); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.kind);
+    const std::string folder = out_ + c.kind + "/";
+    fs::create_directories(folder);
+    const std::string path = folder + kJournalName;
+    c.make(path);
+    EXPECT_EQ(testing::MessageOf([&] { (void)ReadJournal(path); }),
+              std::string(kJournalUnreadable) + path + " " + c.kind +
+                  ",不是转换记录文件:请把它移走或删除,再开始转换");
+  }
 }
 
 }  // namespace
