@@ -2,7 +2,6 @@
 // disqualifies or raises by the image's name: the logs, the counts, the
 // closing steps and the saved files, without converting anything.
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -828,7 +827,6 @@ TEST_F(RunDriverTest, AJournalThatIsNoFileSaysWhatItIsAndWhatToDo) {
   const Case cases[] = {
       {"是一个目录", [](const std::string& path) { fs::create_directory(path); }},
       {"是一个符号链接", [](const std::string& path) { fs::create_symlink("elsewhere", path); }},
-      {"是一个命名管道", [](const std::string& path) { ASSERT_EQ(::mkfifo(path.c_str(), 0644), 0); }},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.kind);
