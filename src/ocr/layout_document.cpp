@@ -4,7 +4,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <cstring>
@@ -96,15 +95,15 @@ std::string ReadBounded(const std::string& path) {
   return bytes;
 }
 
-// The depth of the most deeply nested element (the root element is at 1),
-// found without recursion; counting stops once it passes `limit`.
-int ElementDepth(const pugi::xml_document& xml, int limit) {
-  int deepest = 0;
-  int depth = 0;
+// Visits every node of the document in document order without recursion
+// (a document may nest deeper than the stack allows), with its depth (the
+// root element is at 1), until `visit` returns false.
+template <typename Visit>
+void WalkNodes(const pugi::xml_document& xml, Visit visit) {
+  int depth = 1;
   pugi::xml_node node = xml.first_child();
   while (node) {
-    if (node.type() == pugi::node_element) deepest = std::max(deepest, depth + 1);
-    if (deepest > limit) break;
+    if (!visit(node, depth)) return;
     if (node.first_child()) {
       node = node.first_child();
       ++depth;
@@ -116,7 +115,16 @@ int ElementDepth(const pugi::xml_document& xml, int limit) {
     }
     if (node) node = node.next_sibling();
   }
-  return deepest;
+}
+
+// Whether an element lies deeper than `limit`; the walk stops at the first.
+bool NestedDeeperThan(const pugi::xml_document& xml, int limit) {
+  bool deeper = false;
+  WalkNodes(xml, [&](pugi::xml_node node, int depth) {
+    deeper = node.type() == pugi::node_element && depth > limit;
+    return !deeper;
+  });
+  return deeper;
 }
 
 // Whether `text`, with its character references not yet replaced, holds a
@@ -125,8 +133,7 @@ int ElementDepth(const pugi::xml_document& xml, int limit) {
 bool HasNulReference(const char* text) {
   for (const char* at = std::strstr(text, "&#"); at; at = std::strstr(at + 2, "&#")) {
     const char* digit = at + 2;
-    const bool hex = *digit == 'x' || *digit == 'X';
-    if (hex) ++digit;
+    if (*digit == 'x' || *digit == 'X') ++digit;
     const char* end = digit;
     while (*end == '0') ++end;
     if (end > digit && *end == ';') return true;
@@ -138,25 +145,22 @@ bool HasNulReference(const char* text) {
 // left as written) refers to character 0: "element Word attribute Text";
 // empty when nowhere.
 std::string NulReferencePlace(const pugi::xml_document& raw) {
-  pugi::xml_node node = raw.first_child();
-  while (node) {
+  std::string place;
+  WalkNodes(raw, [&](pugi::xml_node node, int) {
     if (node.type() == pugi::node_element) {
       for (const pugi::xml_attribute attribute : node.attributes()) {
         if (HasNulReference(attribute.value())) {
-          return std::string("element ") + node.name() + " attribute " + attribute.name();
+          place = std::string("element ") + node.name() + " attribute " + attribute.name();
+          return false;
         }
       }
-    } else if ((node.type() == pugi::node_pcdata) && HasNulReference(node.value())) {
-      return std::string("element ") + node.parent().name() + " text";
+    } else if (node.type() == pugi::node_pcdata && HasNulReference(node.value())) {
+      place = std::string("element ") + node.parent().name() + " text";
+      return false;
     }
-    if (node.first_child()) {
-      node = node.first_child();
-      continue;
-    }
-    while (node && !node.next_sibling()) node = node.parent();
-    if (node) node = node.next_sibling();
-  }
-  return {};
+    return true;
+  });
+  return place;
 }
 
 }  // namespace
@@ -199,7 +203,7 @@ void LayoutDocument::LoadText(std::string_view xml, const std::string& origin) {
   for (pugi::xml_node top : loaded.children()) roots += top.type() == pugi::node_element;
   if (roots == 0) RaiseLoadFailure(origin, "no root element");
   if (roots > 1) RaiseLoadFailure(origin, "more than one root element");
-  if (ElementDepth(loaded, kMaxLayoutDepth) > kMaxLayoutDepth) {
+  if (NestedDeeperThan(loaded, kMaxLayoutDepth)) {
     RaiseLoadFailure(origin,
                      "elements nested deeper than " + std::to_string(kMaxLayoutDepth) + " levels");
   }
