@@ -7,6 +7,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <regex>
@@ -485,6 +486,20 @@ TEST_F(ConvertImage, AFailedSecondFrameLeavesNoPdfAndKeepsAnEarlierOne) {
   }
 }
 
+// A PDF whose final name cannot be taken (a folder that holds a file is in
+// the way) fails at the rename: the hidden file it was written under goes,
+// and the folder stays as it was.
+TEST_F(ConvertImage, AFailedRenameLeavesNoHiddenFile) {
+  const std::string source = dir_.File("page.tif");
+  testing::WriteTiff(source, {Page(8, 3, 32, 32, 72)});
+  const std::string pdf = dir_.File("taken.pdf");
+  testing::WriteBytes(pdf + "/inside", {'x'});
+  const Result r = Convert(source, pdf, {});
+  EXPECT_EQ(r.error, "PDF文件保存失败!" + pdf + " " + std::strerror(EISDIR));
+  EXPECT_TRUE(HiddenFiles(dir_.Path()).empty()) << HiddenFiles(dir_.Path()).front();
+  EXPECT_EQ(testing::ReadBytes(pdf + "/inside"), (std::vector<std::uint8_t>{'x'}));
+}
+
 // A PDF path that is the source itself (a JPEG named scan.pdf converted into
 // its own folder), spelled otherwise, or the same file through a hard or a
 // symbolic link: the image is refused before anything is written and stays
@@ -579,7 +594,9 @@ TEST_F(ConvertImage, AFullDiskSaysSoAndKeepsTheEarlierPdf) {
   settings.ColourToJpeg2000 = false;
   settings.JpegQuality = 100;
   const Result r = Convert(source, pdf, settings);
-  // The image data goes into the PDF as it is loaded, so the disk fills there.
+  // The image data goes into the PDF as it is loaded, so the disk fills
+  // there: the loading went well, the saving failed.
+  EXPECT_EQ(r.error.rfind("图像保存失败!", 0), 0u) << r.error;
   EXPECT_NE(r.error.find("Couldn't write PDF file '" + pdf + "' (No space left on device)"),
             std::string::npos)
       << r.error;

@@ -224,6 +224,14 @@ class PdflibImages : public ::testing::Test {
     TiffPage g4blackStrips = g4black;
     g4blackStrips.rowsPerStrip = 16;
     WriteTiff(dir_->File("g4blackstrips.tif"), {g4blackStrips});
+    // BigTIFF is left to libtiff, whose facts then decide black and white of
+    // a strip passed on as it stands.
+    TiffPage g4whiteBig = g4;
+    g4whiteBig.bigTiff = true;
+    WriteTiff(dir_->File("g4whitebig.tif"), {g4whiteBig});
+    TiffPage g4blackBig = g4black;
+    g4blackBig.bigTiff = true;
+    WriteTiff(dir_->File("g4blackbig.tif"), {g4blackBig});
     WriteTiff(dir_->File("g3.tif"), {RasterPage(bilevel, COMPRESSION_CCITTFAX3, 200)});
     WriteTiff(dir_->File("lzw.tif"), {RasterPage(rgb, COMPRESSION_LZW, 200)});
     TiffPage grey16 = RasterPage(grey, COMPRESSION_ADOBE_DEFLATE, 200);
@@ -257,6 +265,8 @@ class PdflibImages : public ::testing::Test {
         {"G4 least significant bit first", "TIFF", "g4lsb.tif", bilevelRgb, Check::kExact, true, "ccitt", 200},
         {"G4 in strips", "TIFF", "g4strips.tif", bilevelRgb, Check::kExact, true, "ccitt", 200},
         {"G4 min-is-black in strips", "TIFF", "g4blackstrips.tif", bilevelRgb, Check::kExact, true, "ccitt", 200},
+        {"G4 min-is-white BigTIFF", "TIFF", "g4whitebig.tif", bilevelRgb, Check::kExact, true, "ccitt", 200},
+        {"G4 min-is-black BigTIFF", "TIFF", "g4blackbig.tif", bilevelRgb, Check::kExact, true, "ccitt", 200},
         {"G3", "TIFF", "g3.tif", bilevelRgb, Check::kExact, true, "ccitt", 200},
         {"LZW RGB", "TIFF", "lzw.tif", rgb, Check::kExact, true, "image", 200},
         {"16-bit grey", "TIFF", "grey16.tif", ToRgb(grey), Check::kExact, true, "image", 200},

@@ -113,8 +113,10 @@ class CliShards : public ::testing::Test {
     const size_t before = FinalPdfs(out_).size();
     const auto start = std::chrono::steady_clock::now();
     while (!child.WaitFor(10)) {
-      if (killAfterPdfs && FinalPdfs(out_).size() >= before + *killAfterPdfs) {
-        ::kill(-child.Pid(), SIGKILL);
+      // The group exists only once setsid has run in the child: a kill
+      // that found none is sent again at the next look.
+      if (killAfterPdfs && FinalPdfs(out_).size() >= before + *killAfterPdfs &&
+          ::kill(-child.Pid(), SIGKILL) == 0) {
         killAfterPdfs.reset();
       }
       if (std::chrono::steady_clock::now() - start > std::chrono::minutes(5)) {
