@@ -127,6 +127,7 @@ OcrLayout ReadLayout(tesseract::TessBaseAPI& api) {
     word.lineId = block;
     word.regionId = line;
     word.text = text.get();
+    word.confidence = it->Confidence(tesseract::RIL_WORD);
     layout.words.push_back(std::move(word));
   } while (it->Next(tesseract::RIL_WORD));
   EndWordsAtTheNextWord(layout.words);

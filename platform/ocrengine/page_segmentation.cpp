@@ -21,8 +21,12 @@ constexpr double kMinInkCovered = 0.95;
 // The single-block reading replaces the automatic one only when it has more
 // characters (the Korean A4 page: 780 against 687, all of the true words
 // against 83 %), so that a page with real columns, which one block reads
-// across with about as many characters, keeps its layout.
+// across with about as many characters, keeps its layout. Only characters
+// of words read with some confidence count: read as one block, the rules of
+// a form come out as strings of letters ("PTT TTT"), which layout analysis
+// takes away as lines.
 constexpr double kFallbackGain = 1.05;
+constexpr float kCountedConfidence = 50;
 // Ruled lines are at least this share of the page's width or height long
 // (1/20: 0.4 inch of an A4 page at 300 dpi).
 constexpr l_int32 kRuleShare = 20;
@@ -103,7 +107,10 @@ OcrLayout RecognisePage(tesseract::TessBaseAPI& api, PIX* page, Segmentation seg
     return automatic;
   }
   OcrLayout block = ReadOnce(api, page, tesseract::PSM_SINGLE_BLOCK);
-  if (block.NumChars() > kFallbackGain * automatic.NumChars()) return block;
+  if (block.ConfidentChars(kCountedConfidence) >
+      kFallbackGain * automatic.ConfidentChars(kCountedConfidence)) {
+    return block;
+  }
   return automatic;
 }
 
