@@ -6,7 +6,6 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <map>
 #include <optional>
 #include <ostream>
 #include <set>
@@ -17,12 +16,14 @@
 #include "file_contents.h"
 #include "outside_tools.h"
 #include "private_home.h"
+#include "rendered_pages.h"
 #include "scratch_folder.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using pixdoc::testing::ReadFile;
+using pixdoc::testing::Recall;
 using pixdoc::testing::RunTool;
 using pixdoc::testing::ToolResult;
 
@@ -61,21 +62,6 @@ std::vector<std::string> Words(const std::string& text) {
   return out;
 }
 
-// The share of `reference` found in `found`, each found word used once.
-double Recall(const std::vector<std::string>& reference, const std::vector<std::string>& found) {
-  std::map<std::string, int> left;
-  for (const std::string& w : found) ++left[w];
-  std::size_t hits = 0;
-  for (const std::string& w : reference) {
-    auto it = left.find(w);
-    if (it != left.end() && it->second > 0) {
-      --it->second;
-      ++hits;
-    }
-  }
-  return reference.empty() ? 1.0 : static_cast<double>(hits) / reference.size();
-}
-
 // Found words that are two consecutive reference words written together
 // ("ofthe" for "of" "the") and not a reference word themselves.
 std::vector<std::string> GluedPairs(const std::vector<std::string>& reference,
@@ -98,7 +84,6 @@ TEST(WordComparison, HyphenatedLineEndsJoinAndGluedPairsAreFound) {
   const std::vector<std::string> reference = {"editor", "of", "the", "book", "of"};
   EXPECT_EQ(GluedPairs(reference, {"editorof", "the", "bookof", "of"}),
             (std::vector<std::string>{"editorof", "bookof"}));
-  EXPECT_DOUBLE_EQ(Recall(reference, {"of", "the", "book"}), 0.6);
 }
 
 struct ScanCase {
