@@ -23,6 +23,12 @@ constexpr double kMaxScaling = 100000;
 // from the top of the ascenders to the bottom of the descenders, and fonts
 // put about a fifth of that below the baseline.
 constexpr double kDescentShare = 0.2;
+// Room left between a word and the next one after a blank, as a share of
+// the font size. Text extractors put a space only where a word's glyphs
+// stop short of the next word's start (poppler from 0.03 of the font size
+// on); the recogniser's boxes of italic words touch or overlap, so a word
+// whose box runs up to the next one ends this much before it.
+constexpr double kMinWordGap = 0.1;
 
 // Pumps the window's messages when it goes out of scope, also when an
 // exception leaves the placement.
@@ -122,10 +128,14 @@ class Placer {
         // A joined word runs up to the next one; any other word spans its box.
         std::optional<double> wordEnd = right;
         if (nextLeft && !blank && *nextLeft > left) wordEnd = nextLeft;
+        if (nextLeft && blank && wordEnd) {
+          const double latest = *nextLeft - kMinWordGap * size;
+          if (*wordEnd > latest && latest > left) wordEnd = latest;
+        }
         Show(words[i].text, left, wordEnd, baseline, size);
         if (blank && nextLeft) {
-          const double gapStart = right ? *right : current_;
-          Show(" ", gapStart, *nextLeft > gapStart ? nextLeft : std::nullopt, baseline, size);
+          // The blank fills the rest of the gap, from where the word ended.
+          Show(" ", current_, *nextLeft > current_ ? nextLeft : std::nullopt, baseline, size);
         }
       }
       begin = end;

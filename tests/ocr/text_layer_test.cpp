@@ -258,6 +258,13 @@ TEST(FittedGeometry, WordsSpanTheirBoxesJoinedWordsRunOnAndBlanksFillTheGap) {
        BoxedWordXml(1, 100, 150, "ab") + BoxedWordXml(1, 170, 230, "cd"),
        "",
        {{"ab", 100, 50}, {" ", 150, 40}, {"cd", 170, 60}}},
+      // Italic words' boxes touch: the word before a blank ends a tenth of
+      // the font size (100) short of the next one, so that extractors see
+      // the gap; the blank fills it.
+      {"touching boxes",
+       BoxedWordXml(1, 100, 150, "ab") + BoxedWordXml(1, 150, 230, "cd"),
+       "",
+       {{"ab", 100, 40}, {" ", 140, 20}, {"cd", 150, 80}}},
       {"scale 2 is not applied twice",
        BoxedWordXml(1, 100, 150, "ab"),
        "<Bl_bz>2</Bl_bz>",
