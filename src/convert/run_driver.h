@@ -11,20 +11,14 @@
 #include "settings/conversion_settings.h"
 #include "convert/convert_image.h"
 #include "convert/image_job.h"
+#include "convert/run_results.h"
 #include "convert/worker_pool.h"
 
 namespace pixdoc {
 
-// The two run logs: the window's "合格日志" and "不合格日志" memos.
-enum class RunLog { Qualified, Unqualified };
-
 // Tab indexes the driver selects: 1 "合格日志", 2 "不合格日志".
 inline constexpr int kQualifiedTab = 1;
 inline constexpr int kUnqualifiedTab = 2;
-
-// File names of the saved logs, in the log folder.
-inline constexpr const char* kQualifiedLogFileName = "处理日志_合格.txt";
-inline constexpr const char* kUnqualifiedLogFileName = "处理日志_不合格.txt";
 
 // Everything the driver asks of its front end. All calls come from the thread
 // that called RunConversion; between steps the driver calls
