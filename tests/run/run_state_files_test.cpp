@@ -183,6 +183,11 @@ TEST(RunStateFiles, APlanCutShortOrSpoiledIsRefusedWithItsPathAndWhy) {
                         Case{replaced("shard\t3\t3", "shard\t2\t3"), "分片不完整"},
                         Case{replaced("shard\t1\t2", "shard\t1\t1"), "分片不完整"},
                         Case{replaced("shard\t3\t3", "shard\t3\t-3"), "不完整"},
+                        // Numbers beyond an image index, also ones that would
+                        // wrap round to a fitting one.
+                        Case{replaced("shard\t3\t3", "shard\t3\t2147483647"), "分片不完整"},
+                        Case{replaced("shard\t3\t3", "shard\t3\t4294967299"), "不完整"},
+                        Case{replaced("shard\t4\t3", "shard\t4294967300\t3"), "不完整"},
                         Case{replaced("end\t3", "end\t2"), "不完整"},
                         Case{replaced("image\t10", "picture\t10"), "不完整"}}) {
     WriteFile(path, c.bytes);
