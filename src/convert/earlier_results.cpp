@@ -1,5 +1,6 @@
 #include "convert/earlier_results.h"
 
+#include "convert/settings_record.h"
 #include "util/disk.h"
 
 namespace pixdoc {
@@ -27,6 +28,53 @@ std::optional<ImageRecord> EarlierResults::TakeOver(int index, const std::string
   }
   ++taken_;
   return record;
+}
+
+RunJournalSession::RunJournalSession(const std::string& path, JournalMode mode,
+                                     JournalHeader header,
+                                     const std::function<ConversionSettings()>& readSettings)
+    : path_(path) {
+  std::optional<JournalContents> left = ReadJournal(path);
+  if (left && mode == JournalMode::Refuse) {
+    throw JournalRefusal(JournalRefusal::Kind::Left, kJournalLeft + path, path);
+  }
+  if (left && mode == JournalMode::Resume) {
+    // The settings a resumed run would convert with, read once here.
+    header.settings = SettingsText(readSettings());
+    RefuseOtherRun(left->header, header, path);
+    journal_ = std::make_unique<RunJournal>(path, *left);
+    earlier_ = EarlierResults(std::move(left->records));
+    return;
+  }
+  // A journal left by another run is of no use to this one; the new one is
+  // written when the first image starts, with the settings read for it.
+  if (left) (void)DeleteFileRetry(path, {.attempts = 1});
+  newHeader_ = std::move(header);
+}
+
+RunJournalSession::~RunJournalSession() = default;
+
+void RunJournalSession::ImageStarting(const ConversionSettings& settings) {
+  if (journal_ || !newHeader_) return;
+  newHeader_->settings = SettingsText(settings);
+  journal_ = std::make_unique<RunJournal>(path_, *newHeader_);
+  newHeader_.reset();
+}
+
+void RunJournalSession::Append(const ImageRecord& record) {
+  if (journal_) journal_->Append(record);
+}
+
+std::string RunJournalSession::Close(bool interrupted) {
+  if (!journal_) return "";
+  std::string kept;
+  if (interrupted) {
+    kept = journal_->Path();
+  } else {
+    journal_->Remove();
+  }
+  journal_.reset();
+  return kept;
 }
 
 ShardRecords OpenShardRecords(const std::string& path, const JournalHeader& header) {

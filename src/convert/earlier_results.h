@@ -5,6 +5,7 @@
 // decided here, and only here.
 #pragma once
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -14,6 +15,7 @@
 #include "convert/image_record.h"
 #include "convert/run_journal.h"
 #include "convert/run_plan.h"
+#include "settings/conversion_settings.h"
 
 namespace pixdoc {
 
@@ -44,6 +46,54 @@ class EarlierResults {
   std::map<int, ImageRecord> records_;  // not yet asked for
   int taken_ = 0;
   std::vector<std::string> changed_;
+};
+
+// What a run does with the journal of its output folder (run_journal.h).
+enum class JournalMode {
+  // A journal left by an earlier run is replaced: the run converts every
+  // image (the window's runs).
+  Replace,
+  // A journal left by an earlier run refuses the run (JournalRefusal::Left),
+  // so an interrupted run is not silently started over.
+  Refuse,
+  // The run continues the journal left by an interrupted run of the same
+  // input, output, masks, settings and image list (else JournalRefusal::Changed):
+  // images with a record are not converted again unless their source changed
+  // since or their PDF is gone; without a journal it is an ordinary run.
+  Resume,
+};
+
+// The journal of a run on one machine (RunConversion), from the check of a
+// journal left in the output folder to its removal when the run has ended.
+class RunJournalSession {
+ public:
+  // `header` is the run's without its settings. A journal left at `path` is
+  // refused (Refuse: JournalRefusal Left), replaced (Replace, and Resume
+  // without one), or continued when it is this run's (Resume, with the
+  // settings readSettings() gives now; else JournalRefusal Changed), its
+  // records then the earlier results.
+  RunJournalSession(const std::string& path, JournalMode mode, JournalHeader header,
+                    const std::function<ConversionSettings()>& readSettings);
+  ~RunJournalSession();
+  RunJournalSession(const RunJournalSession&) = delete;
+  RunJournalSession& operator=(const RunJournalSession&) = delete;
+
+  [[nodiscard]] EarlierResults& Earlier() { return earlier_; }
+  // An image starts with these settings: a new journal is written before
+  // the run's first record, with the settings of its first image.
+  void ImageStarting(const ConversionSettings& settings);
+  // A finished image's record, once its PDF has its final name.
+  void Append(const ImageRecord& record);
+  // The run is over: a run that went to its end needs its journal no more;
+  // an interrupted one keeps it for the run that resumes it (its path is
+  // returned; else "").
+  [[nodiscard]] std::string Close(bool interrupted);
+
+ private:
+  std::string path_;
+  std::unique_ptr<RunJournal> journal_;
+  std::optional<JournalHeader> newHeader_;  // the header of the journal still to write
+  EarlierResults earlier_;
 };
 
 // A shard's record file with what an earlier attempt of it left.

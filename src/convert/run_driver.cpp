@@ -14,9 +14,7 @@
 #include "convert/run_lock.h"
 #include "convert/run_output_path.h"
 #include "convert/run_output_plan.h"
-#include "convert/settings_record.h"
 #include "os/message_pump.h"
-#include "util/disk.h"
 #include "util/error.h"
 #include "util/message_box.h"
 #include "util/paths.h"
@@ -95,7 +93,8 @@ class Run : public RunEngineUser {
   bool Terminating() override { return os::IsTerminating(); }
 
   std::optional<ImageRecord> EarlierResult(int index) override {
-    return journaled_.TakeOver(index, File(index));
+    if (!journal_) return std::nullopt;
+    return journal_->Earlier().TakeOver(index, File(index));
   }
 
   std::string OutputPath(int index) override {
@@ -110,7 +109,7 @@ class Run : public RunEngineUser {
     frontEnd_.ImageStarting(index, Count(), path);
     os::PumpMessages();
     ImageJob job = helpers_.Job(index, path, outputPath, frontEnd_.ReadSettings());
-    StartJournal(job.settings);
+    if (journal_) journal_->ImageStarting(job.settings);
     return job;
   }
 
@@ -180,37 +179,15 @@ class Run : public RunEngineUser {
   // The journal of this run: a new one, or, to resume, the one left by the
   // interrupted run, which must be the same run.
   void OpenJournal(const StringList& files) {
-    const std::string path = outputFolder_ + kJournalName;
-    std::optional<JournalContents> left = ReadJournal(path);
-    JournalHeader header{.inputPath = inputPath_,
-                         .outputFolder = outputFolder_,
-                         .single = single_,
-                         .masks = single_ ? std::string() : TrimBlanks(frontEnd_.MaskListText()),
-                         .imageCount = static_cast<int>(files.size()),
-                         .listDigest = ImageListDigest(files)};
-    if (left && options_.journal == JournalMode::Refuse) {
-      throw JournalRefusal(JournalRefusal::Kind::Left, kJournalLeft + path, path);
-    }
-    if (left && options_.journal == JournalMode::Resume) {
-      // The settings a resumed run would convert with, read once here.
-      header.settings = SettingsText(frontEnd_.ReadSettings());
-      RefuseOtherRun(left->header, header, path);
-      journal_.emplace(path, *left);
-      journaled_ = EarlierResults(std::move(left->records));
-      return;
-    }
-    // A journal left by another run is of no use to this one; the new one
-    // is written when the first image starts, with the settings read for it.
-    if (left) (void)DeleteFileRetry(path, {.attempts = 1});
-    newJournal_ = header;
-  }
-
-  // The journal of a run that starts afresh, made before its first record.
-  void StartJournal(const ConversionSettings& settings) {
-    if (journal_ || !newJournal_) return;
-    newJournal_->settings = SettingsText(settings);
-    journal_.emplace(outputFolder_ + kJournalName, *newJournal_);
-    newJournal_.reset();
+    journal_.emplace(
+        outputFolder_ + kJournalName, options_.journal,
+        JournalHeader{.inputPath = inputPath_,
+                      .outputFolder = outputFolder_,
+                      .single = single_,
+                      .masks = single_ ? std::string() : TrimBlanks(frontEnd_.MaskListText()),
+                      .imageCount = static_cast<int>(files.size()),
+                      .listDigest = ImageListDigest(files)},
+        [this] { return frontEnd_.ReadSettings(); });
   }
 
   // A two-layer run starts only when recognition works: otherwise nothing
@@ -240,23 +217,16 @@ class Run : public RunEngineUser {
   }
 
   void Close() {
-    // A run that went to its end needs its journal no more; an interrupted
-    // one keeps it for the run that resumes it.
     if (journal_) {
-      if (result_.interrupted) {
-        result_.journalPath = journal_->Path();
-      } else {
-        journal_->Remove();
-      }
-      journal_.reset();
+      result_.journalPath = journal_->Close(result_.interrupted);
+      result_.resumedCount = journal_->Earlier().TakenCount();
+      result_.changedSources = journal_->Earlier().ChangedSources();
     }
     const ResultCounts& counts = results_.Counts();
     result_.doneCount = counts.done;
     result_.errorCount = counts.failed;
     result_.unqualifiedCount = counts.unqualified;
     result_.unreadableFolderCount = results_.UnreadableFolderCount();
-    result_.resumedCount = journaled_.TakenCount();
-    result_.changedSources = journaled_.ChangedSources();
     result_.summarySuffix = results_.SummarySuffix();
     const std::string summary =
         SummaryText(result_.interrupted, result_.doneCount, result_.summarySuffix);
@@ -286,9 +256,7 @@ class Run : public RunEngineUser {
   StringList files_;
   RunResult result_;
   std::optional<RunLock> outputLock_;
-  std::optional<RunJournal> journal_;
-  std::optional<JournalHeader> newJournal_;  // the header of the journal still to write
-  EarlierResults journaled_;                 // the interrupted run's records
+  std::optional<RunJournalSession> journal_;
   std::set<std::string> pdfsOverSources_;
 };
 

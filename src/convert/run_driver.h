@@ -10,6 +10,7 @@
 
 #include "settings/conversion_settings.h"
 #include "convert/convert_image.h"
+#include "convert/earlier_results.h"
 #include "convert/image_job.h"
 #include "convert/run_results.h"
 #include "convert/worker_pool.h"
@@ -65,21 +66,6 @@ class RunFrontEnd {
   // finished (with several conversions at once, images finish out of
   // order). The default does nothing.
   virtual void ImagesFinished(int done, int count);
-};
-
-// What a run does with the journal of its output folder (run_journal.h).
-enum class JournalMode {
-  // A journal left by an earlier run is replaced: the run converts every
-  // image (the window's runs).
-  Replace,
-  // A journal left by an earlier run refuses the run (JournalRefusal::Left),
-  // so an interrupted run is not silently started over.
-  Refuse,
-  // The run continues the journal left by an interrupted run of the same
-  // input, output, masks, settings and image list (else JournalRefusal::Changed):
-  // images with a record are not converted again unless their source changed
-  // since or their PDF is gone; without a journal it is an ordinary run.
-  Resume,
 };
 
 struct RunOptions {

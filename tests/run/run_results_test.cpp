@@ -146,5 +146,54 @@ TEST(EarlierResults, AShardRecordFileIsContinuedWithWhatItHolds) {
   EXPECT_THROW((void)OpenShardRecords(path, other), JournalRefusal);
 }
 
+
+// The journal of a run on one machine through its modes.
+TEST(EarlierResults, ARunsJournalIsRefusedReplacedOrContinuedAndKeptOnlyWhenInterrupted) {
+  const ScratchFolder folder;
+  const std::string path = folder.File(".pixdoc-journal");
+  const std::string source = folder.Write("a.tif", "image");
+  const JournalHeader header{.inputPath = folder.Path(), .outputFolder = folder.Path(),
+                             .imageCount = 1, .listDigest = ImageListDigest({source})};
+  ConversionSettings settings;
+  auto read = [&] { return settings; };
+  ImageRecord failed = Record(1, ImageOutcome::Failed);
+  failed.sourcePath = source;
+  failed.source = StampOf(source);
+  {
+    RunJournalSession first(path, JournalMode::Refuse, header, read);
+    EXPECT_FALSE(ReadJournal(path)) << "nothing is written before an image starts";
+    first.ImageStarting(settings);
+    first.Append(failed);
+    EXPECT_EQ(first.Close(true), path);
+  }
+  ASSERT_TRUE(ReadJournal(path));
+  try {
+    RunJournalSession refused(path, JournalMode::Refuse, header, read);
+    ADD_FAILURE() << "a journal left was not refused";
+  } catch (const JournalRefusal& refusal) {
+    EXPECT_EQ(refusal.WhatKind(), JournalRefusal::Kind::Left);
+    EXPECT_EQ(refusal.Message(), std::string(kJournalLeft) + path);
+  }
+  settings.JpegQuality = 50;
+  EXPECT_THROW(RunJournalSession(path, JournalMode::Resume, header, read), JournalRefusal);
+  settings = ConversionSettings{};
+  {
+    RunJournalSession resumed(path, JournalMode::Resume, header, read);
+    EXPECT_TRUE(resumed.Earlier().TakeOver(1, source));
+    EXPECT_EQ(resumed.Close(false), "");
+  }
+  EXPECT_FALSE(ReadJournal(path)) << "a run that ended removes its journal";
+  {
+    RunJournalSession first(path, JournalMode::Refuse, header, read);
+    first.ImageStarting(settings);
+    EXPECT_EQ(first.Close(true), path);
+  }
+  {
+    RunJournalSession replaced(path, JournalMode::Replace, header, read);
+    EXPECT_FALSE(ReadJournal(path)) << "the journal left is of no use to a new run";
+    EXPECT_FALSE(replaced.Earlier().TakeOver(1, source));
+  }
+}
+
 }  // namespace
 }  // namespace pixdoc
