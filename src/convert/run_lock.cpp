@@ -18,6 +18,7 @@
 #include <sstream>
 #include <system_error>
 
+#include "os/process_start.h"
 #include "util/error.h"
 #include "util/paths.h"
 
@@ -35,22 +36,9 @@ std::string HostName() {
   return name;
 }
 
-// Field 22 of /proc/<pid>/stat, the process's start in clock ticks since
-// boot: with the process id it names one process, also after the id has
-// been given to another. Empty when unknown.
-std::string ProcessStart(long pid) {
-  std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
-  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  const size_t close = text.rfind(')');
-  if (close == std::string::npos) return {};
-  std::istringstream fields(text.substr(close + 1));
-  std::string field;
-  // After the name: state is field 3, start time field 22.
-  for (int i = 3; i <= 22 && fields >> field; ++i) {
-    if (i == 22) return field;
-  }
-  return {};
-}
+// The process's start: with the process id it names one process, also
+// after the id has been given to another. Empty when unknown.
+std::string ProcessStart(long pid) { return os::ProcessStartTime(pid).value_or(""); }
 
 // Control characters would break the one-field-per-line form.
 std::string OneLine(std::string text) {
