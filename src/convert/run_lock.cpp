@@ -18,6 +18,7 @@
 #include <sstream>
 #include <system_error>
 
+#include "os/folder_path.h"
 #include "os/process_start.h"
 #include "util/error.h"
 #include "util/paths.h"
@@ -280,25 +281,11 @@ RunLock::~RunLock() {
 }
 
 void RunLock::MakeFolder(const std::string& outputFolder) {
-  // The levels that are missing, innermost first; made outermost first.
-  std::vector<std::string> missing;
-  std::string level = outputFolder;
-  while (level.size() > 1) {
-    while (level.size() > 1 && level.back() == '/') level.pop_back();
-    struct stat info {};
-    if (::stat(level.c_str(), &info) == 0) break;
-    missing.push_back(level);
-    const size_t slash = level.rfind('/');
-    if (slash == std::string::npos) break;
-    level.resize(slash + 1);
-  }
-  for (auto it = missing.rbegin(); it != missing.rend(); ++it) {
-    if (::mkdir(it->c_str(), 0777) != 0 && errno != EEXIST) {
-      const int error = errno;
-      for (const std::string& folder : madeFolders_) ::rmdir(folder.c_str());
-      RaiseNotWritable(outputFolder, error);
-    }
-    madeFolders_.insert(madeFolders_.begin(), *it);
+  os::MadeFolderPath path = os::MakeFolderPath(outputFolder, 0777);
+  madeFolders_ = std::move(path.made);
+  if (path.error != 0) {
+    for (const std::string& folder : madeFolders_) ::rmdir(folder.c_str());
+    RaiseNotWritable(outputFolder, path.error);
   }
 }
 
