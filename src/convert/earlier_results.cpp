@@ -1,5 +1,10 @@
 #include "convert/earlier_results.h"
 
+#include <unistd.h>
+
+#include <filesystem>
+#include <system_error>
+
 #include "convert/settings_record.h"
 #include "util/disk.h"
 
@@ -30,10 +35,31 @@ std::optional<ImageRecord> EarlierResults::TakeOver(int index, const std::string
   return record;
 }
 
+namespace {
+
+// A journal is written whole under a temporary name beside its own
+// (path + ".XXXXXX") and then renamed; a run killed in between leaves that
+// file. The run that holds the output folder now removes it.
+void RemoveCutJournals(const std::string& path) {
+  const std::filesystem::path journal(path);
+  const std::string prefix = journal.filename().string() + ".";
+  std::error_code ec;
+  for (std::filesystem::directory_iterator it(journal.parent_path(), ec), end; !ec && it != end;
+       it.increment(ec)) {
+    const std::string name = it->path().filename().string();
+    if (name.size() != prefix.size() + 6 || !name.starts_with(prefix)) continue;
+    if (it->is_symlink(ec) || !it->is_regular_file(ec)) continue;
+    ::unlink(it->path().c_str());
+  }
+}
+
+}  // namespace
+
 RunJournalSession::RunJournalSession(const std::string& path, JournalMode mode,
                                      JournalHeader header,
                                      const std::function<ConversionSettings()>& readSettings)
     : path_(path) {
+  RemoveCutJournals(path);
   std::optional<JournalContents> left = ReadJournal(path);
   if (left && mode == JournalMode::Refuse) {
     throw JournalRefusal(JournalRefusal::Kind::Left, kJournalLeft + path, path);

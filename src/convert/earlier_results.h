@@ -67,7 +67,9 @@ enum class JournalMode {
 // journal left in the output folder to its removal when the run has ended.
 class RunJournalSession {
  public:
-  // `header` is the run's without its settings. A journal left at `path` is
+  // `header` is the run's without its settings; the run holds the output
+  // folder (run_lock.h). A journal header a killed run left half-written
+  // beside `path` is removed. A journal left at `path` is
   // refused (Refuse: JournalRefusal Left), replaced (Replace, and Resume
   // without one), or continued when it is this run's (Resume, with the
   // settings readSettings() gives now; else JournalRefusal Changed), its

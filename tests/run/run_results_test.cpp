@@ -2,6 +2,7 @@
 // of an earlier attempt's records (earlier_results.h), on small files.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -193,6 +194,19 @@ TEST(EarlierResults, ARunsJournalIsRefusedReplacedOrContinuedAndKeptOnlyWhenInte
     EXPECT_FALSE(ReadJournal(path)) << "the journal left is of no use to a new run";
     EXPECT_FALSE(replaced.Earlier().TakeOver(1, source));
   }
+}
+
+TEST(EarlierResults, AJournalHeaderLeftHalfWrittenByAKilledRunIsRemoved) {
+  const ScratchFolder folder;
+  const std::string path = folder.File(".pixdoc-journal");
+  const std::string cut = folder.Write(".pixdoc-journal.Op2CKU", "pixdoc-journal\t1\ninp");
+  const std::string other = folder.Write(".pixdoc-journal.notours", "x");
+  const std::string image = folder.Write("a.pixdoc-journal.Op2CKU", "x");
+  RunJournalSession session(path, JournalMode::Refuse, {.outputFolder = folder.Path()},
+                            [] { return ConversionSettings{}; });
+  EXPECT_FALSE(std::filesystem::exists(cut));
+  EXPECT_TRUE(std::filesystem::exists(other));
+  EXPECT_TRUE(std::filesystem::exists(image));
 }
 
 }  // namespace
