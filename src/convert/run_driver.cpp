@@ -90,8 +90,6 @@ class Run : public RunEngineUser {
   }
 
   // RunEngineUser
-  bool Terminating() override { return os::IsTerminating(); }
-
   std::optional<ImageRecord> EarlierResult(int index) override {
     if (!journal_) return std::nullopt;
     return journal_->Earlier().TakeOver(index, File(index));

@@ -5,8 +5,12 @@
 #include <utility>
 
 #include "convert/convert_image.h"
+#include "os/message_pump.h"
 
 namespace pixdoc {
+
+bool RunEngineUser::Terminating() { return os::IsTerminating(); }
+
 namespace {
 
 class Engine {

@@ -26,10 +26,10 @@ class RunEngineUser {
  public:
   virtual ~RunEngineUser() = default;
 
-  // Whether the application asked the run to end (os::IsTerminating). The
-  // executor is then interrupted once, and no image is started from then
-  // on.
-  [[nodiscard]] virtual bool Terminating() = 0;
+  // Whether the application asked the run to end (by default
+  // os::IsTerminating). The executor is then interrupted once, and no image
+  // is started from then on.
+  [[nodiscard]] virtual bool Terminating();
   // The earlier result of image `index` that is taken over instead of
   // converting it; asked once per image, just before it would start.
   [[nodiscard]] virtual std::optional<ImageRecord> EarlierResult(int index) = 0;

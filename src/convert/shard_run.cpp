@@ -56,8 +56,6 @@ class Shard : public RunEngineUser {
   }
 
   // RunEngineUser
-  bool Terminating() override { return os::IsTerminating(); }
-
   std::optional<ImageRecord> EarlierResult(int index) override {
     return records_.earlier.TakeOver(index, Image(index).sourcePath);
   }
