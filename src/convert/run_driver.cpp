@@ -115,7 +115,8 @@ class Run : public RunEngineUser {
     return pdfsOverSources_.count(outputPath) != 0;
   }
 
-  // Journaled (unless its record came from the journal) and counted.
+  // Journaled (unless its record came from the journal); the front end
+  // hears how far the run is. Records are counted and logged in list order.
   void Finished(const ImageRecord& record, bool earlier, int finished, bool inProcess) override {
     if (!earlier && journal_) journal_->Append(record);
     if (!inProcess) frontEnd_.SetProgressPosition(finished);
