@@ -6,6 +6,7 @@
 #include "cluster_commands.h"
 #include "convert/run_merge.h"
 #include "convert/run_plan.h"
+#include "run_tally.h"
 #include "util/log_text.h"
 
 namespace pixdoc::cli {
@@ -57,16 +58,18 @@ Outcome MergeCommand(const CommandLine& command, std::ostream& out, std::ostream
     } else {
       out << result.summary << "\n";
     }
-    out << "图像:" << result.imageCount << " 合格:" << result.qualifiedCount
-        << " 不合格:" << result.unqualifiedCount << " 错误:" << result.errorCount << "\n"
+    const RunTally tally{.images = result.imageCount,
+                         .qualified = result.qualifiedCount,
+                         .unqualified = result.unqualifiedCount,
+                         .errors = result.errorCount,
+                         .failedOtherwise = !result.logSaveFailures.empty()};
+    out << CountsLine(tally) << "\n"
         << "PDF目录:" << EscapeLogText(plan.header.outputFolder) << "\n"
         << "合格日志:" << result.qualifiedLogPath << "\n"
         << "不合格日志:" << result.unqualifiedLogPath << "\n";
     for (const std::string& failure : result.logSaveFailures) err << failure << "\n";
     PrintMissing(out, plan, result, runFolder);
-    if (result.errorCount > 0 || !result.logSaveFailures.empty()) return Outcome::SomeFailed;
-    if (result.unqualifiedCount > 0) return Outcome::SomeUnqualified;
-    return Outcome::AllQualified;
+    return OutcomeOf(tally);
   } catch (const std::exception& error) {
     err << "pixdoc-cli: the merge failed: " << error.what() << "\n";
     return Outcome::SomeFailed;

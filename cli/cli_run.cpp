@@ -13,6 +13,7 @@
 #include "convert/run_driver.h"
 #include "convert/run_journal.h"
 #include "interrupt_signals.h"
+#include "run_tally.h"
 #include "terminal.h"
 #include "terminal_front_end.h"
 #include "util/error.h"
@@ -52,16 +53,19 @@ std::string ResumeCommand(const std::vector<std::string>& args) {
   return command;
 }
 
+RunTally TallyOf(const RunResult& result) {
+  return {.images = result.imageCount,
+          .qualified = result.doneCount - result.errorCount - result.unqualifiedCount,
+          .unqualified = result.unqualifiedCount,
+          .errors = result.TotalErrorCount(),
+          .showUnprocessed = result.interrupted,
+          .unprocessed = result.imageCount - result.doneCount,
+          .interrupted = result.interrupted,
+          .failedOtherwise = result.ocrEnvironmentFailed || !result.LogsSaved()};
+}
+
 void PrintSummary(Terminal& terminal, const RunResult& result, const std::string& outputFolder) {
-  const int qualified = result.doneCount - result.errorCount - result.unqualifiedCount;
-  std::string counts = "图像:" + std::to_string(result.imageCount) + " 合格:" +
-                       std::to_string(qualified) + " 不合格:" +
-                       std::to_string(result.unqualifiedCount) + " 错误:" +
-                       std::to_string(result.TotalErrorCount());
-  if (result.interrupted) {
-    counts += " 未处理:" + std::to_string(result.imageCount - result.doneCount);
-  }
-  terminal.PrintLine(counts);
+  terminal.PrintLine(CountsLine(TallyOf(result)));
   terminal.PrintLine("PDF目录:" + outputFolder);
   terminal.PrintLine("合格日志:" + result.qualifiedLogPath);
   terminal.PrintLine("不合格日志:" + result.unqualifiedLogPath);
@@ -82,16 +86,6 @@ void PrintResumeNotes(Terminal& terminal, const RunResult& result,
   if (result.interrupted && !result.journalPath.empty()) {
     terminal.PrintLine("pixdoc-cli: to finish this run: " + ResumeCommand(args));
   }
-}
-
-Outcome OutcomeOf(const RunResult& result) {
-  if (result.interrupted) {
-    return InterruptSignals::Received() == SIGTERM ? Outcome::Terminated : Outcome::Interrupted;
-  }
-  if (result.ocrEnvironmentFailed) return Outcome::SomeFailed;
-  if (result.TotalErrorCount() > 0 || !result.LogsSaved()) return Outcome::SomeFailed;
-  if (result.unqualifiedCount > 0) return Outcome::SomeUnqualified;
-  return Outcome::AllQualified;
 }
 
 // The run itself, inside the process start and end, with message boxes
@@ -132,7 +126,7 @@ Outcome Run(const CommandLine& command, const std::vector<std::string>& args,
   // A run refused by the OCR check has said so and has nothing to sum up.
   if (!result.ocrEnvironmentFailed) PrintSummary(terminal, result, request.outputFolder);
   PrintResumeNotes(terminal, result, args);
-  return OutcomeOf(result);
+  return OutcomeOf(TallyOf(result));
 }
 
 Outcome Convert(const CommandLine& command, const std::vector<std::string>& args,

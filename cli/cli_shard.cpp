@@ -9,6 +9,7 @@
 #include "convert/shard_run.h"
 #include "convert/worker_pool.h"
 #include "interrupt_signals.h"
+#include "run_tally.h"
 #include "terminal_front_end.h"
 #include "util/error.h"
 #include "util/log_text.h"
@@ -16,25 +17,19 @@
 namespace pixdoc::cli {
 namespace {
 
-Outcome ShardOutcome(const ShardResult& result) {
-  if (result.interrupted) {
-    return InterruptSignals::Received() == SIGTERM ? Outcome::Terminated : Outcome::Interrupted;
-  }
-  if (result.ocrEnvironmentFailed || result.errorCount > 0) return Outcome::SomeFailed;
-  if (result.unqualifiedCount > 0) return Outcome::SomeUnqualified;
-  return Outcome::AllQualified;
+RunTally TallyOf(const ShardResult& result) {
+  return {.images = result.imageCount,
+          .qualified = result.doneCount - result.errorCount - result.unqualifiedCount,
+          .unqualified = result.unqualifiedCount,
+          .errors = result.errorCount,
+          .showUnprocessed = result.doneCount < result.imageCount,
+          .unprocessed = result.imageCount - result.doneCount,
+          .interrupted = result.interrupted,
+          .failedOtherwise = result.ocrEnvironmentFailed};
 }
 
 void PrintShardSummary(Terminal& terminal, int shard, const ShardResult& result) {
-  const int qualified = result.doneCount - result.errorCount - result.unqualifiedCount;
-  std::string counts = "分片" + std::to_string(shard) + " 图像:" +
-                       std::to_string(result.imageCount) + " 合格:" + std::to_string(qualified) +
-                       " 不合格:" + std::to_string(result.unqualifiedCount) +
-                       " 错误:" + std::to_string(result.errorCount);
-  if (result.doneCount < result.imageCount) {
-    counts += " 未处理:" + std::to_string(result.imageCount - result.doneCount);
-  }
-  terminal.PrintLine(counts);
+  terminal.PrintLine("分片" + std::to_string(shard) + " " + CountsLine(TallyOf(result)));
   if (result.resumedCount > 0) {
     terminal.PrintLine("pixdoc-cli: " + std::to_string(result.resumedCount) +
                        " images were finished by an earlier attempt and not converted again");
@@ -88,7 +83,7 @@ Outcome ShardCommand(const CommandLine& command, std::ostream& out, std::ostream
       return Outcome::SomeFailed;
     }
     PrintShardSummary(terminal, command.shard, result);
-    return ShardOutcome(result);
+    return OutcomeOf(TallyOf(result));
   } catch (const std::exception& error) {
     terminal.ClearProgress();
     terminal.PrintErrorLine(std::string("pixdoc-cli: the shard failed: ") + error.what());

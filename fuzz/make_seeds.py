@@ -162,6 +162,33 @@ def text_seeds():
         b"[Form1]\nSpinEdit1=abc\ncb_yy=-1\nck_tif=+0\ne_ext=\xe5\x9b\xbe\n[Other]\nx=1\n")
 
 
+def run_file_seeds():
+    settings = (b"ColourFactor=15 GrayFactor=3 BwFactor=1 JpegQuality=80 BwToJbig2=1 "
+                b"BwAsColour=0 ColourToJpeg2000=1 TwoLayer=0 TextRed=0 OcrLanguage=0")
+    digest = b"72c7eec89dc6ea3620783853373240602ff5431be1db2a71f37603b35cd3a30d"
+    header = (b"pixdoc-journal\t1\ninput\t/in/\noutput\t/out/\nsingle\t0\nmasks\t*.jpg,*.tif\n"
+              b"settings\t" + settings + b"\nimages\t3\t" + digest + b"\n")
+    qualified = (b"R\t1\tqualified\t/in/a.tif\t1272\t1714564800000000000\t/out/a.pdf\t3\t"
+                 b"2024-05-01 12:00:00 1.* * *\t\xe5\x8e\x9f\xe5\x9b\xbe\xe5\x83\x8f:/in/a.tif\t"
+                 b"----------\n")
+    failed = (b"R\t2\tfailed\t/in/b\\tc.jpg\t20\t1714564800000000001\t/out/b\\tc.pdf\t1\t"
+              b"\xe6\x9c\xaa\xe7\x9f\xa5 /in/b\\tc.jpg\n")
+    put("run_journal", "header.txt", header)
+    put("run_journal", "records.txt", header + qualified + failed + qualified.replace(b"qualified", b"unqualified"))
+    put("run_journal", "cut.txt", header + qualified + failed[:30])
+
+    plan = (b"pixdoc-plan\t1\nrun\thost-1-ab\ninput\t/in/\noutput\t/out/\nsingle\t0\n"
+            b"masks\t*.jpg,*.tif\nsettings\t" + settings + b"\nlogdir\t/logs/\n"
+            b"unreadable\t/in/locked/\tPermission denied\n"
+            b"warning\t\xe8\xad\xa6\xe5\x91\x8a:/out/same.pdf\n"
+            b"image\t1272\t1714564800000000000\t40\t0\t/in/a.tif\t/out/a.pdf\n"
+            b"image\t20\t1714564800000000001\t5\t0\t/in/b\\tc.jpg\t/out/b\\tc.pdf\n"
+            b"image\t9\t1714564800000000002\t7\t1\t/in/c.pdf\t/in/c.pdf\n")
+    put("run_plan", "three.txt", plan + b"shard\t1\t2\nshard\t3\t3\nshard\t4\t3\nend\t3\t" + digest + b"\n")
+    put("run_plan", "one.txt", plan + b"shard\t1\t3\nend\t3\t" + digest + b"\n")
+    put("run_plan", "cut.txt", plan + b"shard\t1\t3\nen")
+
+
 def main():
     if os.path.isdir(CORPUS):
         shutil.rmtree(CORPUS)
@@ -169,6 +196,7 @@ def main():
         make_images(work)
         image_seeds(work)
     text_seeds()
+    run_file_seeds()
 
 
 if __name__ == "__main__":

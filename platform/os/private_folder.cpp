@@ -10,6 +10,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "os/folder_path.h"
+
 namespace pixdoc::os {
 namespace {
 
@@ -33,15 +35,6 @@ bool IsOwnPrivateGroup(gid_t gid) {
   return true;
 }
 
-// Makes the folders above `folder` that are missing (0700: nothing in them
-// is meant for others either).
-void MakeParents(const std::string& folder) {
-  for (std::size_t slash = folder.find('/', 1); slash != std::string::npos;
-       slash = folder.find('/', slash + 1)) {
-    ::mkdir(folder.substr(0, slash).c_str(), 0700);
-  }
-}
-
 }  // namespace
 
 bool EnsurePrivateFolder(const std::string& folderPath, std::string& why) {
@@ -50,7 +43,12 @@ bool EnsurePrivateFolder(const std::string& folderPath, std::string& why) {
     why = "empty folder name";
     return false;
   }
-  MakeParents(folder);
+  // The folders above it that are missing: 0700, nothing in them is meant
+  // for others either.
+  const size_t slash = folder.rfind('/');
+  if (slash != std::string::npos && slash > 0) {
+    (void)MakeFolderPath(folder.substr(0, slash), 0700);
+  }
   // mkdir never follows a symbolic link in the last component, and the mode
   // is set again below, so the umask plays no part.
   if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) {

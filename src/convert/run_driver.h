@@ -10,21 +10,16 @@
 
 #include "settings/conversion_settings.h"
 #include "convert/convert_image.h"
+#include "convert/earlier_results.h"
 #include "convert/image_job.h"
+#include "convert/run_results.h"
 #include "convert/worker_pool.h"
 
 namespace pixdoc {
 
-// The two run logs: the window's "合格日志" and "不合格日志" memos.
-enum class RunLog { Qualified, Unqualified };
-
 // Tab indexes the driver selects: 1 "合格日志", 2 "不合格日志".
 inline constexpr int kQualifiedTab = 1;
 inline constexpr int kUnqualifiedTab = 2;
-
-// File names of the saved logs, in the log folder.
-inline constexpr const char* kQualifiedLogFileName = "处理日志_合格.txt";
-inline constexpr const char* kUnqualifiedLogFileName = "处理日志_不合格.txt";
 
 // Everything the driver asks of its front end. All calls come from the thread
 // that called RunConversion; between steps the driver calls
@@ -71,21 +66,6 @@ class RunFrontEnd {
   // finished (with several conversions at once, images finish out of
   // order). The default does nothing.
   virtual void ImagesFinished(int done, int count);
-};
-
-// What a run does with the journal of its output folder (run_journal.h).
-enum class JournalMode {
-  // A journal left by an earlier run is replaced: the run converts every
-  // image (the window's runs).
-  Replace,
-  // A journal left by an earlier run refuses the run (JournalRefusal::Left),
-  // so an interrupted run is not silently started over.
-  Refuse,
-  // The run continues the journal left by an interrupted run of the same
-  // input, output, masks, settings and image list (else JournalRefusal::Changed):
-  // images with a record are not converted again unless their source changed
-  // since or their PDF is gone; without a journal it is an ordinary run.
-  Resume,
 };
 
 struct RunOptions {

@@ -18,6 +18,8 @@
 #include <sstream>
 #include <system_error>
 
+#include "os/folder_path.h"
+#include "os/process_start.h"
 #include "util/error.h"
 #include "util/paths.h"
 
@@ -35,22 +37,9 @@ std::string HostName() {
   return name;
 }
 
-// Field 22 of /proc/<pid>/stat, the process's start in clock ticks since
-// boot: with the process id it names one process, also after the id has
-// been given to another. Empty when unknown.
-std::string ProcessStart(long pid) {
-  std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
-  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  const size_t close = text.rfind(')');
-  if (close == std::string::npos) return {};
-  std::istringstream fields(text.substr(close + 1));
-  std::string field;
-  // After the name: state is field 3, start time field 22.
-  for (int i = 3; i <= 22 && fields >> field; ++i) {
-    if (i == 22) return field;
-  }
-  return {};
-}
+// The process's start: with the process id it names one process, also
+// after the id has been given to another. Empty when unknown.
+std::string ProcessStart(long pid) { return os::ProcessStartTime(pid).value_or(""); }
 
 // Control characters would break the one-field-per-line form.
 std::string OneLine(std::string text) {
@@ -292,25 +281,11 @@ RunLock::~RunLock() {
 }
 
 void RunLock::MakeFolder(const std::string& outputFolder) {
-  // The levels that are missing, innermost first; made outermost first.
-  std::vector<std::string> missing;
-  std::string level = outputFolder;
-  while (level.size() > 1) {
-    while (level.size() > 1 && level.back() == '/') level.pop_back();
-    struct stat info {};
-    if (::stat(level.c_str(), &info) == 0) break;
-    missing.push_back(level);
-    const size_t slash = level.rfind('/');
-    if (slash == std::string::npos) break;
-    level.resize(slash + 1);
-  }
-  for (auto it = missing.rbegin(); it != missing.rend(); ++it) {
-    if (::mkdir(it->c_str(), 0777) != 0 && errno != EEXIST) {
-      const int error = errno;
-      for (const std::string& folder : madeFolders_) ::rmdir(folder.c_str());
-      RaiseNotWritable(outputFolder, error);
-    }
-    madeFolders_.insert(madeFolders_.begin(), *it);
+  os::MadeFolderPath path = os::MakeFolderPath(outputFolder, 0777);
+  madeFolders_ = std::move(path.made);
+  if (path.error != 0) {
+    for (const std::string& folder : madeFolders_) ::rmdir(folder.c_str());
+    RaiseNotWritable(outputFolder, path.error);
   }
 }
 

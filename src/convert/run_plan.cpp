@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cstring>
 #include <fstream>
+#include <limits>
 #include <optional>
 
 #include "convert/record_fields.h"
@@ -70,8 +71,7 @@ class PlanParser {
                                 .cost = static_cast<std::uint64_t>(Count(fields_[3])),
                                 .outputIsSource = fields_[4] == "1"});
       } else if (tag == "shard" && fields_.size() == 3) {
-        plan_.shards.push_back({static_cast<int>(Count(fields_[1])),
-                                static_cast<int>(Count(fields_[2]))});
+        plan_.shards.push_back({Index(fields_[1]), Index(fields_[2])});
       } else if (tag == kEnd && fields_.size() == 3) {
         if (Count(fields_[1]) != static_cast<long long>(plan_.images.size())) Fail("不完整");
         plan_.header.listDigest = fields_[2];
@@ -106,14 +106,20 @@ class PlanParser {
     if (!value || *value < 0) Fail("不完整");
     return *value;
   }
+  // An image index of a shard range: no count cut down to fit an int.
+  int Index(const std::string& field) const {
+    const long long value = Count(field);
+    if (value > std::numeric_limits<int>::max()) Fail("不完整");
+    return static_cast<int>(value);
+  }
   // The shards cover the list once, in order: 1..n without gap or overlap.
   void CheckShards() const {
-    int next = 1;
+    long long next = 1;
     for (const ShardRange& shard : plan_.shards) {
       if (shard.first != next || shard.last < shard.first - 1) Fail("分片不完整");
-      next = shard.last + 1;
+      next = static_cast<long long>(shard.last) + 1;
     }
-    if (plan_.shards.empty() || next != static_cast<int>(plan_.images.size()) + 1) {
+    if (plan_.shards.empty() || next != static_cast<long long>(plan_.images.size()) + 1) {
       Fail("分片不完整");
     }
   }

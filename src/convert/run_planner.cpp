@@ -5,12 +5,10 @@
 #include <map>
 
 #include "convert/image_cost.h"
-#include "convert/run_lock.h"
+#include "convert/run_images.h"
 #include "convert/run_output_path.h"
 #include "convert/run_output_plan.h"
 #include "convert/settings_record.h"
-#include "os/message_pump.h"
-#include "util/dir_search.h"
 #include "util/error.h"
 #include "util/paths.h"
 
@@ -37,30 +35,17 @@ RunPlan MakeRunPlan(const PlanRequest& request) {
   RunPlan plan;
   plan.runId = request.runId;
   plan.logFolder = request.logFolder;
-  const std::string root = request.single ? FolderOf(request.inputPath) : request.inputPath;
+  const std::string root = RunRootFolder(request.single, request.inputPath);
   const std::string masks = request.single ? std::string() : TrimBlanks(request.masks);
 
-  StringList files;
-  if (request.single) {
-    files.push_back(request.inputPath);
-  } else {
-    std::uint64_t totalSize = 0;
-    SearchFiles(root, files, totalSize, masks,
-                {.clearFirst = true,
-                 .recurse = true,
-                 .fullPaths = true,
-                 .onUnreadable = [&plan](const std::string& folder, const std::string& reason) {
-                   plan.unreadableFolders.emplace_back(folder, reason);
-                 }});
-    if (os::IsTerminating()) throw Error("检索目录被中断");
-    // As a run does: its own lock and journal are no images, nor is
-    // anything in the run folder.
-    std::erase(files, request.outputFolder + kRunLockName);
-    std::erase(files, request.outputFolder + kJournalName);
-    std::erase_if(files, [&](const std::string& file) {
-      return file.starts_with(request.runFolder);
-    });
-  }
+  const RunImages found = CollectRunImages({.single = request.single,
+                                             .inputPath = request.inputPath,
+                                             .outputFolder = request.outputFolder,
+                                             .masks = masks,
+                                             .excludedFolder = request.runFolder});
+  if (!found.complete) throw Error("检索目录被中断");
+  const StringList& files = found.files;
+  plan.unreadableFolders = found.unreadable;
 
   const RunOutputPlan outputs = PlanRunOutputs(files, root, request.outputFolder);
   plan.warnings = outputs.warnings;

@@ -1,7 +1,7 @@
 // Making the plan of a run spread over shards (run_plan.h): the images are
-// collected exactly as a run of RunConversion collects them (the same
-// search, the same order, the same PDF paths and warnings), then each gets
-// its estimated cost and the list is cut into balanced shards.
+// collected as every run collects them (CollectRunImages, run_images.h: the
+// same search, the same order), with the same PDF paths and warnings, then
+// each gets its estimated cost and the list is cut into balanced shards.
 #pragma once
 
 #include <string>

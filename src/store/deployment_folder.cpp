@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "os/folder_path.h"
 #include "os/private_folder.h"
 #include "store/sha256.h"
 #include "util/file_descriptor.h"
@@ -37,17 +38,12 @@ bool EnsureDeploymentFolder(const std::string& folderPath, std::string& why) {
     why = "empty folder name";
     return false;
   }
-  std::size_t slash = folder.find('/', 1);
-  while (true) {
-    const std::string part = slash == std::string::npos ? folder : folder.substr(0, slash);
-    if (::mkdir(part.c_str(), 0755) == 0) {
-      ::chmod(part.c_str(), 0755);  // the umask does not decide who may run the helpers
-    } else if (errno != EEXIST) {
-      why = std::strerror(errno);
-      return false;
-    }
-    if (slash == std::string::npos) break;
-    slash = folder.find('/', slash + 1);
+  const os::MadeFolderPath path = os::MakeFolderPath(folder, 0755);
+  // The umask does not decide who may run the helpers.
+  for (const std::string& made : path.made) ::chmod(made.c_str(), 0755);
+  if (path.error != 0) {
+    why = std::strerror(path.error);
+    return false;
   }
   WithdrawForeignWrite(folder);
   return os::IsFolderSafe(folder, why);

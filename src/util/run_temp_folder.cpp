@@ -15,6 +15,7 @@
 #include <system_error>
 
 #include "os/private_folder.h"
+#include "os/process_start.h"
 #include "util/error.h"
 #include "util/whole_file_write.h"
 
@@ -47,21 +48,6 @@ std::optional<unsigned long long> ParseNumber(std::string_view text) {
   return value;
 }
 
-// Field 22 of /proc/<pid>/stat (clock ticks after boot); nothing when no
-// such process runs. The fields are counted after the last ")", since the
-// command name in field 2 may itself hold blanks and parentheses.
-std::optional<std::string> StartTimeOf(unsigned long long pid) {
-  const std::string stat = ReadSmallFile("/proc/" + std::to_string(pid) + "/stat");
-  const std::size_t close = stat.rfind(')');
-  if (close == std::string::npos) return std::nullopt;
-  std::istringstream fields(stat.substr(close + 1));
-  std::string field;
-  for (int index = 3; index <= 22; ++index) {
-    if (!(fields >> field)) return std::nullopt;
-  }
-  return field;
-}
-
 bool IsOwnRealFolder(const std::string& path) {
   struct stat info {};
   return ::lstat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode) &&
@@ -75,11 +61,11 @@ bool OwnerMayRun(const std::string& folder, unsigned long long pidFromName) {
   std::string pidText, startText;
   if (owner >> pidText >> startText) {
     if (const auto pid = ParseNumber(pidText)) {
-      const std::optional<std::string> start = StartTimeOf(*pid);
+      const std::optional<std::string> start = os::ProcessStartTime(*pid);
       return start && *start == startText;
     }
   }
-  return StartTimeOf(pidFromName).has_value();
+  return os::ProcessStartTime(pidFromName).has_value();
 }
 
 }  // namespace
@@ -87,7 +73,7 @@ bool OwnerMayRun(const std::string& folder, unsigned long long pidFromName) {
 void RemoveStaleRunFolders(const std::string& sharedFolder, std::string_view prefix) {
   // Without /proc no process could be told running, and every folder, live
   // ones too, would look stale.
-  if (!StartTimeOf(static_cast<unsigned long long>(::getpid()))) return;
+  if (!os::ProcessStartTime(::getpid())) return;
   const std::string head = std::string(prefix) + "_";
   std::error_code ec;
   for (const fs::directory_entry& entry : fs::directory_iterator(sharedFolder, ec)) {
@@ -124,7 +110,7 @@ std::string MakeRunTempFolder(const std::string& sharedFolder, std::string_view 
   }
   std::string why;
   const std::string folder = pattern + "/";
-  const std::optional<std::string> start = StartTimeOf(pid);
+  const std::optional<std::string> start = os::ProcessStartTime(pid);
   const std::string owner = std::to_string(pid) + " " + start.value_or("0") + "\n";
   if (!WriteWholeFile(folder + kRunOwnerFileName, owner, 0600, why)) {
     std::error_code ignored;

@@ -1,0 +1,47 @@
+// Making a folder with the missing folders above it.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <fstream>
+
+#include "os/folder_path.h"
+#include "scratch_folder.h"
+
+namespace pixdoc::os {
+namespace {
+
+mode_t ModeOf(const std::string& path) {
+  struct stat info {};
+  EXPECT_EQ(::stat(path.c_str(), &info), 0) << path;
+  return info.st_mode & 07777;
+}
+
+TEST(FolderPath, MakesWhatIsMissingOutermostFirstAndNamesItInnermostFirst) {
+  const testing::ScratchFolder scratch;
+  const std::string top = scratch.Path() + "a";
+  const MadeFolderPath made = MakeFolderPath(top + "/b/c/", 0700);
+  EXPECT_EQ(made.error, 0);
+  EXPECT_EQ(made.made, (std::vector<std::string>{top + "/b/c", top + "/b", top}));
+  for (const std::string& folder : made.made) EXPECT_EQ(ModeOf(folder), 0700u) << folder;
+
+  // What exists is left as it is and not named.
+  const MadeFolderPath again = MakeFolderPath(top + "/b/d", 0755);
+  EXPECT_EQ(again.error, 0);
+  EXPECT_EQ(again.made, std::vector<std::string>{top + "/b/d"});
+  EXPECT_EQ(ModeOf(top + "/b"), 0700u);
+  EXPECT_TRUE(MakeFolderPath(top, 0755).made.empty());
+}
+
+TEST(FolderPath, AFileInTheWayEndsTheCallWithItsError) {
+  const testing::ScratchFolder scratch;
+  const std::string file = scratch.Write("file");
+  const MadeFolderPath made = MakeFolderPath(file + "/below/deeper", 0700);
+  EXPECT_EQ(made.error, ENOTDIR);
+  EXPECT_TRUE(made.made.empty());
+  const MadeFolderPath over = MakeFolderPath(scratch.Path() + "new/" + "x", 0700);
+  EXPECT_EQ(over.error, 0);
+}
+
+}  // namespace
+}  // namespace pixdoc::os

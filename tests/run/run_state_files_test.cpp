@@ -1,0 +1,204 @@
+// The readers of a run's stored files: the journal (and a shard's record
+// file, which has its form), the plan, and the record lines in both. Each is
+// read back from what its writer wrote, cut short, and spoiled, without
+// starting a process.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "convert/image_record.h"
+#include "convert/run_journal.h"
+#include "convert/run_plan.h"
+#include "convert/settings_record.h"
+#include "error_message.h"
+#include "file_contents.h"
+#include "scratch_folder.h"
+
+namespace pixdoc {
+namespace {
+
+using testing::ReadFile;
+using testing::ScratchFolder;
+using testing::WriteFile;
+
+JournalHeader Header() {
+  return {.inputPath = "/in/",
+          .outputFolder = "/out/",
+          .single = false,
+          .masks = "*.jpg,*.tif",
+          .settings = SettingsText(ConversionSettings{}),
+          .imageCount = 3,
+          .listDigest = ImageListDigest({"/in/a.tif", "/in/b\tc.jpg", "/in/d.tif"})};
+}
+
+ImageRecord Record(int index, ImageOutcome outcome) {
+  return {.index = index,
+          .outcome = outcome,
+          .sourcePath = "/in/b\tc.jpg",
+          .source = {.size = 1234, .mtimeNs = 1714564800123456789},
+          .outputPath = "/out/b\tc.pdf",
+          .lines = {"2024-05-01 12:00:00 2.* * *", "原图像:/in/b\\tc.jpg", "----------"}};
+}
+
+TEST(RunStateFiles, ARecordLineReadsBackAsWrittenAndNothingElseIsARecord) {
+  for (const ImageOutcome outcome :
+       {ImageOutcome::Qualified, ImageOutcome::Unqualified, ImageOutcome::Failed}) {
+    const ImageRecord record = Record(2, outcome);
+    std::string line = FormatRecord(record);
+    ASSERT_TRUE(line.ends_with("\n"));
+    line.pop_back();
+    const std::optional<ImageRecord> back = ParseRecord(line);
+    ASSERT_TRUE(back);
+    EXPECT_EQ(back->index, 2);
+    EXPECT_EQ(back->outcome, outcome);
+    EXPECT_EQ(back->sourcePath, record.sourcePath);
+    EXPECT_EQ(back->source, record.source);
+    EXPECT_EQ(back->outputPath, record.outputPath);
+    EXPECT_EQ(back->lines, record.lines);
+  }
+  std::string whole = FormatRecord(Record(2, ImageOutcome::Qualified));
+  whole.pop_back();
+  for (const std::string& spoiled :
+       {std::string(), std::string("R"), whole.substr(0, whole.size() - 12),
+        "X" + whole.substr(1), std::string("R\tx\tqualified\t/a\t1\t2\t/b\t0"),
+        std::string("R\t1\tperfect\t/a\t1\t2\t/b\t0"), std::string("R\t1\tfailed\t/a\t-\t2\t/b\t0"),
+        std::string("R\t1\tfailed\t/a\t1\t2\t/b\t5\tonly one line")}) {
+    EXPECT_FALSE(ParseRecord(spoiled)) << spoiled;
+  }
+}
+
+TEST(RunStateFiles, AJournalReadsBackItsHeaderAndTheLastRecordOfEachImage) {
+  const ScratchFolder folder;
+  const std::string path = folder.File("journal");
+  {
+    RunJournal journal(path, Header());
+    journal.Append(Record(2, ImageOutcome::Failed));
+    journal.Append(Record(1, ImageOutcome::Qualified));
+    journal.Append(Record(2, ImageOutcome::Unqualified));
+  }
+  const std::optional<JournalContents> contents = ReadJournal(path);
+  ASSERT_TRUE(contents);
+  EXPECT_TRUE(JournalDifferences(contents->header, Header()).empty());
+  ASSERT_EQ(contents->records.size(), 2u);
+  EXPECT_EQ(contents->records.at(2).outcome, ImageOutcome::Unqualified);
+  EXPECT_EQ(contents->intactBytes, ReadFile(path).size());
+
+  // A last line cut short is no record, and it is cut away on the next append.
+  const std::string whole = ReadFile(path);
+  WriteFile(path, whole + FormatRecord(Record(3, ImageOutcome::Qualified)).substr(0, 20));
+  const std::optional<JournalContents> cut = ReadJournal(path);
+  ASSERT_TRUE(cut);
+  EXPECT_EQ(cut->records.count(3), 0u);
+  EXPECT_EQ(cut->intactBytes, whole.size());
+  {
+    RunJournal continued(path, *cut);
+    continued.Append(Record(3, ImageOutcome::Qualified));
+  }
+  EXPECT_EQ(ReadFile(path), whole + FormatRecord(Record(3, ImageOutcome::Qualified)));
+
+  EXPECT_FALSE(ReadJournal(folder.File("none")));
+}
+
+TEST(RunStateFiles, AFileThatIsNoJournalIsRefusedWithItsPath) {
+  const ScratchFolder folder;
+  const std::string path = folder.File("journal");
+  {
+    RunJournal journal(path, Header());
+  }
+  const std::string header = ReadFile(path);
+  for (const std::string& bytes :
+       {std::string(), header.substr(0, header.size() - 1), std::string("plain text\n"),
+        "pixdoc-journal\t9" + header.substr(header.find('\n')),
+        header.substr(0, header.find("images")) + "images\t-1\tabc\n"}) {
+    WriteFile(path, bytes);
+    EXPECT_EQ(testing::MessageOf([&] { (void)ReadJournal(path); }),
+              std::string(kJournalUnreadable) + path + " 不是转换记录文件")
+        << bytes;
+  }
+  EXPECT_NE(testing::MessageOf([&] { (void)ReadJournal(folder.Path()); }).find(kJournalUnreadable),
+            std::string::npos);
+}
+
+RunPlan Plan() {
+  RunPlan plan;
+  plan.runId = "host-1-ab";
+  plan.header = Header();
+  plan.logFolder = "/logs/";
+  plan.unreadableFolders = {{"/in/locked/", "Permission denied"}};
+  plan.warnings = {"警告:两个图像对应同一个PDF文件"};
+  for (const char* name : {"/in/a.tif", "/in/b\tc.jpg", "/in/d.tif"}) {
+    plan.images.push_back({.sourcePath = name,
+                           .outputPath = std::string(name) + ".pdf",
+                           .source = {.size = 10, .mtimeNs = 20},
+                           .cost = 30,
+                           .outputIsSource = name[4] == 'd'});
+  }
+  plan.shards = {{1, 2}, {3, 3}, {4, 3}};
+  return plan;
+}
+
+TEST(RunStateFiles, APlanReadsBackAsWritten) {
+  const ScratchFolder folder;
+  WriteRunPlan(folder.Path(), Plan());
+  const RunPlan back = ReadRunPlan(folder.Path());
+  const RunPlan plan = Plan();
+  EXPECT_EQ(back.runId, plan.runId);
+  EXPECT_TRUE(JournalDifferences(back.header, plan.header).empty());
+  EXPECT_EQ(back.logFolder, plan.logFolder);
+  EXPECT_EQ(back.unreadableFolders, plan.unreadableFolders);
+  EXPECT_EQ(back.warnings, plan.warnings);
+  ASSERT_EQ(back.images.size(), plan.images.size());
+  for (size_t i = 0; i < plan.images.size(); ++i) {
+    EXPECT_EQ(back.images[i].sourcePath, plan.images[i].sourcePath);
+    EXPECT_EQ(back.images[i].outputPath, plan.images[i].outputPath);
+    EXPECT_EQ(back.images[i].source, plan.images[i].source);
+    EXPECT_EQ(back.images[i].cost, plan.images[i].cost);
+    EXPECT_EQ(back.images[i].outputIsSource, plan.images[i].outputIsSource);
+  }
+  ASSERT_EQ(back.shards.size(), 3u);
+  EXPECT_EQ(back.shards[2].first, 4);
+  EXPECT_EQ(back.shards[2].last, 3);
+  EXPECT_EQ(ShardRecordPath(folder.Path(), 2), folder.Path() + "shard-2.records");
+}
+
+TEST(RunStateFiles, APlanCutShortOrSpoiledIsRefusedWithItsPathAndWhy) {
+  const ScratchFolder folder;
+  WriteRunPlan(folder.Path(), Plan());
+  const std::string path = folder.File(kPlanFileName);
+  const std::string whole = ReadFile(path);
+  auto replaced = [&](const std::string& from, const std::string& to) {
+    std::string text = whole;
+    text.replace(text.find(from), from.size(), to);
+    return text;
+  };
+  struct Case {
+    std::string bytes;
+    const char* why;
+  };
+  for (const Case& c : {Case{whole.substr(0, whole.size() - 1), "不完整"},
+                        Case{whole.substr(0, whole.find("\nend")) + "\n", "不完整"},
+                        Case{"", "不是转换计划文件"},
+                        Case{replaced("pixdoc-plan\t1", "pixdoc-plan\t2"), "版本不同"},
+                        Case{replaced("shard\t3\t3", "shard\t2\t3"), "分片不完整"},
+                        Case{replaced("shard\t1\t2", "shard\t1\t1"), "分片不完整"},
+                        Case{replaced("shard\t3\t3", "shard\t3\t-3"), "不完整"},
+                        // Numbers beyond an image index, also ones that would
+                        // wrap round to a fitting one.
+                        Case{replaced("shard\t3\t3", "shard\t3\t2147483647"), "分片不完整"},
+                        Case{replaced("shard\t3\t3", "shard\t3\t4294967299"), "不完整"},
+                        Case{replaced("shard\t4\t3", "shard\t4294967300\t3"), "不完整"},
+                        Case{replaced("end\t3", "end\t2"), "不完整"},
+                        Case{replaced("image\t10", "picture\t10"), "不完整"}}) {
+    WriteFile(path, c.bytes);
+    EXPECT_EQ(testing::MessageOf([&] { (void)ReadRunPlan(folder.Path()); }),
+              std::string(kPlanUnreadable) + path + " " + c.why)
+        << c.bytes;
+  }
+  const ScratchFolder empty;
+  EXPECT_EQ(testing::MessageOf([&] { (void)ReadRunPlan(empty.Path()); }),
+            std::string(kPlanUnreadable) + empty.File(kPlanFileName) + " No such file or directory");
+}
+
+}  // namespace
+}  // namespace pixdoc
