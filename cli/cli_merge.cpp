@@ -4,8 +4,8 @@
 
 #include "cli_support.h"
 #include "cluster_commands.h"
-#include "convert/run_merge.h"
-#include "convert/run_plan.h"
+#include "run/cluster/run_merge.h"
+#include "run/cluster/run_plan.h"
 #include "run_tally.h"
 #include "util/log_text.h"
 

@@ -3,8 +3,8 @@
 
 #include "cli_support.h"
 #include "cluster_commands.h"
-#include "convert/run_lock.h"
-#include "convert/run_planner.h"
+#include "run/run_lock.h"
+#include "run/cluster/run_planner.h"
 #include "interrupt_signals.h"
 #include "util/error.h"
 #include "util/log_text.h"

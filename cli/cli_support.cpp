@@ -10,7 +10,7 @@
 #include "util/process_lifecycle.h"
 #include "util/run_temp_folder.h"
 #include "util/temp_files.h"
-#include "convert/worker_pool.h"
+#include "run/workers/worker_pool.h"
 
 namespace pixdoc::cli {
 

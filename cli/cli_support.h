@@ -9,7 +9,7 @@
 
 #include "cli_run.h"
 #include "command_line.h"
-#include "convert/run_driver.h"
+#include "run/run_driver.h"
 #include "terminal.h"
 
 namespace pixdoc::cli {

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "cli_run.h"
-#include "convert/conversion_worker.h"
+#include "run/workers/conversion_worker.h"
 
 int main(int argc, char** argv) {
   // A run's conversion worker (-j): nothing of the command line applies.

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "settings/conversion_settings.h"
-#include "convert/run_driver.h"
+#include "run/run_driver.h"
 #include "terminal.h"
 
 namespace pixdoc::cli {

@@ -10,7 +10,7 @@
 #include <optional>
 #include <string>
 
-#include "convert/run_journal.h"
+#include "run/run_journal.h"
 #include "fuzz_scratch.h"
 #include "util/error.h"
 

@@ -8,7 +8,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "convert/run_plan.h"
+#include "run/cluster/run_plan.h"
 #include "fuzz_scratch.h"
 #include "util/error.h"
 

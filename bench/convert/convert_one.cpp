@@ -7,7 +7,7 @@
 #include <filesystem>
 #include <string>
 
-#include "convert/convert_image.h"
+#include "image/convert_image.h"
 #include "imaging/codec_threads.h"
 #include "util/error.h"
 

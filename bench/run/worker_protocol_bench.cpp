@@ -9,8 +9,8 @@
 
 #include <thread>
 
-#include "convert/image_record.h"
-#include "convert/worker_protocol.h"
+#include "run/image_record.h"
+#include "run/workers/worker_protocol.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <algorithm>
 
 #include "encode/encoder_time_limit.h"
-#include "encode/run_and_wait.h"
+#include "os/run_and_wait.h"
 #include "encode/work_bitmap.h"
 #include "util/disk.h"
 #include "util/error.h"

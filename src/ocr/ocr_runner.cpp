@@ -12,7 +12,7 @@
 #include <utility>
 #include <vector>
 
-#include "encode/run_and_wait.h"
+#include "os/run_and_wait.h"
 #include "imaging/image_view.h"
 #include "ocr/ocr_helper_files.h"
 #include "ocr/ocr_work_folder.h"

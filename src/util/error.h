@@ -9,7 +9,7 @@
 // Layers below the core keep their own convention at their boundary, and the
 // core translates it exactly once, where it calls them:
 //   - the imaging layer (platform/imaging): bool + a reason text;
-//   - the PDF library's C interface (platform/pdflib): -1 + PDF_get_errmsg;
+//   - the PDF library's C interface (helpers/pdflib): -1 + PDF_get_errmsg;
 //   - platform/os: bool + errno text (ChildProcess::Start), or a result
 //     struct that says what happened to a child process.
 // No exception crosses the PDF library's C interface.

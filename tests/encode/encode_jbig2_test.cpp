@@ -18,7 +18,7 @@
 #include <sstream>
 
 #include "encode/encoder_time_limit.h"
-#include "encode/run_and_wait.h"
+#include "os/run_and_wait.h"
 #include "file_contents.h"
 #include "imaging/pix_ptr.h"
 #include "os/message_pump.h"

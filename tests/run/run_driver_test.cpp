@@ -18,11 +18,11 @@
 #include <system_error>
 #include <vector>
 
-#include "convert/run_driver.h"
-#include "convert/run_journal.h"
-#include "convert/run_lock.h"
-#include "convert/run_output_plan.h"
-#include "convert/run_output_path.h"
+#include "run/run_driver.h"
+#include "run/run_journal.h"
+#include "run/run_lock.h"
+#include "run/run_output_plan.h"
+#include "run/run_output_path.h"
 #include "error_message.h"
 #include "file_contents.h"
 #include "scoped_env.h"

@@ -14,8 +14,8 @@
 #include <sstream>
 #include <string>
 
-#include "convert/run_driver.h"
-#include "convert/run_lock.h"
+#include "run/run_driver.h"
+#include "run/run_lock.h"
 #include "scratch_folder.h"
 #include "util/error.h"
 

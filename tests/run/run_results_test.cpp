@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "convert/earlier_results.h"
-#include "convert/run_results.h"
-#include "convert/run_summary.h"
+#include "run/earlier_results.h"
+#include "run/run_results.h"
+#include "run/run_summary.h"
 #include "error_message.h"
 #include "file_contents.h"
 #include "scratch_folder.h"

@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "convert/image_record.h"
-#include "convert/run_journal.h"
-#include "convert/run_plan.h"
-#include "convert/settings_record.h"
+#include "run/image_record.h"
+#include "run/run_journal.h"
+#include "run/cluster/run_plan.h"
+#include "run/settings_record.h"
 #include "error_message.h"
 #include "file_contents.h"
 #include "scratch_folder.h"

@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "convert/image_cost.h"
-#include "convert/shard_ranges.h"
+#include "run/cluster/image_cost.h"
+#include "run/cluster/shard_ranges.h"
 
 namespace pixdoc {
 namespace {

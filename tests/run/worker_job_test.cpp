@@ -8,8 +8,8 @@
 #include <optional>
 #include <string>
 
-#include "convert/image_time_limit.h"
-#include "convert/worker_protocol.h"
+#include "run/workers/image_time_limit.h"
+#include "run/workers/worker_protocol.h"
 
 namespace pixdoc {
 namespace {

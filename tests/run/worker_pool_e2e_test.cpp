@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "convert/worker_pool.h"
+#include "run/workers/worker_pool.h"
 #include "fixture_images.h"
 #include "private_home.h"
 #include "scratch_folder.h"

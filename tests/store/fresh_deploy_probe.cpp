@@ -13,7 +13,7 @@
 #include "encode/encode_jbig2.h"
 #include "store/deploy.h"
 #include "util/error.h"
-#include "convert/convert_image.h"
+#include "image/convert_image.h"
 
 int main(int argc, char** argv) {
   const std::string mode = argc > 1 ? argv[1] : "";

@@ -15,7 +15,7 @@
 
 #include "app/window/main_window.h"
 #include "app/window/window_services.h"
-#include "convert/conversion_worker.h"
+#include "run/workers/conversion_worker.h"
 #include "os/single_instance.h"
 #include "pdf/pdflib_binding.h"
 #include "pixdoc_version.h"

@@ -14,7 +14,7 @@
 
 #include "settings/conversion_settings.h"
 #include "app/window/skin.h"
-#include "convert/run_driver.h"
+#include "run/run_driver.h"
 
 class QCheckBox;
 class QComboBox;

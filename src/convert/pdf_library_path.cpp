@@ -1,9 +1,0 @@
-#include "convert/pdf_library_path.h"
-
-#include "store/deploy.h"
-
-namespace pixdoc {
-
-std::string PdfLibraryPath() { return DeployPdfLib(); }
-
-}  // namespace pixdoc

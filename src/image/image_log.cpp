@@ -1,0 +1,36 @@
+#include "image/image_log.h"
+
+#include <cstdint>
+
+#include "image/page_geometry.h"
+#include "util/real_text.h"
+
+namespace pixdoc {
+
+bool IsQualified(std::uint64_t outputSize, std::uint64_t sourceSize) {
+  const auto out = static_cast<std::int64_t>(outputSize);
+  const auto src = static_cast<std::int64_t>(sourceSize);
+  return out > 0 && out <= src;
+}
+
+std::string SizeLine(int width, int height, int xResolution, int yResolution,
+                     const std::string& description) {
+  const PageResolution dpi = PageResolutionOf(xResolution, yResolution);
+  const double widthMm = static_cast<double>(width) / dpi.x * 25.4;
+  const double heightMm = static_cast<double>(height) / dpi.y * 25.4;
+  return "    宽高:" + FormatReal(widthMm) + "," + FormatReal(heightMm) +
+         "mm dpi:" + std::to_string(dpi.x) + " " + description;
+}
+
+void AppendImageLog(std::vector<std::string>& log, const ImageLogFacts& facts) {
+  log.push_back("原图像:" + facts.sourcePath);
+  log.push_back(SizeLine(facts.width, facts.height, facts.resolution, facts.verticalResolution,
+                         facts.colourDescription));
+  log.push_back(" 大小:" + std::to_string(facts.sourceSize));
+  log.push_back("转换后:" + facts.outputPath);
+  log.push_back(" 大小:" + std::to_string(facts.outputSize));
+  log.push_back(facts.qualified ? "处理结果:合格" : "处理结果:不合格");
+  log.push_back("----------");
+}
+
+}  // namespace pixdoc

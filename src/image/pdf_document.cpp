@@ -1,0 +1,33 @@
+#include "image/pdf_document.h"
+
+#include "util/error.h"
+
+namespace pixdoc {
+
+PdfDocument::PdfDocument() : pdf_(PdfApi().PDF_new()) {
+  if (!pdf_) throw Error("pdflib对象创建失败!");
+  PdfApi().PDF_set_parameter(pdf_, "errorpolicy", "return");
+}
+
+// The C library raises nothing and PdfDelete swallows what deleting meets;
+// a document still open is removed with the object, never ended.
+PdfDocument::~PdfDocument() { PdfDelete(pdf_); }
+
+void PdfDocument::Begin(const std::string& writtenPath, const std::string& outputPath) {
+  outputPath_ = outputPath;
+  PdfBeginDocument(pdf_, writtenPath, nullptr);
+}
+
+void PdfDocument::End() {
+  if (PdfApi().PDF_end_document(pdf_, nullptr) == -1) {
+    throw Error("PDF文件保存失败!" + outputPath_ + " " + PdfErrorText(pdf_));
+  }
+}
+
+PdfPage::PdfPage(PdfHandle pdf, double width, double height) : pdf_(pdf) {
+  PdfApi().PDF_begin_page_ext(pdf_, width, height, nullptr);
+}
+
+PdfPage::~PdfPage() { PdfApi().PDF_end_page_ext(pdf_, nullptr); }
+
+}  // namespace pixdoc

@@ -1,0 +1,46 @@
+#include "image/read_frame_params.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <string>
+
+#include "util/disk.h"
+#include "util/error.h"
+
+namespace pixdoc {
+namespace {
+
+// A file that is there but cannot be read says why (no permission, an I/O
+// error), rather than passing for a file of unknown type. O_NONBLOCK: a
+// FIFO in the folder must not stop the run waiting for a writer.
+void RefuseUnreadable(const std::string& path) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) throw Error("图像信息获取失败!" + path + " (" + std::strerror(errno) + ")");
+  ::close(fd);
+}
+
+}  // namespace
+
+bool ReadFrameParams(imaging::ParamReader& reader, const std::string& path, int index) {
+  using imaging::FileType;
+  if (!EntryExists(path)) throw Error("文件不存在!" + path);
+  if (index < 0) throw Error("序号不能为负数!" + std::to_string(index));
+  RefuseUnreadable(path);
+  reader.SetFrameIndex(index);
+  reader.Probe(path);
+  if (reader.Aborted()) throw Error("图像信息获取失败!" + path);
+  if (reader.Params().fileType == FileType::Unknown) throw Error("未知的图像类型!" + path);
+  if (reader.Params().fileType == FileType::Jpeg) {
+    reader.Load(path);
+    if (reader.Aborted()) throw Error("图像加载失败!" + path);
+  }
+  const int count = reader.Params().frameCount;
+  if (count < 1) throw Error("不是合法的图像文件!" + path);
+  if (index >= count) throw Error("序号不能超过!" + std::to_string(count - 1));
+  return true;
+}
+
+}  // namespace pixdoc

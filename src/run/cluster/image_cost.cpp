@@ -1,0 +1,23 @@
+#include "run/cluster/image_cost.h"
+
+#include <algorithm>
+
+#include "imaging/param_reader.h"
+
+namespace pixdoc {
+
+std::uint64_t EstimatedCost(std::uint64_t bytes, int pages, bool textLayer) {
+  std::uint64_t cost = kImageCostMicros + bytes / 4 * kCostMicrosPerFourBytes;
+  if (textLayer) cost += static_cast<std::uint64_t>(std::max(pages, 1)) * kOcrPageCostMicros;
+  return cost;
+}
+
+int ImagePageCount(const std::string& path) {
+  imaging::ParamReader reader;
+  reader.SetFrameIndex(0);
+  reader.Probe(path);
+  if (reader.Aborted()) return 1;
+  return std::max(reader.Params().frameCount, 1);
+}
+
+}  // namespace pixdoc

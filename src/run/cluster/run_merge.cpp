@@ -1,0 +1,55 @@
+#include "run/cluster/run_merge.h"
+
+#include <map>
+
+#include "run/earlier_results.h"
+#include "run/image_job.h"
+#include "run/run_lock.h"
+#include "run/run_results.h"
+#include "run/run_summary.h"
+
+namespace pixdoc {
+
+MergeResult MergeRun(const RunPlan& plan, const std::string& runFolder,
+                     const std::string& logFolder) {
+  MergeResult result;
+  LogLinesInMemory logs;
+  RunResults results(logs);
+  const JournalHeader& header = plan.header;
+  results.WriteHeader(header.single, header.inputPath, header.outputFolder,
+                      plan.unreadableFolders);
+  result.imageCount = static_cast<int>(plan.images.size());
+  results.WriteImageCount(result.imageCount);
+  if (result.imageCount > 0) {
+    results.WriteWarnings(plan.warnings);
+    const std::map<int, ImageRecord> records = CollectShardRecords(plan, runFolder);
+    for (int index = 1; index <= result.imageCount; ++index) {
+      const auto it = records.find(index);
+      if (it != records.end()) {
+        results.Add(it->second);
+        continue;
+      }
+      // An image without a record: its shard never ran, or was killed for good.
+      result.missing.push_back(index);
+      const PlannedImage& image = plan.images[static_cast<size_t>(index - 1)];
+      results.Add(FailedImageRecord(
+          {.index = index, .sourcePath = image.sourcePath, .outputPath = image.outputPath},
+          kNoRecord));
+    }
+  }
+  const ResultCounts& counts = results.Counts();
+  result.qualifiedCount = counts.qualified;
+  result.unqualifiedCount = counts.unqualified;
+  result.errorCount = results.ErrorCount();
+  result.summary = kRunFinished + results.SummarySuffix();
+  SavedLogs saved = results.Close(result.summary, !logFolder.empty() ? logFolder : plan.logFolder);
+  result.qualifiedLines = logs.Lines(RunLog::Qualified);
+  result.unqualifiedLines = logs.Lines(RunLog::Unqualified);
+  result.qualifiedLogPath = saved.qualifiedPath;
+  result.unqualifiedLogPath = saved.unqualifiedPath;
+  result.logSaveFailures = std::move(saved.failures);
+  result.lockRemoved = RemovePlannedRunLock(header.outputFolder, plan.runId);
+  return result;
+}
+
+}  // namespace pixdoc

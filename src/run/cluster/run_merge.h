@@ -1,0 +1,40 @@
+// The end of a run spread over shards: the two logs of the whole run, in
+// the plan's order, from the shards' record files, as a run on one machine
+// would have written them (apart from time stamps), and the same summary.
+// An image without a record (its shard never ran, or was killed for good)
+// is logged as a failed image with kNoRecord and counted as an error.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "run/cluster/run_plan.h"
+
+namespace pixdoc {
+
+// Followed by the image, " 大小:" and its size, as a failed image's line.
+inline constexpr const char* kNoRecord = "没有转换记录!";
+
+struct MergeResult {
+  int imageCount = 0;
+  int qualifiedCount = 0;
+  int unqualifiedCount = 0;
+  int errorCount = 0;  // failed images, images without record and unreadable folders
+  std::vector<int> missing;  // indexes (1-based) of images without record
+  std::string summary;       // "处理完毕!" + the suffix, as in the qualified log
+  std::vector<std::string> qualifiedLines;
+  std::vector<std::string> unqualifiedLines;
+  std::string qualifiedLogPath;  // where the logs were saved (empty if not)
+  std::string unqualifiedLogPath;
+  std::vector<std::string> logSaveFailures;  // as RunResult's
+  bool lockRemoved = false;  // the plan's lock of the output folder was removed
+};
+
+// logFolder: where the logs go (ending with "/"); empty: the plan's, else
+// the default of a run (DefaultRunLogFolder). Removes the output folder's
+// lock when it is the plan's. Raises kJournalUnreadable + path when a
+// shard's record file cannot be read.
+[[nodiscard]] MergeResult MergeRun(const RunPlan& plan, const std::string& runFolder,
+                                   const std::string& logFolder);
+
+}  // namespace pixdoc

@@ -1,0 +1,106 @@
+#include "run/cluster/shard_run.h"
+
+#include <memory>
+#include <optional>
+
+#include "run/earlier_results.h"
+#include "run/run_engine.h"
+#include "run/run_executor.h"
+#include "run/run_lock.h"
+#include "run/run_results.h"
+#include "run/settings_record.h"
+#include "os/message_pump.h"
+#include "util/error.h"
+
+namespace pixdoc {
+namespace {
+
+// One shard of a planned run: the plan's images of its range around the run
+// engine, each ended image appended to the shard's record file.
+class Shard : public RunEngineUser {
+ public:
+  Shard(const RunPlan& plan, const std::string& runFolder, int shard, const ShardOptions& options)
+      : plan_(plan),
+        options_(options),
+        range_(plan.shards[static_cast<size_t>(shard)]),
+        helpers_{.encoderPath = options.encoderPath, .ocrHelperPath = options.ocrHelperPath} {
+    result_.recordPath = ShardRecordPath(runFolder, shard);
+    result_.imageCount = range_.Size();
+    const std::optional<ConversionSettings> settings = ParseSettingsText(plan.header.settings);
+    if (!settings) throw Error(kPlanUnreadable + runFolder + kPlanFileName);
+    settings_ = *settings;
+  }
+
+  ShardResult Execute() {
+    if (settings_.TwoLayer && !helpers_.OcrEnvironmentReady()) {
+      result_.ocrEnvironmentFailed = true;
+      return result_;
+    }
+    const RunLock lock(plan_.header.outputFolder, plan_.runId);
+    records_ = OpenShardRecords(result_.recordPath, plan_.header);
+    if (range_.Size() > 0) {
+      const std::unique_ptr<ImageExecutor> executor =
+          MakeRunExecutor({.jobs = options_.jobs,
+                           .imageCount = range_.Size(),
+                           .converter = options_.converter,
+                           .worker = options_.worker});
+      (void)ConvertImages(*executor, range_.first, range_.last, *this);
+    }
+    result_.doneCount = counts_.done;
+    result_.errorCount = counts_.failed;
+    result_.unqualifiedCount = counts_.unqualified;
+    result_.resumedCount = records_.earlier.TakenCount();
+    result_.changedSources = records_.earlier.ChangedSources();
+    result_.interrupted = result_.doneCount < result_.imageCount && os::IsTerminating();
+    return result_;
+  }
+
+  // RunEngineUser
+  std::optional<ImageRecord> EarlierResult(int index) override {
+    return records_.earlier.TakeOver(index, Image(index).sourcePath);
+  }
+
+  std::string OutputPath(int index) override { return Image(index).outputPath; }
+
+  ImageJob NewJob(int index, const std::string& outputPath, bool) override {
+    return helpers_.Job(index, Image(index).sourcePath, outputPath, settings_);
+  }
+
+  bool OutputIsSource(int index, const std::string&) override {
+    return Image(index).outputIsSource;
+  }
+
+  void Finished(const ImageRecord& record, bool earlier, int, bool) override {
+    counts_.Count(record);
+    if (earlier) return;
+    records_.file->Append(record);
+    if (options_.onRecord) options_.onRecord(record);
+  }
+
+ private:
+  const PlannedImage& Image(int index) const {
+    return plan_.images[static_cast<size_t>(index - 1)];
+  }
+
+  const RunPlan& plan_;
+  const ShardOptions& options_;
+  const ShardRange range_;
+  const RunHelpers helpers_;
+  ConversionSettings settings_;
+  ShardResult result_;
+  ShardRecords records_;
+  ResultCounts counts_;
+};
+
+}  // namespace
+
+ShardResult RunShard(const RunPlan& plan, const std::string& runFolder, int shard,
+                     const ShardOptions& options) {
+  if (shard < 0 || static_cast<size_t>(shard) >= plan.shards.size()) {
+    throw Error(kNoSuchShard + std::to_string(shard) + " (0-" +
+                std::to_string(plan.shards.size() - 1) + ")");
+  }
+  return Shard(plan, runFolder, shard, options).Execute();
+}
+
+}  // namespace pixdoc

@@ -1,0 +1,128 @@
+#include "run/earlier_results.h"
+
+#include <unistd.h>
+
+#include <filesystem>
+#include <system_error>
+
+#include "run/settings_record.h"
+#include "util/disk.h"
+
+namespace pixdoc {
+
+void RefuseOtherRun(const JournalHeader& left, const JournalHeader& now, const std::string& path) {
+  const std::vector<std::string> differences = JournalDifferences(left, now);
+  if (differences.empty()) return;
+  std::string message = kJournalMismatch;
+  for (size_t i = 0; i < differences.size(); ++i) message += (i == 0 ? "" : ";") + differences[i];
+  throw JournalRefusal(JournalRefusal::Kind::Changed, message, path);
+}
+
+std::optional<ImageRecord> EarlierResults::TakeOver(int index, const std::string& sourcePath) {
+  auto it = records_.find(index);
+  if (it == records_.end()) return std::nullopt;
+  ImageRecord record = std::move(it->second);
+  records_.erase(it);
+  if (record.sourcePath != sourcePath) return std::nullopt;
+  if (!(StampOf(sourcePath) == record.source)) {
+    changed_.push_back(sourcePath);
+    return std::nullopt;
+  }
+  if (record.outcome != ImageOutcome::Failed && !EntryExists(record.outputPath)) {
+    return std::nullopt;
+  }
+  ++taken_;
+  return record;
+}
+
+namespace {
+
+// A journal is written whole under a temporary name beside its own
+// (path + ".XXXXXX") and then renamed; a run killed in between leaves that
+// file. The run that holds the output folder now removes it.
+void RemoveCutJournals(const std::string& path) {
+  const std::filesystem::path journal(path);
+  const std::string prefix = journal.filename().string() + ".";
+  std::error_code ec;
+  for (std::filesystem::directory_iterator it(journal.parent_path(), ec), end; !ec && it != end;
+       it.increment(ec)) {
+    const std::string name = it->path().filename().string();
+    if (name.size() != prefix.size() + 6 || !name.starts_with(prefix)) continue;
+    if (it->is_symlink(ec) || !it->is_regular_file(ec)) continue;
+    ::unlink(it->path().c_str());
+  }
+}
+
+}  // namespace
+
+RunJournalSession::RunJournalSession(const std::string& path, JournalMode mode,
+                                     JournalHeader header,
+                                     const std::function<ConversionSettings()>& readSettings)
+    : path_(path) {
+  RemoveCutJournals(path);
+  std::optional<JournalContents> left = ReadJournal(path);
+  if (left && mode == JournalMode::Refuse) {
+    throw JournalRefusal(JournalRefusal::Kind::Left, kJournalLeft + path, path);
+  }
+  if (left && mode == JournalMode::Resume) {
+    // The settings a resumed run would convert with, read once here.
+    header.settings = SettingsText(readSettings());
+    RefuseOtherRun(left->header, header, path);
+    journal_ = std::make_unique<RunJournal>(path, *left);
+    earlier_ = EarlierResults(std::move(left->records));
+    return;
+  }
+  // A journal left by another run is of no use to this one; the new one is
+  // written when the first image starts, with the settings read for it.
+  if (left) (void)DeleteFileRetry(path, {.attempts = 1});
+  newHeader_ = std::move(header);
+}
+
+RunJournalSession::~RunJournalSession() = default;
+
+void RunJournalSession::ImageStarting(const ConversionSettings& settings) {
+  if (journal_ || !newHeader_) return;
+  newHeader_->settings = SettingsText(settings);
+  journal_ = std::make_unique<RunJournal>(path_, *newHeader_);
+  newHeader_.reset();
+}
+
+void RunJournalSession::Append(const ImageRecord& record) {
+  if (journal_) journal_->Append(record);
+}
+
+std::string RunJournalSession::Close(bool interrupted) {
+  if (!journal_) return "";
+  std::string kept;
+  if (interrupted) {
+    kept = journal_->Path();
+  } else {
+    journal_->Remove();
+  }
+  journal_.reset();
+  return kept;
+}
+
+ShardRecords OpenShardRecords(const std::string& path, const JournalHeader& header) {
+  std::optional<JournalContents> left = ReadJournal(path);
+  if (!left) return {std::make_unique<RunJournal>(path, header), EarlierResults()};
+  RefuseOtherRun(left->header, header, path);
+  return {std::make_unique<RunJournal>(path, *left), EarlierResults(std::move(left->records))};
+}
+
+std::map<int, ImageRecord> CollectShardRecords(const RunPlan& plan, const std::string& runFolder) {
+  std::map<int, ImageRecord> records;
+  for (size_t shard = 0; shard < plan.shards.size(); ++shard) {
+    std::optional<JournalContents> contents =
+        ReadJournal(ShardRecordPath(runFolder, static_cast<int>(shard)));
+    if (!contents || !JournalDifferences(contents->header, plan.header).empty()) continue;
+    for (auto& [index, record] : contents->records) {
+      if (index < 1 || index > static_cast<int>(plan.images.size())) continue;
+      if (record.sourcePath != plan.images[static_cast<size_t>(index - 1)].sourcePath) continue;
+      records.insert_or_assign(index, std::move(record));
+    }
+  }
+  return records;
+}
+
+}  // namespace pixdoc

@@ -1,0 +1,118 @@
+// Results an earlier attempt of a run left behind: the records of an
+// interrupted run's journal, of a shard's record file from an attempt that
+// was killed or requeued, and of every shard's record file for the merge.
+// Whether such a record is taken over or its image converted again is
+// decided here, and only here.
+#pragma once
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "run/image_record.h"
+#include "run/run_journal.h"
+#include "run/cluster/run_plan.h"
+#include "settings/conversion_settings.h"
+
+namespace pixdoc {
+
+// Raises JournalRefusal (Changed): kJournalMismatch and each difference
+// between the run that wrote `path` (header `left`) and this one (`now`),
+// when they are not the same run.
+void RefuseOtherRun(const JournalHeader& left, const JournalHeader& now, const std::string& path);
+
+// The records left by an earlier attempt of the same run, taken over image
+// by image.
+class EarlierResults {
+ public:
+  EarlierResults() = default;
+  explicit EarlierResults(std::map<int, ImageRecord> records) : records_(std::move(records)) {}
+
+  // The earlier record of image `index`, whose source is `sourcePath`, when
+  // it still holds: the same source, unchanged since (else it is named in
+  // ChangedSources), and its PDF still there. Nothing otherwise: the image is
+  // converted again. Each image is asked for once.
+  [[nodiscard]] std::optional<ImageRecord> TakeOver(int index, const std::string& sourcePath);
+
+  // Records taken over so far.
+  [[nodiscard]] int TakenCount() const { return taken_; }
+  // Sources that changed after their record was written.
+  [[nodiscard]] const std::vector<std::string>& ChangedSources() const { return changed_; }
+
+ private:
+  std::map<int, ImageRecord> records_;  // not yet asked for
+  int taken_ = 0;
+  std::vector<std::string> changed_;
+};
+
+// What a run does with the journal of its output folder (run_journal.h).
+enum class JournalMode {
+  // A journal left by an earlier run is replaced: the run converts every
+  // image (the window's runs).
+  Replace,
+  // A journal left by an earlier run refuses the run (JournalRefusal::Left),
+  // so an interrupted run is not silently started over.
+  Refuse,
+  // The run continues the journal left by an interrupted run of the same
+  // input, output, masks, settings and image list (else JournalRefusal::Changed):
+  // images with a record are not converted again unless their source changed
+  // since or their PDF is gone; without a journal it is an ordinary run.
+  Resume,
+};
+
+// The journal of a run on one machine (RunConversion), from the check of a
+// journal left in the output folder to its removal when the run has ended.
+class RunJournalSession {
+ public:
+  // `header` is the run's without its settings; the run holds the output
+  // folder (run_lock.h). A journal header a killed run left half-written
+  // beside `path` is removed. A journal left at `path` is
+  // refused (Refuse: JournalRefusal Left), replaced (Replace, and Resume
+  // without one), or continued when it is this run's (Resume, with the
+  // settings readSettings() gives now; else JournalRefusal Changed), its
+  // records then the earlier results.
+  RunJournalSession(const std::string& path, JournalMode mode, JournalHeader header,
+                    const std::function<ConversionSettings()>& readSettings);
+  ~RunJournalSession();
+  RunJournalSession(const RunJournalSession&) = delete;
+  RunJournalSession& operator=(const RunJournalSession&) = delete;
+
+  [[nodiscard]] EarlierResults& Earlier() { return earlier_; }
+  // An image starts with these settings: a new journal is written before
+  // the run's first record, with the settings of its first image.
+  void ImageStarting(const ConversionSettings& settings);
+  // A finished image's record, once its PDF has its final name.
+  void Append(const ImageRecord& record);
+  // The run is over: a run that went to its end needs its journal no more;
+  // an interrupted one keeps it for the run that resumes it (its path is
+  // returned; else "").
+  [[nodiscard]] std::string Close(bool interrupted);
+
+ private:
+  std::string path_;
+  std::unique_ptr<RunJournal> journal_;
+  std::optional<JournalHeader> newHeader_;  // the header of the journal still to write
+  EarlierResults earlier_;
+};
+
+// A shard's record file with what an earlier attempt of it left.
+struct ShardRecords {
+  std::unique_ptr<RunJournal> file;
+  EarlierResults earlier;
+};
+
+// The record file at `path` of a shard of the plan with `header`: continued
+// when an earlier attempt left one (raises JournalRefusal when that belongs
+// to another plan), else a new one.
+[[nodiscard]] ShardRecords OpenShardRecords(const std::string& path, const JournalHeader& header);
+
+// Every shard's records for the merge, by image index, the last of each
+// image winning; records that do not speak of the plan's image at their
+// index, and files of another plan, are not the plan's.
+[[nodiscard]] std::map<int, ImageRecord> CollectShardRecords(const RunPlan& plan,
+                                                             const std::string& runFolder);
+
+}  // namespace pixdoc

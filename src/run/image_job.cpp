@@ -1,0 +1,78 @@
+#include "run/image_job.h"
+
+#include <ctime>
+#include <exception>
+
+#include "image/staged_output.h"
+#include "os/message_pump.h"
+#include "util/date_time.h"
+#include "util/disk.h"
+#include "util/log_text.h"
+
+namespace pixdoc {
+namespace {
+
+const char kImageHeaderTail[] = ".* * * * * * * * * * ";
+const char kSeparatorLine[] = "----------";
+
+std::string ImageHeader(int index) {
+  return LogTimestamp() + " " + std::to_string(index) + kImageHeaderTail;
+}
+
+ImageRecord NewRecord(const ImageJob& job, const SourceStamp& source) {
+  ImageRecord record;
+  record.index = job.index;
+  record.sourcePath = job.sourcePath;
+  record.outputPath = job.outputPath;
+  record.source = source;
+  return record;
+}
+
+// The failure lines: what the conversion logged before it failed is dropped,
+// the error line says all the user can act on.
+ImageRecord FailureRecord(const ImageJob& job, const SourceStamp& source,
+                          const std::string& message) {
+  ImageRecord record = NewRecord(job, source);
+  record.outcome = ImageOutcome::Failed;
+  const std::uint64_t size = FileSize64(job.sourcePath, {.missingAsZero = true});
+  record.lines = {EscapeLogText(ImageHeader(job.index)),
+                  EscapeLogText(message + " " + job.sourcePath + " 大小:" + std::to_string(size)),
+                  kSeparatorLine};
+  return record;
+}
+
+}  // namespace
+
+std::string LogTimestamp() {
+  const std::time_t now = std::time(nullptr);
+  return FormatDate(now) + " " + FormatTime(now);
+}
+
+std::optional<ImageRecord> ConvertImageJob(const ImageJob& job, const ImageConverter& converter) {
+  const SourceStamp source = StampOf(job.sourcePath);
+  ImageLog imageLog;
+  std::string message;
+  try {
+    imageLog.push_back(ImageHeader(job.index));
+    // A conversion of this PDF that was killed earlier left its hidden file.
+    RemoveStagedLeftovers(job.outputPath);
+    const bool qualified = converter(job.encoderPath, job.ocrHelperPath, job.sourcePath,
+                                     job.outputPath, job.settings, imageLog);
+    ImageRecord record = NewRecord(job, source);
+    record.outcome = qualified ? ImageOutcome::Qualified : ImageOutcome::Unqualified;
+    for (const std::string& line : imageLog) record.lines.push_back(EscapeLogText(line));
+    return record;
+  } catch (const std::exception& error) {
+    message = error.what();
+  } catch (...) {
+    message = "未知错误!";
+  }
+  if (os::IsTerminating()) return std::nullopt;
+  return FailureRecord(job, source, message);
+}
+
+ImageRecord FailedImageRecord(const ImageJob& job, const std::string& message) {
+  return FailureRecord(job, StampOf(job.sourcePath), message);
+}
+
+}  // namespace pixdoc

@@ -1,0 +1,47 @@
+// One image of a run as a job that can be done in the run's own process or
+// in a conversion worker, with the same record as its result.
+#pragma once
+
+#include <functional>
+#include <optional>
+#include <string>
+
+#include "image/convert_image.h"
+#include "run/image_record.h"
+#include "settings/conversion_settings.h"
+
+namespace pixdoc {
+
+// The per-image conversion, replaceable so tests can qualify, disqualify or
+// raise at will. Same contract as ConvertImageToPdf.
+using ImageConverter = std::function<bool(
+    const std::string& encoderPath, const std::string& ocrHelperPath,
+    const std::string& sourcePath, const std::string& outputPath,
+    const ConversionSettings& settings, ImageLog& log)>;
+
+struct ImageJob {
+  int index = 0;  // 1-based place in the run's image list
+  std::string sourcePath;
+  std::string outputPath;
+  ConversionSettings settings;  // read for this image when it was handed out
+  std::string encoderPath;
+  std::string ocrHelperPath;
+};
+
+// "yyyy-MM-dd hh:nn:ss" of now, as the run's log lines begin.
+[[nodiscard]] std::string LogTimestamp();
+
+// Converts the image and returns its record: the header line (time stamp
+// and index) with the image log for a conversion that ended, or the header,
+// message + " " + source + " 大小:" + size and "----------" for one that
+// raised. Nothing when the conversion raised after the application began to
+// end (os::IsTerminating): that failure is most likely the interruption
+// itself, the image is simply not done and a later run converts it.
+[[nodiscard]] std::optional<ImageRecord> ConvertImageJob(const ImageJob& job,
+                                                         const ImageConverter& converter);
+
+// The record of an image that failed with `message` without a conversion
+// of its own to report it (refused by the run, or its worker died).
+[[nodiscard]] ImageRecord FailedImageRecord(const ImageJob& job, const std::string& message);
+
+}  // namespace pixdoc

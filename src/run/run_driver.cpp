@@ -1,0 +1,269 @@
+#include "run/run_driver.h"
+
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "run/earlier_results.h"
+#include "run/run_engine.h"
+#include "run/run_executor.h"
+#include "run/run_images.h"
+#include "run/run_journal.h"
+#include "run/run_lock.h"
+#include "run/run_output_path.h"
+#include "run/run_output_plan.h"
+#include "os/message_pump.h"
+#include "util/error.h"
+#include "util/message_box.h"
+#include "util/paths.h"
+
+namespace pixdoc {
+
+void RunFrontEnd::ShowMessage(const std::string& text) { ShowMessageBox(text); }
+
+void RunFrontEnd::ImageStarting(int, int, const std::string&) {}
+
+void RunFrontEnd::ImagesFinished(int, int) {}
+
+namespace {
+
+const char kOcrEnvironmentFailed[] = "OCR环境检查失败!";
+
+// The front end's memos as the run's logs.
+class FrontEndLogs : public RunLogs {
+ public:
+  explicit FrontEndLogs(RunFrontEnd& frontEnd) : frontEnd_(frontEnd) {}
+  void Append(RunLog log, const std::string& line) override { frontEnd_.AppendLog(log, line); }
+  [[nodiscard]] std::vector<std::string> Lines(RunLog log) const override {
+    return frontEnd_.LogLines(log);
+  }
+
+ private:
+  RunFrontEnd& frontEnd_;
+};
+
+// A run on one machine: its images, its journal and its front end around
+// the run engine.
+class Run : public RunEngineUser {
+ public:
+  Run(RunFrontEnd& frontEnd, bool single, std::string inputPath, std::string outputFolder,
+      const RunOptions& options)
+      : frontEnd_(frontEnd),
+        single_(single),
+        inputPath_(std::move(inputPath)),
+        outputFolder_(std::move(outputFolder)),
+        options_(options),
+        helpers_{.encoderPath = options.encoderPath, .ocrHelperPath = options.ocrHelperPath},
+        logs_(frontEnd),
+        results_(logs_) {
+    // A folder given without its closing "/" would otherwise leave a double
+    // separator in every mapped folder.
+    if (!single_ && !inputPath_.empty() && inputPath_.back() != '/') inputPath_ += '/';
+    if (!outputFolder_.empty() && outputFolder_.back() != '/') outputFolder_ += '/';
+    root_ = RunRootFolder(single_, inputPath_);
+  }
+
+  RunResult Execute() {
+    if (!OcrEnvironmentReady()) return result_;
+    // Before anything is shown or saved: a run that may not use the output
+    // folder, or whose journal refuses it, leaves the logs (and log files)
+    // of the run before it alone.
+    TakeOutputFolder();
+    const RunImages found = FindImages();
+    if (found.complete) OpenJournal(found.files);
+    frontEnd_.ClearLog(RunLog::Qualified);
+    frontEnd_.ClearLog(RunLog::Unqualified);
+    frontEnd_.SelectTab(kQualifiedTab);
+    try {
+      ConvertAll(found);
+    } catch (...) {
+      // The closing steps run in any case. When they fail too, their error
+      // leaves instead of this one: the logs could not be saved, and that is
+      // what the user must hear of.
+      Close();
+      throw;
+    }
+    Close();
+    return result_;
+  }
+
+  // RunEngineUser
+  std::optional<ImageRecord> EarlierResult(int index) override {
+    if (!journal_) return std::nullopt;
+    return journal_->Earlier().TakeOver(index, File(index));
+  }
+
+  std::string OutputPath(int index) override {
+    return OutputPdfPath(File(index), root_, outputFolder_);
+  }
+
+  // The front end hears that the image starts; its settings are read now.
+  ImageJob NewJob(int index, const std::string& outputPath, bool inProcess) override {
+    const std::string& path = File(index);
+    frontEnd_.SetStatusText("正在处理,请稍等......" + FileNameOf(path, true));
+    if (inProcess) frontEnd_.SetProgressPosition(index);
+    frontEnd_.ImageStarting(index, Count(), path);
+    os::PumpMessages();
+    ImageJob job = helpers_.Job(index, path, outputPath, frontEnd_.ReadSettings());
+    if (journal_) journal_->ImageStarting(job.settings);
+    return job;
+  }
+
+  bool OutputIsSource(int, const std::string& outputPath) override {
+    return pdfsOverSources_.count(outputPath) != 0;
+  }
+
+  // Journaled (unless its record came from the journal); the front end
+  // hears how far the run is. Records are counted and logged in list order.
+  void Finished(const ImageRecord& record, bool earlier, int finished, bool inProcess) override {
+    if (!earlier && journal_) journal_->Append(record);
+    if (!inProcess) frontEnd_.SetProgressPosition(finished);
+    frontEnd_.ImagesFinished(finished, Count());
+  }
+
+  void InListOrder(const ImageRecord& record) override { results_.Add(record); }
+
+  void Idle() override { os::PumpMessages(); }
+
+ private:
+  const std::string& File(int index) const { return files_[static_cast<size_t>(index - 1)]; }
+  int Count() const { return static_cast<int>(files_.size()); }
+
+  // The images of the run; a folder the search cannot read is remembered
+  // for the log.
+  RunImages FindImages() {
+    std::string masks;
+    if (!single_) {
+      frontEnd_.SetStatusText("正在检索目录,请稍等......" + root_);
+      os::PumpMessages();
+      masks = TrimBlanks(frontEnd_.MaskListText());
+    }
+    RunImages found = CollectRunImages({.single = single_,
+                                        .inputPath = inputPath_,
+                                        .outputFolder = outputFolder_,
+                                        .masks = masks,
+                                        .showProgress = true});
+    // A search cut short found only part of the tree: no count to tell.
+    if (!found.complete) result_.interrupted = true;
+    return found;
+  }
+
+  void ConvertAll(const RunImages& found) {
+    results_.WriteHeader(single_, inputPath_, outputFolder_, found.unreadable);
+    if (!found.complete) return;
+
+    files_ = found.files;
+    result_.imageCount = Count();
+    results_.WriteImageCount(Count());
+    if (Count() == 0) {
+      frontEnd_.ShowMessage("图像个数为0,请检查!" + root_);
+      return;
+    }
+
+    PlanOutputs();
+    frontEnd_.SetProgressMax(Count());
+    frontEnd_.SetProgressPosition(0);
+    os::PumpMessages();
+    const std::unique_ptr<ImageExecutor> executor =
+        MakeRunExecutor({.jobs = options_.jobs,
+                         .imageCount = Count(),
+                         .converter = options_.converter,
+                         .worker = options_.worker});
+    const EngineOutcome outcome = ConvertImages(*executor, 1, Count(), *this);
+    if (outcome.interrupted) result_.interrupted = true;
+  }
+
+  // The journal of this run: a new one, or, to resume, the one left by the
+  // interrupted run, which must be the same run.
+  void OpenJournal(const StringList& files) {
+    journal_.emplace(
+        outputFolder_ + kJournalName, options_.journal,
+        JournalHeader{.inputPath = inputPath_,
+                      .outputFolder = outputFolder_,
+                      .single = single_,
+                      .masks = single_ ? std::string() : TrimBlanks(frontEnd_.MaskListText()),
+                      .imageCount = static_cast<int>(files.size()),
+                      .listDigest = ImageListDigest(files)},
+        [this] { return frontEnd_.ReadSettings(); });
+  }
+
+  // A two-layer run starts only when recognition works: otherwise nothing
+  // happens at all, not even the emptying of the logs.
+  bool OcrEnvironmentReady() {
+    if (!frontEnd_.ReadSettings().TwoLayer) return true;
+    if (helpers_.OcrEnvironmentReady()) return true;
+    result_.ocrEnvironmentFailed = true;
+    frontEnd_.ShowMessage(kOcrEnvironmentFailed);
+    return false;
+  }
+
+  // The output folder is made when missing and held for this run (see
+  // run_lock.h); refused, the run ends here with the reason.
+  void TakeOutputFolder() {
+    outputLock_.emplace(outputFolder_,
+                        options_.runId.empty() ? CurrentRunId() : options_.runId);
+  }
+
+  // Images that share a PDF are warned of before the first is converted
+  // (the later one still wins), and a PDF path that is an image of the run
+  // is remembered, so that image is never replaced.
+  void PlanOutputs() {
+    RunOutputPlan plan = PlanRunOutputs(files_, root_, outputFolder_);
+    results_.WriteWarnings(plan.warnings);
+    pdfsOverSources_ = std::move(plan.pdfsOverSources);
+  }
+
+  void Close() {
+    if (journal_) {
+      result_.journalPath = journal_->Close(result_.interrupted);
+      result_.resumedCount = journal_->Earlier().TakenCount();
+      result_.changedSources = journal_->Earlier().ChangedSources();
+    }
+    const ResultCounts& counts = results_.Counts();
+    result_.doneCount = counts.done;
+    result_.errorCount = counts.failed;
+    result_.unqualifiedCount = counts.unqualified;
+    result_.unreadableFolderCount = results_.UnreadableFolderCount();
+    result_.summarySuffix = results_.SummarySuffix();
+    const std::string summary =
+        SummaryText(result_.interrupted, result_.doneCount, result_.summarySuffix);
+    SavedLogs saved = results_.Close(summary, options_.logFolder);
+    result_.qualifiedLogPath = saved.qualifiedPath;
+    result_.unqualifiedLogPath = saved.unqualifiedPath;
+    result_.logSaveFailures = std::move(saved.failures);
+
+    frontEnd_.ShowMessage(summary);
+    // A log that could not be saved (a full disk) is named after the summary,
+    // which the user sees in any case.
+    for (const std::string& failure : result_.logSaveFailures) frontEnd_.ShowMessage(failure);
+    frontEnd_.SetStatusText(frontEnd_.IdleStatusText());
+    frontEnd_.SetProgressPosition(0);
+    frontEnd_.SelectTab(result_.summarySuffix.empty() ? kQualifiedTab : kUnqualifiedTab);
+  }
+
+  RunFrontEnd& frontEnd_;
+  const bool single_;
+  std::string inputPath_;
+  std::string outputFolder_;
+  const RunOptions& options_;
+  const RunHelpers helpers_;
+  FrontEndLogs logs_;
+  RunResults results_;
+  std::string root_;
+  StringList files_;
+  RunResult result_;
+  std::optional<RunLock> outputLock_;
+  std::optional<RunJournalSession> journal_;
+  std::set<std::string> pdfsOverSources_;
+};
+
+}  // namespace
+
+RunResult RunConversion(RunFrontEnd& frontEnd, bool single, const std::string& inputPath,
+                        const std::string& outputFolder, const RunOptions& options) {
+  return Run(frontEnd, single, inputPath, outputFolder, options).Execute();
+}
+
+}  // namespace pixdoc

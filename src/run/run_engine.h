@@ -1,0 +1,70 @@
+// The engine every kind of run converts its images with: it hands the
+// images to an executor in list order while the executor has room, keeps
+// images that write one PDF apart (the later starts when the earlier has
+// ended, so the later wins as in a run of one image at a time), takes over
+// earlier results instead of converting, collects the ends, hands the
+// records back in list order, and stops starting images once the run is to
+// end. What an image's record means to the run (a journal line, log lines,
+// a line on the terminal) is its user's business.
+#pragma once
+
+#include <optional>
+#include <string>
+
+#include "run/image_executor.h"
+#include "run/image_job.h"
+#include "run/image_record.h"
+
+namespace pixdoc {
+
+// How long the engine waits for an end before it lets its user pump messages
+// and looks for an interruption again.
+inline constexpr int kWaitSliceMs = 100;
+
+// What the engine asks of the run it serves.
+class RunEngineUser {
+ public:
+  virtual ~RunEngineUser() = default;
+
+  // Whether the application asked the run to end (by default
+  // os::IsTerminating). The executor is then interrupted once, and no image
+  // is started from then on.
+  [[nodiscard]] virtual bool Terminating();
+  // The earlier result of image `index` that is taken over instead of
+  // converting it; asked once per image, just before it would start.
+  [[nodiscard]] virtual std::optional<ImageRecord> EarlierResult(int index) = 0;
+  // The PDF image `index` writes.
+  [[nodiscard]] virtual std::string OutputPath(int index) = 0;
+  // The job of image `index`, made when it starts (the settings of a run
+  // are read for each image). inProcess: the executor converts in this
+  // process, one image at a time.
+  [[nodiscard]] virtual ImageJob NewJob(int index, const std::string& outputPath,
+                                        bool inProcess) = 0;
+  // Whether the PDF path of image `index` names an image of the run: the
+  // image then fails with kOutputIsSource and is not converted, so no image
+  // is replaced.
+  [[nodiscard]] virtual bool OutputIsSource(int index, const std::string& outputPath) = 0;
+  // Image record.index has ended, in the order images end: converted,
+  // failed, or taken over (earlier). `finished` images have ended so far.
+  virtual void Finished(const ImageRecord& record, bool earlier, int finished, bool inProcess) = 0;
+  // The ended images' records in list order; at the end of an interrupted
+  // run also those that ended after an image that never did.
+  virtual void InListOrder(const ImageRecord&) {}
+  // Called between two waits for an end.
+  virtual void Idle() {}
+};
+
+struct EngineOutcome {
+  int finished = 0;  // images that ended, earlier results included
+  // The run stopped early: an image was still to be started when it was
+  // asked to end, or an image in hand was dropped (its failure is most
+  // likely the interruption itself; the image is simply not done). A run
+  // asked to end when every image had started, and none of them dropped,
+  // went to its end.
+  bool interrupted = false;
+};
+
+// Converts images first to last (1-based, inclusive; none when last < first).
+EngineOutcome ConvertImages(ImageExecutor& executor, int first, int last, RunEngineUser& user);
+
+}  // namespace pixdoc

@@ -1,0 +1,47 @@
+// What every kind of run sets up before its first image: the executor its
+// images are converted by and the helper programs their jobs name.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "run/image_executor.h"
+#include "run/image_job.h"
+#include "run/workers/worker_pool.h"
+#include "settings/conversion_settings.h"
+
+namespace pixdoc {
+
+struct ExecutorRequest {
+  // Images converted at once: 1 in this process, more in worker processes.
+  int jobs = 1;
+  // Images of the run; no more workers than images are started.
+  int imageCount = 0;
+  // Empty: ConvertImageToPdf; a converter given converts in this process,
+  // the only one that has it.
+  ImageConverter converter;
+  // The workers' program (empty: this executable).
+  WorkerCommand worker;
+};
+
+[[nodiscard]] std::unique_ptr<ImageExecutor> MakeRunExecutor(const ExecutorRequest& request);
+
+// The helper programs a run's jobs name, as the caller gave them; empty:
+// the deployed ones.
+struct RunHelpers {
+  std::string encoderPath;
+  std::string ocrHelperPath;
+
+  // The OCR helper given, else the deployed one (written on first use;
+  // later calls only return its path).
+  [[nodiscard]] std::string OcrHelper() const;
+  // Whether recognition works with that helper; a helper that cannot be
+  // deployed raises.
+  [[nodiscard]] bool OcrEnvironmentReady() const;
+  // The job of one image with these helpers.
+  [[nodiscard]] ImageJob Job(int index, const std::string& sourcePath,
+                             const std::string& outputPath,
+                             const ConversionSettings& settings) const;
+};
+
+}  // namespace pixdoc

@@ -1,0 +1,191 @@
+#include "run/run_journal.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <fstream>
+
+#include "run/record_fields.h"
+#include "run/settings_record.h"
+#include "store/sha256.h"
+#include "util/whole_file_write.h"
+
+namespace pixdoc {
+namespace {
+
+constexpr const char* kMagic = "pixdoc-journal";
+constexpr const char* kVersion = "1";
+
+std::string HeaderText(const JournalHeader& header) {
+  return JoinFields({kMagic, kVersion}) + JoinFields({"input", header.inputPath}) +
+         JoinFields({"output", header.outputFolder}) +
+         JoinFields({"single", header.single ? "1" : "0"}) +
+         JoinFields({"masks", header.masks}) + JoinFields({"settings", header.settings}) +
+         JoinFields({"images", std::to_string(header.imageCount), header.listDigest});
+}
+
+// The value of a header line "name<TAB>value..." (the fields after the name).
+std::optional<std::vector<std::string>> HeaderValue(const std::string& line,
+                                                    const std::string& name, size_t count) {
+  std::vector<std::string> fields = SplitFields(line);
+  if (fields.size() != count + 1 || fields[0] != name) return std::nullopt;
+  fields.erase(fields.begin());
+  return fields;
+}
+
+bool ParseHeader(std::istream& in, JournalHeader& header, std::uint64_t& bytes) {
+  std::vector<std::string> lines;
+  std::string line;
+  for (int i = 0; i < 7; ++i) {
+    if (!std::getline(in, line) || in.eof()) return false;
+    bytes += line.size() + 1;
+    lines.push_back(line);
+  }
+  const auto magic = HeaderValue(lines[0], kMagic, 1);
+  const auto input = HeaderValue(lines[1], "input", 1);
+  const auto output = HeaderValue(lines[2], "output", 1);
+  const auto single = HeaderValue(lines[3], "single", 1);
+  const auto masks = HeaderValue(lines[4], "masks", 1);
+  const auto settings = HeaderValue(lines[5], "settings", 1);
+  const auto images = HeaderValue(lines[6], "images", 2);
+  if (!magic || (*magic)[0] != kVersion || !input || !output || !single || !masks ||
+      !settings || !images) {
+    return false;
+  }
+  const auto count = FieldNumber((*images)[0]);
+  if (!count || *count < 0 || *count > 0x7fffffff) return false;
+  header = {(*input)[0], (*output)[0], (*single)[0] == "1", (*masks)[0], (*settings)[0],
+            static_cast<int>(*count), (*images)[1]};
+  return true;
+}
+
+// What stands under the journal's name when it is no file.
+std::string EntryKind(mode_t mode) {
+  if (S_ISDIR(mode)) return "是一个目录";
+  if (S_ISLNK(mode)) return "是一个符号链接";
+  if (S_ISFIFO(mode)) return "是一个命名管道";
+  if (S_ISSOCK(mode)) return "是一个套接字";
+  if (S_ISCHR(mode) || S_ISBLK(mode)) return "是一个设备文件";
+  return "不是普通文件";
+}
+
+// Nothing of this system makes such an entry, so nothing of it is lost when
+// the user moves it away.
+constexpr const char* kNotAJournalAdvice = ",不是转换记录文件:请把它移走或删除,再开始转换";
+
+}  // namespace
+
+std::string ImageListDigest(const std::vector<std::string>& files) {
+  Sha256 hash;
+  for (const std::string& file : files) hash.Update(file.c_str(), file.size() + 1);
+  return HexDigest(hash.Finish());
+}
+
+std::vector<std::string> JournalDifferences(const JournalHeader& journal,
+                                            const JournalHeader& now) {
+  std::vector<std::string> differences;
+  auto compare = [&](const char* what, const std::string& before, const std::string& after) {
+    if (before != after) differences.push_back(std::string(what) + before + "→" + after);
+  };
+  compare("输入:", journal.inputPath, now.inputPath);
+  compare("输出目录:", journal.outputFolder, now.outputFolder);
+  compare("转换方式:", journal.single ? "单个图像" : "批量转换", now.single ? "单个图像" : "批量转换");
+  compare("图像类型:", journal.masks, now.masks);
+  const auto before = ParseSettingsText(journal.settings);
+  const auto after = ParseSettingsText(now.settings);
+  if (before && after) {
+    for (const std::string& change : SettingsChanges(*before, *after)) {
+      differences.push_back("设置:" + change);
+    }
+  } else {
+    compare("设置:", journal.settings, now.settings);
+  }
+  if (journal.imageCount != now.imageCount) {
+    differences.push_back("图像列表:共" + std::to_string(journal.imageCount) + "个图像→共" +
+                          std::to_string(now.imageCount) + "个图像");
+  } else if (journal.listDigest != now.listDigest) {
+    differences.push_back("图像列表:图像的名称或顺序已改变");
+  }
+  return differences;
+}
+
+std::optional<JournalContents> ReadJournal(const std::string& path) {
+  struct stat info {};
+  if (::lstat(path.c_str(), &info) != 0) {
+    if (errno == ENOENT) return std::nullopt;
+    throw Error(kJournalUnreadable + path + " " + std::strerror(errno));
+  }
+  if (!S_ISREG(info.st_mode)) {
+    throw Error(kJournalUnreadable + path + " " + EntryKind(info.st_mode) + kNotAJournalAdvice);
+  }
+  std::ifstream in(path, std::ios::binary);
+  if (!in) throw Error(kJournalUnreadable + path + " " + std::strerror(errno));
+  JournalContents contents;
+  if (!ParseHeader(in, contents.header, contents.intactBytes)) {
+    throw Error(kJournalUnreadable + path + " " + "不是转换记录文件");
+  }
+  std::string line;
+  // A last line without its line end was cut short: it is not counted.
+  while (std::getline(in, line) && !in.eof()) {
+    if (std::optional<ImageRecord> record = ParseRecord(line)) {
+      const int index = record->index;
+      contents.records.insert_or_assign(index, std::move(*record));
+    }
+    contents.intactBytes += line.size() + 1;
+  }
+  return contents;
+}
+
+RunJournal::RunJournal(const std::string& path, const JournalHeader& header) : path_(path) {
+  std::string why;
+  if (!WriteWholeFile(path_, HeaderText(header), 0644, why)) {
+    throw Error(kJournalWriteFailed + path_ + " " + why);
+  }
+  Open(HeaderText(header).size());
+}
+
+RunJournal::RunJournal(const std::string& path, const JournalContents& contents) : path_(path) {
+  Open(contents.intactBytes);
+}
+
+RunJournal::~RunJournal() {
+  if (fd_ >= 0) ::close(fd_);
+}
+
+void RunJournal::Open(std::uint64_t keepBytes) {
+  const int fd = ::open(path_.c_str(), O_WRONLY | O_APPEND | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0) RaiseWriteFailure(errno);
+  if (::ftruncate(fd, static_cast<off_t>(keepBytes)) != 0) {
+    const int error = errno;
+    ::close(fd);
+    RaiseWriteFailure(error);
+  }
+  fd_ = fd;
+}
+
+void RunJournal::Append(const ImageRecord& record) {
+  const std::string line = FormatRecord(record);
+  std::string_view rest(line);
+  while (!rest.empty()) {
+    const ssize_t put = ::write(fd_, rest.data(), rest.size());
+    if (put < 0 && errno == EINTR) continue;
+    if (put <= 0) RaiseWriteFailure(put < 0 ? errno : ENOSPC);
+    rest.remove_prefix(static_cast<size_t>(put));
+  }
+  if (::fdatasync(fd_) != 0) RaiseWriteFailure(errno);
+}
+
+void RunJournal::Remove() {
+  if (fd_ >= 0) ::close(fd_);
+  fd_ = -1;
+  ::unlink(path_.c_str());
+}
+
+void RunJournal::RaiseWriteFailure(int error) const {
+  throw Error(kJournalWriteFailed + path_ + " " + std::strerror(error));
+}
+
+}  // namespace pixdoc

@@ -1,0 +1,28 @@
+#include "run/run_output_path.h"
+
+#include "util/paths.h"
+
+namespace pixdoc {
+namespace {
+
+std::string MappedOutputFolder(const std::string& imagePath, const std::string& root,
+                               const std::string& outputFolder) {
+  const std::string folder = FolderOf(imagePath);
+  if (!root.empty() && folder.size() >= root.size() &&
+      LowerAscii(std::string_view(folder).substr(0, root.size())) == LowerAscii(root)) {
+    return outputFolder + folder.substr(root.size());
+  }
+  // An image outside the root (only a caller error can give one): every
+  // occurrence of the root is replaced, as the plain text rule says.
+  return ReplaceText(folder, root, outputFolder, {.all = true, .ignoreCase = true});
+}
+
+}  // namespace
+
+std::string OutputPdfPath(const std::string& imagePath, const std::string& root,
+                          const std::string& outputFolder) {
+  return MappedOutputFolder(imagePath, root, outputFolder) + FileNameOf(imagePath, false) +
+         ".pdf";
+}
+
+}  // namespace pixdoc

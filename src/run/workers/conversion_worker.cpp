@@ -1,0 +1,71 @@
+#include "run/workers/conversion_worker.h"
+
+#include <signal.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <optional>
+
+#include "image/convert_image.h"
+#include "run/image_job.h"
+#include "run/workers/worker_protocol.h"
+#include "imaging/codec_threads.h"
+#include "os/message_pump.h"
+#include "settings/conversion_settings.h"
+#include "util/process_lifecycle.h"
+#include "util/temp_files.h"
+
+namespace pixdoc {
+namespace {
+
+void OnEndingSignal(int) {
+  const int savedErrno = errno;
+  os::SetTerminating(true);
+  errno = savedErrno;
+}
+
+void CatchEndingSignals() {
+  struct sigaction action {};
+  action.sa_handler = OnEndingSignal;
+  sigemptyset(&action.sa_mask);
+  // A read or write cut short by the signal goes on: the job in hand still
+  // ends with an answer.
+  action.sa_flags = SA_RESTART;
+  sigaction(SIGINT, &action, nullptr);
+  sigaction(SIGTERM, &action, nullptr);
+}
+
+// Reads jobs and answers them until the run closes the socket.
+int ServeJobs() {
+  LineReader reader;
+  while (true) {
+    std::optional<std::string> line = reader.NextLine();
+    if (!line) {
+      if (!reader.ReadFrom(STDIN_FILENO)) return 0;
+      continue;
+    }
+    const std::optional<ImageJob> job = ParseJob(*line);
+    if (!job) return 2;
+    std::optional<ImageRecord> record = ConvertImageJob(*job, ConvertImageToPdf);
+    if (!WriteAll(STDOUT_FILENO, FormatReply({job->index, std::move(record)}))) return 2;
+  }
+}
+
+}  // namespace
+
+bool IsWorkerCommand(int argc, char** argv) { return argc >= 2 && argv[1] == kWorkerFlag; }
+
+int RunConversionWorker(int argc, char** argv) {
+  if (!IsWorkerCommand(argc, argv) || argc != 4 || argv[2][0] != '/') return 64;
+  const std::optional<int> codecThreads = WholeNumber(argv[3]);
+  if (!codecThreads || *codecThreads < 1 || *codecThreads > imaging::kMaxCodecThreads) return 64;
+  imaging::SetCodecThreads(*codecThreads);
+  CatchEndingSignals();
+  ProcessStart();
+  SetTempFolder(argv[2]);
+  const int status = ServeJobs();
+  ProcessEnd();
+  return status;
+}
+
+}  // namespace pixdoc

@@ -1,0 +1,234 @@
+#include "run/workers/worker_pool.h"
+
+#include <algorithm>
+#include <poll.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <optional>
+#include <utility>
+
+#include "run/workers/conversion_worker.h"
+#include "run/workers/image_time_limit.h"
+#include "image/staged_output.h"
+#include "run/workers/worker_protocol.h"
+#include "os/executable_path.h"
+#include "os/message_pump.h"
+#include "util/disk.h"
+#include "util/file_descriptor.h"
+
+namespace pixdoc {
+namespace {
+
+// How long a worker whose socket was closed gets to finish before it is
+// stopped by force.
+constexpr int kGraceMs = 3000;
+
+}  // namespace
+
+int OnlineProcessorCount() {
+  const long cores = ::sysconf(_SC_NPROCESSORS_ONLN);
+  return cores > 0 ? static_cast<int>(cores) : 1;
+}
+
+struct WorkerPool::Worker {
+  os::ChildProcess process;
+  std::unique_ptr<FileDescriptor> socket;  // the run's end
+  std::string tempFolder;
+  LineReader reader;
+  std::optional<ImageJob> job;  // the image in hand
+  std::chrono::milliseconds limit{0};          // of the image in hand
+  std::chrono::steady_clock::time_point due;  // when that limit passes
+};
+
+WorkerPool::WorkerPool(WorkerCommand command, int size, std::string tempFolder,
+                       JobTimeLimit timeLimit)
+    : command_(std::move(command)),
+      tempFolder_(std::move(tempFolder)),
+      timeLimit_(std::move(timeLimit)) {
+  if (!timeLimit_) {
+    timeLimit_ = [](const ImageJob& job) {
+      // A file whose size cannot be read fails at once in the worker.
+      const std::uint64_t bytes = FileSize64(job.sourcePath, {.missingAsZero = true});
+      return ImageTimeLimit(bytes == kUnknownSize ? 0 : bytes);
+    };
+  }
+  if (command_.program.empty()) command_.program = os::ExecutablePath();
+  for (int i = 0; i < size; ++i) workers_.push_back(std::make_unique<Worker>());
+}
+
+WorkerPool::~WorkerPool() {
+  // Closing the socket ends an idle worker at once; a busy one (only when
+  // the run itself failed) is asked to give up first.
+  Interrupt();
+  for (auto& worker : workers_) worker->socket.reset();
+  for (auto& worker : workers_) {
+    if (worker->process.Running() && !worker->process.WaitFor(kGraceMs)) worker->process.Kill();
+    Retire(*worker);
+  }
+}
+
+bool WorkerPool::HasRoom() const {
+  for (const auto& worker : workers_) {
+    if (!worker->job) return true;
+  }
+  return false;
+}
+
+int WorkerPool::Running() const {
+  // Ends not yet collected count as running: the run must still wait for them.
+  int running = static_cast<int>(ended_.size());
+  for (const auto& worker : workers_) running += worker->job ? 1 : 0;
+  return running;
+}
+
+std::vector<pid_t> WorkerPool::WorkerPids() const {
+  std::vector<pid_t> pids;
+  for (const auto& worker : workers_) {
+    if (worker->process.Running()) pids.push_back(worker->process.Pid());
+  }
+  return pids;
+}
+
+bool WorkerPool::Launch(Worker& worker, std::string& reason) {
+  int ends[2] = {-1, -1};
+  if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends) != 0) {
+    reason = std::strerror(errno);
+    return false;
+  }
+  auto mine = std::make_unique<FileDescriptor>(ends[0]);
+  const FileDescriptor theirs(ends[1]);
+  worker.tempFolder = tempFolder_ + "worker_" + std::to_string(++launched_) + "/";
+  std::vector<std::string> args = command_.args;
+  args.emplace_back(kWorkerFlag);
+  args.push_back(worker.tempFolder);
+  // Each worker's codec gets its share of the cores: with a worker per core
+  // a codec thread more per worker only makes them wait for each other.
+  const int workers = static_cast<int>(workers_.size());
+  args.push_back(std::to_string(std::max(1, OnlineProcessorCount() / std::max(1, workers))));
+  os::SpawnOptions options;
+  options.stdinFd = theirs.Get();
+  options.stdoutFd = theirs.Get();
+  if (!worker.process.Start(command_.program, args, options, reason)) return false;
+  worker.socket = std::move(mine);
+  worker.reader = LineReader();
+  return true;
+}
+
+void WorkerPool::Start(ImageJob job) {
+  for (auto& slot : workers_) {
+    Worker& worker = *slot;
+    if (worker.job) continue;
+    // An idle worker that died (killed between images) took no image with
+    // it: it is replaced, and the job goes to the new one.
+    if (worker.process.Running() && worker.process.WaitFor(0)) Retire(worker);
+    std::string reason;
+    if (!worker.process.Running() && !Launch(worker, reason)) {
+      Retire(worker);
+      ended_.push_back({job, FailedImageRecord(job, kWorkerNotStarted + reason)});
+      return;
+    }
+    worker.limit = timeLimit_(job);
+    worker.due = std::chrono::steady_clock::now() + worker.limit;
+    worker.job = std::move(job);
+    if (!WriteAll(worker.socket->Get(), FormatJob(*worker.job))) ended_.push_back(Failed(worker));
+    return;
+  }
+}
+
+std::vector<JobEnd> WorkerPool::Wait(int timeoutMs) {
+  std::vector<pollfd> polled;
+  std::vector<Worker*> owners;
+  for (auto& worker : workers_) {
+    if (!worker->job) continue;
+    polled.push_back({worker->socket->Get(), POLLIN, 0});
+    owners.push_back(worker.get());
+  }
+  if (ended_.empty() && !polled.empty()) {
+    (void)::poll(polled.data(), polled.size(), UntilFirstDeadline(timeoutMs));
+  }
+  std::vector<JobEnd> ended = std::exchange(ended_, {});
+  for (size_t i = 0; i < polled.size(); ++i) {
+    if (polled[i].revents == 0) continue;
+    Worker& worker = *owners[i];
+    if (!worker.reader.ReadFrom(worker.socket->Get())) {
+      ended.push_back(Failed(worker));
+      continue;
+    }
+    if (const std::optional<std::string> line = worker.reader.NextLine()) {
+      std::optional<WorkerReply> reply = ParseReply(*line);
+      if (!reply || reply->index != worker.job->index) {
+        ended.push_back(Failed(worker));
+        continue;
+      }
+      ended.push_back({std::move(*worker.job), std::move(reply->record)});
+      worker.job.reset();
+    }
+  }
+  // A worker that has not answered in time (stopped, or stuck in its image)
+  // is ended: its image fails, the run goes on.
+  const auto now = std::chrono::steady_clock::now();
+  for (auto& worker : workers_) {
+    if (!worker->job || now < worker->due) continue;
+    const long long seconds = (worker->limit.count() + 999) / 1000;
+    ended.push_back(Failed(*worker, std::string(kWorkerTimedOut) + std::to_string(seconds) +
+                                        kWorkerTimedOutTail));
+  }
+  return ended;
+}
+
+int WorkerPool::UntilFirstDeadline(int cap) const {
+  const auto now = std::chrono::steady_clock::now();
+  long long wait = cap;
+  for (const auto& worker : workers_) {
+    if (!worker->job) continue;
+    const long long left =
+        std::chrono::ceil<std::chrono::milliseconds>(worker->due - now).count();
+    const long long until = std::max(0LL, left);
+    if (wait < 0 || until < wait) wait = until;
+  }
+  return static_cast<int>(std::min<long long>(wait, 1 << 30));
+}
+
+void WorkerPool::Interrupt() {
+  for (auto& worker : workers_) {
+    if (worker->job && worker->process.Running()) ::kill(worker->process.Pid(), SIGTERM);
+  }
+}
+
+// The worker ended (or broke the protocol) with an image in hand: that image
+// fails, unless the run is ending, in which case it is simply not done.
+JobEnd WorkerPool::Failed(Worker& worker, const std::string& ended) {
+  std::string how = ended;
+  if (!how.empty() && worker.process.Running()) {
+    // Also a stopped worker ends at SIGKILL.
+    ::kill(worker.process.Pid(), SIGKILL);
+    (void)worker.process.WaitFor(-1);
+  }
+  worker.socket.reset();
+  if (!worker.process.WaitFor(kGraceMs)) worker.process.Kill();
+  if (how.empty()) {
+    how = worker.process.TermSignal() != 0 ? "信号" + std::to_string(worker.process.TermSignal())
+                                           : "退出码" + std::to_string(worker.process.ExitCode());
+  }
+  JobEnd end{std::move(*worker.job), std::nullopt};
+  worker.job.reset();
+  RemoveStagedLeftovers(end.job.outputPath);
+  Retire(worker);
+  if (!os::IsTerminating()) end.record = FailedImageRecord(end.job, kWorkerDied + how);
+  return end;
+}
+
+// Forgets an ended worker and removes its temporary folder.
+void WorkerPool::Retire(Worker& worker) {
+  worker.socket.reset();
+  if (worker.process.Running()) worker.process.Kill();
+  if (!worker.tempFolder.empty()) (void)DeleteFolderTree(worker.tempFolder, OnFailure::ReturnFalse);
+  worker.tempFolder.clear();
+}
+
+}  // namespace pixdoc
