@@ -96,6 +96,12 @@ struct ScanCase {
   // analysis cuts the columns into fragments and misreads a third of the
   // words, which no sound reading gives back.
   int referenceDpi = 0;
+  // The share of the reference words pdftotext must give back. On the page
+  // whose byline and pull quote straddle the gutter, poppler takes both
+  // columns into one block and joins a word hyphenated at the end of a
+  // line of one column with a word of the other ("classiof"); mutool reads
+  // every word there.
+  double minRecall = 0.98;
 };
 
 void PrintTo(const ScanCase& scan, std::ostream* os) { *os << scan.file; }
@@ -104,7 +110,7 @@ class RealScanText : public ::testing::TestWithParam<ScanCase> {
  protected:
   void SetUp() override {
     if (!fs::exists(kCli)) GTEST_SKIP() << "pixdoc-cli is not built";
-    PIXDOC_REQUIRE_TOOLS("tesseract", "pdftotext", "qpdf");
+    PIXDOC_REQUIRE_TOOLS("tesseract", "pdftotext", "mutool", "qpdf");
     home_.emplace(scratch_.File("private"));
   }
   void TearDown() override { home_.reset(); }
@@ -139,15 +145,20 @@ TEST_P(RealScanText, PdftotextGivesBackTesseractsWordsEachOnItsOwn) {
   const ToolResult text = RunTool({"pdftotext", "-enc", "UTF-8", pdf, "-"});
   ASSERT_EQ(text.status, 0) << text.err;
   const std::vector<std::string> found = Words(text.out);
-  EXPECT_GE(Recall(reference, found), 0.98) << text.out;
+  EXPECT_GE(Recall(reference, found), GetParam().minRecall) << text.out;
   EXPECT_EQ(GluedPairs(reference, found), std::vector<std::string>{}) << text.out;
+
+  // mupdf reads the layer line by line as the recogniser read the page.
+  const ToolResult drawn = RunTool({"mutool", "draw", "-q", "-F", "txt", "-o", "-", pdf});
+  ASSERT_EQ(drawn.status, 0) << drawn.err;
+  EXPECT_GE(Recall(reference, Words(drawn.out)), 0.98) << drawn.out;
 }
 
 std::string KindOf(const ::testing::TestParamInfo<ScanCase>& scan) { return scan.param.kind; }
 
 INSTANTIATE_TEST_SUITE_P(Pages, RealScanText,
                          ::testing::Values(ScanCase{"text/feyn.tif", "article"},
-                                           ScanCase{"witten.tif", "article_false_dpi", 300},
+                                           ScanCase{"witten.tif", "article_false_dpi", 300, 0.97},
                                            ScanCase{"text/table.27.tif", "table"},
                                            ScanCase{"testfax4.tiff", "form"},
                                            ScanCase{"text/eurotext.tif", "letter"}),
