@@ -108,6 +108,11 @@ double LineHeight(const tesseract::ResultIterator& it, const LineBand& band) {
   return bottom - top;
 }
 
+// Whether `word` starts a stretch of its own after `before` on its line.
+bool FarApart(const WordRect& before, const WordRect& word, double lineHeight) {
+  return lineHeight > 0 && word.left - before.right > kStretchGap * lineHeight;
+}
+
 }  // namespace
 
 OcrLayout ReadLayout(tesseract::TessBaseAPI& api) {
@@ -142,11 +147,7 @@ OcrLayout ReadLayout(tesseract::TessBaseAPI& api) {
       ++block;
       blockHasWord = true;
     }
-    if (lineHasWord && lineHeight > 0 &&
-        word.rect.left - layout.words.back().rect.right > kStretchGap * lineHeight) {
-      lineHasWord = false;
-    }
-    if (!lineHasWord) {
+    if (!lineHasWord || FarApart(layout.words.back().rect, word.rect, lineHeight)) {
       ++line;
       lineHasWord = true;
     } else {
