@@ -8,7 +8,10 @@
 # text; glued_pt, glued_mu: extracted words that are two consecutive words
 # of Tesseract's text written together; words: Tesseract's words
 # (scan_words.py). The pages are read as English (--ocr-lang 2, tesseract's
-# default language). Every process that recognises runs with
+# default language). witten's tag says 1200 dpi for the print of a 300 dpi
+# scan; told the tag, tesseract's layout analysis cuts its columns into
+# fragments and misreads a third of the words, so its reference is read
+# with --dpi 300. Every process that recognises runs with
 # OMP_THREAD_LIMIT=1; pixdoc runs with a private QHSOFT_HOME and log folder.
 # To compare two builds, run the script once with each build folder.
 set -eu
@@ -30,7 +33,11 @@ mkdir -p "$work/logs" "$work/out"
 printf '%-16s %7s %8s %7s %8s %6s\n' page rec_pt glued_pt rec_mu glued_mu words
 for image in "$pages"/*.tif; do
   page=$(basename "$image" .tif)
-  tesseract "$image" "$work/$page.tess" >/dev/null 2>&1
+  case $page in
+    witten) set -- --dpi 300 ;;
+    *) set -- ;;
+  esac
+  tesseract "$image" "$work/$page.tess" "$@" >/dev/null 2>&1
   "$cli" convert "$image" "$work/out" --two-layer --ocr-lang 2 -q --log-dir "$work/logs" \
     >/dev/null || true
   pdf=$work/out/$page.pdf
