@@ -1,6 +1,6 @@
 #!/bin/sh
-# The text layer of two-layer PDFs made from real scans (the pages of
-# tests/data/real_scans/text): per page, what pdftotext (poppler) and
+# The text layer of two-layer PDFs made from real scans (the pages with
+# running text of tests/data/real_scans, or the *.tif of a folder given): per page, what pdftotext (poppler) and
 # `mutool draw -F txt` (mupdf) give back against the words of
 # `tesseract page.tif out` on the same image, Tesseract's own reading.
 #   bench/ocr/real_scans.sh [build folder] [pages folder]
@@ -17,7 +17,13 @@
 set -eu
 here=$(cd "$(dirname "$0")" && pwd)
 build=$(cd "${1:-$here/../../build}" && pwd)
-pages=$(cd "${2:-$here/../../tests/data/real_scans/text}" && pwd)
+corpus=$here/../../tests/data/real_scans
+if [ $# -ge 2 ]; then
+  set -- "$2"/*.tif
+else
+  set -- "$corpus/feyn.tif" "$corpus/8087_054.3B.tif" "$corpus/witten.tif" \
+    "$corpus/table.27.tif" "$corpus/testfax4.tiff" "$corpus/eurotext.tif" "$corpus/phototest.tif"
+fi
 for tool in tesseract pdftotext mutool python3; do
   command -v $tool >/dev/null || { echo "missing $tool (scripts/setup-deps)"; exit 1; }
 done
@@ -31,22 +37,20 @@ export QHSOFT_HOME="$work/qhsoft"
 mkdir -p "$work/logs" "$work/out"
 
 printf '%-16s %7s %8s %7s %8s %6s\n' page rec_pt glued_pt rec_mu glued_mu words
-for image in "$pages"/*.tif; do
-  page=$(basename "$image" .tif)
-  case $page in
-    witten) set -- --dpi 300 ;;
-    *) set -- ;;
-  esac
-  tesseract "$image" "$work/$page.tess" "$@" >/dev/null 2>&1
+for image in "$@"; do
+  page=$(basename "${image%.tiff}" .tif)
+  dpi=
+  [ "$page" = witten ] && dpi=300
+  tesseract "$image" "$work/$page.tess" ${dpi:+--dpi "$dpi"} >/dev/null 2>&1
   "$cli" convert "$image" "$work/out" --two-layer --ocr-lang 2 -q --log-dir "$work/logs" \
     >/dev/null || true
   pdf=$work/out/$page.pdf
   [ -f "$pdf" ] || { echo "$page: no PDF"; continue; }
   pdftotext -enc UTF-8 "$pdf" "$work/$page.pt.txt"
   mutool draw -q -F txt -o "$work/$page.mu.txt" "$pdf" 2>/dev/null
-  # Split on purpose: the three figures become the positional parameters.
-  # shellcheck disable=SC2046
-  set -- $("$here/scan_words.py" "$work/$page.tess.txt" "$work/$page.pt.txt") \
-    $("$here/scan_words.py" "$work/$page.tess.txt" "$work/$page.mu.txt")
-  printf '%-16s %6s%% %8s %6s%% %8s %6s\n' "$page" "$1" "$2" "$4" "$5" "$3"
+  pt=$("$here/scan_words.py" "$work/$page.tess.txt" "$work/$page.pt.txt")
+  mu=$("$here/scan_words.py" "$work/$page.tess.txt" "$work/$page.mu.txt")
+  # Each line is "recall glued words".
+  printf '%-16s %6s%% %8s %6s%% %8s %6s\n' "$page" "${pt%% *}" "$(echo "$pt" | cut -d' ' -f2)" \
+    "${mu%% *}" "$(echo "$mu" | cut -d' ' -f2)" "${pt##* }"
 done

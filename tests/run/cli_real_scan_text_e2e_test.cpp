@@ -157,11 +157,11 @@ TEST_P(RealScanText, PdftotextGivesBackTesseractsWordsEachOnItsOwn) {
 std::string KindOf(const ::testing::TestParamInfo<ScanCase>& scan) { return scan.param.kind; }
 
 INSTANTIATE_TEST_SUITE_P(Pages, RealScanText,
-                         ::testing::Values(ScanCase{"text/feyn.tif", "article"},
+                         ::testing::Values(ScanCase{"feyn.tif", "article"},
                                            ScanCase{"witten.tif", "article_false_dpi", 300, 0.97},
-                                           ScanCase{"text/table.27.tif", "table"},
+                                           ScanCase{"table.27.tif", "table"},
                                            ScanCase{"testfax4.tiff", "form"},
-                                           ScanCase{"text/eurotext.tif", "letter"}),
+                                           ScanCase{"eurotext.tif", "letter"}),
                          KindOf);
 
 }  // namespace
