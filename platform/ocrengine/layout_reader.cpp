@@ -60,6 +60,10 @@ class LineBand {
   // the next line), and the text layer sizes a line by its words' boxes.
   // The estimates are loose for scripts without ascenders and descenders
   // (Chinese, Korean), so the band has a margin and rarely cuts there.
+  // The band's height (ascenders to descenders); 0 when the recogniser
+  // gave no estimate for the line.
+  [[nodiscard]] double Height() const { return known_ ? above_ + below_ : 0; }
+
   void Clip(WordRect& rect) const {
     if (!known_) return;
     const double base = BaselineAt((rect.left + rect.right) / 2.0);
@@ -86,6 +90,29 @@ class LineBand {
   double above_ = 0, below_ = 0, margin_ = 0;
 };
 
+// A word that starts this many line heights after the end of the word
+// before it begins a stretch of its own. The recogniser reads a row of a
+// form or table, and the specks of a stamp beside it, as one line whose
+// words lie far apart and at different heights; the text layer sets a
+// line's words on one baseline sized by all of them, which put words of
+// two such rows one over the other ("I" above "I" came out as "II").
+// Words of running text stand a fraction of a line height apart.
+constexpr double kStretchGap = 3;
+
+// The height a gap is measured in: the band's, or the line's own box when
+// the recogniser gave no band.
+double LineHeight(const tesseract::ResultIterator& it, const LineBand& band) {
+  if (band.Height() > 0) return band.Height();
+  int left = 0, top = 0, right = 0, bottom = 0;
+  if (!it.BoundingBox(tesseract::RIL_TEXTLINE, &left, &top, &right, &bottom)) return 0;
+  return bottom - top;
+}
+
+// Whether `word` starts a stretch of its own after `before` on its line.
+bool FarApart(const WordRect& before, const WordRect& word, double lineHeight) {
+  return lineHeight > 0 && word.left - before.right > kStretchGap * lineHeight;
+}
+
 }  // namespace
 
 OcrLayout ReadLayout(tesseract::TessBaseAPI& api) {
@@ -100,11 +127,13 @@ OcrLayout ReadLayout(tesseract::TessBaseAPI& api) {
   bool blockHasWord = false;
   bool lineHasWord = false;
   std::optional<LineBand> band;
+  double lineHeight = 0;
   do {
     if (it->IsAtBeginningOf(tesseract::RIL_BLOCK)) blockHasWord = false;
     if (it->IsAtBeginningOf(tesseract::RIL_TEXTLINE)) {
       lineHasWord = false;
       band.emplace(*it);
+      lineHeight = LineHeight(*it, *band);
     }
     TessText text(it->GetUTF8Text(tesseract::RIL_WORD));
     if (!text || IsBlankText(text.get())) continue;
@@ -118,7 +147,7 @@ OcrLayout ReadLayout(tesseract::TessBaseAPI& api) {
       ++block;
       blockHasWord = true;
     }
-    if (!lineHasWord) {
+    if (!lineHasWord || FarApart(layout.words.back().rect, word.rect, lineHeight)) {
       ++line;
       lineHasWord = true;
     } else {

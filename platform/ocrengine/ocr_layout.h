@@ -24,7 +24,8 @@ struct OcrWord {
   // The text line of the word, 0-based and ascending in reading order, one
   // per line of the page: the text layer sets all words of a region on one
   // baseline at the region's height, so a region must never be more than a
-  // line.
+  // line. Words of a line far apart from each other (a row of a form) form
+  // regions of their own, one per stretch.
   int regionId = 0;
   std::string text;  // UTF-8, never empty
   // The word's first rectangle; the engine gives one per word. Its top and

@@ -8,6 +8,7 @@
 #include "imaging/pix_ptr.h"
 #include "ocrengine/engine_error.h"
 #include "ocrengine/layout_reader.h"
+#include "ocrengine/text_resolution.h"
 
 namespace pixdoc::ocrengine {
 namespace {
@@ -31,9 +32,13 @@ constexpr float kCountedConfidence = 50;
 // (1/20: 0.4 inch of an A4 page at 300 dpi).
 constexpr l_int32 kRuleShare = 20;
 
-OcrLayout ReadOnce(tesseract::TessBaseAPI& api, PIX* page, tesseract::PageSegMode mode) {
+// Reads `page` in `mode`; a `resolution` above 0 is told to the recogniser
+// in place of the page's own.
+OcrLayout ReadOnce(tesseract::TessBaseAPI& api, PIX* page, tesseract::PageSegMode mode,
+                   int resolution) {
   api.SetPageSegMode(mode);
   api.SetImage(page);
+  if (resolution > 0) api.SetSourceResolution(resolution);
   if (api.Recognize(nullptr) != 0) {
     throw EngineError(EngineErrorKind::RecognitionFailed, "the OCR engine could not read the page");
   }
@@ -99,19 +104,28 @@ double InkCovered(tesseract::TessBaseAPI& api, const OcrLayout& layout) {
 }  // namespace
 
 OcrLayout RecognisePage(tesseract::TessBaseAPI& api, PIX* page, Segmentation segmentation) {
-  if (segmentation == Segmentation::SingleBlock) {
-    return ReadOnce(api, page, tesseract::PSM_SINGLE_BLOCK);
+  const tesseract::PageSegMode first =
+      segmentation == Segmentation::SingleBlock ? tesseract::PSM_SINGLE_BLOCK : tesseract::PSM_AUTO;
+  // Layout analysis measures columns, gaps and rules in inches: told a
+  // resolution four times too high, it cuts a two-column page into
+  // fragments and misreads its words. A page whose text is too small for
+  // its tag is read again at a resolution that fits the text.
+  int resolution = 0;
+  OcrLayout reading = ReadOnce(api, page, first, 0);
+  if (const int credible = CredibleResolution(reading, pixGetYRes(page)); credible > 0) {
+    resolution = credible;
+    reading = ReadOnce(api, page, first, resolution);
   }
-  OcrLayout automatic = ReadOnce(api, page, tesseract::PSM_AUTO);
-  if (segmentation == Segmentation::Automatic || InkCovered(api, automatic) >= kMinInkCovered) {
-    return automatic;
+  if (segmentation != Segmentation::AutomaticWithFallback ||
+      InkCovered(api, reading) >= kMinInkCovered) {
+    return reading;
   }
-  OcrLayout block = ReadOnce(api, page, tesseract::PSM_SINGLE_BLOCK);
+  OcrLayout block = ReadOnce(api, page, tesseract::PSM_SINGLE_BLOCK, resolution);
   if (block.ConfidentChars(kCountedConfidence) >
-      kFallbackGain * automatic.ConfidentChars(kCountedConfidence)) {
+      kFallbackGain * reading.ConfidentChars(kCountedConfidence)) {
     return block;
   }
-  return automatic;
+  return reading;
 }
 
 }  // namespace pixdoc::ocrengine

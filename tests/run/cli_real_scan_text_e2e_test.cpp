@@ -1,7 +1,8 @@
-// Two-layer PDFs of real scans (tests/data/real_scans/text: an article page
-// in two columns with a small-print italic footnote, a page of ruled tables,
-// a short letter-like text) through pixdoc-cli, judged against Tesseract's
-// own reading of the same image (`tesseract page.tif out`): pdftotext, what
+// Two-layer PDFs of real scans (tests/data/real_scans: article pages in two
+// columns, one with a small-print italic footnote, one whose resolution tag
+// is four times too high; a page of ruled tables; a ruled form; a short
+// letter-like text) through pixdoc-cli, judged against Tesseract's own
+// reading of the same image (`tesseract page.tif out`): pdftotext, what
 // search indexers read, must give back its words, each word on its own.
 #include <gtest/gtest.h>
 
@@ -28,7 +29,7 @@ using pixdoc::testing::RunTool;
 using pixdoc::testing::ToolResult;
 
 const std::string kCli = std::string(PIXDOC_BIN_DIR) + "/pixdoc-cli";
-const std::string kPages = std::string(PIXDOC_SOURCE_DIR) + "/tests/data/real_scans/text/";
+const std::string kPages = std::string(PIXDOC_SOURCE_DIR) + "/tests/data/real_scans/";
 
 // The blank-separated words of `text`. A word broken at the end of a line
 // with a hyphen, the next line following at once, is one word without the
@@ -87,17 +88,29 @@ TEST(WordComparison, HyphenatedLineEndsJoinAndGluedPairsAreFound) {
 }
 
 struct ScanCase {
-  const char* page;  // a file of tests/data/real_scans/text without ".tif"
+  const char* file;  // in tests/data/real_scans
   const char* kind;
+  // The resolution Tesseract's command is told for the reference reading;
+  // 0 for the image's own. A page whose tag does not fit its print is read
+  // at the resolution of its print: told the tag, the command's layout
+  // analysis cuts the columns into fragments and misreads a third of the
+  // words, which no sound reading gives back.
+  int referenceDpi = 0;
+  // The share of the reference words pdftotext must give back. On the page
+  // whose byline and pull quote straddle the gutter, poppler takes both
+  // columns into one block and joins a word hyphenated at the end of a
+  // line of one column with a word of the other ("classiof"); mutool reads
+  // every word there.
+  double minRecall = 0.98;
 };
 
-void PrintTo(const ScanCase& scan, std::ostream* os) { *os << scan.page; }
+void PrintTo(const ScanCase& scan, std::ostream* os) { *os << scan.file; }
 
 class RealScanText : public ::testing::TestWithParam<ScanCase> {
  protected:
   void SetUp() override {
     if (!fs::exists(kCli)) GTEST_SKIP() << "pixdoc-cli is not built";
-    PIXDOC_REQUIRE_TOOLS("tesseract", "pdftotext", "qpdf");
+    PIXDOC_REQUIRE_TOOLS("tesseract", "pdftotext", "mutool", "qpdf");
     home_.emplace(scratch_.File("private"));
   }
   void TearDown() override { home_.reset(); }
@@ -107,12 +120,16 @@ class RealScanText : public ::testing::TestWithParam<ScanCase> {
 };
 
 TEST_P(RealScanText, PdftotextGivesBackTesseractsWordsEachOnItsOwn) {
-  const std::string image = kPages + GetParam().page + ".tif";
+  const std::string image = kPages + GetParam().file;
   const std::string out = scratch_.File("out") + "/";
   const std::string logs = scratch_.File("logs") + "/";
 
   // Tesseract's own reading, English as its default.
-  const ToolResult tess = RunTool({"tesseract", image, scratch_.File("tess")});
+  std::vector<std::string> command = {"tesseract", image, scratch_.File("tess")};
+  if (GetParam().referenceDpi > 0) {
+    command.insert(command.end(), {"--dpi", std::to_string(GetParam().referenceDpi)});
+  }
+  const ToolResult tess = RunTool(command);
   ASSERT_EQ(tess.status, 0) << tess.err;
   const std::vector<std::string> reference = Words(ReadFile(scratch_.File("tess.txt")));
   ASSERT_GT(reference.size(), 40U);
@@ -121,23 +138,30 @@ TEST_P(RealScanText, PdftotextGivesBackTesseractsWordsEachOnItsOwn) {
                                 "--ocr-lang", "2"});
   ASSERT_TRUE(r.status == 0 || r.status == 1) << r.status << "\n" << r.out << r.err;
   ASSERT_NE(r.out.find("错误:0"), std::string::npos) << r.out;
-  const std::string pdf = out + GetParam().page + ".pdf";
+  const std::string pdf = out + fs::path(image).stem().string() + ".pdf";
   const ToolResult check = RunTool({"qpdf", "--check", pdf});
   EXPECT_EQ(check.status, 0) << check.out << check.err;
 
   const ToolResult text = RunTool({"pdftotext", "-enc", "UTF-8", pdf, "-"});
   ASSERT_EQ(text.status, 0) << text.err;
   const std::vector<std::string> found = Words(text.out);
-  EXPECT_GE(Recall(reference, found), 0.98) << text.out;
+  EXPECT_GE(Recall(reference, found), GetParam().minRecall) << text.out;
   EXPECT_EQ(GluedPairs(reference, found), std::vector<std::string>{}) << text.out;
+
+  // mupdf reads the layer line by line as the recogniser read the page.
+  const ToolResult drawn = RunTool({"mutool", "draw", "-q", "-F", "txt", "-o", "-", pdf});
+  ASSERT_EQ(drawn.status, 0) << drawn.err;
+  EXPECT_GE(Recall(reference, Words(drawn.out)), 0.98) << drawn.out;
 }
 
 std::string KindOf(const ::testing::TestParamInfo<ScanCase>& scan) { return scan.param.kind; }
 
 INSTANTIATE_TEST_SUITE_P(Pages, RealScanText,
-                         ::testing::Values(ScanCase{"feyn", "article"},
-                                           ScanCase{"table.27", "table"},
-                                           ScanCase{"eurotext", "letter"}),
+                         ::testing::Values(ScanCase{"feyn.tif", "article"},
+                                           ScanCase{"witten.tif", "article_false_dpi", 300, 0.97},
+                                           ScanCase{"table.27.tif", "table"},
+                                           ScanCase{"testfax4.tiff", "form"},
+                                           ScanCase{"eurotext.tif", "letter"}),
                          KindOf);
 
 }  // namespace

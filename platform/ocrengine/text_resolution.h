@@ -1,0 +1,17 @@
+// The resolution the recogniser is told for a page whose resolution tag
+// does not fit its text.
+#pragma once
+
+#include "ocrengine/ocr_layout.h"
+
+namespace pixdoc::ocrengine {
+
+// The resolution (pixels per inch) at which the median height of the text
+// lines of `layout` is that of ordinary print, when at the page's own
+// `taggedResolution` those lines would be smaller than any print is set
+// (a scan at 300 dpi tagged 1200 dpi reads as text of 2 points). 0 when
+// the tag fits the text, when the page has none (the recogniser then
+// estimates one itself) or when `layout` has no lines.
+[[nodiscard]] int CredibleResolution(const OcrLayout& layout, int taggedResolution);
+
+}  // namespace pixdoc::ocrengine
