@@ -149,7 +149,7 @@ INSTANTIATE_TEST_SUITE_P(Pages, RecognitionTest, ::testing::ValuesIn(Cases()),
 // text layer would set the two lines on one baseline.
 TEST(ScannedRecognition, WordBoxesStayWithinTheirLine) {
   ScratchFolder scratch;
-  const std::string page = std::string(PIXDOC_SOURCE_DIR) + "/tests/data/real_scans/text/feyn.tif";
+  const std::string page = std::string(PIXDOC_SOURCE_DIR) + "/tests/data/real_scans/feyn.tif";
   imaging::PixPtr whole(pixRead(page.c_str()));
   ASSERT_TRUE(whole);
   BOX* box = boxCreate(100, 2790, 1000, 330);
