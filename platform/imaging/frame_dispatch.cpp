@@ -74,6 +74,10 @@ void ProbeFrame(const std::string& path, int index, FrameParams& params) {
     case ImageFormat::J2k: ProbeJpeg2000(path, params); break;
     default: ProbeSingleFrame(path, params); break;
   }
+  // A file that states the resolution of one direction only (a TIFF
+  // without YResolution) has square pixels, not the default in the other.
+  if (params.xResolution <= 0) params.xResolution = params.yResolution;
+  if (params.yResolution <= 0) params.yResolution = params.xResolution;
   params.xResolution = ResolutionOrDefault(params.xResolution);
   params.yResolution = ResolutionOrDefault(params.yResolution);
   // Set last: a probe that fails inside leaves the type unknown.

@@ -3,6 +3,7 @@
 // others (grey, palette, RGB, 16-bit, tiles, CMYK, old-style JPEG, YCbCr).
 #include <cmath>
 #include <memory>
+#include <optional>
 
 #include <tiffio.h>
 
@@ -60,10 +61,28 @@ double MaxExpansion(uint16_t compression, uint32_t width, uint16_t samples) {
   }
 }
 
-// The current directory's strips or tiles must lie inside the file and hold
-// enough coded data for the picture the header claims. Checked before any
-// pixel memory is allocated: a small file claiming a huge picture fails here.
-void CheckCodedData(TIFF* tif, std::uint64_t fileBytes) {
+// The coded data of an old-style JPEG page that old scanner software gave
+// only as a JPEG interchange format stream (JPEGInterchangeFormat and its
+// length), with no strip byte counts: the stream, as the directory states
+// it, must lie inside the file. Returns its length; 0 when the page names no
+// such stream.
+std::uint64_t InterchangeFormatBytes(const std::string& path, int index,
+                                     std::uint64_t fileBytes) {
+  const std::optional<std::uint64_t> offset =
+      TiffDirectoryNumber(path, index, TIFFTAG_JPEGIFOFFSET);
+  const std::optional<std::uint64_t> length =
+      TiffDirectoryNumber(path, index, TIFFTAG_JPEGIFBYTECOUNT);
+  if (!offset || !length || *offset == 0 || *length == 0) return 0;
+  if (*offset > fileBytes || *length > fileBytes - *offset)
+    throw CodecFailure("JPEG interchange format stream outside the file");
+  return *length;
+}
+
+// The strips or tiles of directory `index`, the current one, must lie inside
+// the file and hold enough coded data for the picture the header claims.
+// Checked before any pixel memory is allocated: a small file claiming a huge
+// picture fails here.
+void CheckCodedData(TIFF* tif, const std::string& path, int index, std::uint64_t fileBytes) {
   uint32_t w = 0, h = 0;
   uint16_t bps = 1, spp = 1, compression = COMPRESSION_NONE;
   TIFFGetField(tif, TIFFTAG_IMAGEWIDTH, &w);
@@ -75,16 +94,25 @@ void CheckCodedData(TIFF* tif, std::uint64_t fileBytes) {
   const bool tiled = TIFFIsTiled(tif) != 0;
   uint64_t* offsets = nullptr;
   uint64_t* counts = nullptr;
-  if (!TIFFGetField(tif, tiled ? TIFFTAG_TILEOFFSETS : TIFFTAG_STRIPOFFSETS, &offsets) ||
-      !TIFFGetField(tif, tiled ? TIFFTAG_TILEBYTECOUNTS : TIFFTAG_STRIPBYTECOUNTS, &counts) ||
-      !offsets || !counts)
-    throw CodecFailure("no strips");
-  const uint32_t pieces = tiled ? TIFFNumberOfTiles(tif) : TIFFNumberOfStrips(tif);
+  const bool pieces =
+      TIFFGetField(tif, tiled ? TIFFTAG_TILEOFFSETS : TIFFTAG_STRIPOFFSETS, &offsets) &&
+      TIFFGetField(tif, tiled ? TIFFTAG_TILEBYTECOUNTS : TIFFTAG_STRIPBYTECOUNTS, &counts) &&
+      offsets && counts;
   std::uint64_t coded = 0;
-  for (uint32_t i = 0; i < pieces; ++i) {
-    if (offsets[i] > fileBytes || counts[i] > fileBytes - offsets[i])
-      throw CodecFailure("strip or tile outside the file");
-    coded += counts[i];
+  if (pieces) {
+    const uint32_t count = tiled ? TIFFNumberOfTiles(tif) : TIFFNumberOfStrips(tif);
+    for (uint32_t i = 0; i < count; ++i) {
+      if (offsets[i] > fileBytes || counts[i] > fileBytes - offsets[i])
+        throw CodecFailure("strip or tile outside the file");
+      coded += counts[i];
+    }
+  }
+  if (coded == 0 && compression == COMPRESSION_OJPEG) {
+    // No strip byte counts: an old-style JPEG page may still give its data
+    // as an interchange format stream, which then bounds it.
+    coded = InterchangeFormatBytes(path, index, fileBytes);
+  } else if (!pieces) {
+    throw CodecFailure("no strips");
   }
   const std::uint64_t decoded =
       (static_cast<std::uint64_t>(w) * bps * spp + 7) / 8 * static_cast<std::uint64_t>(h);
@@ -169,7 +197,7 @@ PixPtr DecodeTiff(const std::string& path, int index) {
     TiffPtr tif = OpenTiff(path);
     if (index < 0 || index >= CountFrames(tif.get(), path)) throw CodecFailure("no such frame");
     SelectFrame(tif.get(), index);
-    CheckCodedData(tif.get(), FileBytes(path));
+    CheckCodedData(tif.get(), path, index, FileBytes(path));
     TIFFGetFieldDefaulted(tif.get(), TIFFTAG_BITSPERSAMPLE, &bps);
     TIFFGetFieldDefaulted(tif.get(), TIFFTAG_SAMPLESPERPIXEL, &spp);
   }

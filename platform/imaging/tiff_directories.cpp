@@ -1,7 +1,7 @@
 #include "imaging/tiff_directories.h"
 
-#include <cstdint>
 #include <cstdio>
+#include <functional>
 #include <memory>
 #include <unordered_set>
 
@@ -37,48 +37,109 @@ class ByteSource {
   std::uint64_t size_;
 };
 
-}  // namespace
+// Walks the chain of directories of a classic or BigTIFF file.
+class DirectoryChain {
+ public:
+  explicit DirectoryChain(const std::string& path) : source_(path, FileBytes(path)) {
+    unsigned char header[16] = {};
+    source_.Read(0, header, 8);
+    little_ = header[0] == 'I';
+    const std::uint64_t version = Number(header + 2, 2);
+    big_ = version == 43;
+    if (version != 42 && !big_) throw CodecFailure("not a TIFF");
+    if (big_) source_.Read(0, header, 16);
+    next_ = big_ ? Number(header + 8, 8) : Number(header + 4, 4);
+  }
 
-int CountTiffDirectories(const std::string& path) {
-  ByteSource source(path, FileBytes(path));
-  unsigned char header[16] = {};
-  source.Read(0, header, 8);
-  const bool little = header[0] == 'I';
-  auto number = [little](const unsigned char* b, int bytes) {
+  // Calls `visit` with each directory's index, its first entry's offset and
+  // its number of entries, until it returns false or the chain ends. Returns
+  // the number of directories visited.
+  int Walk(const std::function<bool(int, std::uint64_t, std::uint64_t)>& visit) {
+    std::unordered_set<std::uint64_t> seen;
+    int count = 0;
+    while (next_ != 0) {
+      if (!seen.insert(next_).second) throw CodecFailure("directory chain loops");
+      unsigned char field[8] = {};
+      source_.Read(next_, field, CountBytes());
+      const std::uint64_t entries = Number(field, CountBytes());
+      if (entries == 0) throw CodecFailure("empty directory");
+      const std::uint64_t first = next_ + CountBytes();
+      if (entries > (source_.Size() - first) / EntryBytes())
+        throw CodecFailure("directory outside the file");
+      source_.Read(first + entries * EntryBytes(), field, OffsetBytes());
+      next_ = Number(field, OffsetBytes());
+      if (!visit(count, first, entries)) return count + 1;
+      if (++count == 0x7FFFFFFF) throw CodecFailure("too many directories");
+    }
+    return count;
+  }
+
+  // The one whole number held by the entry of `tag` among `entries` at
+  // `first`; nullopt when there is none.
+  std::optional<std::uint64_t> EntryNumber(std::uint64_t first, std::uint64_t entries,
+                                           std::uint16_t tag) {
+    unsigned char entry[20] = {};
+    for (std::uint64_t i = 0; i < entries; ++i) {
+      source_.Read(first + i * EntryBytes(), entry, EntryBytes());
+      if (Number(entry, 2) != tag) continue;
+      const std::uint64_t type = Number(entry + 2, 2);
+      const std::uint64_t count = Number(entry + 4, big_ ? 8 : 4);
+      const unsigned char* value = entry + (big_ ? 12 : 8);
+      if (count != 1) return std::nullopt;
+      switch (type) {
+        case 1: return Number(value, 1);                    // BYTE
+        case 3: return Number(value, 2);                    // SHORT
+        case 4: case 13: return Number(value, 4);           // LONG, IFD
+        case 16: case 18:                                   // LONG8, IFD8
+          if (big_) return Number(value, 8);
+          return std::nullopt;
+        default: return std::nullopt;
+      }
+    }
+    return std::nullopt;
+  }
+
+ private:
+  std::uint64_t Number(const unsigned char* b, int bytes) const {
     std::uint64_t v = 0;
     for (int i = 0; i < bytes; ++i) {
-      const std::uint64_t byte = little ? b[i] : b[bytes - 1 - i];
+      const std::uint64_t byte = little_ ? b[i] : b[bytes - 1 - i];
       v |= byte << (8 * i);
     }
     return v;
-  };
-  const std::uint64_t version = number(header + 2, 2);
-  const bool big = version == 43;
-  if (version != 42 && !big) throw CodecFailure("not a TIFF");
-  if (big) source.Read(0, header, 16);
-  const int offsetBytes = big ? 8 : 4;
-  const int countBytes = big ? 8 : 2;
-  const int entryBytes = big ? 20 : 12;
-  std::uint64_t next = big ? number(header + 8, 8) : number(header + 4, 4);
-
-  std::unordered_set<std::uint64_t> seen;
-  int count = 0;
-  while (next != 0) {
-    if (!seen.insert(next).second) throw CodecFailure("directory chain loops");
-    unsigned char field[8] = {};
-    source.Read(next, field, static_cast<std::uint64_t>(countBytes));
-    const std::uint64_t entries = number(field, countBytes);
-    if (entries == 0) throw CodecFailure("empty directory");
-    const std::uint64_t link = next + static_cast<std::uint64_t>(countBytes);
-    if (entries > (source.Size() - link) / static_cast<std::uint64_t>(entryBytes))
-      throw CodecFailure("directory outside the file");
-    source.Read(link + entries * static_cast<std::uint64_t>(entryBytes), field,
-                static_cast<std::uint64_t>(offsetBytes));
-    next = number(field, offsetBytes);
-    if (++count == 0x7FFFFFFF) throw CodecFailure("too many directories");
   }
+  int OffsetBytes() const { return big_ ? 8 : 4; }
+  int CountBytes() const { return big_ ? 8 : 2; }
+  std::uint64_t EntryBytes() const { return big_ ? 20 : 12; }
+
+  ByteSource source_;
+  bool little_ = true;
+  bool big_ = false;
+  std::uint64_t next_ = 0;
+};
+
+}  // namespace
+
+int CountTiffDirectories(const std::string& path) {
+  DirectoryChain chain(path);
+  const int count = chain.Walk([](int, std::uint64_t, std::uint64_t) { return true; });
   if (count == 0) throw CodecFailure("no directory");
   return count;
+}
+
+std::optional<std::uint64_t> TiffDirectoryNumber(const std::string& path, int index,
+                                                 std::uint16_t tag) {
+  DirectoryChain chain(path);
+  std::optional<std::uint64_t> number;
+  bool found = false;
+  chain.Walk([&](int at, std::uint64_t first, std::uint64_t entries) {
+    if (at != index) return true;
+    number = chain.EntryNumber(first, entries, tag);
+    found = true;
+    return false;
+  });
+  if (!found) throw CodecFailure("no such directory");
+  return number;
 }
 
 }  // namespace pixdoc::imaging::detail

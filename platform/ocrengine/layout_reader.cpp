@@ -3,7 +3,10 @@
 #include <tesseract/baseapi.h>
 #include <tesseract/resultiterator.h>
 
+#include <algorithm>
+#include <cmath>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace pixdoc::ocrengine {
@@ -33,6 +36,56 @@ void EndWordsAtTheNextWord(std::vector<OcrWord>& words) {
   }
 }
 
+// The band of a text line: from the top of its ascenders to the bottom of
+// its descenders, around the line's baseline (which may slope with the
+// page), as the recogniser estimated them for the line.
+class LineBand {
+ public:
+  explicit LineBand(const tesseract::ResultIterator& it) {
+    int x1 = 0, y1 = 0, x2 = 0, y2 = 0;
+    if (!it.Baseline(tesseract::RIL_TEXTLINE, &x1, &y1, &x2, &y2)) return;
+    float height = 0, descenders = 0, ascenders = 0;
+    it.RowAttributes(&height, &descenders, &ascenders);
+    if (!(height > 0) || descenders > 0 || descenders <= -height) return;
+    known_ = true;
+    x1_ = x1, y1_ = y1, x2_ = x2, y2_ = y2;
+    above_ = height + descenders;
+    below_ = -descenders;
+    margin_ = kBandMargin * height;
+  }
+
+  // A word box's top and bottom kept within the band. The recogniser's box
+  // of a word can take in ink of the lines above or below (seen here: the
+  // italic words of a footnote twice as high as their line, reaching into
+  // the next line), and the text layer sizes a line by its words' boxes.
+  // The estimates are loose for scripts without ascenders and descenders
+  // (Chinese, Korean), so the band has a margin and rarely cuts there.
+  void Clip(WordRect& rect) const {
+    if (!known_) return;
+    const double base = BaselineAt((rect.left + rect.right) / 2.0);
+    const int top = static_cast<int>(std::floor(base - above_ - margin_));
+    const int bottom = static_cast<int>(std::ceil(base + below_ + margin_));
+    const int newTop = std::max(rect.top, top);
+    const int newBottom = std::min(rect.bottom, bottom);
+    if (newBottom - newTop < 1) return;  // the box lies outside: keep it
+    rect.top = newTop;
+    rect.bottom = newBottom;
+  }
+
+ private:
+  // Share of the line's height allowed beyond the estimated band.
+  static constexpr double kBandMargin = 0.25;
+
+  [[nodiscard]] double BaselineAt(double x) const {
+    if (x2_ == x1_) return (y1_ + y2_) / 2.0;
+    return y1_ + (static_cast<double>(y2_) - y1_) * (x - x1_) / (static_cast<double>(x2_) - x1_);
+  }
+
+  bool known_ = false;
+  int x1_ = 0, y1_ = 0, x2_ = 0, y2_ = 0;
+  double above_ = 0, below_ = 0, margin_ = 0;
+};
+
 }  // namespace
 
 OcrLayout ReadLayout(tesseract::TessBaseAPI& api) {
@@ -46,9 +99,13 @@ OcrLayout ReadLayout(tesseract::TessBaseAPI& api) {
   int line = -1;
   bool blockHasWord = false;
   bool lineHasWord = false;
+  std::optional<LineBand> band;
   do {
     if (it->IsAtBeginningOf(tesseract::RIL_BLOCK)) blockHasWord = false;
-    if (it->IsAtBeginningOf(tesseract::RIL_TEXTLINE)) lineHasWord = false;
+    if (it->IsAtBeginningOf(tesseract::RIL_TEXTLINE)) {
+      lineHasWord = false;
+      band.emplace(*it);
+    }
     TessText text(it->GetUTF8Text(tesseract::RIL_WORD));
     if (!text || IsBlankText(text.get())) continue;
     OcrWord word;
@@ -56,6 +113,7 @@ OcrLayout ReadLayout(tesseract::TessBaseAPI& api) {
                          &word.rect.right, &word.rect.bottom)) {
       continue;
     }
+    if (band) band->Clip(word.rect);
     if (!blockHasWord) {
       ++block;
       blockHasWord = true;
@@ -69,6 +127,7 @@ OcrLayout ReadLayout(tesseract::TessBaseAPI& api) {
     word.lineId = block;
     word.regionId = line;
     word.text = text.get();
+    word.confidence = it->Confidence(tesseract::RIL_WORD);
     layout.words.push_back(std::move(word));
   } while (it->Next(tesseract::RIL_WORD));
   EndWordsAtTheNextWord(layout.words);

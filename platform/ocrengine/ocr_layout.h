@@ -27,12 +27,17 @@ struct OcrWord {
   // line.
   int regionId = 0;
   std::string text;  // UTF-8, never empty
-  // The word's first rectangle; the engine gives one per word.
+  // The word's first rectangle; the engine gives one per word. Its top and
+  // bottom are kept within the band of the word's line (ascenders to
+  // descenders, with a margin), and it ends where the next word of the line
+  // starts at the latest.
   WordRect rect;
   // Blanks between this word and the one before it on its line, as the
   // recogniser read them; 0 inside Chinese and Japanese text, where words
   // follow each other without a space. The first word of a line has 0.
   int blanksBefore = 0;
+  // The recogniser's confidence in the word, 0 to 100.
+  float confidence = 0;
 };
 
 struct OcrLayout {
@@ -42,6 +47,8 @@ struct OcrLayout {
   // Characters recognised: the code points of all words (blanks between
   // words are not characters of a word).
   [[nodiscard]] int NumChars() const;
+  // Characters of the words read with at least `minConfidence`.
+  [[nodiscard]] int ConfidentChars(float minConfidence) const;
 };
 
 }  // namespace pixdoc::ocrengine

@@ -21,8 +21,15 @@ constexpr double kMinInkCovered = 0.95;
 // The single-block reading replaces the automatic one only when it has more
 // characters (the Korean A4 page: 780 against 687, all of the true words
 // against 83 %), so that a page with real columns, which one block reads
-// across with about as many characters, keeps its layout.
+// across with about as many characters, keeps its layout. Only characters
+// of words read with some confidence count: read as one block, the rules of
+// a form come out as strings of letters ("PTT TTT"), which layout analysis
+// takes away as lines.
 constexpr double kFallbackGain = 1.05;
+constexpr float kCountedConfidence = 50;
+// Ruled lines are at least this share of the page's width or height long
+// (1/20: 0.4 inch of an A4 page at 300 dpi).
+constexpr l_int32 kRuleShare = 20;
 
 OcrLayout ReadOnce(tesseract::TessBaseAPI& api, PIX* page, tesseract::PageSegMode mode) {
   api.SetPageSegMode(mode);
@@ -51,11 +58,29 @@ std::vector<WordRect> LineBoxes(const OcrLayout& layout) {
   return lines;
 }
 
+// The ink of ruled lines: runs of black at least a twentieth of the page's
+// width (horizontal) or height (vertical) long, kept by an opening with a
+// line of that length. No stroke of a letter is that long.
+imaging::PixPtr RuledLines(PIX* binary) {
+  const l_int32 across = std::max<l_int32>(pixGetWidth(binary) / kRuleShare, 2);
+  const l_int32 down = std::max<l_int32>(pixGetHeight(binary) / kRuleShare, 2);
+  imaging::PixPtr rules(pixOpenBrick(nullptr, binary, across, 1));
+  imaging::PixPtr vertical(pixOpenBrick(nullptr, binary, 1, down));
+  if (!rules || !vertical) return nullptr;
+  pixOr(rules.get(), rules.get(), vertical.get());
+  return rules;
+}
+
 // The share of the binarised page's black pixels that lie inside the lines
-// of `layout`; 1 for a page without ink.
+// of `layout`; 1 for a page without ink. The rules of a form or a table are
+// not text and no line holds them: they are left out, so that a form whose
+// text was read in full is not taken for a page read only in part.
 double InkCovered(tesseract::TessBaseAPI& api, const OcrLayout& layout) {
   imaging::PixPtr binary(api.GetThresholdedImage());
   if (!binary) return 1.0;
+  if (imaging::PixPtr rules = RuledLines(binary.get())) {
+    pixSubtract(binary.get(), binary.get(), rules.get());
+  }
   l_int32 total = 0;
   pixCountPixels(binary.get(), &total, nullptr);
   if (total == 0) return 1.0;
@@ -82,7 +107,10 @@ OcrLayout RecognisePage(tesseract::TessBaseAPI& api, PIX* page, Segmentation seg
     return automatic;
   }
   OcrLayout block = ReadOnce(api, page, tesseract::PSM_SINGLE_BLOCK);
-  if (block.NumChars() > kFallbackGain * automatic.NumChars()) return block;
+  if (block.ConfidentChars(kCountedConfidence) >
+      kFallbackGain * automatic.ConfidentChars(kCountedConfidence)) {
+    return block;
+  }
   return automatic;
 }
 

@@ -36,7 +36,10 @@ struct Resolution {
 };
 
 // The resolution an image is placed at: the image's own (72 dpi where it
-// states none) unless the "dpi" option gives one or two values.
+// states none) unless the "dpi" option gives one or two values. One value
+// is the horizontal resolution; the vertical one keeps the image's own
+// proportion to it, so a fax image (204 x 98 dpi) placed at one value still
+// covers the sheet it was scanned from.
 Resolution PlacementResolution(const ImportedImage& img,
                                const std::map<std::string, std::string>& options) {
   double xdpi = img.xdpi > 0 ? img.xdpi : 72, ydpi = img.ydpi > 0 ? img.ydpi : 72;
@@ -50,9 +53,9 @@ Resolution PlacementResolution(const ImportedImage& img,
   } else {
     const double n = OptionNumber("dpi", text);
     if (n > 0) {
-      // One value holds for both directions, whatever vertical resolution
-      // the file claims: the caller sizes the page from that one value.
-      xdpi = ydpi = n;
+      const double aspect = img.xdpi > 0 && img.ydpi > 0 ? img.ydpi / img.xdpi : 1.0;
+      xdpi = n;
+      ydpi = n * aspect;
     } else if (n < 0) {
       throw Failure("Option 'dpi' must not be negative");
     }

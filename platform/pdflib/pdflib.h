@@ -78,7 +78,9 @@ PDFLIB_API int PDF_end_page_ext(PDF* p, const char* optlist);
 /* imagetype "JPEG", "JPEG2000", "TIFF", "JBIG2" (or "auto"); returns an image handle. */
 PDFLIB_API int PDF_load_image(PDF* p, const char* imagetype, const char* filename, int len,
                               const char* optlist);
-/* optlist e.g. "adjustpage dpi=300 fitmethod=meet". */
+/* optlist e.g. "adjustpage dpi=300 fitmethod=meet". dpi={x y} names both
+ * resolutions; one value is the horizontal one, and the vertical keeps the
+ * image's own proportion to it (a 204 x 98 dpi fax at dpi=204 stays so). */
 PDFLIB_API int PDF_fit_image(PDF* p, int image, double x, double y, const char* optlist);
 PDFLIB_API int PDF_close_image(PDF* p, int image);
 

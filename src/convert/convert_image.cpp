@@ -1,6 +1,6 @@
 // One source image to one PDF: every frame becomes a page, re-encoded in the
 // format its class and the settings choose, sized from its pixels and
-// horizontal resolution; afterwards the PDF's size is judged against the
+// resolutions; afterwards the PDF's size is judged against the
 // source's and the image log is written.
 //
 // What a conversion creates is held by owners declared in the order of
@@ -169,14 +169,21 @@ void LoadFrame(Conversion& c, int frame) {
   if (view.Aborted()) throw Error("图像加载失败!" + c.sourcePath);
 }
 
-// Places the page file on the open page at the view's resolution; the image
-// handle is closed also when fitting failed.
+// The resolutions of the frame in the view, as its page is sized.
+PageResolution ViewResolution(const imaging::ImageView& view) {
+  return PageResolutionOf(view.LoadParams().xResolution, view.LoadParams().yResolution);
+}
+
+// Places the page file on the open page at the view's resolutions, both
+// named: the page file's own resolution fields are not relied on, and a fax
+// page's height follows its vertical resolution. The image handle is closed
+// also when fitting failed.
 void PlacePageImage(Conversion& c, const PageRoute& route, const std::string& tempFile) {
   const PdfEntryPoints& api = PdfApi();
   const int image = PdfLoadImage(c.pdf, route.pdfImageType, tempFile, nullptr);
-  const std::string fit =
-      "adjustpage dpi=" + std::to_string(EffectiveResolution(c.view.LoadParams().xResolution)) +
-      " fitmethod=meet";
+  const PageResolution dpi = ViewResolution(c.view);
+  const std::string fit = "adjustpage dpi={" + std::to_string(dpi.x) + " " +
+                          std::to_string(dpi.y) + "} fitmethod=meet";
   api.PDF_fit_image(c.pdf, image, 0.0, 0.0, fit.c_str());
   api.PDF_close_image(c.pdf, image);
 }
@@ -191,19 +198,20 @@ void FillPage(Conversion& c, int frame, int pageHeight) {
   os::PumpMessages();
   PlacePageImage(c, route, tempFile);
   if (c.settings.TwoLayer) {
-    AddPageTextLayer({c.pdf, c.ocrHelperPath, c.sourcePath, pageHeight,
-                      EffectiveResolution(c.view.LoadParams().xResolution), c.settings, c.view});
+    const PageResolution dpi = ViewResolution(c.view);
+    AddPageTextLayer({c.pdf, c.ocrHelperPath, c.sourcePath, pageHeight, dpi.x, dpi.y, c.settings,
+                      c.view});
   }
 }
 
-// One page per frame, sized from the frame's pixels at its horizontal
-// resolution (both sides).
+// One page per frame, sized from the frame's pixels: the width at its
+// horizontal resolution, the height at its vertical one.
 void ConvertPage(Conversion& c, int frame) {
   if (frame > 0) ReadFrameParams(c.reader, c.sourcePath, frame);
   const imaging::FrameParams& params = c.reader.Params();
-  const int resolution = EffectiveResolution(params.xResolution);
-  const long long width = PageSidePoints(params.width, resolution);
-  const long long height = PageSidePoints(params.height, resolution);
+  const PageResolution dpi = PageResolutionOf(params.xResolution, params.yResolution);
+  const long long width = PageSidePoints(params.width, dpi.x);
+  const long long height = PageSidePoints(params.height, dpi.y);
   PdfPage page(c.pdf, static_cast<double>(width), static_cast<double>(height));
   FillPage(c, frame, static_cast<int>(height));
 }
@@ -213,7 +221,7 @@ void LogResult(ImageLog& log, const imaging::ImageView& view, const std::string&
                std::uint64_t sourceSize, const std::string& outputPath,
                std::uint64_t outputSize, bool qualified) {
   const imaging::FrameParams& last = view.LoadParams();
-  AppendImageLog(log, {sourcePath, last.width, last.height, last.xResolution,
+  AppendImageLog(log, {sourcePath, last.width, last.height, last.xResolution, last.yResolution,
                        ColourDescription(last), sourceSize, outputPath, outputSize, qualified});
 }
 

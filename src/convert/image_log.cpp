@@ -13,17 +13,19 @@ bool IsQualified(std::uint64_t outputSize, std::uint64_t sourceSize) {
   return out > 0 && out <= src;
 }
 
-std::string SizeLine(int width, int height, int resolution, const std::string& description) {
-  const int r = EffectiveResolution(resolution);
-  const double widthMm = static_cast<double>(width) / r * 25.4;
-  const double heightMm = static_cast<double>(height) / r * 25.4;
+std::string SizeLine(int width, int height, int xResolution, int yResolution,
+                     const std::string& description) {
+  const PageResolution dpi = PageResolutionOf(xResolution, yResolution);
+  const double widthMm = static_cast<double>(width) / dpi.x * 25.4;
+  const double heightMm = static_cast<double>(height) / dpi.y * 25.4;
   return "    宽高:" + FormatReal(widthMm) + "," + FormatReal(heightMm) +
-         "mm dpi:" + std::to_string(r) + " " + description;
+         "mm dpi:" + std::to_string(dpi.x) + " " + description;
 }
 
 void AppendImageLog(std::vector<std::string>& log, const ImageLogFacts& facts) {
   log.push_back("原图像:" + facts.sourcePath);
-  log.push_back(SizeLine(facts.width, facts.height, facts.resolution, facts.colourDescription));
+  log.push_back(SizeLine(facts.width, facts.height, facts.resolution, facts.verticalResolution,
+                         facts.colourDescription));
   log.push_back(" 大小:" + std::to_string(facts.sourceSize));
   log.push_back("转换后:" + facts.outputPath);
   log.push_back(" 大小:" + std::to_string(facts.outputSize));

@@ -16,6 +16,7 @@ struct ImageLogFacts {
   int width = 0;        // pixels of the last loaded frame
   int height = 0;
   int resolution = 0;   // its horizontal resolution
+  int verticalResolution = 0;
   std::string colourDescription;
   std::uint64_t sourceSize = 0;
   std::string outputPath;
@@ -23,9 +24,11 @@ struct ImageLogFacts {
   bool qualified = false;
 };
 
-// "    宽高:" + mm + "," + mm + "mm dpi:" + R + " " + description, with R the
-// effective resolution (see page_geometry.h).
-std::string SizeLine(int width, int height, int resolution, const std::string& description);
+// "    宽高:" + mm + "," + mm + "mm dpi:" + R + " " + description: the page as
+// it is made, the width in mm at the horizontal resolution and the height at
+// the vertical one (PageResolutionOf, page_geometry.h); R is the horizontal.
+std::string SizeLine(int width, int height, int xResolution, int yResolution,
+                     const std::string& description);
 
 void AppendImageLog(std::vector<std::string>& log, const ImageLogFacts& facts);
 

@@ -1,4 +1,4 @@
-// The size of a PDF page from a frame's pixels and horizontal resolution.
+// The size of a PDF page from a frame's pixels and resolutions.
 #pragma once
 
 namespace pixdoc {
@@ -8,8 +8,18 @@ namespace pixdoc {
 // leave the page size undefined).
 int EffectiveResolution(int dpi);
 
+// The resolutions a page is sized and placed at: the width follows the
+// horizontal one, the height the vertical one, so a fax page (204 x 196 or
+// 204 x 98 dpi) keeps the proportions of its sheet. A frame that states one
+// direction only has square pixels; one that states neither is sized at
+// EffectiveResolution's default.
+struct PageResolution {
+  int x = 0;
+  int y = 0;
+};
+PageResolution PageResolutionOf(int xdpi, int ydpi);
+
 // Round(pixels / dpi * 72) points, halves to even, at EffectiveResolution(dpi).
-// Width and height both take the horizontal resolution.
 long long PagePoints(int pixels, int dpi);
 
 // The side a page is begun with: PagePoints, but at least 1. A real frame

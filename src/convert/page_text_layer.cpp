@@ -43,10 +43,11 @@ void AddPageTextLayer(const PageTextLayerInput& input) {
       throw Error(kRecognitionFailed + WithoutStatusCode(report));
     }
   }
-  if (!document.XmlText().empty()) {
+  if (!document.IsEmpty()) {
     ocr::PlaceOcrTextLayer(input.pdf, document,
                            static_cast<std::uint8_t>(input.settings.OcrLanguage),
-                           input.settings.TextRed, input.resolution, input.pageHeight);
+                           input.settings.TextRed, input.resolution, input.verticalResolution,
+                           input.pageHeight);
   }
   os::PumpMessages();
 }

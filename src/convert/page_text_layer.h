@@ -21,7 +21,8 @@ struct PageTextLayerInput {
   const std::string& ocrHelperPath;
   const std::string& sourcePath;
   int pageHeight;                 // points
-  int resolution;                 // dots per inch the page was sized with
+  int resolution;                 // dots per inch the page's width was sized with
+  int verticalResolution;         // and its height
   const ConversionSettings& settings;
   imaging::ImageView& view;       // holds the normalised frame
 };

@@ -62,6 +62,20 @@ bool ParseHeader(std::istream& in, JournalHeader& header, std::uint64_t& bytes) 
   return true;
 }
 
+// What stands under the journal's name when it is no file.
+std::string EntryKind(mode_t mode) {
+  if (S_ISDIR(mode)) return "是一个目录";
+  if (S_ISLNK(mode)) return "是一个符号链接";
+  if (S_ISFIFO(mode)) return "是一个命名管道";
+  if (S_ISSOCK(mode)) return "是一个套接字";
+  if (S_ISCHR(mode) || S_ISBLK(mode)) return "是一个设备文件";
+  return "不是普通文件";
+}
+
+// Nothing of this system makes such an entry, so nothing of it is lost when
+// the user moves it away.
+constexpr const char* kNotAJournalAdvice = ",不是转换记录文件:请把它移走或删除,再开始转换";
+
 }  // namespace
 
 std::string ImageListDigest(const std::vector<std::string>& files) {
@@ -104,10 +118,11 @@ std::optional<JournalContents> ReadJournal(const std::string& path) {
     if (errno == ENOENT) return std::nullopt;
     throw Error(kJournalUnreadable + path + " " + std::strerror(errno));
   }
-  std::ifstream in(path, std::ios::binary);
-  if (!S_ISREG(info.st_mode) || !in) {
-    throw Error(kJournalUnreadable + path + " " + std::strerror(S_ISREG(info.st_mode) ? errno : EINVAL));
+  if (!S_ISREG(info.st_mode)) {
+    throw Error(kJournalUnreadable + path + " " + EntryKind(info.st_mode) + kNotAJournalAdvice);
   }
+  std::ifstream in(path, std::ios::binary);
+  if (!in) throw Error(kJournalUnreadable + path + " " + std::strerror(errno));
   JournalContents contents;
   if (!ParseHeader(in, contents.header, contents.intactBytes)) {
     throw Error(kJournalUnreadable + path + " " + "不是转换记录文件");

@@ -76,7 +76,9 @@ struct JournalContents {
 };
 
 // Nothing when there is no journal at `path`. Raises kJournalUnreadable +
-// path + the reason when it cannot be read or its header is not a journal's.
+// path + the reason when it cannot be read or its header is not a journal's;
+// for an entry that is no file (a folder, a link, a pipe) the reason says
+// what it is and that it must be moved away.
 [[nodiscard]] std::optional<JournalContents> ReadJournal(const std::string& path);
 
 // The journal a run appends to.

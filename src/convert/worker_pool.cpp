@@ -13,6 +13,7 @@
 #include <utility>
 
 #include "convert/conversion_worker.h"
+#include "convert/image_time_limit.h"
 #include "convert/staged_output.h"
 #include "convert/worker_protocol.h"
 #include "os/executable_path.h"
@@ -40,10 +41,22 @@ struct WorkerPool::Worker {
   std::string tempFolder;
   LineReader reader;
   std::optional<ImageJob> job;  // the image in hand
+  std::chrono::milliseconds limit{0};          // of the image in hand
+  std::chrono::steady_clock::time_point due;  // when that limit passes
 };
 
-WorkerPool::WorkerPool(WorkerCommand command, int size, std::string tempFolder)
-    : command_(std::move(command)), tempFolder_(std::move(tempFolder)) {
+WorkerPool::WorkerPool(WorkerCommand command, int size, std::string tempFolder,
+                       JobTimeLimit timeLimit)
+    : command_(std::move(command)),
+      tempFolder_(std::move(tempFolder)),
+      timeLimit_(std::move(timeLimit)) {
+  if (!timeLimit_) {
+    timeLimit_ = [](const ImageJob& job) {
+      // A file whose size cannot be read fails at once in the worker.
+      const std::uint64_t bytes = FileSize64(job.sourcePath, {.missingAsZero = true});
+      return ImageTimeLimit(bytes == kUnknownSize ? 0 : bytes);
+    };
+  }
   if (command_.program.empty()) command_.program = os::ExecutablePath();
   for (int i = 0; i < size; ++i) workers_.push_back(std::make_unique<Worker>());
 }
@@ -119,6 +132,8 @@ void WorkerPool::Start(ImageJob job) {
       ended_.push_back({job, FailedImageRecord(job, kWorkerNotStarted + reason)});
       return;
     }
+    worker.limit = timeLimit_(job);
+    worker.due = std::chrono::steady_clock::now() + worker.limit;
     worker.job = std::move(job);
     if (!WriteAll(worker.socket->Get(), FormatJob(*worker.job))) ended_.push_back(Failed(worker));
     return;
@@ -134,7 +149,7 @@ std::vector<JobEnd> WorkerPool::Wait(int timeoutMs) {
     owners.push_back(worker.get());
   }
   if (ended_.empty() && !polled.empty()) {
-    (void)::poll(polled.data(), polled.size(), timeoutMs);
+    (void)::poll(polled.data(), polled.size(), UntilFirstDeadline(timeoutMs));
   }
   std::vector<JobEnd> ended = std::exchange(ended_, {});
   for (size_t i = 0; i < polled.size(); ++i) {
@@ -154,7 +169,29 @@ std::vector<JobEnd> WorkerPool::Wait(int timeoutMs) {
       worker.job.reset();
     }
   }
+  // A worker that has not answered in time (stopped, or stuck in its image)
+  // is ended: its image fails, the run goes on.
+  const auto now = std::chrono::steady_clock::now();
+  for (auto& worker : workers_) {
+    if (!worker->job || now < worker->due) continue;
+    const long long seconds = (worker->limit.count() + 999) / 1000;
+    ended.push_back(Failed(*worker, std::string(kWorkerTimedOut) + std::to_string(seconds) +
+                                        kWorkerTimedOutTail));
+  }
   return ended;
+}
+
+int WorkerPool::UntilFirstDeadline(int cap) const {
+  const auto now = std::chrono::steady_clock::now();
+  long long wait = cap;
+  for (const auto& worker : workers_) {
+    if (!worker->job) continue;
+    const long long left =
+        std::chrono::ceil<std::chrono::milliseconds>(worker->due - now).count();
+    const long long until = std::max(0LL, left);
+    if (wait < 0 || until < wait) wait = until;
+  }
+  return static_cast<int>(std::min<long long>(wait, 1 << 30));
 }
 
 void WorkerPool::Interrupt() {
@@ -165,14 +202,18 @@ void WorkerPool::Interrupt() {
 
 // The worker ended (or broke the protocol) with an image in hand: that image
 // fails, unless the run is ending, in which case it is simply not done.
-JobEnd WorkerPool::Failed(Worker& worker) {
+JobEnd WorkerPool::Failed(Worker& worker, const std::string& ended) {
+  std::string how = ended;
+  if (!how.empty() && worker.process.Running()) {
+    // Also a stopped worker ends at SIGKILL.
+    ::kill(worker.process.Pid(), SIGKILL);
+    (void)worker.process.WaitFor(-1);
+  }
   worker.socket.reset();
   if (!worker.process.WaitFor(kGraceMs)) worker.process.Kill();
-  std::string how;
-  if (worker.process.TermSignal() != 0) {
-    how = "信号" + std::to_string(worker.process.TermSignal());
-  } else {
-    how = "退出码" + std::to_string(worker.process.ExitCode());
+  if (how.empty()) {
+    how = worker.process.TermSignal() != 0 ? "信号" + std::to_string(worker.process.TermSignal())
+                                           : "退出码" + std::to_string(worker.process.ExitCode());
   }
   JobEnd end{std::move(*worker.job), std::nullopt};
   worker.job.reset();

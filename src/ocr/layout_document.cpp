@@ -95,6 +95,74 @@ std::string ReadBounded(const std::string& path) {
   return bytes;
 }
 
+// Visits every node of the document in document order without recursion
+// (a document may nest deeper than the stack allows), with its depth (the
+// root element is at 1), until `visit` returns false.
+template <typename Visit>
+void WalkNodes(const pugi::xml_document& xml, Visit visit) {
+  int depth = 1;
+  pugi::xml_node node = xml.first_child();
+  while (node) {
+    if (!visit(node, depth)) return;
+    if (node.first_child()) {
+      node = node.first_child();
+      ++depth;
+      continue;
+    }
+    while (node && !node.next_sibling()) {
+      node = node.parent();
+      --depth;
+    }
+    if (node) node = node.next_sibling();
+  }
+}
+
+// Whether an element lies deeper than `limit`; the walk stops at the first.
+bool NestedDeeperThan(const pugi::xml_document& xml, int limit) {
+  bool deeper = false;
+  WalkNodes(xml, [&](pugi::xml_node node, int depth) {
+    deeper = node.type() == pugi::node_element && depth > limit;
+    return !deeper;
+  });
+  return deeper;
+}
+
+// Whether `text`, with its character references not yet replaced, holds a
+// reference to character 0 ("&#0;", "&#x00;" ...). The parser would turn it
+// into a NUL that ends the text there, silently cutting a word short.
+bool HasNulReference(const char* text) {
+  for (const char* at = std::strstr(text, "&#"); at; at = std::strstr(at + 2, "&#")) {
+    const char* digit = at + 2;
+    if (*digit == 'x' || *digit == 'X') ++digit;
+    const char* end = digit;
+    while (*end == '0') ++end;
+    if (end > digit && *end == ';') return true;
+  }
+  return false;
+}
+
+// Where the document's text (attribute values and element text, references
+// left as written) refers to character 0: "element Word attribute Text";
+// empty when nowhere.
+std::string NulReferencePlace(const pugi::xml_document& raw) {
+  std::string place;
+  WalkNodes(raw, [&](pugi::xml_node node, int) {
+    if (node.type() == pugi::node_element) {
+      for (const pugi::xml_attribute attribute : node.attributes()) {
+        if (HasNulReference(attribute.value())) {
+          place = std::string("element ") + node.name() + " attribute " + attribute.name();
+          return false;
+        }
+      }
+    } else if (node.type() == pugi::node_pcdata && HasNulReference(node.value())) {
+      place = std::string("element ") + node.parent().name() + " text";
+      return false;
+    }
+    return true;
+  });
+  return place;
+}
+
 }  // namespace
 
 void LayoutDocument::Reset() {
@@ -110,6 +178,17 @@ void LayoutDocument::LoadText(std::string_view xml, const std::string& origin) {
   if (xml.size() > kMaxLayoutFileBytes) {
     RaiseLoadFailure(origin, "larger than " + std::to_string(kMaxLayoutFileBytes) + " bytes");
   }
+  // A NUL cannot stand in a word: the document is refused rather than
+  // placing a word cut short. Seen only with references left unreplaced,
+  // in a parse of its own that is gone before the real one is made.
+  {
+    pugi::xml_document raw;
+    if (raw.load_buffer(xml.data(), xml.size(), kParseOptions & ~pugi::parse_escapes,
+                        pugi::encoding_auto)) {
+      const std::string place = NulReferencePlace(raw);
+      if (!place.empty()) RaiseLoadFailure(origin, "a character reference to NUL in " + place);
+    }
+  }
   pugi::xml_document loaded;
   const pugi::xml_parse_result result =
       loaded.load_buffer(xml.data(), xml.size(), kParseOptions, pugi::encoding_auto);
@@ -124,6 +203,10 @@ void LayoutDocument::LoadText(std::string_view xml, const std::string& origin) {
   for (pugi::xml_node top : loaded.children()) roots += top.type() == pugi::node_element;
   if (roots == 0) RaiseLoadFailure(origin, "no root element");
   if (roots > 1) RaiseLoadFailure(origin, "more than one root element");
+  if (NestedDeeperThan(loaded, kMaxLayoutDepth)) {
+    RaiseLoadFailure(origin,
+                     "elements nested deeper than " + std::to_string(kMaxLayoutDepth) + " levels");
+  }
   const pugi::xml_node declaration = loaded.first_child();
   if (declaration.type() == pugi::node_declaration) {
     const pugi::xml_attribute encoding = declaration.attribute("encoding");

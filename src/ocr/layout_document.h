@@ -29,6 +29,12 @@ namespace pixdoc::ocr {
 // byte of file) within a few hundred megabytes.
 inline constexpr std::uint64_t kMaxLayoutFileBytes = 8u << 20;
 
+// The deepest nesting of elements that is loaded. The format needs three
+// levels (Data, Area, Word) and a reader finds Area one level deeper too; a
+// document nested far deeper is no layout document, and walking or writing
+// it would cost time and memory that grow with its depth.
+inline constexpr int kMaxLayoutDepth = 8;
+
 class LayoutDocument {
  public:
   LayoutDocument() = default;
@@ -46,7 +52,8 @@ class LayoutDocument {
   // "文件不存在!" + path; "文件读取失败!" + path + "," + reason;
   // "OCR文档加载失败!" + path + "," + reason for a file above
   // kMaxLayoutFileBytes, malformed or truncated XML, XML without a root
-  // element, or an encoding that the declaration names and that is not
+  // element, elements nested deeper than kMaxLayoutDepth, a character
+  // reference to NUL (it would cut its word short), or an encoding that the declaration names and that is not
   // read here (the text would otherwise be taken for UTF-8 and garbled).
   void Load(const std::string& path);
   // The same for a document handed over as text; `origin` names it in the

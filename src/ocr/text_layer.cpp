@@ -23,6 +23,12 @@ constexpr double kMaxScaling = 100000;
 // from the top of the ascenders to the bottom of the descenders, and fonts
 // put about a fifth of that below the baseline.
 constexpr double kDescentShare = 0.2;
+// Room left between a word and the next one after a blank, as a share of
+// the font size. Text extractors put a space only where a word's glyphs
+// stop short of the next word's start (poppler from 0.03 of the font size
+// on); the recogniser's boxes of italic words touch or overlap, so a word
+// whose box runs up to the next one ends this much before it.
+constexpr double kMinWordGap = 0.1;
 
 // Pumps the window's messages when it goes out of scope, also when an
 // exception leaves the placement.
@@ -48,6 +54,13 @@ std::vector<std::optional<int>> RightEdges(const LayoutDocument& document) {
 
 double ClampFontSize(double size) { return std::min(std::max(size, kMinFontSize), kMaxFontSize); }
 
+// Points per source pixel across (x) and down (y) the page; they differ on a
+// fax page, whose pixels are not square.
+struct PointScale {
+  double x = 1;
+  double y = 1;
+};
+
 class Placer {
  public:
   Placer(const PdfEntryPoints& api, PdfHandle p, int font, bool red)
@@ -56,30 +69,30 @@ class Placer {
   // The classic geometry: left edge minus 1 point, baseline 1 point above
   // the region's bottom, the font's own widths; every word of a region is
   // measured against the region's first extent.
-  void Classic(const PageLayout& layout, double s, int pageHeight) {
+  void Classic(const PageLayout& layout, PointScale s, int pageHeight) {
     int region = -1;
     RegionSpan span{0, 0, 0};
     for (const PlacedWord& word : layout.words) {
       os::PumpMessages();
       if (word.regionId != region) span = RegionExtent(layout.words, word.regionId);
       region = word.regionId;
-      const double size = ClampFontSize(span.height * s);
+      const double size = ClampFontSize(span.height * s.y);
       if (red_) api_.PDF_setcolor(p_, "fill", "rgb", 1, 0, 0, 0);
       api_.PDF_setfont(p_, font_, size);
       // Sums in floating point: coordinates of a foreign file may be near
       // the ends of int. Truncation is towards zero.
       const double areaLeft = layout.areaLeft, areaTop = layout.areaTop;
-      const auto x = static_cast<double>(static_cast<long long>((areaLeft + word.left) * s) - 1);
+      const auto x = static_cast<double>(static_cast<long long>((areaLeft + word.left) * s.x) - 1);
       const double y = pageHeight -
-                       static_cast<double>(static_cast<long long>((areaTop + span.top) * s)) -
-                       (static_cast<double>(span.bottom) - span.top) * s + 1;
+                       static_cast<double>(static_cast<long long>((areaTop + span.top) * s.y)) -
+                       (static_cast<double>(span.bottom) - span.top) * s.y + 1;
       api_.PDF_set_text_pos(p_, x, y);
       api_.PDF_show(p_, PdfUtf8(word.text).c_str());
     }
   }
 
-  void Fitted(const PageLayout& layout, const std::vector<std::optional<int>>& rights, double s,
-              int pageHeight) {
+  void Fitted(const PageLayout& layout, const std::vector<std::optional<int>>& rights,
+              PointScale s, int pageHeight) {
     if (red_) api_.PDF_setcolor(p_, "fill", "rgb", 1, 0, 0, 0);
     const std::vector<PlacedWord>& words = layout.words;
     size_t begin = 0;
@@ -92,10 +105,10 @@ class Placer {
         top = std::min(top, words[i].top);
         bottom = std::max(bottom, words[i].bottom);
       }
-      const double height = std::max(static_cast<double>(bottom) - top, 0.0) * s;
+      const double height = std::max(static_cast<double>(bottom) - top, 0.0) * s.y;
       const double size = ClampFontSize(height);
       const double baseline =
-          pageHeight - (static_cast<double>(layout.areaTop) + bottom) * s + kDescentShare * height;
+          pageHeight - (static_cast<double>(layout.areaTop) + bottom) * s.y + kDescentShare * height;
       api_.PDF_setfont(p_, font_, size);
       for (size_t i = begin; i < end; ++i) {
         os::PumpMessages();
@@ -104,21 +117,25 @@ class Placer {
         size_t next = i + 1;
         while (next < end && words[next].text.empty()) ++next;
         const double areaLeft = layout.areaLeft;
-        const double left = (areaLeft + words[i].left) * s;
+        const double left = (areaLeft + words[i].left) * s.x;
         std::optional<double> right;
         if (i < rights.size() && rights[i] && *rights[i] > words[i].left) {
-          right = (areaLeft + *rights[i]) * s;
+          right = (areaLeft + *rights[i]) * s.x;
         }
         std::optional<double> nextLeft;
-        if (next < end) nextLeft = (areaLeft + words[next].left) * s;
+        if (next < end) nextLeft = (areaLeft + words[next].left) * s.x;
         const bool blank = next < end && BlankBetween(words[i].text, words[next].text);
         // A joined word runs up to the next one; any other word spans its box.
         std::optional<double> wordEnd = right;
         if (nextLeft && !blank && *nextLeft > left) wordEnd = nextLeft;
+        if (nextLeft && blank && wordEnd) {
+          const double latest = *nextLeft - kMinWordGap * size;
+          if (*wordEnd > latest && latest > left) wordEnd = latest;
+        }
         Show(words[i].text, left, wordEnd, baseline, size);
         if (blank && nextLeft) {
-          const double gapStart = right ? *right : current_;
-          Show(" ", gapStart, *nextLeft > gapStart ? nextLeft : std::nullopt, baseline, size);
+          // The blank fills the rest of the gap, from where the word ended.
+          Show(" ", current_, *nextLeft > current_ ? nextLeft : std::nullopt, baseline, size);
         }
       }
       begin = end;
@@ -175,23 +192,29 @@ RegionSpan RegionExtent(const std::vector<PlacedWord>& words, int regionId) {
 }
 
 void PlaceOcrTextLayer(PdfHandle p, const LayoutDocument& document, std::uint8_t languageIndex,
-                       bool red, int resolution, int pageHeight, TextPlacement placement) {
-  PlaceOcrTextLayer(PdfApi(), p, document, languageIndex, red, resolution, pageHeight, placement);
+                       bool red, int resolution, int verticalResolution, int pageHeight,
+                       TextPlacement placement) {
+  PlaceOcrTextLayer(PdfApi(), p, document, languageIndex, red, resolution, verticalResolution,
+                    pageHeight, placement);
 }
 
 void PlaceOcrTextLayer(const PdfEntryPoints& api, PdfHandle p, const LayoutDocument& document,
-                       std::uint8_t languageIndex, bool red, int resolution, int pageHeight,
-                       TextPlacement placement) {
+                       std::uint8_t languageIndex, bool red, int resolution,
+                       int verticalResolution, int pageHeight, TextPlacement placement) {
   const PumpOnExit pumpAtEnd;
   os::PumpMessages();
   if (resolution <= 0) throw Error("图像分辨率无效!" + std::to_string(resolution));
+  if (verticalResolution <= 0) throw Error("图像分辨率无效!" + std::to_string(verticalResolution));
   const PageLayout layout = ReadLayout(document);
   if (!layout.hasArea) return;
   // The document's coordinates are source pixels whatever its recognition
   // scale (the writer divided by it), so the fitted placement does not
   // divide again; the classic one keeps that division.
-  double s = 72.0 / resolution;
-  if (placement == TextPlacement::Classic) s /= layout.scale;
+  PointScale s{72.0 / resolution, 72.0 / verticalResolution};
+  if (placement == TextPlacement::Classic) {
+    s.x /= layout.scale;
+    s.y /= layout.scale;
+  }
   const std::vector<std::optional<int>> rights =
       placement == TextPlacement::Fitted ? RightEdges(document) : std::vector<std::optional<int>>{};
 

@@ -27,20 +27,24 @@ enum class TextPlacement {
 
 // Places the words of `document` on the open page of `p`: one font, "Batang"
 // for language index 3 (Korean) and "宋体" for every other, encoding
-// "unicode"; invisible unless `red`. `resolution` is the image's horizontal
-// resolution in dots per inch and `pageHeight` the page height in points.
+// "unicode"; invisible unless `red`. `resolution` and `verticalResolution`
+// are the resolutions in dots per inch the image was placed at (a fax page
+// has two different ones): left edges and widths are measured with the
+// first, baselines and font sizes with the second. `pageHeight` is the page
+// height in points.
 // Word text goes to the library as UTF-8, so no character is lost.
 // Raises pixdoc::Error: "pdf字体加载失败!" + font name when the font is not
 // found; "图像分辨率无效!" + value for a resolution of 0 or less; the
 // reader's "OCR文档数据无效!" for a document it cannot read. A document
 // without Area adds nothing.
 void PlaceOcrTextLayer(PdfHandle p, const LayoutDocument& document, std::uint8_t languageIndex,
-                       bool red, int resolution, int pageHeight,
+                       bool red, int resolution, int verticalResolution, int pageHeight,
                        TextPlacement placement = TextPlacement::Fitted);
 
 // The same through the given entry points instead of the loaded library's.
 void PlaceOcrTextLayer(const PdfEntryPoints& api, PdfHandle p, const LayoutDocument& document,
-                       std::uint8_t languageIndex, bool red, int resolution, int pageHeight,
+                       std::uint8_t languageIndex, bool red, int resolution,
+                       int verticalResolution, int pageHeight,
                        TextPlacement placement = TextPlacement::Fitted);
 
 // The font that carries the text of a language index.

@@ -187,7 +187,11 @@ int PdfLoadImage(PdfHandle p, const char* imageType, const std::string& fileName
   if (image != -1) {
     return image;
   }
-  throw Error("图像加载失败!" + fileName + " " + PdfErrorText(p));
+  // The image data goes into the PDF as it is loaded: a failure to write
+  // the PDF (a full disk) is a failure to save, not to load.
+  const std::string error = PdfErrorText(p);
+  const bool writing = error.starts_with(kPdfWriteFailure);
+  throw Error((writing ? "图像保存失败!" : "图像加载失败!") + fileName + " " + error);
 }
 
 std::string PdfErrorText(PdfHandle p) {

@@ -121,8 +121,12 @@ std::string PdfUtf8(std::string_view text);
 // result is not examined here.
 void PdfBeginDocument(PdfHandle p, const std::string& fileName, const char* optlist);
 
+// How the library's error text begins when it could not write the PDF file.
+inline constexpr std::string_view kPdfWriteFailure = "Couldn't write PDF file ";
+
 // Loads an image ("JBIG2", "TIFF", "JPEG2000" or "JPEG"); never returns -1.
-// Raises pixdoc::Error "图像加载失败!" + fileName + " " + the library's error.
+// Raises pixdoc::Error "图像加载失败!" + fileName + " " + the library's error,
+// or "图像保存失败!" in its place when the library failed to write the PDF.
 int PdfLoadImage(PdfHandle p, const char* imageType, const std::string& fileName,
                  const char* optlist);
 

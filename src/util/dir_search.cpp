@@ -11,12 +11,14 @@
 #include <system_error>
 #include <unordered_map>
 #include <utility>
+#include <vector>
 
 #include "os/keep_awake.h"
 #include "os/message_pump.h"
 #include "util/disk.h"
 #include "util/error.h"
 #include "util/mask_list.h"
+#include "util/name_order.h"
 #include "util/paths.h"
 #include "util/progress.h"
 
@@ -260,6 +262,22 @@ void VisitEntry(Search& search, int folderFd, const std::string& folder,
   }
 }
 
+// Every name of an open folder; error is the system's error when the listing
+// stopped before its end (readdir tells its end from a failure only through
+// errno).
+std::vector<std::string> ListNames(DIR* dir, int& error) {
+  std::vector<std::string> names;
+  while (true) {
+    errno = 0;
+    const dirent* entry = readdir(dir);
+    if (entry == nullptr) {
+      error = errno;
+      return names;
+    }
+    names.emplace_back(entry->d_name);
+  }
+}
+
 void WalkFolder(Search& search, std::string_view folderArg, Level level) {
   const bool topLevel = level == Level::Top;
   if (folderArg.empty()) return;
@@ -279,19 +297,18 @@ void WalkFolder(Search& search, std::string_view folderArg, Level level) {
   ProgressCloser closer(topLevel && search.showProgress);
   const std::string lowerFolder = LowerAscii(folder);
 
-  while (true) {
-    // readdir tells its end from a failure only through errno.
-    errno = 0;
-    const dirent* entry = readdir(dir.get());
-    if (entry == nullptr) {
-      if (errno != 0) ReportUnreadable(search, folder, errno);
-      break;
-    }
+  int listingError = 0;
+  std::vector<std::string> names = ListNames(dir.get(), listingError);
+  SortNames(names);
+  for (const std::string& name : names) {
     if (!(topLevel && search.noTopLevelKeepAwake)) os::RequestKeepAwake();
     os::PumpMessages();
     if (os::IsTerminating()) return;
-    VisitEntry(search, dirfd(dir.get()), folder, lowerFolder, entry->d_name);
+    VisitEntry(search, dirfd(dir.get()), folder, lowerFolder, name);
   }
+  // What was listed before a failure is still searched; the folder is
+  // reported after it, as it would be had the names come one by one.
+  if (listingError != 0) ReportUnreadable(search, folder, listingError);
 }
 
 }  // namespace

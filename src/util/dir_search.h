@@ -47,8 +47,9 @@ struct SearchOptions {
   UnreadableAction onUnreadable;
 };
 
-// Walks root depth-first, pre-order, in the order the file system returns
-// the entries. Leaves out ".", "..", any path containing "$RECYCLE.BIN" or
+// Walks root depth-first, pre-order; the entries of each folder are taken
+// in name order (util/name_order.h: letter case ignored, folders and files
+// interleaved), whatever order the file system returns them in. Leaves out ".", "..", any path containing "$RECYCLE.BIN" or
 // "System Volume Information" (letter case ignored), Thumbs.db, desktop.ini,
 // vssver.scc (letter case ignored) and names starting with "~$". Keeps files
 // that MatchesMaskList(name, masks) accepts and options.exclusionMasks does

@@ -7,6 +7,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <regex>
@@ -14,6 +15,7 @@
 
 #include "convert/convert_image.h"
 #include "fixture_images.h"
+#include "old_jpeg_tiff.h"
 #include "outside_tools.h"
 #include "private_home.h"
 #include "small_disk.h"
@@ -33,6 +35,7 @@ bool QpdfClean(const std::string& pdf) { return testing::RunTool({"qpdf", "--che
 struct ListedImage {
   std::string encoding;
   int xppi = 0;
+  int yppi = 0;
 };
 
 std::vector<ListedImage> ListImages(const std::string& pdf) {
@@ -45,7 +48,7 @@ std::vector<ListedImage> ListImages(const std::string& pdf) {
     std::istringstream fields(line);
     std::vector<std::string> f;
     for (std::string w; fields >> w;) f.push_back(w);
-    if (f.size() >= 14) images.push_back({f[8], std::atoi(f[12].c_str())});
+    if (f.size() >= 14) images.push_back({f[8], std::atoi(f[12].c_str()), std::atoi(f[13].c_str())});
   }
   return images;
 }
@@ -60,14 +63,29 @@ std::vector<std::pair<double, double>> PageSizes(const std::string& pdf) {
   return sizes;
 }
 
-// Page `page` drawn by mupdf at `dpi`, as 32-bit RGB.
-imaging::PixPtr Render(const std::string& pdf, int page, int dpi, const std::string& folder) {
+imaging::PixPtr MupdfDraw(std::vector<std::string> args, const std::string& pdf, int page,
+                          const std::string& folder) {
   const std::string png = folder + "render.png";
-  testing::RunTool({"mutool", "draw", "-q", "-r", std::to_string(dpi), "-c", "rgb", "-o", png, pdf,
-                    std::to_string(page)});
+  std::vector<std::string> command{"mutool", "draw", "-q"};
+  command.insert(command.end(), args.begin(), args.end());
+  command.insert(command.end(), {"-c", "rgb", "-o", png, pdf, std::to_string(page)});
+  testing::RunTool(command);
   imaging::PixPtr pix(pixRead(png.c_str()));
   if (!pix) return nullptr;
   return imaging::PixPtr(pixConvertTo32(pix.get()));
+}
+
+// Page `page` drawn by mupdf at `dpi`, as 32-bit RGB.
+imaging::PixPtr Render(const std::string& pdf, int page, int dpi, const std::string& folder) {
+  return MupdfDraw({"-r", std::to_string(dpi)}, pdf, page, folder);
+}
+
+// Page `page` drawn by mupdf to exactly `width` x `height` pixels: a page
+// whose image has two resolutions (a fax) at both of them.
+imaging::PixPtr RenderToSize(const std::string& pdf, int page, int width, int height,
+                             const std::string& folder) {
+  return MupdfDraw({"-w", std::to_string(width), "-h", std::to_string(height), "-f"}, pdf, page,
+                   folder);
 }
 
 class ConvertImage : public ::testing::Test {
@@ -129,7 +147,7 @@ struct RouteCase {
   const char* extension;
   std::function<void(ConversionSettings&)> settings;
   const char* encoding;  // as pdfimages lists it
-  int xppi;
+  std::pair<int, int> ppi;  // x and y, as pdfimages lists them
   // The page begins at the rounded size; the image is then fitted with
   // "adjustpage", which makes the page exactly the image's size, but never
   // below the 3 points a side that PDF readers accept.
@@ -153,7 +171,8 @@ TEST_P(ConvertRoutes, EncodingSizeLogAndPixels) {
   const auto images = ListImages(pdf);
   ASSERT_EQ(images.size(), 1u);
   EXPECT_EQ(images[0].encoding, c.encoding);
-  EXPECT_EQ(images[0].xppi, c.xppi);
+  EXPECT_EQ(images[0].xppi, c.ppi.first);
+  EXPECT_EQ(images[0].yppi, c.ppi.second);
   const auto sizes = PageSizes(pdf);
   ASSERT_EQ(sizes.size(), 1u);
   EXPECT_EQ(sizes[0], c.points);
@@ -173,7 +192,13 @@ TEST_P(ConvertRoutes, EncodingSizeLogAndPixels) {
     imaging::ImageView view;
     ASSERT_TRUE(view.Load(source));
     view.ConvertTo24Bit();
-    imaging::PixPtr drawn = Render(pdf, 1, c.xppi, dir_.Path());
+    // Drawn at the page's resolution; a fax page, whose two resolutions
+    // differ, at its pixel size (its proportions are judged above).
+    imaging::PixPtr drawn =
+        c.ppi.first == c.ppi.second
+            ? Render(pdf, 1, c.ppi.first, dir_.Path())
+            : RenderToSize(pdf, 1, pixGetWidth(view.Bitmap()), pixGetHeight(view.Bitmap()),
+                           dir_.Path());
     ASSERT_TRUE(drawn);
     ASSERT_EQ(pixGetWidth(drawn.get()), pixGetWidth(view.Bitmap()));
     ASSERT_EQ(pixGetHeight(drawn.get()), pixGetHeight(view.Bitmap()));
@@ -187,20 +212,30 @@ constexpr double kExact = std::numeric_limits<double>::infinity();
 void Bilevel(const std::string& path) { testing::WriteTiff(path, {Page(1, 1, 600, 400, 200)}); }
 void ColourTiff(const std::string& path) { testing::WriteTiff(path, {Page(8, 3, 640, 480, 150)}); }
 
+// A fax page of a sheet 3 x 2 inches: 204 dpi across, 196 dpi down in fine
+// mode, 98 in standard mode.
+TiffPage FaxPage(int yResolution) {
+  TiffPage page = Page(1, 1, 612, 2 * yResolution, 204);
+  page.yResolution = static_cast<float>(yResolution);
+  return page;
+}
+void FineFax(const std::string& path) { testing::WriteTiff(path, {FaxPage(196)}); }
+void StandardFax(const std::string& path) { testing::WriteTiff(path, {FaxPage(98)}); }
+
 INSTANTIATE_TEST_SUITE_P(
     Table, ConvertRoutes,
     ::testing::Values(
         RouteCase{"g4_tiff", Bilevel, ".tif", [](ConversionSettings& s) { s.BwToJbig2 = false; },
-                  "ccitt", 200, {216, 144}, "    宽高:76.2,50.8mm dpi:200 黑白二值", kExact},
+                  "ccitt", {200, 200}, {216, 144}, "    宽高:76.2,50.8mm dpi:200 黑白二值", kExact},
         RouteCase{"jbig2", Bilevel, ".tif", [](ConversionSettings&) {},
-                  "jbig2", 200, {216, 144}, "    宽高:76.2,50.8mm dpi:200 黑白二值", kExact},
+                  "jbig2", {200, 200}, {216, 144}, "    宽高:76.2,50.8mm dpi:200 黑白二值", kExact},
         RouteCase{"bilevel_as_colour", Bilevel, ".tif",
                   [](ConversionSettings& s) { s.BwAsColour = true; s.ColourFactor = 200; },
-                  "jpx", 200, {216, 144}, "    宽高:76.2,50.8mm dpi:200 24位真彩色", 20.0},
+                  "jpx", {200, 200}, {216, 144}, "    宽高:76.2,50.8mm dpi:200 24位真彩色", 20.0},
         RouteCase{"grey_a4_to_jpeg",
                   [](const std::string& p) { testing::WriteTiff(p, {Page(8, 1, 2480, 3508, 300)}); },
                   ".tif", [](ConversionSettings& s) { s.ColourToJpeg2000 = false; },
-                  "jpeg", 300, {595.2, 841.92},
+                  "jpeg", {300, 300}, {595.2, 841.92},
                   "    宽高:209.973333333333,297.010666666667mm dpi:300 24位真彩色", 0},
         RouteCase{"colour_jpeg_to_jpeg",
                   [](const std::string& p) {
@@ -209,24 +244,39 @@ INSTANTIATE_TEST_SUITE_P(
                     pixWriteJpeg(p.c_str(), pix.get(), 95, 0);
                   },
                   ".jpg", [](ConversionSettings& s) { s.ColourToJpeg2000 = false; s.JpegQuality = 90; },
-                  "jpeg", 150, {307.2, 230.4}, "    宽高:108.373333333333,81.28mm dpi:150 24位真彩色", 30.0},
+                  "jpeg", {150, 150}, {307.2, 230.4}, "    宽高:108.373333333333,81.28mm dpi:150 24位真彩色", 30.0},
         RouteCase{"colour_to_jpeg2000", ColourTiff, ".tif",
                   [](ConversionSettings& s) { s.ColourFactor = 100; },
-                  "jpx", 150, {307.2, 230.4}, "    宽高:108.373333333333,81.28mm dpi:150 24位真彩色", 30.0},
+                  "jpx", {150, 150}, {307.2, 230.4}, "    宽高:108.373333333333,81.28mm dpi:150 24位真彩色", 30.0},
         RouteCase{"no_resolution_png",
                   [](const std::string& p) { pixWrite(p.c_str(), testing::GreyPicture(960, 480).get(), IFF_PNG); },
                   ".png", [](ConversionSettings&) {},
-                  "jpx", 96, {720, 360}, "    宽高:254,127mm dpi:96 24位真彩色", 0},
+                  "jpx", {96, 96}, {720, 360}, "    宽高:254,127mm dpi:96 24位真彩色", 0},
         RouteCase{"tiny_frame",
                   [](const std::string& p) { testing::WriteTiff(p, {Page(8, 3, 7, 5, 144)}); },
                   ".tif", [](ConversionSettings& s) { s.ColourToJpeg2000 = false; },
-                  "jpeg", 144, {3.5, 3}, "    宽高:1.23472222222222,0.881944444444444mm dpi:144 24位真彩色", 0}),
+                  "jpeg", {144, 144}, {3.5, 3}, "    宽高:1.23472222222222,0.881944444444444mm dpi:144 24位真彩色", 0},
+        // Fax pages keep their sheet's proportions on every route.
+        RouteCase{"fax_fine_g4", FineFax, ".tif", [](ConversionSettings& s) { s.BwToJbig2 = false; },
+                  "ccitt", {204, 196}, {216, 144}, "    宽高:76.2,50.8mm dpi:204 黑白二值", kExact},
+        RouteCase{"fax_standard_g4", StandardFax, ".tif", [](ConversionSettings& s) { s.BwToJbig2 = false; },
+                  "ccitt", {204, 98}, {216, 144}, "    宽高:76.2,50.8mm dpi:204 黑白二值", kExact},
+        RouteCase{"fax_fine_jbig2", FineFax, ".tif", [](ConversionSettings&) {},
+                  "jbig2", {204, 196}, {216, 144}, "    宽高:76.2,50.8mm dpi:204 黑白二值", kExact},
+        RouteCase{"fax_standard_jbig2", StandardFax, ".tif", [](ConversionSettings&) {},
+                  "jbig2", {204, 98}, {216, 144}, "    宽高:76.2,50.8mm dpi:204 黑白二值", kExact},
+        RouteCase{"fax_fine_as_jpeg2000", FineFax, ".tif",
+                  [](ConversionSettings& s) { s.BwAsColour = true; s.ColourFactor = 200; },
+                  "jpx", {204, 196}, {216, 144}, "    宽高:76.2,50.8mm dpi:204 24位真彩色", 20.0},
+        RouteCase{"fax_standard_as_jpeg", StandardFax, ".tif",
+                  [](ConversionSettings& s) { s.BwAsColour = true; s.ColourToJpeg2000 = false; s.JpegQuality = 90; },
+                  "jpeg", {204, 98}, {216, 144}, "    宽高:76.2,50.8mm dpi:204 24位真彩色", 20.0}),
     [](const auto& test) { return std::string(test.param.name); });
 
-// A fax page of 200 x 100 dpi: both sides of the page follow the
-// horizontal resolution, so 600 x 400 pixels make 216 x 144 points (the
-// vertical resolution would give 288 points of height).
-TEST_F(ConvertImage, AFaxResolutionPageTakesItsSizeFromTheHorizontalResolution) {
+// A fax page of 200 x 100 dpi: the width follows the horizontal resolution
+// and the height the vertical one, so 600 x 400 pixels make the 3 x 4 inch
+// sheet they were scanned from, 216 x 288 points.
+TEST_F(ConvertImage, AFaxResolutionPageKeepsTheProportionsOfItsSheet) {
   const struct {
     const char* name;
     bool jbig2;
@@ -243,7 +293,73 @@ TEST_F(ConvertImage, AFaxResolutionPageTakesItsSizeFromTheHorizontalResolution) 
     const Result r = Convert(source, pdf, settings);
     ASSERT_EQ(r.error, "");
     ASSERT_TRUE(QpdfClean(pdf));
+    EXPECT_EQ(PageSizes(pdf), (std::vector<std::pair<double, double>>{{216, 288}}));
+  }
+}
+
+// The box pdftotext gives the one word of a page's text layer, in points
+// from the page's top left.
+struct WordBox {
+  std::string text;
+  double xMin = 0, yMin = 0, xMax = 0, yMax = 0;
+};
+std::vector<WordBox> TextLayerWords(const std::string& pdf) {
+  const std::string out = testing::RunTool({"pdftotext", "-bbox", pdf, "-"}).out;
+  static const std::regex word(
+      R"re(<word xMin="([-0-9.]+)" yMin="([-0-9.]+)" xMax="([-0-9.]+)" yMax="([-0-9.]+)">([^<]*)</word>)re");
+  std::vector<WordBox> words;
+  for (std::sregex_iterator it(out.begin(), out.end(), word), end; it != end; ++it) {
+    words.push_back({(*it)[5].str(), std::stod((*it)[1].str()), std::stod((*it)[2].str()),
+                     std::stod((*it)[3].str()), std::stod((*it)[4].str())});
+  }
+  return words;
+}
+
+// A word of the text layer lies over its glyphs on a fax page as on a page
+// of square pixels: across at the horizontal resolution, down at the
+// vertical one. The sheet is 3 x 2 inches; the word's box runs from 0.5 to
+// 1.5 inches across and from 1 to 1.5 inches down, in the document beside
+// each scan.
+TEST_F(ConvertImage, AFaxPageKeepsItsTextLayerOnItsGlyphs) {
+  PIXDOC_REQUIRE_TOOLS("pdftotext");
+  std::vector<WordBox> boxes;
+  for (const int yResolution : {204, 196, 98}) {
+    SCOPED_TRACE(yResolution);
+    const std::string name = "words" + std::to_string(yResolution);
+    TiffPage page = Page(1, 1, 612, 2 * yResolution, 204);
+    page.yResolution = static_cast<float>(yResolution);
+    testing::WriteTiff(dir_.File(name + ".tif"), {page});
+    testing::WriteFile(
+        dir_.File(name + ".xml"),
+        R"(<?xml version="1.0" encoding="utf-8"?><Data><Area Left="0" Top="0" Width="612" Height=")" +
+            std::to_string(2 * yResolution) +
+            R"(" Text="facsimile"><Word LineId="0" RegionId="1" Left="102" Top=")" +
+            std::to_string(yResolution) + R"(" Right="306" Bottom=")" +
+            std::to_string(yResolution * 3 / 2) + R"(" Text="facsimile"/></Area></Data>)");
+    ConversionSettings settings;
+    settings.BwToJbig2 = false;
+    settings.TwoLayer = true;
+    settings.OcrLanguage = 2;
+    const std::string pdf = dir_.File(name + ".pdf");
+    const Result r = Convert(dir_.File(name + ".tif"), pdf, settings);
+    ASSERT_EQ(r.error, "");
+    ASSERT_TRUE(QpdfClean(pdf));
     EXPECT_EQ(PageSizes(pdf), (std::vector<std::pair<double, double>>{{216, 144}}));
+    const std::vector<WordBox> words = TextLayerWords(pdf);
+    ASSERT_EQ(words.size(), 1u);
+    EXPECT_EQ(words[0].text, "facsimile");
+    boxes.push_back(words[0]);
+  }
+  // Square pixels: across exactly the box, down around its middle (the
+  // extractor's box follows the font's ascent and descent).
+  EXPECT_NEAR(boxes[0].xMin, 36, 0.5);
+  EXPECT_NEAR(boxes[0].xMax, 108, 0.5);
+  EXPECT_NEAR((boxes[0].yMin + boxes[0].yMax) / 2, 90, 6);
+  for (size_t i = 1; i < boxes.size(); ++i) {
+    EXPECT_NEAR(boxes[i].xMin, boxes[0].xMin, 0.5) << i;
+    EXPECT_NEAR(boxes[i].xMax, boxes[0].xMax, 0.5) << i;
+    EXPECT_NEAR(boxes[i].yMin, boxes[0].yMin, 0.5) << i;
+    EXPECT_NEAR(boxes[i].yMax, boxes[0].yMax, 0.5) << i;
   }
 }
 
@@ -265,6 +381,38 @@ TEST_F(ConvertImage, EveryFrameOfATiffIsAPageOfItsOwnSize) {
   EXPECT_EQ(images[2].xppi, 96);
   // The log describes the last frame.
   EXPECT_EQ(r.log[1], "    宽高:25.4,50.8mm dpi:96 24位真彩色");
+}
+
+// A TIFF whose second page is old-style JPEG given only through its JPEG
+// interchange format stream, as some old scanner software wrote them,
+// converts with all three pages, the second drawn as the stream's picture.
+TEST_F(ConvertImage, AnOldStyleJpegPageGivenByItsInterchangeStreamConverts) {
+  const std::string source = dir_.File("old_jpeg.tif");
+  const testing::OldJpegTiffFile file = testing::MakeOldJpegTiff(dir_.Path());
+  testing::WriteBytes(source, file.bytes);
+  const std::string pdf = dir_.File("old_jpeg.pdf");
+  ConversionSettings settings;
+  settings.ColourToJpeg2000 = false;
+  settings.JpegQuality = 95;
+  const Result r = Convert(source, pdf, settings);
+  ASSERT_EQ(r.error, "");
+  ASSERT_TRUE(QpdfClean(pdf));
+  // 80 x 40 at 200 dpi, 64 x 48 at 150 dpi, 24 x 12 at 100 dpi.
+  EXPECT_EQ(PageSizes(pdf),
+            (std::vector<std::pair<double, double>>{{28.8, 14.4}, {30.72, 23.04}, {17.28, 8.64}}));
+  const auto images = ListImages(pdf);
+  ASSERT_EQ(images.size(), 3u);
+  EXPECT_EQ(images[1].encoding, "jpeg");
+  EXPECT_EQ(images[1].xppi, 150);
+
+  imaging::PixPtr stream(pixReadMem(file.stream.data(), file.stream.size()));
+  ASSERT_TRUE(stream);
+  imaging::PixPtr expected(pixConvertTo32(stream.get()));
+  imaging::PixPtr drawn = Render(pdf, 2, 150, dir_.Path());
+  ASSERT_TRUE(drawn);
+  ASSERT_EQ(pixGetWidth(drawn.get()), 64);
+  ASSERT_EQ(pixGetHeight(drawn.get()), 48);
+  EXPECT_GE(testing::Psnr(drawn.get(), expected.get()), 30.0);
 }
 
 // Files in the folder whose names begin with "." (the hidden names a PDF is
@@ -336,6 +484,20 @@ TEST_F(ConvertImage, AFailedSecondFrameLeavesNoPdfAndKeepsAnEarlierOne) {
     EXPECT_TRUE(HiddenFiles(dir_.Path() + "out/").empty());
     EXPECT_TRUE(TempLeftovers().empty());
   }
+}
+
+// A PDF whose final name cannot be taken (a folder that holds a file is in
+// the way) fails at the rename: the hidden file it was written under goes,
+// and the folder stays as it was.
+TEST_F(ConvertImage, AFailedRenameLeavesNoHiddenFile) {
+  const std::string source = dir_.File("page.tif");
+  testing::WriteTiff(source, {Page(8, 3, 32, 32, 72)});
+  const std::string pdf = dir_.File("taken.pdf");
+  testing::WriteBytes(pdf + "/inside", {'x'});
+  const Result r = Convert(source, pdf, {});
+  EXPECT_EQ(r.error, "PDF文件保存失败!" + pdf + " " + std::strerror(EISDIR));
+  EXPECT_TRUE(HiddenFiles(dir_.Path()).empty()) << HiddenFiles(dir_.Path()).front();
+  EXPECT_EQ(testing::ReadBytes(pdf + "/inside"), (std::vector<std::uint8_t>{'x'}));
 }
 
 // A PDF path that is the source itself (a JPEG named scan.pdf converted into
@@ -432,7 +594,9 @@ TEST_F(ConvertImage, AFullDiskSaysSoAndKeepsTheEarlierPdf) {
   settings.ColourToJpeg2000 = false;
   settings.JpegQuality = 100;
   const Result r = Convert(source, pdf, settings);
-  // The image data goes into the PDF as it is loaded, so the disk fills there.
+  // The image data goes into the PDF as it is loaded, so the disk fills
+  // there: the loading went well, the saving failed.
+  EXPECT_EQ(r.error.rfind("图像保存失败!", 0), 0u) << r.error;
   EXPECT_NE(r.error.find("Couldn't write PDF file '" + pdf + "' (No space left on device)"),
             std::string::npos)
       << r.error;

@@ -172,14 +172,37 @@ TEST(PageGeometry, PointsRoundHalvesToEven) {
   EXPECT_EQ(RoundHalfEven(0.49999999999999994), 0);
 }
 
+// A fax sheet keeps its proportions: the width at the horizontal resolution,
+// the height at the vertical one (an A4 fax in fine and in standard mode).
+TEST(PageGeometry, EachSideTakesItsOwnResolution) {
+  struct Case { int xdpi, ydpi, x, y; };
+  for (const Case& c : {Case{204, 196, 204, 196}, Case{204, 98, 204, 98}, Case{300, 0, 300, 300},
+                        Case{0, 200, 200, 200}, Case{0, 0, 96, 96}, Case{-5, 300, 300, 300}}) {
+    const PageResolution dpi = PageResolutionOf(c.xdpi, c.ydpi);
+    EXPECT_EQ(dpi.x, c.x) << c.xdpi << " x " << c.ydpi;
+    EXPECT_EQ(dpi.y, c.y) << c.xdpi << " x " << c.ydpi;
+  }
+  EXPECT_EQ(PagePoints(1728, 204), 610);
+  EXPECT_EQ(PagePoints(2292, 196), 842);
+  EXPECT_EQ(PagePoints(1146, 98), 842);
+}
+
 TEST(ImageLog, SizeLineAndSevenLines) {
-  EXPECT_EQ(SizeLine(2480, 3508, 300, "24位真彩色"),
+  EXPECT_EQ(SizeLine(2480, 3508, 300, 300, "24位真彩色"),
             "    宽高:209.973333333333,297.010666666667mm dpi:300 24位真彩色");
-  EXPECT_EQ(SizeLine(960, 480, 96, "8位/灰度"), "    宽高:254,127mm dpi:96 8位/灰度");
-  EXPECT_EQ(SizeLine(960, 480, 0, "未知"), "    宽高:254,127mm dpi:96 未知");
+  EXPECT_EQ(SizeLine(960, 480, 96, 96, "8位/灰度"), "    宽高:254,127mm dpi:96 8位/灰度");
+  EXPECT_EQ(SizeLine(960, 480, 0, 0, "未知"), "    宽高:254,127mm dpi:96 未知");
+  // A fax page: the width at the horizontal resolution, the height at the
+  // vertical one; dpi names the horizontal.
+  EXPECT_EQ(SizeLine(1728, 2292, 204, 196, "黑白二值"),
+            "    宽高:215.152941176471,297.024489795918mm dpi:204 黑白二值");
+  EXPECT_EQ(SizeLine(1728, 1146, 204, 98, "黑白二值"),
+            "    宽高:215.152941176471,297.024489795918mm dpi:204 黑白二值");
+  // One direction stated only: square pixels.
+  EXPECT_EQ(SizeLine(600, 300, 300, 0, "未知"), "    宽高:50.8,25.4mm dpi:300 未知");
 
   std::vector<std::string> log{"earlier"};
-  AppendImageLog(log, {"/in/a.tif", 2480, 3508, 300, "黑白二值", 1234, "/out/a.pdf", 99, true});
+  AppendImageLog(log, {"/in/a.tif", 2480, 3508, 300, 300, "黑白二值", 1234, "/out/a.pdf", 99, true});
   const std::vector<std::string> expected{
       "earlier",
       "原图像:/in/a.tif",
@@ -191,7 +214,7 @@ TEST(ImageLog, SizeLineAndSevenLines) {
       "----------"};
   EXPECT_EQ(log, expected);
   log.clear();
-  AppendImageLog(log, {"s", 1, 1, 96, "未知", 5, "o", 6, false});
+  AppendImageLog(log, {"s", 1, 1, 96, 96, "未知", 5, "o", 6, false});
   EXPECT_EQ(log[5], "处理结果:不合格");
 }
 

@@ -3,6 +3,9 @@
 // image with the helper's reason and the run goes on; an empty result adds
 // no text and is no error.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <optional>
@@ -10,6 +13,7 @@
 #include <vector>
 
 #include "convert/run_driver.h"
+#include "file_contents.h"
 #include "fixture_images.h"
 #include "ocr/ocr_environment_check.h"
 #include "outside_tools.h"
@@ -122,6 +126,68 @@ TEST_F(TwoLayerRun, APageWithoutTextGetsNoTextLayer) {
   const testing::ToolResult fonts = testing::RunTool({"pdffonts", out_ + "empty.pdf"});
   ASSERT_EQ(fonts.status, 0) << fonts.err;
   EXPECT_EQ(fonts.out.find("UMing"), std::string::npos) << fonts.out;
+}
+
+// Several images at once in conversion workers: every page gets its text
+// from the run's own OCR helper, as one image at a time does.
+TEST_F(TwoLayerRun, WorkersRecogniseEveryPageWithTheRunsHelper) {
+  const std::string cli = std::string(PIXDOC_BIN_DIR) + "/pixdoc-cli";
+  if (!fs::exists(cli)) GTEST_SKIP() << "pixdoc-cli is not built";
+  const std::vector<std::string> names = {"a", "b", "c", "d"};
+  for (const std::string& name : names) MakePage(name + ".tif");
+  Script({"ok\tpixdoc 开发环境\t-\tdemo", "ok\tarchive words\txml"});
+  options_.jobs = 2;
+  options_.worker.program = cli;
+
+  const RunResult result = RunConversion(frontEnd_, false, in_, out_, options_);
+
+  EXPECT_EQ(result.imageCount, 4);
+  EXPECT_EQ(result.errorCount, 0) << ::testing::PrintToString(frontEnd_.logs[1]);
+  for (const std::string& name : names) {
+    const testing::ToolResult text = testing::RunTool({"pdftotext", out_ + name + ".pdf", "-"});
+    EXPECT_NE(text.out.find("archive words"), std::string::npos) << name << ": " << text.out;
+  }
+  const std::vector<testing::HelperStart> starts = Starts();
+  EXPECT_GE(starts.size(), 1u + names.size());
+  for (const testing::HelperStart& start : starts) EXPECT_EQ(start.program, options_.ocrHelperPath);
+}
+
+// A side file of 100,000 nested elements (680 KB) is no layout document: its
+// image fails with the side-file message, and the run never holds more than
+// a small part of a gigabyte. The run goes in a child process so its peak
+// memory is its own; the child's data is capped as well, so that a run that
+// would take gigabytes fails there instead of loading the machine.
+TEST_F(TwoLayerRun, ADeeplyNestedSideFileFailsItsImageInLittleMemory) {
+  MakePage("scan.tif");
+  constexpr int kDepth = 100000;
+  std::string deep = "<?xml version=\"1.0\" encoding=\"utf-8\"?><Data>";
+  for (int i = 0; i < kDepth; ++i) deep += "<a>";
+  for (int i = 0; i < kDepth; ++i) deep += "</a>";
+  deep += "</Data>";
+  testing::WriteFile(in_ + "scan.xml", deep);
+  Script({"ok\tpixdoc 开发环境\t-\tdemo"});
+
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+#if !defined(__SANITIZE_ADDRESS__)
+    const rlimit cap{1ul << 30, 1ul << 30};
+    (void)::setrlimit(RLIMIT_DATA, &cap);
+#endif
+    (void)RunConversion(frontEnd_, false, in_, out_, options_);
+    ::_exit(0);
+  }
+  int status = 0;
+  rusage usage{};
+  ASSERT_EQ(::wait4(child, &status, 0, &usage), child);
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+
+  EXPECT_LT(usage.ru_maxrss, 200L * 1024) << "peak resident kilobytes";
+  const std::string failures = testing::ReadFile(options_.logFolder + "处理日志_不合格.txt");
+  EXPECT_NE(failures.find("OCR文档加载失败!" + in_ + "scan.xml,elements nested deeper than"),
+            std::string::npos)
+      << failures;
+  EXPECT_FALSE(fs::exists(out_ + "scan.pdf"));
 }
 
 }  // namespace

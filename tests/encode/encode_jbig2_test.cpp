@@ -315,6 +315,22 @@ TEST(Jbig2TimeLimit, LeavesTheLargestRealPagesTimeToEncode) {
   EXPECT_GE(Jbig2TimeLimit(16 * 16), std::chrono::minutes(2));
 }
 
+TEST(Jbig2TimeLimit, CountsEveryStartedMillionPixels) {
+  using std::chrono::milliseconds;
+  const struct {
+    std::uint64_t pixels;
+    milliseconds limit;
+  } cases[] = {
+      {0, milliseconds(120'000)},
+      {1, milliseconds(121'000)},
+      {999'999, milliseconds(121'000)},
+      {1'000'000, milliseconds(121'000)},
+      {1'000'001, milliseconds(122'000)},
+      {19'866ull * 28'087ull, milliseconds(678'000)},  // 557.98 million pixels
+  };
+  for (const auto& c : cases) EXPECT_EQ(Jbig2TimeLimit(c.pixels), c.limit) << c.pixels;
+}
+
 TEST(RunAndWait, PumpsWhileWaitingAndGivesUpWhenTerminating) {
   int pumps = 0;
   os::SetPumpHook([&pumps] {

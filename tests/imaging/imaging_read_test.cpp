@@ -128,6 +128,12 @@ INSTANTIATE_TEST_SUITE_P(
         TiffCase{"centimetres", With(Page(8, 3, COMPRESSION_NONE), [](TiffPage& p) {
                    p.xResolution = 118.11f; p.yResolution = 78.74f; p.resolutionUnit = RESUNIT_CENTIMETER; }),
                  300, 200, ColourAt},
+        TiffCase{"vertical_resolution_zero",
+                 With(Page(8, 3, COMPRESSION_NONE), [](TiffPage& p) { p.yResolution = 0; }),
+                 300, 300, ColourAt},
+        TiffCase{"fax_standard_mode", With(Page(1, 1, COMPRESSION_CCITTFAX3), [](TiffPage& p) {
+                   p.xResolution = 204; p.yResolution = 98; }),
+                 204, 98, nullptr},
         TiffCase{"unitless", With(Page(8, 3, COMPRESSION_NONE), [](TiffPage& p) {
                    p.resolutionUnit = RESUNIT_NONE; }),
                  96, 96, ColourAt}),

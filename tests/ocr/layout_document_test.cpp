@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "ocr/find_child.h"
 #include "ocr/layout_reader.h"
 #include "ocr/layout_writer.h"
 #include "file_contents.h"
@@ -177,19 +178,36 @@ TEST(LayoutDocument, AFileClaimingMuchIsRefusedBeforeItIsRead) {
   EXPECT_EQ(ErrorOf([&] { document.Load(big); }).rfind("OCR文档加载失败!" + big + ",", 0), 0u);
 }
 
+// Nesting within what the format needs is read, with Area found below an
+// element of its own; deeper documents are refused as they load, a million
+// levels as quickly and without recursion.
 TEST(LayoutDocument, NestingAndEntitiesStayWithinTheFile) {
   ScratchFolder scratch;
-  // A million levels: loaded, searched and freed without recursion.
-  std::string nested = "<Data>";
-  for (int i = 0; i < 1'000'000; ++i) nested += "<a>";
-  nested += "<Area Left='0' Top='0'/>";
-  for (int i = 0; i < 1'000'000; ++i) nested += "</a>";
-  nested += "</Data>";
-  ASSERT_LE(nested.size(), kMaxLayoutFileBytes);
-  WriteFile(scratch / "nested.xml", nested);
+  auto nestedDocument = [](int levels) {
+    // Data, then `levels` wrappers, then Area: levels + 2 elements deep.
+    std::string nested = "<Data>";
+    for (int i = 0; i < levels; ++i) nested += "<a>";
+    nested += "<Area Left='0' Top='0'/>";
+    for (int i = 0; i < levels; ++i) nested += "</a>";
+    return nested + "</Data>";
+  };
   LayoutDocument document;
+  WriteFile(scratch / "nested.xml", nestedDocument(kMaxLayoutDepth - 2));
   document.Load(scratch.File("nested.xml"));
   EXPECT_TRUE(ReadLayout(document).hasArea);
+
+  const std::string before = document.XmlText();
+  for (const int levels : {kMaxLayoutDepth - 1, 1'000'000}) {
+    const std::string nested = nestedDocument(levels);
+    ASSERT_LE(nested.size(), kMaxLayoutFileBytes);
+    const std::string path = scratch.File("deep.xml");
+    WriteFile(path, nested);
+    EXPECT_EQ(ErrorOf([&] { document.Load(path); }),
+              "OCR文档加载失败!" + path + ",elements nested deeper than " +
+                  std::to_string(kMaxLayoutDepth) + " levels")
+        << levels;
+    EXPECT_EQ(document.XmlText(), before) << levels;
+  }
 
   // Entities that would expand to gigabytes are never expanded.
   std::string laughs = "<?xml version=\"1.0\"?><!DOCTYPE Data [<!ENTITY l0 \"lol\">";
@@ -202,6 +220,42 @@ TEST(LayoutDocument, NestingAndEntitiesStayWithinTheFile) {
   WriteFile(scratch / "laughs.xml", laughs);
   document.Load(scratch.File("laughs.xml"));
   EXPECT_LT(document.XmlText().size(), laughs.size());
+}
+
+// A reference to character 0 would end a word's text at that point: the
+// document is refused, naming where; other references stay as they are.
+TEST(LayoutDocument, AReferenceToNulRefusesTheDocument) {
+  ScratchFolder scratch;
+  const std::string path = scratch.File("nul.xml");
+  const struct {
+    const char* xml;
+    const char* place;
+  } refused[] = {
+      {"<Data><Area><Word RegionId='0' Left='1' Top='1' Bottom='2' Text='ab&#0;cd'/></Area></Data>",
+       "element Word attribute Text"},
+      {"<Data><Area><Word Text='&#x0;'/></Area></Data>", "element Word attribute Text"},
+      {"<Data><Area><Word Text='a&#X0000;'/></Area></Data>", "element Word attribute Text"},
+      {"<Data><Bl_bz>1&#000;5</Bl_bz><Area/></Data>", "element Bl_bz text"},
+  };
+  LayoutDocument document;
+  for (const auto& c : refused) {
+    WriteFile(path, c.xml);
+    EXPECT_EQ(ErrorOf([&] { document.Load(path); }),
+              "OCR文档加载失败!" + path + ",a character reference to NUL in " + c.place)
+        << c.xml;
+  }
+  // In UTF-16 as well.
+  const std::string utf8 = refused[1].xml;
+  std::string utf16 = "\xFF\xFE";
+  for (const char ch : utf8) utf16 += std::string{ch, '\0'};
+  WriteFile(path, utf16);
+  EXPECT_EQ(ErrorOf([&] { document.Load(path); }),
+            "OCR文档加载失败!" + path + ",a character reference to NUL in " + refused[1].place);
+
+  WriteFile(path, "<Data><Area><Word Text='&#48;&#x30;&amp;#0;x'/></Area></Data>");
+  document.Load(path);
+  EXPECT_EQ(FindChildByName(document.Root(), "Word").attribute("Text").value(),
+            std::string("00&#0;x"));
 }
 
 }  // namespace

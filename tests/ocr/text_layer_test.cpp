@@ -113,8 +113,12 @@ class ClassicPlacement : public ::testing::Test {
   }
   void Place(const LayoutDocument& document, std::uint8_t language, bool red, int resolution,
              int pageHeight) {
-    PlaceOcrTextLayer(Recorder(), nullptr, document, language, red, resolution, pageHeight,
-                      TextPlacement::Classic);
+    PlaceFax(document, language, red, resolution, resolution, pageHeight);
+  }
+  void PlaceFax(const LayoutDocument& document, std::uint8_t language, bool red, int xResolution,
+                int yResolution, int pageHeight) {
+    PlaceOcrTextLayer(Recorder(), nullptr, document, language, red, xResolution, yResolution,
+                      pageHeight, TextPlacement::Classic);
   }
 };
 
@@ -131,6 +135,19 @@ TEST_F(ClassicPlacement, WorkedExampleGivesSize25AtX149Y776) {
   EXPECT_EQ(fonts[0].numbers[1], 25);
   // UTF-8 all the way: every character of the word reaches the library.
   EXPECT_EQ(Named("show")[1].text, kBom + "环境");
+}
+
+// The worked example on a fax page of 144 x 72 dpi: left edges at half a
+// point per pixel, tops, bottoms and the size at a point per pixel.
+TEST_F(ClassicPlacement, AFaxPageMeasuresAcrossAndDownAtItsOwnResolutions) {
+  const LayoutDocument document =
+      Document(Word(1, 500, 610, 650, "开发") + Word(1, 301, 600, 640, "环境"));
+  PlaceFax(document, 0, false, 144, 72, 1100);
+  const std::vector<Call> fonts = Named("setfont"), positions = Named("set_text_pos");
+  ASSERT_EQ(positions.size(), 2u);
+  EXPECT_EQ(fonts[1].numbers, (std::vector<double>{7, 50}));
+  EXPECT_EQ(positions[1].numbers, (std::vector<double>{149, 451}));
+  EXPECT_EQ(positions[0].numbers, (std::vector<double>{249, 451}));
 }
 
 TEST_F(ClassicPlacement, FontSizeIsHeldBetween3And200) {
@@ -207,6 +224,7 @@ TEST_F(ClassicPlacement, FailuresAreRaisedWithTheirTexts) {
   }
   g_findfontResult = 7;
   EXPECT_THROW(Place(Document(Word(0, 0, 0, 10, "a")), 0, false, 0, 800), Error);
+  EXPECT_THROW(PlaceFax(Document(Word(0, 0, 0, 10, "a")), 0, false, 300, 0, 800), Error);
   const std::string badTop = R"(<Word RegionId="0" Left="1" Top="x" Bottom="2" Text="a"/>)";
   EXPECT_THROW(Place(Document(badTop), 0, false, 300, 800), Error);
 }
@@ -240,6 +258,13 @@ TEST(FittedGeometry, WordsSpanTheirBoxesJoinedWordsRunOnAndBlanksFillTheGap) {
        BoxedWordXml(1, 100, 150, "ab") + BoxedWordXml(1, 170, 230, "cd"),
        "",
        {{"ab", 100, 50}, {" ", 150, 40}, {"cd", 170, 60}}},
+      // Italic words' boxes touch: the word before a blank ends a tenth of
+      // the font size (100) short of the next one, so that extractors see
+      // the gap; the blank fills it.
+      {"touching boxes",
+       BoxedWordXml(1, 100, 150, "ab") + BoxedWordXml(1, 150, 230, "cd"),
+       "",
+       {{"ab", 100, 40}, {" ", 140, 20}, {"cd", 150, 80}}},
       {"scale 2 is not applied twice",
        BoxedWordXml(1, 100, 150, "ab"),
        "<Bl_bz>2</Bl_bz>",
@@ -253,7 +278,7 @@ TEST(FittedGeometry, WordsSpanTheirBoxesJoinedWordsRunOnAndBlanksFillTheGap) {
   for (const Case& c : cases) {
     g_calls.clear();
     g_scaling = 100;
-    PlaceOcrTextLayer(Recorder(), nullptr, Document(c.words, c.scale), 0, false, 72, 1000);
+    PlaceOcrTextLayer(Recorder(), nullptr, Document(c.words, c.scale), 0, false, 72, 72, 1000);
     const std::vector<Call> shows = Named("show"), positions = Named("set_text_pos");
     ASSERT_EQ(shows.size(), c.shown.size()) << c.name;
     for (size_t i = 0; i < shows.size(); ++i) {
@@ -264,6 +289,28 @@ TEST(FittedGeometry, WordsSpanTheirBoxesJoinedWordsRunOnAndBlanksFillTheGap) {
     }
     for (const Call& font : Named("setfont")) EXPECT_EQ(font.numbers[1], 100) << c.name;
   }
+}
+
+// A fax page of 72 x 36 dpi: across, a pixel is a point; down, two. The
+// line 100..200 is 200 points high (size 200), its bottom 400 points down,
+// the baseline a fifth of the height above it: 1000 - 400 + 40.
+TEST(FittedGeometry, AFaxPageMeasuresAcrossAndDownAtItsOwnResolutions) {
+  g_calls.clear();
+  g_scaling = 100;
+  PlaceOcrTextLayer(Recorder(), nullptr,
+                    Document(BoxedWordXml(1, 100, 200, "开发") + BoxedWordXml(1, 210, 300, "环境")),
+                    0, false, 72, 36, 1000);
+  const std::vector<Call> positions = Named("set_text_pos");
+  ASSERT_EQ(positions.size(), 2u);
+  EXPECT_EQ(positions[0].numbers, (std::vector<double>{100, 640}));
+  EXPECT_EQ(positions[1].numbers, (std::vector<double>{210, 640}));
+  for (const Call& font : Named("setfont")) EXPECT_EQ(font.numbers[1], 200);
+  // Each word spans its box across the page: 2 characters of 100 points
+  // each at 100 %, squeezed into 110 and 90 points.
+  const std::vector<Call> shows = Named("show");
+  ASSERT_EQ(shows.size(), 2u);
+  EXPECT_DOUBLE_EQ(shows[0].numbers[0], 55);
+  EXPECT_DOUBLE_EQ(shows[1].numbers[0], 45);
 }
 
 TEST(RegionExtent, StopsAtTheFirstHigherRegion) {
@@ -356,7 +403,7 @@ std::string WritePdf(const ScratchFolder& dir, const std::string& name,
   PdfBeginDocument(p, pdf, nullptr);
   api.PDF_begin_page_ext(p, 595, kPageHeightPt, nullptr);
   try {
-    PlaceOcrTextLayer(p, document, language, red, kDpi, kPageHeightPt);
+    PlaceOcrTextLayer(p, document, language, red, kDpi, kDpi, kPageHeightPt);
   } catch (...) {
     PdfDelete(p);
     throw;

@@ -3,9 +3,13 @@
 // blanks between words as the script has them.
 #include <gtest/gtest.h>
 
+#include <leptonica/allheaders.h>
+
+#include <algorithm>
 #include <string>
 #include <vector>
 
+#include "imaging/pix_ptr.h"
 #include "ocrengine/ocr_document.h"
 #include "outside_tools.h"
 #include "rendered_pages.h"
@@ -137,6 +141,44 @@ TEST_P(RecognitionTest, ReadsTheWordsLineByLineInReadingOrder) {
 
 INSTANTIATE_TEST_SUITE_P(Pages, RecognitionTest, ::testing::ValuesIn(Cases()),
                          [](const auto& pageCase) { return std::string(pageCase.param.name); });
+
+// The footnote of a scanned article page (300 dpi, small italic print): the
+// recogniser's boxes of some words take in ink of the next line and are
+// twice as high as their line. Each word is kept to its own line's band, so
+// that no word reaches down into the middle of the next line, where the
+// text layer would set the two lines on one baseline.
+TEST(ScannedRecognition, WordBoxesStayWithinTheirLine) {
+  ScratchFolder scratch;
+  const std::string page = std::string(PIXDOC_SOURCE_DIR) + "/tests/data/real_scans/text/feyn.tif";
+  imaging::PixPtr whole(pixRead(page.c_str()));
+  ASSERT_TRUE(whole);
+  BOX* box = boxCreate(100, 2790, 1000, 330);
+  imaging::PixPtr footnote(pixClipRectangle(whole.get(), box, nullptr));
+  boxDestroy(&box);
+  ASSERT_TRUE(footnote);
+  const std::string path = scratch.File("footnote.tif");
+  ASSERT_EQ(pixWriteTiff(path.c_str(), footnote.get(), IFF_TIFF_G4, "w"), 0);
+
+  OcrDocument document = OcrDocument::Create(path);
+  OcrImage& image = document.Image(0);
+  ASSERT_EQ(image.Ocr(9), OcrOutcome::Recognised);
+  const std::vector<OcrWord>& words = image.Layout().words;
+  ASSERT_GE(words.size(), 40U);
+  ASSERT_GE(words.back().regionId, 5);
+  for (const OcrWord& word : words) {
+    // The middle of the next line: halfway between its median top and bottom.
+    std::vector<int> middles;
+    for (const OcrWord& other : words) {
+      if (other.regionId == word.regionId + 1) {
+        middles.push_back((other.rect.top + other.rect.bottom) / 2);
+      }
+    }
+    if (middles.empty()) continue;
+    std::nth_element(middles.begin(), middles.begin() + middles.size() / 2, middles.end());
+    EXPECT_LT(word.rect.bottom, middles[middles.size() / 2])
+        << word.text << " " << word.rect.top << ".." << word.rect.bottom;
+  }
+}
 
 }  // namespace
 }  // namespace pixdoc::ocrengine

@@ -224,6 +224,14 @@ class PdflibImages : public ::testing::Test {
     TiffPage g4blackStrips = g4black;
     g4blackStrips.rowsPerStrip = 16;
     WriteTiff(dir_->File("g4blackstrips.tif"), {g4blackStrips});
+    // BigTIFF is left to libtiff, whose facts then decide black and white of
+    // a strip passed on as it stands.
+    TiffPage g4whiteBig = g4;
+    g4whiteBig.bigTiff = true;
+    WriteTiff(dir_->File("g4whitebig.tif"), {g4whiteBig});
+    TiffPage g4blackBig = g4black;
+    g4blackBig.bigTiff = true;
+    WriteTiff(dir_->File("g4blackbig.tif"), {g4blackBig});
     WriteTiff(dir_->File("g3.tif"), {RasterPage(bilevel, COMPRESSION_CCITTFAX3, 200)});
     WriteTiff(dir_->File("lzw.tif"), {RasterPage(rgb, COMPRESSION_LZW, 200)});
     TiffPage grey16 = RasterPage(grey, COMPRESSION_ADOBE_DEFLATE, 200);
@@ -257,6 +265,8 @@ class PdflibImages : public ::testing::Test {
         {"G4 least significant bit first", "TIFF", "g4lsb.tif", bilevelRgb, Check::kExact, true, "ccitt", 200},
         {"G4 in strips", "TIFF", "g4strips.tif", bilevelRgb, Check::kExact, true, "ccitt", 200},
         {"G4 min-is-black in strips", "TIFF", "g4blackstrips.tif", bilevelRgb, Check::kExact, true, "ccitt", 200},
+        {"G4 min-is-white BigTIFF", "TIFF", "g4whitebig.tif", bilevelRgb, Check::kExact, true, "ccitt", 200},
+        {"G4 min-is-black BigTIFF", "TIFF", "g4blackbig.tif", bilevelRgb, Check::kExact, true, "ccitt", 200},
         {"G3", "TIFF", "g3.tif", bilevelRgb, Check::kExact, true, "ccitt", 200},
         {"LZW RGB", "TIFF", "lzw.tif", rgb, Check::kExact, true, "image", 200},
         {"16-bit grey", "TIFF", "grey16.tif", ToRgb(grey), Check::kExact, true, "image", 200},
@@ -474,6 +484,51 @@ TEST(PdflibOwnJbig2, SymbolModePageRendersAsJbig2decDecodesIt) {
   const Raster poppler_generic = RenderPoppler(dir.File("generic.pdf"), 1, 72);
   EXPECT_EQ(poppler.width, truth.width);
   EXPECT_TRUE(poppler.data == poppler_generic.data) << "poppler decodes the symbol page otherwise";
+}
+
+// A standard-mode fax image (204 x 98 dpi) covers the sheet it was scanned
+// from, 2 x 2 inches, whether it is placed at its own resolutions, at one
+// value (the horizontal resolution) or at both, and whether its Group 4 data
+// is passed through or coded again (min-is-black in strips).
+TEST(PdflibFaxPage, KeepsTheProportionsOfItsSheet) {
+  PIXDOC_REQUIRE_TOOLS("pdfinfo", "mutool", "qpdf");
+  ScratchFolder dir;
+  const Raster bilevel = BilevelPattern(408, 196);
+  TiffPage passed = RasterPage(bilevel, COMPRESSION_CCITTFAX4, 204);
+  passed.yResolution = 98;
+  TiffPage recoded = passed;
+  recoded.photometric = PHOTOMETRIC_MINISBLACK;
+  recoded.rowsPerStrip = 16;
+  WriteTiff(dir.File("passed.tif"), {passed});
+  WriteTiff(dir.File("recoded.tif"), {recoded});
+  for (const char* file : {"passed.tif", "recoded.tif"}) {
+    for (const char* fit : {"adjustpage fitmethod=meet", "adjustpage dpi=204 fitmethod=meet",
+                            "adjustpage dpi={204 98} fitmethod=meet"}) {
+      SCOPED_TRACE(std::string(file) + ", " + fit);
+      const std::string pdf = dir.File("fax.pdf");
+      PDF* p = PDF_new();
+      PDF_set_parameter(p, "errorpolicy", "return");
+      ASSERT_NE(PDF_begin_document(p, pdf.c_str(), 0, nullptr), -1);
+      PDF_begin_page_ext(p, 595, 842, nullptr);
+      const int image = PDF_load_image(p, "TIFF", dir.File(file).c_str(), 0, nullptr);
+      ASSERT_NE(image, -1) << PDF_get_errmsg(p);
+      EXPECT_EQ(PDF_fit_image(p, image, 0, 0, fit), 0) << PDF_get_errmsg(p);
+      PDF_close_image(p, image);
+      PDF_end_page_ext(p, nullptr);
+      ASSERT_EQ(PDF_end_document(p, nullptr), 0) << PDF_get_errmsg(p);
+      PDF_delete(p);
+      EXPECT_EQ(RunTool({"qpdf", "--check", pdf}).status, 0);
+      EXPECT_NE(RunTool({"pdfinfo", pdf}).out.find("Page size:       144 x 144 pts"),
+                std::string::npos)
+          << RunTool({"pdfinfo", pdf}).out;
+      // Drawn at the image's own pixel size, the page is the image.
+      const std::string pnm = dir.File("fax.pnm");
+      RunTool({"mutool", "draw", "-q", "-w", "408", "-h", "196", "-f", "-c", "rgb", "-o", pnm, pdf,
+               "1"});
+      PageCase page{"fax", "TIFF", file, ToRgb(bilevel), Check::kExact};
+      EXPECT_EQ(Compare(ReadPnm(pnm), page), "");
+    }
+  }
 }
 
 // A page beyond the 14400-unit limit of readers keeps its size through a

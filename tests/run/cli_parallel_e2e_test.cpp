@@ -140,10 +140,10 @@ class CliParallel : public ::testing::Test {
         if (!due && FinalPdfs(out_).size() >= pdfsBefore + stop.afterPdfs) {
           due = Clock::now() + std::chrono::milliseconds(stop.delayMs);
         }
-        if (due && !sent && Clock::now() >= *due) {
-          ::kill(-child.Pid(), stop.signal);
-          sent = true;
-        }
+        // The group exists only once setsid has run in the child, which a
+        // loaded machine may not have let it do yet: a signal that found
+        // no group is sent again at the next look.
+        if (due && !sent && Clock::now() >= *due) sent = ::kill(-child.Pid(), stop.signal) == 0;
         CheckPdfs(outcome);
       }
       if (Clock::now() - start > std::chrono::minutes(5)) {

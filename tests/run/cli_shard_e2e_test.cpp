@@ -113,8 +113,10 @@ class CliShards : public ::testing::Test {
     const size_t before = FinalPdfs(out_).size();
     const auto start = std::chrono::steady_clock::now();
     while (!child.WaitFor(10)) {
-      if (killAfterPdfs && FinalPdfs(out_).size() >= before + *killAfterPdfs) {
-        ::kill(-child.Pid(), SIGKILL);
+      // The group exists only once setsid has run in the child: a kill
+      // that found none is sent again at the next look.
+      if (killAfterPdfs && FinalPdfs(out_).size() >= before + *killAfterPdfs &&
+          ::kill(-child.Pid(), SIGKILL) == 0) {
         killAfterPdfs.reset();
       }
       if (std::chrono::steady_clock::now() - start > std::chrono::minutes(5)) {
@@ -144,6 +146,17 @@ class CliShards : public ::testing::Test {
     EXPECT_NE(planned.out.find("run folder: RUN/plan/\nshards: " + std::to_string(shards)),
               std::string::npos)
         << planned.out;
+  }
+
+  // The number of images of each shard, from the plan's "shard FIRST LAST" lines.
+  std::vector<int> ShardSizes() const {
+    std::vector<int> sizes;
+    const std::string plan = ReadFile(plan_ + "plan");
+    const std::regex line("\nshard\t(\\d+)\t(\\d+)(?=\n)");
+    for (std::sregex_iterator it(plan.begin(), plan.end(), line), end; it != end; ++it) {
+      sizes.push_back(std::stoi((*it)[2]) - std::stoi((*it)[1]) + 1);
+    }
+    return sizes;
   }
 
   Result Shard(int shard, const std::string& jobs = "2") {
@@ -189,20 +202,27 @@ TEST_F(CliShards, EveryShardThenMergeGiveTheResultOfOneRun) {
 
 TEST_F(CliShards, AShardKilledMidImageAndRunAgainLosesAndDoublesNothing) {
   Plan(2);
+  // The shard with more images is killed: the split follows the images'
+  // costs, so which shard that is depends on the tree.
+  const std::vector<int> sizes = ShardSizes();
+  ASSERT_EQ(sizes.size(), 2u);
+  const int killed = sizes[1] > sizes[0] ? 1 : 0;
+  ASSERT_GE(sizes[killed], 3) << "no shard has an image left in hand after two PDFs";
   // Killed once its second PDF is there, one image at a time: the first
   // image has its record, the second may have it or not, the next is in hand.
-  const Result first = Cli({"convert", "--plan", plan_, "--shard", "0", "-j", "1", "-q"}, 2);
+  const Result first =
+      Cli({"convert", "--plan", plan_, "--shard", std::to_string(killed), "-j", "1", "-q"}, 2);
   ASSERT_EQ(first.termSignal, SIGKILL) << "the shard ended before it was killed\n" << first.out;
-  const Result again = Shard(0);
+  const Result again = Shard(killed);
   EXPECT_NE(again.out.find("finished by an earlier attempt"), std::string::npos) << again.out;
-  EXPECT_GE(Shard(1).exitCode, 0);
+  EXPECT_GE(Shard(1 - killed).exitCode, 0);
   const Result merged = Cli({"merge", plan_});
   ExpectReference(Collect(merged.exitCode));
 
   // Each image of the shard has one record: the killed attempt wrote none
   // for the images it had in hand, the second one none for those finished.
   std::multiset<std::string> indexes;
-  const std::string records = ReadFile(plan_ + "shard-0.records");
+  const std::string records = ReadFile(plan_ + "shard-" + std::to_string(killed) + ".records");
   for (size_t at = records.find("\nR\t"); at != std::string::npos; at = records.find("\nR\t", at + 1)) {
     const size_t tab = records.find('\t', at + 3);
     indexes.insert(records.substr(at + 3, tab - at - 3));

@@ -23,6 +23,7 @@
 #include "convert/run_lock.h"
 #include "convert/run_output_plan.h"
 #include "convert/run_output_path.h"
+#include "error_message.h"
 #include "file_contents.h"
 #include "scoped_env.h"
 #include "scratch_folder.h"
@@ -814,6 +815,29 @@ TEST_F(RunDriverTest, JournalRecordsSurviveAnyNameAndACutLastLine) {
   ASSERT_TRUE(contents.has_value());
   ASSERT_EQ(contents->records.size(), 2u);
   EXPECT_EQ(contents->records.at(8).sourcePath, record.sourcePath);
+}
+
+// An entry under the journal's name that is no file is refused with what it
+// is and what to do, never with a bare system reason.
+TEST_F(RunDriverTest, AJournalThatIsNoFileSaysWhatItIsAndWhatToDo) {
+  struct Case {
+    const char* kind;
+    void (*make)(const std::string& path);
+  };
+  const Case cases[] = {
+      {"是一个目录", [](const std::string& path) { fs::create_directory(path); }},
+      {"是一个符号链接", [](const std::string& path) { fs::create_symlink("elsewhere", path); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.kind);
+    const std::string folder = out_ + c.kind + "/";
+    fs::create_directories(folder);
+    const std::string path = folder + kJournalName;
+    c.make(path);
+    EXPECT_EQ(testing::MessageOf([&] { (void)ReadJournal(path); }),
+              std::string(kJournalUnreadable) + path + " " + c.kind +
+                  ",不是转换记录文件:请把它移走或删除,再开始转换");
+  }
 }
 
 }  // namespace

@@ -131,7 +131,8 @@ void WritePage(TIFF* tif, const TiffPage& p, bool multiPage) {
 }  // namespace
 
 void WriteTiff(const std::string& path, const std::vector<TiffPage>& pages) {
-  std::unique_ptr<TIFF, TiffCloser> tif(TIFFOpen(path.c_str(), "w"));
+  const bool bigTiff = !pages.empty() && pages.front().bigTiff;
+  std::unique_ptr<TIFF, TiffCloser> tif(TIFFOpen(path.c_str(), bigTiff ? "w8" : "w"));
   if (!tif) throw std::runtime_error("cannot write " + path);
   for (const TiffPage& p : pages) WritePage(tif.get(), p, pages.size() > 1);
 }

@@ -42,6 +42,8 @@ struct TiffPage {
   // Red, green and blue entries of the colour map (3 x 2^bits, 16-bit);
   // empty: a grey ramp.
   std::vector<uint16_t> colourMap;
+  // The file is BigTIFF (64-bit offsets); the first page decides for the file.
+  bool bigTiff = false;
 };
 
 // Generated pictures: colour samples are R = x, G = y, B = (x + y) / 2

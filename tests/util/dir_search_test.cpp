@@ -196,27 +196,23 @@ TEST_F(SearchTree, GroupedLinesHoldOneFolderEach) {
   EXPECT_NE(std::find(found.begin(), found.end(), root + "sub/=b.jpg"), found.end());
 }
 
-// root/a.jpg, root/sub/b.jpg, root/c.jpg: the sub-folder's files stand where
-// the file system lists the sub-folder.
-TEST(SearchOrder, DepthFirstInTheFileSystemsOrder) {
+// Each folder's entries in name order, letter case ignored, folders and
+// files interleaved; a sub-folder's files stand where its name sorts. The
+// files are made out of order, so the file system's own order (creation order
+// on some, a hash order on others) cannot pass for it.
+TEST(SearchOrder, DepthFirstInNameOrderWhateverTheFileSystemsOrder) {
   ScratchFolder dir;
-  std::string root = dir.MakeFolder("r");
-  dir.Write("r/a.jpg");
-  dir.Write("r/sub/b.jpg");
-  dir.Write("r/sub/inner/d.jpg");
-  dir.Write("r/c.jpg");
-  StringList expected;
-  std::function<void(const fs::path&)> walk = [&](const fs::path& folder) {
-    for (const auto& entry : fs::directory_iterator(folder)) {
-      if (entry.is_directory()) {
-        walk(entry.path());
-      } else {
-        expected.push_back(entry.path().string());
-      }
-    }
-  };
-  walk(root);
-  EXPECT_EQ(Search(root, "*.jpg"), expected);
+  const std::string root = dir.MakeFolder("r");
+  for (const char* name : {"r/0006.tif", "r/c.jpg", "r/Sub/inner/d.jpg", "r/0004.tif",
+                           "r/sub2/b.jpg", "r/Sub/B.jpg", "r/0008.TIF", "r/a.jpg", "r/0001.tif",
+                           "r/Sub/a.jpg", "r/_cover.tif"}) {
+    dir.Write(name);
+  }
+  EXPECT_EQ(Search(root, "*.jpg,*.tif"),
+            (StringList{root + "0001.tif", root + "0004.tif", root + "0006.tif",
+                        root + "0008.TIF", root + "a.jpg", root + "c.jpg", root + "Sub/a.jpg",
+                        root + "Sub/B.jpg", root + "Sub/inner/d.jpg", root + "sub2/b.jpg",
+                        root + "_cover.tif"}));
 }
 
 TEST(SearchProgress, ShowsUpdatesAndClosesOnce) {

@@ -70,5 +70,27 @@ TEST(EscapeLogText, EveryByteStringComesBackUnchanged) {
   }
 }
 
+// Every control character, C0, DEL and each C1 control U+0080-U+009F, ends
+// up visible in a line of its own, and comes back unchanged.
+TEST(EscapeLogText, EveryControlCharacterIsVisible) {
+  for (unsigned code = 0; code <= 0x9F; ++code) {
+    SCOPED_TRACE(code);
+    std::string character;
+    if (code < 0x80) {
+      character = std::string(1, static_cast<char>(code));
+    } else {
+      character = {static_cast<char>(0xC2), static_cast<char>(code)};
+    }
+    const std::string text = "a" + character + "z";
+    const std::string line = EscapeLogText(text);
+    EXPECT_TRUE(IsOneSafeLine(line)) << line;
+    EXPECT_EQ(UnescapeLogText(line), text);
+    if (code >= 0x80) {
+      static const char kDigits[] = "0123456789ABCDEF";
+      EXPECT_EQ(line, std::string("a\\xC2\\x") + kDigits[code >> 4] + kDigits[code & 0xF] + "z");
+    }
+  }
+}
+
 }  // namespace
 }  // namespace pixdoc

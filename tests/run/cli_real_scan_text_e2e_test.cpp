@@ -1,0 +1,143 @@
+// Two-layer PDFs of real scans (tests/data/real_scans/text: an article page
+// in two columns with a small-print italic footnote, a page of ruled tables,
+// a short letter-like text) through pixdoc-cli, judged against Tesseract's
+// own reading of the same image (`tesseract page.tif out`): pdftotext, what
+// search indexers read, must give back its words, each word on its own.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <optional>
+#include <ostream>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "file_contents.h"
+#include "outside_tools.h"
+#include "private_home.h"
+#include "rendered_pages.h"
+#include "scratch_folder.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using pixdoc::testing::ReadFile;
+using pixdoc::testing::Recall;
+using pixdoc::testing::RunTool;
+using pixdoc::testing::ToolResult;
+
+const std::string kCli = std::string(PIXDOC_BIN_DIR) + "/pixdoc-cli";
+const std::string kPages = std::string(PIXDOC_SOURCE_DIR) + "/tests/data/real_scans/text/";
+
+// The blank-separated words of `text`. A word broken at the end of a line
+// with a hyphen, the next line following at once, is one word without the
+// hyphen, as pdftotext joins it; both texts are read alike.
+std::vector<std::string> Words(const std::string& text) {
+  std::vector<std::vector<std::string>> lines;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) {
+    std::istringstream words(line);
+    lines.emplace_back();
+    for (std::string word; words >> word;) lines.back().push_back(word);
+  }
+  std::vector<std::string> out;
+  bool broken = false;
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    std::vector<std::string>& line = lines[i];
+    if (line.empty()) {
+      broken = false;
+      continue;
+    }
+    std::size_t first = 0;
+    if (broken) {
+      out.back().pop_back();
+      out.back() += line[0];
+      first = 1;
+    }
+    out.insert(out.end(), line.begin() + static_cast<std::ptrdiff_t>(first), line.end());
+    const bool follows = i + 1 < lines.size() && !lines[i + 1].empty();
+    broken = follows && out.back().size() > 1 && out.back().back() == '-';
+  }
+  return out;
+}
+
+// Found words that are two consecutive reference words written together
+// ("ofthe" for "of" "the") and not a reference word themselves.
+std::vector<std::string> GluedPairs(const std::vector<std::string>& reference,
+                                    const std::vector<std::string>& found) {
+  const std::set<std::string> single(reference.begin(), reference.end());
+  std::set<std::string> pairs;
+  for (std::size_t i = 0; i + 1 < reference.size(); ++i) {
+    pairs.insert(reference[i] + reference[i + 1]);
+  }
+  std::vector<std::string> glued;
+  for (const std::string& w : found) {
+    if (pairs.count(w) != 0 && single.count(w) == 0) glued.push_back(w);
+  }
+  return glued;
+}
+
+TEST(WordComparison, HyphenatedLineEndsJoinAndGluedPairsAreFound) {
+  EXPECT_EQ(Words("a weath-\nered b\n\nEpi-\n\nbut -\nx"),
+            (std::vector<std::string>{"a", "weathered", "b", "Epi-", "but", "-", "x"}));
+  const std::vector<std::string> reference = {"editor", "of", "the", "book", "of"};
+  EXPECT_EQ(GluedPairs(reference, {"editorof", "the", "bookof", "of"}),
+            (std::vector<std::string>{"editorof", "bookof"}));
+}
+
+struct ScanCase {
+  const char* page;  // a file of tests/data/real_scans/text without ".tif"
+  const char* kind;
+};
+
+void PrintTo(const ScanCase& scan, std::ostream* os) { *os << scan.page; }
+
+class RealScanText : public ::testing::TestWithParam<ScanCase> {
+ protected:
+  void SetUp() override {
+    if (!fs::exists(kCli)) GTEST_SKIP() << "pixdoc-cli is not built";
+    PIXDOC_REQUIRE_TOOLS("tesseract", "pdftotext", "qpdf");
+    home_.emplace(scratch_.File("private"));
+  }
+  void TearDown() override { home_.reset(); }
+
+  pixdoc::testing::ScratchFolder scratch_;
+  std::optional<pixdoc::testing::PrivateHome> home_;
+};
+
+TEST_P(RealScanText, PdftotextGivesBackTesseractsWordsEachOnItsOwn) {
+  const std::string image = kPages + GetParam().page + ".tif";
+  const std::string out = scratch_.File("out") + "/";
+  const std::string logs = scratch_.File("logs") + "/";
+
+  // Tesseract's own reading, English as its default.
+  const ToolResult tess = RunTool({"tesseract", image, scratch_.File("tess")});
+  ASSERT_EQ(tess.status, 0) << tess.err;
+  const std::vector<std::string> reference = Words(ReadFile(scratch_.File("tess.txt")));
+  ASSERT_GT(reference.size(), 40U);
+
+  const ToolResult r = RunTool({kCli, "convert", image, out, "--log-dir", logs, "--two-layer",
+                                "--ocr-lang", "2"});
+  ASSERT_TRUE(r.status == 0 || r.status == 1) << r.status << "\n" << r.out << r.err;
+  ASSERT_NE(r.out.find("错误:0"), std::string::npos) << r.out;
+  const std::string pdf = out + GetParam().page + ".pdf";
+  const ToolResult check = RunTool({"qpdf", "--check", pdf});
+  EXPECT_EQ(check.status, 0) << check.out << check.err;
+
+  const ToolResult text = RunTool({"pdftotext", "-enc", "UTF-8", pdf, "-"});
+  ASSERT_EQ(text.status, 0) << text.err;
+  const std::vector<std::string> found = Words(text.out);
+  EXPECT_GE(Recall(reference, found), 0.98) << text.out;
+  EXPECT_EQ(GluedPairs(reference, found), std::vector<std::string>{}) << text.out;
+}
+
+std::string KindOf(const ::testing::TestParamInfo<ScanCase>& scan) { return scan.param.kind; }
+
+INSTANTIATE_TEST_SUITE_P(Pages, RealScanText,
+                         ::testing::Values(ScanCase{"feyn", "article"},
+                                           ScanCase{"table.27", "table"},
+                                           ScanCase{"eurotext", "letter"}),
+                         KindOf);
+
+}  // namespace
