@@ -1,12 +1,18 @@
 #include "convert/earlier_results.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cstring>
 #include <filesystem>
 #include <system_error>
 
+#include "convert/record_fields.h"
 #include "convert/settings_record.h"
 #include "util/disk.h"
+#include "util/file_descriptor.h"
 
 namespace pixdoc {
 
@@ -18,7 +24,62 @@ void RefuseOtherRun(const JournalHeader& left, const JournalHeader& now, const s
   throw JournalRefusal(JournalRefusal::Kind::Changed, message, path);
 }
 
-std::optional<ImageRecord> EarlierResults::TakeOver(int index, const std::string& sourcePath) {
+namespace {
+
+// The last lines of a converted image's log: "转换后:" + the PDF,
+// " 大小:" + its size, the verdict, the separator.
+constexpr size_t kResultLines = 4;
+constexpr const char* kPdfSizePrefix = " 大小:";
+constexpr const char* kSeparator = "----------";
+constexpr size_t kTrailerWindow = 1024;
+
+const char* VerdictLine(ImageOutcome outcome) {
+  return outcome == ImageOutcome::Qualified ? "处理结果:合格" : "处理结果:不合格";
+}
+
+// The PDF size a converted image's log lines give.
+std::optional<std::uint64_t> RecordedPdfSize(const ImageRecord& record) {
+  const std::vector<std::string>& lines = record.lines;
+  if (lines.size() < kResultLines) return std::nullopt;
+  const size_t n = lines.size();
+  if (lines[n - 1] != kSeparator || lines[n - 2] != VerdictLine(record.outcome) ||
+      !lines[n - 4].starts_with("转换后:") || !lines[n - 3].starts_with(kPdfSizePrefix)) {
+    return std::nullopt;
+  }
+  const std::optional<long long> size =
+      FieldNumber(std::string_view(lines[n - 3]).substr(std::strlen(kPdfSizePrefix)));
+  if (!size || *size < 0) return std::nullopt;
+  return static_cast<std::uint64_t>(*size);
+}
+
+// A regular file of `size` bytes at `path` (no link followed), ending the
+// way a PDF ends.
+bool PdfThere(const std::string& path, std::uint64_t size) {
+  const FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC));
+  struct stat info {};
+  if (fd.Get() < 0 || ::fstat(fd.Get(), &info) != 0 || !S_ISREG(info.st_mode) ||
+      static_cast<std::uint64_t>(info.st_size) != size) {
+    return false;
+  }
+  if (size == 0) return true;
+  const size_t window = static_cast<size_t>(std::min<std::uint64_t>(size, kTrailerWindow));
+  std::string tail(window, '\0');
+  const ssize_t got =
+      ::pread(fd.Get(), tail.data(), window, static_cast<off_t>(size - window));
+  return got == static_cast<ssize_t>(window) && tail.find("%%EOF") != std::string::npos;
+}
+
+}  // namespace
+
+bool RecordedPdfHolds(const ImageRecord& record, const std::string& pdfPath) {
+  if (record.outputPath != pdfPath) return false;
+  if (record.outcome == ImageOutcome::Failed) return true;
+  const std::optional<std::uint64_t> size = RecordedPdfSize(record);
+  return size && PdfThere(pdfPath, *size);
+}
+
+std::optional<ImageRecord> EarlierResults::TakeOver(int index, const std::string& sourcePath,
+                                                    const std::string& pdfPath) {
   auto it = records_.find(index);
   if (it == records_.end()) return std::nullopt;
   ImageRecord record = std::move(it->second);
@@ -28,7 +89,8 @@ std::optional<ImageRecord> EarlierResults::TakeOver(int index, const std::string
     changed_.push_back(sourcePath);
     return std::nullopt;
   }
-  if (record.outcome != ImageOutcome::Failed && !EntryExists(record.outputPath)) {
+  if (!RecordedPdfHolds(record, pdfPath)) {
+    missingPdfs_.push_back(sourcePath);
     return std::nullopt;
   }
   ++taken_;
@@ -116,9 +178,13 @@ std::map<int, ImageRecord> CollectShardRecords(const RunPlan& plan, const std::s
     std::optional<JournalContents> contents =
         ReadJournal(ShardRecordPath(runFolder, static_cast<int>(shard)));
     if (!contents || !JournalDifferences(contents->header, plan.header).empty()) continue;
+    const ShardRange& range = plan.shards[shard];
     for (auto& [index, record] : contents->records) {
-      if (index < 1 || index > static_cast<int>(plan.images.size())) continue;
-      if (record.sourcePath != plan.images[static_cast<size_t>(index - 1)].sourcePath) continue;
+      if (index < range.first || index > range.last) continue;
+      const PlannedImage& image = plan.images[static_cast<size_t>(index - 1)];
+      if (record.sourcePath != image.sourcePath || !RecordedPdfHolds(record, image.outputPath)) {
+        continue;
+      }
       records.insert_or_assign(index, std::move(record));
     }
   }

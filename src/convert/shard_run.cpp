@@ -36,7 +36,7 @@ class Shard : public RunEngineUser {
       result_.ocrEnvironmentFailed = true;
       return result_;
     }
-    const RunLock lock(plan_.header.outputFolder, plan_.runId);
+    const RunLock lock(plan_.header.outputFolder, plan_.runId, RunLockJoin::ShardOfPlan);
     records_ = OpenShardRecords(result_.recordPath, plan_.header);
     if (range_.Size() > 0) {
       const std::unique_ptr<ImageExecutor> executor =
@@ -51,13 +51,14 @@ class Shard : public RunEngineUser {
     result_.unqualifiedCount = counts_.unqualified;
     result_.resumedCount = records_.earlier.TakenCount();
     result_.changedSources = records_.earlier.ChangedSources();
+    result_.missingPdfs = records_.earlier.MissingPdfs();
     result_.interrupted = result_.doneCount < result_.imageCount && os::IsTerminating();
     return result_;
   }
 
   // RunEngineUser
   std::optional<ImageRecord> EarlierResult(int index) override {
-    return records_.earlier.TakeOver(index, Image(index).sourcePath);
+    return records_.earlier.TakeOver(index, Image(index).sourcePath, Image(index).outputPath);
   }
 
   std::string OutputPath(int index) override { return Image(index).outputPath; }
