@@ -116,10 +116,11 @@ class Run : public RunEngineUser {
     return pdfsOverSources_.count(outputPath) != 0;
   }
 
-  // Journaled (unless its record came from the journal) and counted. An
-  // image whose record the journal could not take is a failed image of the
-  // run, so the saved logs say what went wrong; the run goes on without a
-  // journal, every image logged as it ends, and fails when it is over.
+  // Journaled (unless its record came from the journal); the front end
+  // hears how far the run is. Records are counted and logged in list order.
+  // An image whose record the journal could not take is a failed image of
+  // the run, so the saved logs say what went wrong; the run goes on without
+  // a journal, every image logged as it ends, and fails when it is over.
   void Finished(const ImageRecord& record, bool earlier, int finished, bool inProcess) override {
     if (!earlier && journal_ && journalFailure_.empty()) {
       try {
