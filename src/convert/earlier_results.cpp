@@ -173,6 +173,12 @@ ShardRecords OpenShardRecords(const std::string& path, const JournalHeader& head
 }
 
 std::map<int, ImageRecord> CollectShardRecords(const RunPlan& plan, const std::string& runFolder) {
+  // An image whose PDF a later image of the list replaces (two images, one
+  // PDF) has no PDF of its own left to look at.
+  std::map<std::string, int> lastImageOf;
+  for (size_t i = 0; i < plan.images.size(); ++i) {
+    lastImageOf[plan.images[i].outputPath] = static_cast<int>(i) + 1;
+  }
   std::map<int, ImageRecord> records;
   for (size_t shard = 0; shard < plan.shards.size(); ++shard) {
     std::optional<JournalContents> contents =
@@ -182,7 +188,9 @@ std::map<int, ImageRecord> CollectShardRecords(const RunPlan& plan, const std::s
     for (auto& [index, record] : contents->records) {
       if (index < range.first || index > range.last) continue;
       const PlannedImage& image = plan.images[static_cast<size_t>(index - 1)];
-      if (record.sourcePath != image.sourcePath || !RecordedPdfHolds(record, image.outputPath)) {
+      const bool replacedLater = lastImageOf.at(image.outputPath) != index;
+      if (record.sourcePath != image.sourcePath || record.outputPath != image.outputPath ||
+          (!replacedLater && !RecordedPdfHolds(record, image.outputPath))) {
         continue;
       }
       records.insert_or_assign(index, std::move(record));

@@ -126,8 +126,9 @@ struct ShardRecords {
 // Every shard's records for the merge, by image index, the last of each
 // image winning; records that do not speak of the plan's image at their
 // index, of an image of another shard's range, or of a PDF that is not
-// there as recorded (RecordedPdfHolds), and files of another plan, are not
-// the plan's.
+// there as recorded (RecordedPdfHolds; not asked of an image whose PDF a
+// later image of the plan replaces), and files of another plan, are not the
+// plan's.
 [[nodiscard]] std::map<int, ImageRecord> CollectShardRecords(const RunPlan& plan,
                                                              const std::string& runFolder);
 

@@ -250,8 +250,9 @@ TEST(EarlierResults, AShardRecordFileIsContinuedWithWhatItHolds) {
 
 
 // The merge takes a shard's record only for an image of that shard's range,
-// for the plan's source and PDF path, with the PDF there as recorded; of two
-// records for one image the later counts.
+// for the plan's source and PDF path, with the PDF there as recorded (unless
+// a later image replaced it: two images, one PDF); of two records for one
+// image the later counts.
 TEST(EarlierResults, TheMergeTakesOnlyRecordsThatBelongToTheirShard) {
   const ScratchFolder folder;
   const std::string runFolder = folder.Path() + "run/";
@@ -260,14 +261,13 @@ TEST(EarlierResults, TheMergeTakesOnlyRecordsThatBelongToTheirShard) {
   std::filesystem::create_directories(folder.File("out"));
   RunPlan plan;
   plan.header = {.inputPath = folder.File("in/"), .outputFolder = folder.File("out/"),
-                 .imageCount = 5};
-  for (const char* name : {"a", "b", "c", "d", "e"}) {
-    const std::string source =
-        folder.Write("in/" + std::string(name) + ".tif", "image " + std::string(name));
+                 .imageCount = 7};
+  for (const char* name : {"a.tif", "b.tif", "c.tif", "d.tif", "e.tif", "f.jpg", "f.tif"}) {
+    const std::string source = folder.Write("in/" + std::string(name), name);
     plan.images.push_back({.sourcePath = source,
-                           .outputPath = folder.File("out/" + std::string(name) + ".pdf")});
+                           .outputPath = folder.File("out/" + std::string(name, 1) + ".pdf")});
   }
-  plan.shards = {{1, 3}, {4, 5}};  // shard 1 never ran
+  plan.shards = {{1, 3}, {4, 5}, {6, 7}};  // shard 1 never ran
   auto converted = [&](int index, ImageOutcome outcome) {
     const PlannedImage& image = plan.images[static_cast<size_t>(index - 1)];
     testing::WriteFile(image.outputPath, PdfBytes(static_cast<size_t>(index)));
@@ -286,10 +286,18 @@ TEST(EarlierResults, TheMergeTakesOnlyRecordsThatBelongToTheirShard) {
     foreign.lines[0] = "2024-05-01 12:00:00 4.* * * made up";
     shard0.Append(foreign);
   }
+  {
+    RunJournal shard2(ShardRecordPath(runFolder, 2), plan.header);
+    shard2.Append(converted(6, ImageOutcome::Qualified));
+    shard2.Append(converted(7, ImageOutcome::Qualified));  // replaces f.pdf
+  }
   std::filesystem::resize_file(plan.images[2].outputPath, 4);  // image 3's PDF cut short
 
   const std::map<int, ImageRecord> records = CollectShardRecords(plan, runFolder);
-  ASSERT_EQ(records.size(), 1u);
+  std::vector<int> indexes;
+  for (const auto& [index, record] : records) indexes.push_back(index);
+  EXPECT_EQ(indexes, (std::vector<int>{1, 6, 7}));
+  ASSERT_EQ(records.count(1), 1u);
   EXPECT_EQ(records.at(1).outcome, ImageOutcome::Qualified);
 }
 
