@@ -69,6 +69,11 @@ bool PdfThere(const std::string& path, std::uint64_t size) {
   return got == static_cast<ssize_t>(window) && tail.find("%%EOF") != std::string::npos;
 }
 
+bool RegularFileThere(const std::string& path) {
+  struct stat info {};
+  return ::lstat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
+}
+
 }  // namespace
 
 bool RecordedPdfHolds(const ImageRecord& record, const std::string& pdfPath) {
@@ -79,7 +84,8 @@ bool RecordedPdfHolds(const ImageRecord& record, const std::string& pdfPath) {
 }
 
 std::optional<ImageRecord> EarlierResults::TakeOver(int index, const std::string& sourcePath,
-                                                    const std::string& pdfPath) {
+                                                    const std::string& pdfPath,
+                                                    bool replacedLater) {
   auto it = records_.find(index);
   if (it == records_.end()) return std::nullopt;
   ImageRecord record = std::move(it->second);
@@ -89,7 +95,11 @@ std::optional<ImageRecord> EarlierResults::TakeOver(int index, const std::string
     changed_.push_back(sourcePath);
     return std::nullopt;
   }
-  if (!RecordedPdfHolds(record, pdfPath)) {
+  const bool holds =
+      replacedLater ? record.outputPath == pdfPath &&
+                          (record.outcome == ImageOutcome::Failed || RegularFileThere(pdfPath))
+                    : RecordedPdfHolds(record, pdfPath);
+  if (!holds) {
     missingPdfs_.push_back(sourcePath);
     return std::nullopt;
   }

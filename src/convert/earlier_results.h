@@ -35,10 +35,13 @@ class EarlierResults {
   // whose PDF the run writes at `pdfPath`, when it still holds: the same
   // source, unchanged since (else it is named in ChangedSources), and the
   // PDF the record speaks of (RecordedPdfHolds; else the source is named in
-  // MissingPdfs). Nothing otherwise: the image is converted again. Each
-  // image is asked for once.
+  // MissingPdfs). An image whose PDF a later image of the run replaces
+  // (`replacedLater`) has no PDF of its own to look at: its record needs
+  // only name that path, with a file there. Nothing otherwise: the image is
+  // converted again. Each image is asked for once.
   [[nodiscard]] std::optional<ImageRecord> TakeOver(int index, const std::string& sourcePath,
-                                                    const std::string& pdfPath);
+                                                    const std::string& pdfPath,
+                                                    bool replacedLater = false);
 
   // Records taken over so far.
   [[nodiscard]] int TakenCount() const { return taken_; }

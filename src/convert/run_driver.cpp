@@ -93,7 +93,8 @@ class Run : public RunEngineUser {
   // RunEngineUser
   std::optional<ImageRecord> EarlierResult(int index) override {
     if (!journal_) return std::nullopt;
-    return journal_->Earlier().TakeOver(index, File(index), OutputPath(index));
+    return journal_->Earlier().TakeOver(index, File(index), OutputPath(index),
+                                        replacedLater_.count(index) != 0);
   }
 
   std::string OutputPath(int index) override {
@@ -229,6 +230,7 @@ class Run : public RunEngineUser {
     RunOutputPlan plan = PlanRunOutputs(files_, root_, outputFolder_);
     results_.WriteWarnings(plan.warnings);
     pdfsOverSources_ = std::move(plan.pdfsOverSources);
+    replacedLater_ = std::move(plan.replacedLater);
   }
 
   void Close() {
@@ -274,6 +276,7 @@ class Run : public RunEngineUser {
   std::optional<RunLock> outputLock_;
   std::optional<RunJournalSession> journal_;
   std::set<std::string> pdfsOverSources_;
+  std::set<int> replacedLater_;  // images whose PDF a later image replaces
   std::string journalFailure_;  // why the journal could not be written; empty while it could
   int notKept_ = 0;             // the image whose record it could not take
 };

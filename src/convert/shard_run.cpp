@@ -1,5 +1,6 @@
 #include "convert/shard_run.h"
 
+#include <map>
 #include <memory>
 #include <optional>
 
@@ -29,6 +30,9 @@ class Shard : public RunEngineUser {
     const std::optional<ConversionSettings> settings = ParseSettingsText(plan.header.settings);
     if (!settings) throw Error(kPlanUnreadable + runFolder + kPlanFileName);
     settings_ = *settings;
+    for (size_t i = 0; i < plan.images.size(); ++i) {
+      lastImageOf_[plan.images[i].outputPath] = static_cast<int>(i) + 1;
+    }
   }
 
   ShardResult Execute() {
@@ -58,7 +62,9 @@ class Shard : public RunEngineUser {
 
   // RunEngineUser
   std::optional<ImageRecord> EarlierResult(int index) override {
-    return records_.earlier.TakeOver(index, Image(index).sourcePath, Image(index).outputPath);
+    const PlannedImage& image = Image(index);
+    return records_.earlier.TakeOver(index, image.sourcePath, image.outputPath,
+                                     lastImageOf_.at(image.outputPath) != index);
   }
 
   std::string OutputPath(int index) override { return Image(index).outputPath; }
@@ -88,6 +94,7 @@ class Shard : public RunEngineUser {
   const ShardRange range_;
   const RunHelpers helpers_;
   ConversionSettings settings_;
+  std::map<std::string, int> lastImageOf_;  // PDF path -> the last image of the plan writing it
   ShardResult result_;
   ShardRecords records_;
   ResultCounts counts_;

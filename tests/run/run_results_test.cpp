@@ -212,6 +212,22 @@ TEST(EarlierResults, EachRecordIsAskedForOnceAndOnlyForItsOwnSource) {
   EXPECT_TRUE(earlier.MissingPdfs().empty());
 }
 
+// Two images, one PDF: the earlier image's PDF was replaced by the later
+// one's, so its record cannot speak of the PDF there; it still needs the
+// run's path and a file at it.
+TEST(EarlierResults, TheRecordOfAnImageWhosePdfALaterImageReplacesNamesOnlyItsPath) {
+  const ScratchFolder folder;
+  const std::string source = folder.Write("same.jpg", "image bytes");
+  const std::string pdf = folder.Write("same.pdf", PdfBytes(3));
+  const ImageRecord record = ConvertedRecord(1, ImageOutcome::Qualified, source, pdf);
+  testing::WriteFile(pdf, PdfBytes(300));  // same.tif's PDF now
+  EXPECT_TRUE(EarlierResults({{1, record}}).TakeOver(1, source, pdf, true));
+  EXPECT_FALSE(EarlierResults({{1, record}}).TakeOver(1, source, pdf, false));
+  EXPECT_FALSE(EarlierResults({{1, record}}).TakeOver(1, source, folder.File("other.pdf"), true));
+  std::filesystem::remove(pdf);
+  EXPECT_FALSE(EarlierResults({{1, record}}).TakeOver(1, source, pdf, true));
+}
+
 TEST(EarlierResults, ARecordFileOfAnotherRunIsRefusedNamingEachDifference) {
   JournalHeader left{.inputPath = "/in/", .outputFolder = "/out/", .masks = "*.jpg",
                      .imageCount = 2, .listDigest = "aa"};
