@@ -196,7 +196,10 @@ std::map<int, ImageRecord> CollectShardRecords(const RunPlan& plan, const std::s
     if (!contents || !JournalDifferences(contents->header, plan.header).empty()) continue;
     const ShardRange& range = plan.shards[shard];
     for (auto& [index, record] : contents->records) {
-      if (index < range.first || index > range.last) continue;
+      if (index < range.first || index > range.last ||
+          index > static_cast<int>(plan.images.size())) {
+        continue;
+      }
       const PlannedImage& image = plan.images[static_cast<size_t>(index - 1)];
       const bool replacedLater = lastImageOf.at(image.outputPath) != index;
       if (record.sourcePath != image.sourcePath || record.outputPath != image.outputPath ||
