@@ -83,6 +83,11 @@ void PrintResumeNotes(Terminal& terminal, const RunResult& result,
     terminal.PrintLine("pixdoc-cli: converted again, the image changed since it was converted: " +
                        EscapeLogText(path));
   }
+  for (const std::string& path : result.missingPdfs) {
+    terminal.PrintLine(
+        "pixdoc-cli: converted again, the PDF of its earlier conversion is missing or changed: " +
+        EscapeLogText(path));
+  }
   if (result.interrupted && !result.journalPath.empty()) {
     terminal.PrintLine("pixdoc-cli: to finish this run: " + ResumeCommand(args));
   }

@@ -116,8 +116,9 @@ std::string EnvironmentSection() {
        {"PIXDOC_JBIG2", "a JBIG2 encoder of the user's own, used as it is instead of the one\n"
                         "the program carries and never written over."},
        {"PIXDOC_RUN_ID", "the id of a run whose shards convert into one output folder at\n"
-                         "once: processes that share it do not refuse each other the\n"
-                         "folder's run lock."},
+                         "once: the shards of a plan that share it do not refuse each\n"
+                         "other the folder's run lock; any other run is refused a folder\n"
+                         "whose run is alive, whatever id it is given."},
        {"TMPDIR", "the base of the private temporary folder used when there is no home\n"
                   "folder at all."},
        {"TESSDATA_PREFIX", "the folder of the OCR language models (default\n"

@@ -176,6 +176,12 @@ def run_file_seeds():
     put("run_journal", "header.txt", header)
     put("run_journal", "records.txt", header + qualified + failed + qualified.replace(b"qualified", b"unqualified"))
     put("run_journal", "cut.txt", header + qualified + failed[:30])
+    # Changed after the run: a verdict made qualified with a PDF outside the
+    # output folder, a record of an image another shard converts with a
+    # made-up log line, and two records for one image.
+    escaped = (b"R\t3\tqualified\t/in/d.tif\t9\t1714564800000000002\t../../../../etc/passwd\t1\t"
+               b"2024-05-01 12:00:00 3.* * * made up\n")
+    put("run_journal", "tampered.txt", header + qualified + escaped + failed + failed.replace(b"\t2\tfailed", b"\t2\tqualified"))
 
     plan = (b"pixdoc-plan\t1\nrun\thost-1-ab\ninput\t/in/\noutput\t/out/\nsingle\t0\n"
             b"masks\t*.jpg,*.tif\nsettings\t" + settings + b"\nlogdir\t/logs/\n"
@@ -183,10 +189,15 @@ def run_file_seeds():
             b"warning\t\xe8\xad\xa6\xe5\x91\x8a:/out/same.pdf\n"
             b"image\t1272\t1714564800000000000\t40\t0\t/in/a.tif\t/out/a.pdf\n"
             b"image\t20\t1714564800000000001\t5\t0\t/in/b\\tc.jpg\t/out/b\\tc.pdf\n"
-            b"image\t9\t1714564800000000002\t7\t1\t/in/c.pdf\t/in/c.pdf\n")
+            b"image\t9\t1714564800000000002\t7\t1\t/in/c.pdf\t/out/c.pdf\n")
     put("run_plan", "three.txt", plan + b"shard\t1\t2\nshard\t3\t3\nshard\t4\t3\nend\t3\t" + digest + b"\n")
     put("run_plan", "one.txt", plan + b"shard\t1\t3\nend\t3\t" + digest + b"\n")
     put("run_plan", "cut.txt", plan + b"shard\t1\t3\nen")
+    # Changed after planning: a PDF path out of the output tree, and a shard
+    # range beyond 32 bits.
+    put("run_plan", "escaped.txt", plan.replace(b"\t/out/a.pdf", b"\t/out/../outside/escaped.pdf")
+        + b"shard\t1\t3\nend\t3\t" + digest + b"\n")
+    put("run_plan", "overflow.txt", plan + b"shard\t1\t4294967308\nend\t3\t" + digest + b"\n")
 
 
 def main():

@@ -1,12 +1,18 @@
 #include "run/earlier_results.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cstring>
 #include <filesystem>
 #include <system_error>
 
+#include "run/record_fields.h"
 #include "run/settings_record.h"
 #include "util/disk.h"
+#include "util/file_descriptor.h"
 
 namespace pixdoc {
 
@@ -18,7 +24,68 @@ void RefuseOtherRun(const JournalHeader& left, const JournalHeader& now, const s
   throw JournalRefusal(JournalRefusal::Kind::Changed, message, path);
 }
 
-std::optional<ImageRecord> EarlierResults::TakeOver(int index, const std::string& sourcePath) {
+namespace {
+
+// The last lines of a converted image's log: "转换后:" + the PDF,
+// " 大小:" + its size, the verdict, the separator.
+constexpr size_t kResultLines = 4;
+constexpr const char* kPdfSizePrefix = " 大小:";
+constexpr const char* kSeparator = "----------";
+constexpr size_t kTrailerWindow = 1024;
+
+const char* VerdictLine(ImageOutcome outcome) {
+  return outcome == ImageOutcome::Qualified ? "处理结果:合格" : "处理结果:不合格";
+}
+
+// The PDF size a converted image's log lines give.
+std::optional<std::uint64_t> RecordedPdfSize(const ImageRecord& record) {
+  const std::vector<std::string>& lines = record.lines;
+  if (lines.size() < kResultLines) return std::nullopt;
+  const size_t n = lines.size();
+  if (lines[n - 1] != kSeparator || lines[n - 2] != VerdictLine(record.outcome) ||
+      !lines[n - 4].starts_with("转换后:") || !lines[n - 3].starts_with(kPdfSizePrefix)) {
+    return std::nullopt;
+  }
+  const std::optional<long long> size =
+      FieldNumber(std::string_view(lines[n - 3]).substr(std::strlen(kPdfSizePrefix)));
+  if (!size || *size < 0) return std::nullopt;
+  return static_cast<std::uint64_t>(*size);
+}
+
+// A regular file of `size` bytes at `path` (no link followed), ending the
+// way a PDF ends.
+bool PdfThere(const std::string& path, std::uint64_t size) {
+  const FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC));
+  struct stat info {};
+  if (fd.Get() < 0 || ::fstat(fd.Get(), &info) != 0 || !S_ISREG(info.st_mode) ||
+      static_cast<std::uint64_t>(info.st_size) != size) {
+    return false;
+  }
+  if (size == 0) return true;
+  const size_t window = static_cast<size_t>(std::min<std::uint64_t>(size, kTrailerWindow));
+  std::string tail(window, '\0');
+  const ssize_t got =
+      ::pread(fd.Get(), tail.data(), window, static_cast<off_t>(size - window));
+  return got == static_cast<ssize_t>(window) && tail.find("%%EOF") != std::string::npos;
+}
+
+bool RegularFileThere(const std::string& path) {
+  struct stat info {};
+  return ::lstat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
+}
+
+}  // namespace
+
+bool RecordedPdfHolds(const ImageRecord& record, const std::string& pdfPath) {
+  if (record.outputPath != pdfPath) return false;
+  if (record.outcome == ImageOutcome::Failed) return true;
+  const std::optional<std::uint64_t> size = RecordedPdfSize(record);
+  return size && PdfThere(pdfPath, *size);
+}
+
+std::optional<ImageRecord> EarlierResults::TakeOver(int index, const std::string& sourcePath,
+                                                    const std::string& pdfPath,
+                                                    bool replacedLater) {
   auto it = records_.find(index);
   if (it == records_.end()) return std::nullopt;
   ImageRecord record = std::move(it->second);
@@ -28,7 +95,12 @@ std::optional<ImageRecord> EarlierResults::TakeOver(int index, const std::string
     changed_.push_back(sourcePath);
     return std::nullopt;
   }
-  if (record.outcome != ImageOutcome::Failed && !EntryExists(record.outputPath)) {
+  const bool holds =
+      replacedLater ? record.outputPath == pdfPath &&
+                          (record.outcome == ImageOutcome::Failed || RegularFileThere(pdfPath))
+                    : RecordedPdfHolds(record, pdfPath);
+  if (!holds) {
+    missingPdfs_.push_back(sourcePath);
     return std::nullopt;
   }
   ++taken_;
@@ -111,14 +183,29 @@ ShardRecords OpenShardRecords(const std::string& path, const JournalHeader& head
 }
 
 std::map<int, ImageRecord> CollectShardRecords(const RunPlan& plan, const std::string& runFolder) {
+  // An image whose PDF a later image of the list replaces (two images, one
+  // PDF) has no PDF of its own left to look at.
+  std::map<std::string, int> lastImageOf;
+  for (size_t i = 0; i < plan.images.size(); ++i) {
+    lastImageOf[plan.images[i].outputPath] = static_cast<int>(i) + 1;
+  }
   std::map<int, ImageRecord> records;
   for (size_t shard = 0; shard < plan.shards.size(); ++shard) {
     std::optional<JournalContents> contents =
         ReadJournal(ShardRecordPath(runFolder, static_cast<int>(shard)));
     if (!contents || !JournalDifferences(contents->header, plan.header).empty()) continue;
+    const ShardRange& range = plan.shards[shard];
     for (auto& [index, record] : contents->records) {
-      if (index < 1 || index > static_cast<int>(plan.images.size())) continue;
-      if (record.sourcePath != plan.images[static_cast<size_t>(index - 1)].sourcePath) continue;
+      if (index < range.first || index > range.last ||
+          index > static_cast<int>(plan.images.size())) {
+        continue;
+      }
+      const PlannedImage& image = plan.images[static_cast<size_t>(index - 1)];
+      const bool replacedLater = lastImageOf.at(image.outputPath) != index;
+      if (record.sourcePath != image.sourcePath || record.outputPath != image.outputPath ||
+          (!replacedLater && !RecordedPdfHolds(record, image.outputPath))) {
+        continue;
+      }
       records.insert_or_assign(index, std::move(record));
     }
   }

@@ -31,22 +31,39 @@ class EarlierResults {
   EarlierResults() = default;
   explicit EarlierResults(std::map<int, ImageRecord> records) : records_(std::move(records)) {}
 
-  // The earlier record of image `index`, whose source is `sourcePath`, when
-  // it still holds: the same source, unchanged since (else it is named in
-  // ChangedSources), and its PDF still there. Nothing otherwise: the image is
+  // The earlier record of image `index`, whose source is `sourcePath` and
+  // whose PDF the run writes at `pdfPath`, when it still holds: the same
+  // source, unchanged since (else it is named in ChangedSources), and the
+  // PDF the record speaks of (RecordedPdfHolds; else the source is named in
+  // MissingPdfs). An image whose PDF a later image of the run replaces
+  // (`replacedLater`) has no PDF of its own to look at: its record needs
+  // only name that path, with a file there. Nothing otherwise: the image is
   // converted again. Each image is asked for once.
-  [[nodiscard]] std::optional<ImageRecord> TakeOver(int index, const std::string& sourcePath);
+  [[nodiscard]] std::optional<ImageRecord> TakeOver(int index, const std::string& sourcePath,
+                                                    const std::string& pdfPath,
+                                                    bool replacedLater = false);
 
   // Records taken over so far.
   [[nodiscard]] int TakenCount() const { return taken_; }
   // Sources that changed after their record was written.
   [[nodiscard]] const std::vector<std::string>& ChangedSources() const { return changed_; }
+  // Sources whose record was not taken because its PDF is missing or is not
+  // the one the record speaks of.
+  [[nodiscard]] const std::vector<std::string>& MissingPdfs() const { return missingPdfs_; }
 
  private:
   std::map<int, ImageRecord> records_;  // not yet asked for
   int taken_ = 0;
   std::vector<std::string> changed_;
+  std::vector<std::string> missingPdfs_;
 };
+
+// Whether a record read back from a journal or a record file speaks of the
+// PDF the run writes for its image at `pdfPath`: the record names that path,
+// its verdict is the one its log lines give, and (unless the image failed,
+// leaving no PDF) a regular file is there with the size the lines give and,
+// when not empty, a PDF's end ("%%EOF") in its last kilobyte.
+[[nodiscard]] bool RecordedPdfHolds(const ImageRecord& record, const std::string& pdfPath);
 
 // What a run does with the journal of its output folder (run_journal.h).
 enum class JournalMode {
@@ -111,7 +128,10 @@ struct ShardRecords {
 
 // Every shard's records for the merge, by image index, the last of each
 // image winning; records that do not speak of the plan's image at their
-// index, and files of another plan, are not the plan's.
+// index, of an image of another shard's range, or of a PDF that is not
+// there as recorded (RecordedPdfHolds; not asked of an image whose PDF a
+// later image of the plan replaces), and files of another plan, are not the
+// plan's.
 [[nodiscard]] std::map<int, ImageRecord> CollectShardRecords(const RunPlan& plan,
                                                              const std::string& runFolder);
 

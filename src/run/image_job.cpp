@@ -71,6 +71,17 @@ std::optional<ImageRecord> ConvertImageJob(const ImageJob& job, const ImageConve
   return FailureRecord(job, source, message);
 }
 
+ImageRecord EndNotKeptRecord(const ImageRecord& ended, const std::string& message) {
+  ImageRecord record = ended;
+  record.outcome = ImageOutcome::Failed;
+  const std::uint64_t size = FileSize64(ended.sourcePath, {.missingAsZero = true});
+  record.lines = {ended.lines.empty() ? EscapeLogText(ImageHeader(ended.index)) : ended.lines[0],
+                  EscapeLogText(message + " " + ended.sourcePath + " 大小:" +
+                                std::to_string(size)),
+                  kSeparatorLine};
+  return record;
+}
+
 ImageRecord FailedImageRecord(const ImageJob& job, const std::string& message) {
   return FailureRecord(job, StampOf(job.sourcePath), message);
 }

@@ -44,4 +44,9 @@ struct ImageJob {
 // of its own to report it (refused by the run, or its worker died).
 [[nodiscard]] ImageRecord FailedImageRecord(const ImageJob& job, const std::string& message);
 
+// An image that ended as `ended` says but whose end the run could not keep
+// (its journal could not be written): failed with `message`, in the lines
+// of a failed image under the header it had.
+[[nodiscard]] ImageRecord EndNotKeptRecord(const ImageRecord& ended, const std::string& message);
+
 }  // namespace pixdoc

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "run/earlier_results.h"
+#include "run/image_job.h"
 #include "run/run_engine.h"
 #include "run/run_executor.h"
 #include "run/run_images.h"
@@ -92,7 +93,8 @@ class Run : public RunEngineUser {
   // RunEngineUser
   std::optional<ImageRecord> EarlierResult(int index) override {
     if (!journal_) return std::nullopt;
-    return journal_->Earlier().TakeOver(index, File(index));
+    return journal_->Earlier().TakeOver(index, File(index), OutputPath(index),
+                                        replacedLater_.count(index) != 0);
   }
 
   std::string OutputPath(int index) override {
@@ -117,13 +119,25 @@ class Run : public RunEngineUser {
 
   // Journaled (unless its record came from the journal); the front end
   // hears how far the run is. Records are counted and logged in list order.
+  // An image whose record the journal could not take is a failed image of
+  // the run, so the saved logs say what went wrong; the run goes on without
+  // a journal, every image logged as it ends, and fails when it is over.
   void Finished(const ImageRecord& record, bool earlier, int finished, bool inProcess) override {
-    if (!earlier && journal_) journal_->Append(record);
+    if (!earlier && journal_ && journalFailure_.empty()) {
+      try {
+        journal_->Append(record);
+      } catch (const Error& error) {
+        journalFailure_ = error.Message();
+        notKept_ = record.index;
+      }
+    }
     if (!inProcess) frontEnd_.SetProgressPosition(finished);
     frontEnd_.ImagesFinished(finished, Count());
   }
 
-  void InListOrder(const ImageRecord& record) override { results_.Add(record); }
+  void InListOrder(const ImageRecord& record) override {
+    results_.Add(record.index == notKept_ ? EndNotKeptRecord(record, journalFailure_) : record);
+  }
 
   void Idle() override { os::PumpMessages(); }
 
@@ -172,6 +186,9 @@ class Run : public RunEngineUser {
                          .converter = options_.converter,
                          .worker = options_.worker});
     const EngineOutcome outcome = ConvertImages(*executor, 1, Count(), *this);
+    // A journal that could not be written fails the run; its logs have the
+    // image whose record was lost as a failed one.
+    if (!journalFailure_.empty()) throw Error(journalFailure_);
     if (outcome.interrupted) result_.interrupted = true;
   }
 
@@ -202,8 +219,8 @@ class Run : public RunEngineUser {
   // The output folder is made when missing and held for this run (see
   // run_lock.h); refused, the run ends here with the reason.
   void TakeOutputFolder() {
-    outputLock_.emplace(outputFolder_,
-                        options_.runId.empty() ? CurrentRunId() : options_.runId);
+    outputLock_.emplace(outputFolder_, options_.runId.empty() ? CurrentRunId() : options_.runId,
+                        RunLockJoin::Never);
   }
 
   // Images that share a PDF are warned of before the first is converted
@@ -213,6 +230,7 @@ class Run : public RunEngineUser {
     RunOutputPlan plan = PlanRunOutputs(files_, root_, outputFolder_);
     results_.WriteWarnings(plan.warnings);
     pdfsOverSources_ = std::move(plan.pdfsOverSources);
+    replacedLater_ = std::move(plan.replacedLater);
   }
 
   void Close() {
@@ -220,6 +238,7 @@ class Run : public RunEngineUser {
       result_.journalPath = journal_->Close(result_.interrupted);
       result_.resumedCount = journal_->Earlier().TakenCount();
       result_.changedSources = journal_->Earlier().ChangedSources();
+      result_.missingPdfs = journal_->Earlier().MissingPdfs();
     }
     const ResultCounts& counts = results_.Counts();
     result_.doneCount = counts.done;
@@ -257,6 +276,9 @@ class Run : public RunEngineUser {
   std::optional<RunLock> outputLock_;
   std::optional<RunJournalSession> journal_;
   std::set<std::string> pdfsOverSources_;
+  std::set<int> replacedLater_;  // images whose PDF a later image replaces
+  std::string journalFailure_;  // why the journal could not be written; empty while it could
+  int notKept_ = 0;             // the image whose record it could not take
 };
 
 }  // namespace

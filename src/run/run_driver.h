@@ -114,6 +114,8 @@ struct RunResult {
   int resumedCount = 0;
   // Sources that changed after their record was written: converted again.
   std::vector<std::string> changedSources;
+  // Sources whose record's PDF was missing or not the recorded one: converted again.
+  std::vector<std::string> missingPdfs;
   // The journal kept for a later resume (an interrupted run); else empty.
   std::string journalPath;
 

@@ -6,11 +6,12 @@
 
 #include <cerrno>
 #include <cstring>
-#include <fstream>
+#include <sstream>
 
 #include "run/record_fields.h"
 #include "run/settings_record.h"
 #include "store/sha256.h"
+#include "util/regular_file.h"
 #include "util/whole_file_write.h"
 
 namespace pixdoc {
@@ -62,20 +63,6 @@ bool ParseHeader(std::istream& in, JournalHeader& header, std::uint64_t& bytes) 
   return true;
 }
 
-// What stands under the journal's name when it is no file.
-std::string EntryKind(mode_t mode) {
-  if (S_ISDIR(mode)) return "是一个目录";
-  if (S_ISLNK(mode)) return "是一个符号链接";
-  if (S_ISFIFO(mode)) return "是一个命名管道";
-  if (S_ISSOCK(mode)) return "是一个套接字";
-  if (S_ISCHR(mode) || S_ISBLK(mode)) return "是一个设备文件";
-  return "不是普通文件";
-}
-
-// Nothing of this system makes such an entry, so nothing of it is lost when
-// the user moves it away.
-constexpr const char* kNotAJournalAdvice = ",不是转换记录文件:请把它移走或删除,再开始转换";
-
 }  // namespace
 
 std::string ImageListDigest(const std::vector<std::string>& files) {
@@ -113,16 +100,10 @@ std::vector<std::string> JournalDifferences(const JournalHeader& journal,
 }
 
 std::optional<JournalContents> ReadJournal(const std::string& path) {
-  struct stat info {};
-  if (::lstat(path.c_str(), &info) != 0) {
-    if (errno == ENOENT) return std::nullopt;
-    throw Error(kJournalUnreadable + path + " " + std::strerror(errno));
-  }
-  if (!S_ISREG(info.st_mode)) {
-    throw Error(kJournalUnreadable + path + " " + EntryKind(info.st_mode) + kNotAJournalAdvice);
-  }
-  std::ifstream in(path, std::ios::binary);
-  if (!in) throw Error(kJournalUnreadable + path + " " + std::strerror(errno));
+  RegularFileText file = ReadRegularFile(path, "转换记录文件");
+  if (file.missing) return std::nullopt;
+  if (!file.failure.empty()) throw Error(kJournalUnreadable + path + " " + file.failure);
+  std::istringstream in(std::move(file.text));
   JournalContents contents;
   if (!ParseHeader(in, contents.header, contents.intactBytes)) {
     throw Error(kJournalUnreadable + path + " " + "不是转换记录文件");
@@ -156,7 +137,7 @@ RunJournal::~RunJournal() {
 }
 
 void RunJournal::Open(std::uint64_t keepBytes) {
-  const int fd = ::open(path_.c_str(), O_WRONLY | O_APPEND | O_NOFOLLOW | O_CLOEXEC);
+  const int fd = OpenRegularFileForWriting(path_, O_WRONLY | O_APPEND);
   if (fd < 0) RaiseWriteFailure(errno);
   if (::ftruncate(fd, static_cast<off_t>(keepBytes)) != 0) {
     const int error = errno;

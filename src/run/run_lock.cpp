@@ -22,6 +22,7 @@
 #include "os/process_start.h"
 #include "util/error.h"
 #include "util/paths.h"
+#include "util/regular_file.h"
 
 namespace pixdoc {
 namespace {
@@ -83,22 +84,18 @@ std::string HolderText(const std::string& runId, bool planned) {
          (planned ? "\nplanned=1" : "") + "\n";
 }
 
-// False when nothing could be read (the lock went away meanwhile).
+// False when nothing could be read (the lock went away meanwhile). An entry
+// that is no file (a pipe would hang the reader) raises kRunLockUnreadable.
 bool ReadHolder(const std::string& path, Holder& holder) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
-  if (fd < 0) return false;
-  struct stat info {};
-  std::string text;
-  if (::fstat(fd, &info) == 0) {
-    char buffer[1024];
-    // A lock is a few lines; more is not a lock of ours and is not read on.
-    const ssize_t got = ::read(fd, buffer, sizeof buffer);
-    if (got > 0) text.assign(buffer, static_cast<size_t>(got));
-  }
-  ::close(fd);
+  // A lock is a few lines; more is not a lock of ours and is not read on.
+  RegularFileText file = ReadRegularFile(path, "运行锁文件", 1024);
+  if (file.missing) return false;
+  if (file.notAFile) throw Error(kRunLockUnreadable + path + " " + file.failure);
+  if (!file.failure.empty()) return false;
+  const std::string& text = file.text;
   holder = Holder{};
   holder.text = text;
-  holder.renewed = info.st_mtim.tv_sec;
+  holder.renewed = file.modified;
   std::istringstream lines(text);
   for (std::string line; std::getline(lines, line);) {
     if (line.starts_with("run=")) holder.runId = line.substr(4);
@@ -196,7 +193,11 @@ void RemoveLeftLockFiles(const std::string& folder) {
     const std::string name = it->path().filename().string();
     if (!name.starts_with(prefix) || !it->is_regular_file(ec) || it->is_symlink(ec)) continue;
     Holder holder;
-    if (!ReadHolder(it->path().string(), holder)) continue;
+    try {
+      if (!ReadHolder(it->path().string(), holder)) continue;
+    } catch (const Error&) {
+      continue;  // swapped for something else meanwhile: not ours to remove
+    }
     const bool askable = holder.pid > 0 && holder.host == OneLine(HostName());
     const bool left = askable ? !ProcessLives(holder)
                               : std::time(nullptr) - holder.renewed > kForeignStaleSeconds;
@@ -220,13 +221,13 @@ std::string CurrentRunId() {
   return id;
 }
 
-RunLock::RunLock(const std::string& outputFolder, const std::string& runId)
+RunLock::RunLock(const std::string& outputFolder, const std::string& runId, RunLockJoin join)
     : folder_(outputFolder) {
   if (folder_.empty() || folder_.back() != '/') folder_ += '/';
   path_ = folder_ + kRunLockName;
   MakeFolder(folder_);
   try {
-    Acquire(runId, false);
+    Acquire(runId, false, join);
   } catch (...) {
     for (const std::string& folder : madeFolders_) ::rmdir(folder.c_str());
     throw;
@@ -241,7 +242,8 @@ RunLock::RunLock(const std::string& outputFolder, const std::string& runId, Plan
   path_ = folder_ + kRunLockName;
   MakeFolder(folder_);
   try {
-    Acquire(runId, true);
+    // The planner joins a plan of its own id as before.
+    Acquire(runId, true, RunLockJoin::ShardOfPlan);
   } catch (...) {
     for (const std::string& folder : madeFolders_) ::rmdir(folder.c_str());
     throw;
@@ -289,7 +291,7 @@ void RunLock::MakeFolder(const std::string& outputFolder) {
   }
 }
 
-void RunLock::Acquire(const std::string& runId, bool planned) {
+void RunLock::Acquire(const std::string& runId, bool planned, RunLockJoin join) {
   const PrivateFile mine(folder_, HolderText(runId, planned));
   for (int round = 0; round < kAcquireRounds; ++round) {
     const int linkError = ::link(mine.Path().c_str(), path_.c_str()) == 0 ? 0 : errno;
@@ -303,7 +305,7 @@ void RunLock::Acquire(const std::string& runId, bool planned) {
     if (linkError != EEXIST) RaiseNotWritable(folder_, linkError);
     Holder holder;
     if (!ReadHolder(path_, holder)) continue;  // released meanwhile
-    if (holder.runId == OneLine(runId)) return;  // a shard of this run
+    if (join == RunLockJoin::ShardOfPlan && holder.runId == OneLine(runId)) return;
     if (!IsStale(holder)) throw Error(kOutputFolderBusy + folder_ + Describe(holder, path_));
     RemoveStaleLock(folder_, path_, holder);
   }

@@ -9,9 +9,11 @@
 // NFS, where O_EXCL was not always.
 //
 // A run may use a folder whose lock
-//   - names the same run id: the shards of one planned run share the id
-//     (PIXDOC_RUN_ID in their environment) and do not refuse each other;
-//     the planner may take the lock itself for the whole run;
+//   - names the same run id, when the run is a shard of a plan: the shards
+//     of one planned run share the plan's id and do not refuse each other;
+//     the planner may take the lock itself for the whole run. Any other run
+//     never joins a lock, whatever id it is given: two independent runs
+//     given one PIXDOC_RUN_ID would write one folder at once;
 //   - is held by a planned run (TakePlannedRunLock): such a lock names no
 //     process and is never taken for gone, since the run's shards may wait
 //     in a queue for hours; only its own shards join it, and its merge
@@ -42,6 +44,15 @@ inline constexpr const char* kRunLockName = ".pixdoc-run.lock";
 // or the system's reason).
 inline constexpr const char* kOutputFolderBusy = "输出目录正被另一个转换使用!";
 inline constexpr const char* kOutputFolderNotWritable = "输出目录不能写入!";
+// An entry under the lock's name that is no file: followed by its path and
+// what it is.
+inline constexpr const char* kRunLockUnreadable = "运行锁文件无法读取!";
+
+// Who may use a folder whose lock names the same run id.
+enum class RunLockJoin {
+  Never,     // an independent run: any live lock refuses it
+  ShardOfPlan,  // a shard of a planned run: joins the lock of its plan's id
+};
 
 // A renewal each minute; a lock from another host counts as gone after ten
 // minutes without one: long enough for NFS attribute caches (up to 60 s)
@@ -66,9 +77,11 @@ bool RemovePlannedRunLock(const std::string& outputFolder, const std::string& ru
 class RunLock {
  public:
   // Makes the output folder (ending with "/") when it is missing and takes
-  // or joins its lock for run `runId`. Raises kOutputFolderBusy + folder +
-  // the holder, or kOutputFolderNotWritable + folder + the system's reason.
-  RunLock(const std::string& outputFolder, const std::string& runId);
+  // its lock for run `runId`, or joins it as `join` allows. Raises
+  // kOutputFolderBusy + folder + the holder, kOutputFolderNotWritable +
+  // folder + the system's reason, or kRunLockUnreadable + path + what the
+  // entry under the lock's name is.
+  RunLock(const std::string& outputFolder, const std::string& runId, RunLockJoin join);
   // Removes the lock when this process made it and it is still the one it
   // made, then the folders the constructor made, as far as they are empty.
   ~RunLock();
@@ -85,7 +98,7 @@ class RunLock {
   struct Planned {};
   RunLock(const std::string& outputFolder, const std::string& runId, Planned);
   void MakeFolder(const std::string& outputFolder);
-  void Acquire(const std::string& runId, bool planned);
+  void Acquire(const std::string& runId, bool planned, RunLockJoin join);
   void Renew();
 
   std::string folder_;

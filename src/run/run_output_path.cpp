@@ -1,5 +1,7 @@
 #include "run/run_output_path.h"
 
+#include <string_view>
+
 #include "util/paths.h"
 
 namespace pixdoc {
@@ -23,6 +25,19 @@ std::string OutputPdfPath(const std::string& imagePath, const std::string& root,
                           const std::string& outputFolder) {
   return MappedOutputFolder(imagePath, root, outputFolder) + FileNameOf(imagePath, false) +
          ".pdf";
+}
+
+bool PathStaysInside(const std::string& path, const std::string& folder) {
+  if (folder.empty() || !path.starts_with(folder)) return false;
+  std::string_view rest = std::string_view(path).substr(folder.size());
+  while (!rest.empty()) {
+    const size_t slash = rest.find('/');
+    const std::string_view part = rest.substr(0, slash);
+    if (part == "." || part == "..") return false;
+    if (slash == std::string_view::npos) break;
+    rest.remove_prefix(slash + 1);
+  }
+  return true;
 }
 
 }  // namespace pixdoc

@@ -14,4 +14,8 @@ namespace pixdoc {
 std::string OutputPdfPath(const std::string& imagePath, const std::string& root,
                           const std::string& outputFolder);
 
+// True when `path` lies below `folder` (ending with "/") by name: it starts
+// with the folder, and no part of the rest is "." or "..".
+[[nodiscard]] bool PathStaysInside(const std::string& path, const std::string& folder);
+
 }  // namespace pixdoc

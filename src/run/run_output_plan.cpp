@@ -30,14 +30,18 @@ RunOutputPlan PlanRunOutputs(const std::vector<std::string>& files, const std::s
     FileId id;
     if (Identify(file, id)) sourceIds.insert(id);
   }
-  std::map<std::string, std::string> lastImageOf;  // PDF path -> the image that last maps there
-  for (const std::string& file : files) {
+  // PDF path -> the image that last maps there, and its place in the list
+  std::map<std::string, std::pair<std::string, int>> lastImageOf;
+  for (size_t i = 0; i < files.size(); ++i) {
+    const std::string& file = files[i];
+    const int place = static_cast<int>(i) + 1;
     const std::string pdf = OutputPdfPath(file, root, outputFolder);
-    auto [entry, first] = lastImageOf.try_emplace(pdf, file);
+    auto [entry, first] = lastImageOf.try_emplace(pdf, file, place);
     if (!first) {
-      plan.warnings.push_back(kSharedPdfWarning + pdf + " 前者:" + entry->second + " 后者:" +
-                              file);
-      entry->second = file;
+      plan.warnings.push_back(kSharedPdfWarning + pdf + " 前者:" + entry->second.first +
+                              " 后者:" + file);
+      plan.replacedLater.insert(entry->second.second);
+      entry->second = {file, place};
     }
     FileId id;
     if (sourcePaths.count(pdf) != 0 || (Identify(pdf, id) && sourceIds.count(id) != 0)) {

@@ -22,6 +22,9 @@ struct RunOutputPlan {
   // PDF paths that name an image of the run (the same path, or the same file
   // through a link): writing one would replace a source.
   std::set<std::string> pdfsOverSources;
+  // Places in the list (1-based) of images whose PDF a later image of the
+  // list replaces.
+  std::set<int> replacedLater;
 };
 
 // files: the run's images in the order they are converted; root and

@@ -8,8 +8,18 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QScreen>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <filesystem>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "app/window/form_state.h"
@@ -226,6 +236,78 @@ TEST(FormStateTest, WindowWithTheSkipTagKeepsItsPlace) {
   form.resize(640, 480);
   LoadFormState(form, form.Components(), scratch.File("none.ini"), kUnsavedTag);
   EXPECT_EQ(form.size(), QSize(640, 480));
+}
+
+// While alive, opens the pipe's ends again and again once the test has
+// waited on it for long: a window that waits on the pipe then goes on, and
+// the test fails instead of hanging.
+class PipeWatchdog {
+ public:
+  explicit PipeWatchdog(std::string path)
+      : path_(std::move(path)), thread_([this] { Watch(); }) {}
+  ~PipeWatchdog() {
+    {
+      std::lock_guard<std::mutex> hold(mutex_);
+      done_ = true;
+    }
+    wake_.notify_all();
+    thread_.join();
+  }
+  PipeWatchdog(const PipeWatchdog&) = delete;
+  PipeWatchdog& operator=(const PipeWatchdog&) = delete;
+  [[nodiscard]] bool Fired() const { return fired_; }
+
+ private:
+  void Watch() {
+    std::unique_lock<std::mutex> hold(mutex_);
+    if (wake_.wait_for(hold, std::chrono::seconds(20), [this] { return done_; })) return;
+    fired_ = true;
+    while (!wake_.wait_for(hold, std::chrono::milliseconds(50), [this] { return done_; })) {
+      for (const int mode : {O_WRONLY, O_RDONLY}) {
+        const int fd = ::open(path_.c_str(), mode | O_NONBLOCK | O_CLOEXEC);
+        if (fd >= 0) ::close(fd);
+      }
+    }
+  }
+
+  std::string path_;
+  std::mutex mutex_;
+  std::condition_variable wake_;
+  bool done_ = false;
+  std::atomic<bool> fired_{false};
+  std::thread thread_;
+};
+
+// A pipe, a link or a folder under the state file's name is neither read
+// nor waited on: the window keeps its designed values, and closing it
+// leaves the entry alone or replaces it with a file.
+TEST(FormStateTest, AStateFileThatIsNoFileIsNotReadNorWaitedOn) {
+  struct Entry {
+    const char* kind;
+    void (*make)(const std::string& path);
+  };
+  const Entry entries[] = {
+      {"pipe", [](const std::string& path) { ASSERT_EQ(::mkfifo(path.c_str(), 0644), 0); }},
+      {"link",
+       [](const std::string& path) {
+         WriteFile(path + "-target", "[Form1]\nSpinEdit1=77\n");
+         std::filesystem::create_symlink(path + "-target", path);
+       }},
+      {"folder", [](const std::string& path) { std::filesystem::create_directory(path); }},
+  };
+  for (const Entry& entry : entries) {
+    SCOPED_TRACE(entry.kind);
+    ScratchFolder scratch;
+    const std::string file = scratch.File("state.ini");
+    entry.make(file);
+    const PipeWatchdog watchdog(file);
+    MainWindow form;
+    LoadFormState(form, form.Components(), file, kUnsavedTag);
+    EXPECT_EQ(form.colourFactorEdit->Text(), "15");
+    form.colourFactorEdit->SetText("42");
+    SaveFormState(form, form.Components(), file, kUnsavedTag);
+    EXPECT_FALSE(watchdog.Fired()) << "the window waited on the pipe";
+  }
 }
 
 TEST(FormStateTest, UnwritableFileIsGivenUpSilently) {

@@ -483,8 +483,9 @@ TEST_F(CliEndToEnd, AnUnreadableSourceNamesTheReason) {
 }
 
 // A second independent run into an output folder that a live run holds is
-// refused; the shards of one run (one PIXDOC_RUN_ID) are not.
-TEST_F(CliEndToEnd, ASecondRunIntoOneOutputFolderIsRefusedButShardsAreNot) {
+// refused, also when it is given the live run's id (PIXDOC_RUN_ID) and asked
+// to resume: only the shards of a plan join a run by its id.
+TEST_F(CliEndToEnd, ASecondRunIntoOneOutputFolderIsRefusedWhateverItsRunId) {
   MakeColourJpeg(base_ / "in/a.jpg");
   fs::create_directories(out_);
   char host[256] = {};
@@ -508,15 +509,18 @@ TEST_F(CliEndToEnd, ASecondRunIntoOneOutputFolderIsRefusedButShardsAreNot) {
   options.stdoutPath = (base_ / "scratch/stdout.txt").string();
   options.stderrPath = (base_ / "scratch/stderr.txt").string();
   options.extraEnvironment = {"PIXDOC_RUN_ID=first-run"};
-  pixdoc::os::ChildProcess shard;
+  pixdoc::os::ChildProcess sameId;
   std::string error;
-  ASSERT_TRUE(shard.Start(kCli, {"convert", in_, out_, "--log-dir", logs_}, options, error))
+  ASSERT_TRUE(sameId.Start(kCli, {"convert", in_, out_, "--log-dir", logs_, "--resume"},
+                           options, error))
       << error;
-  shard.WaitFor(-1);
-  EXPECT_EQ(shard.ExitCode(), 0) << ReadFile(options.stderrPath);
-  EXPECT_EQ(FilesBelow(out_), (std::vector<fs::path>{".pixdoc-run.lock", "a.pdf"}));
+  sameId.WaitFor(-1);
+  EXPECT_EQ(sameId.ExitCode(), 2) << ReadFile(options.stderrPath);
+  EXPECT_NE(ReadFile(options.stderrPath).find("输出目录正被另一个转换使用!" + out_),
+            std::string::npos)
+      << ReadFile(options.stderrPath);
+  EXPECT_EQ(FilesBelow(out_), std::vector<fs::path>{".pixdoc-run.lock"});
   EXPECT_EQ(ReadFile(lock), holder);
-  ExpectValidPdfs();
 }
 
 TEST_F(CliEndToEnd, UsageErrorsExitWith64AndConvertNothing) {

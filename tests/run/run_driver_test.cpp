@@ -6,7 +6,11 @@
 
 #include <algorithm>
 #include <cctype>
+#include <sys/resource.h>
+
 #include <cerrno>
+#include <csignal>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -18,6 +22,7 @@
 #include <system_error>
 #include <vector>
 
+#include "image/image_log.h"
 #include "run/run_driver.h"
 #include "run/run_journal.h"
 #include "run/run_lock.h"
@@ -703,9 +708,17 @@ struct WritingConverter {
     if (std::isupper(static_cast<unsigned char>(step))) os::SetTerminating(true);
     const char outcome = static_cast<char>(std::tolower(static_cast<unsigned char>(step)));
     if (outcome == 'f') throw Error("图像加载失败!" + source);
-    Touch(output);
-    log.push_back("converted " + fs::path(source).filename().string());
+    WritePdf(output);
+    AppendImageLog(log, {.sourcePath = source, .width = 10, .height = 10, .resolution = 300,
+                         .verticalResolution = 300, .colourDescription = "黑白",
+                         .sourceSize = fs::file_size(source), .outputPath = output,
+                         .outputSize = fs::file_size(output), .qualified = outcome == 'q'});
     return outcome == 'q';
+  }
+  // A small file that ends as a PDF ends.
+  static void WritePdf(const std::string& path) {
+    fs::create_directories(fs::path(path).parent_path());
+    std::ofstream(path, std::ios::binary) << "%PDF-1.4\n%%EOF\n";
   }
 };
 
@@ -767,6 +780,120 @@ TEST_F(RunDriverTest, AResumedRunConvertsWhatIsLeftAndLogsTheWholeRun) {
   EXPECT_EQ(Masked(resumed.logs[0]), Masked(clean.logs[0]));
   EXPECT_EQ(Masked(resumed.logs[1]), Masked(clean.logs[1]));
   EXPECT_FALSE(fs::exists(out_ + kJournalName));
+}
+
+// A resumed run takes a record only with the PDF it speaks of: a record
+// whose PDF was cut short, and one changed to name a file outside the output
+// folder with another verdict, are converted again and named.
+TEST_F(RunDriverTest, AResumeConvertsAgainWhatARecordNoLongerHoldsAndSaysSo) {
+  ClearTerminatingAtEnd clear;
+  for (const char* name : {"a.jpg", "b.jpg", "c.jpg"}) Touch(base_ / "in" / name);
+  std::vector<std::string> converted;
+  auto run = [&](const std::string& plan, JournalMode mode, FixedSettingsFrontEnd& frontEnd) {
+    converted.clear();
+    options_.converter = WritingConverter{plan, &converted};
+    options_.journal = mode;
+    const RunResult result = RunConversion(frontEnd, false, root_, out_, options_);
+    os::SetTerminating(false);
+    return result;
+  };
+  FixedSettingsFrontEnd clean;
+  run("qqq", JournalMode::Refuse, clean);
+  fs::remove_all(out_);
+  FixedSettingsFrontEnd first;
+  ASSERT_TRUE(run("qU", JournalMode::Refuse, first).interrupted);
+
+  // The journal as someone changed it: b's record qualified, its PDF
+  // outside the output folder; then a's PDF cut to 10 bytes.
+  const std::string journal = out_ + kJournalName;
+  std::optional<JournalContents> left = ReadJournal(journal);
+  ASSERT_TRUE(left);
+  ASSERT_EQ(left->records.size(), 2u);
+  ImageRecord& b = left->records.at(2);
+  b.outcome = ImageOutcome::Qualified;
+  b.outputPath = out_ + "../../../../../../../../../../etc/passwd";
+  std::string text = testing::ReadFile(journal);
+  text.resize(text.find("\nR\t") + 1);
+  text += FormatRecord(left->records.at(1)) + FormatRecord(b);
+  testing::WriteFile(journal, text);
+  fs::resize_file(out_ + "a.pdf", 10);
+
+  FixedSettingsFrontEnd resumed;
+  const RunResult result = run("qqq", JournalMode::Resume, resumed);
+  EXPECT_EQ(converted, (std::vector<std::string>{"a.jpg", "b.jpg", "c.jpg"}));
+  EXPECT_EQ(result.resumedCount, 0);
+  EXPECT_EQ(result.missingPdfs, (std::vector<std::string>{root_ + "a.jpg", root_ + "b.jpg"}));
+  EXPECT_TRUE(result.changedSources.empty());
+  EXPECT_EQ(Masked(resumed.logs[0]), Masked(clean.logs[0]));
+  EXPECT_EQ(Masked(resumed.logs[1]), Masked(clean.logs[1]));
+  EXPECT_EQ(fs::file_size(out_ + "a.pdf"), fs::file_size(out_ + "c.pdf"));
+  EXPECT_TRUE(fs::exists(out_ + "b.pdf"));
+}
+
+// The file size limit of this process lowered to what a file has now, so
+// the next write beyond it fails (EFBIG) as on a full disk; lifted again by
+// Lift or at the end.
+class FileSizeLimit {
+ public:
+  FileSizeLimit() {
+    ::getrlimit(RLIMIT_FSIZE, &saved_);
+    oldSignal_ = std::signal(SIGXFSZ, SIG_IGN);
+  }
+  ~FileSizeLimit() {
+    Lift();
+    std::signal(SIGXFSZ, oldSignal_);
+  }
+  FileSizeLimit(const FileSizeLimit&) = delete;
+  FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+  void LowerTo(std::uintmax_t bytes) {
+    const struct rlimit lowered {static_cast<rlim_t>(bytes), saved_.rlim_max};
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &lowered), 0);
+  }
+  void Lift() { ::setrlimit(RLIMIT_FSIZE, &saved_); }
+
+ private:
+  struct rlimit saved_ {};
+  void (*oldSignal_)(int) = SIG_DFL;
+};
+
+// A journal that cannot take an image's record (a full disk) fails the run,
+// and the saved logs say so: that image is a failed one of the run, with the
+// journal's error, in the unqualified log and in the summary's count.
+TEST_F(RunDriverTest, AJournalThatCannotBeWrittenFailsTheImageInTheSavedLogs) {
+  for (const char* name : {"a.jpg", "b.jpg", "c.jpg"}) Touch(base_ / "in" / name);
+  const std::string journal = out_ + kJournalName;
+  FileSizeLimit limit;
+  // The limit is lowered while b converts and lifted once the run has heard
+  // of b's end, so only the journal's write for b meets it.
+  struct LiftingFrontEnd : FixedSettingsFrontEnd {
+    FileSizeLimit* limit = nullptr;
+    void ImagesFinished(int, int) override { limit->Lift(); }
+  } frontEnd;
+  frontEnd.limit = &limit;
+  std::vector<std::string> converted;
+  const WritingConverter writing{"qqq", &converted};
+  options_.converter = [&](const std::string& encoder, const std::string& helper,
+                           const std::string& source, const std::string& output,
+                           const ConversionSettings& settings, ImageLog& log) {
+    const bool qualified = writing(encoder, helper, source, output, settings, log);
+    if (fs::path(source).filename() == "b.jpg") limit.LowerTo(fs::file_size(journal));
+    return qualified;
+  };
+  options_.journal = JournalMode::Refuse;
+  const std::string message = testing::MessageOf(
+      [&] { (void)RunConversion(frontEnd, false, root_, out_, options_); });
+  const std::string failure = std::string(kJournalWriteFailed) + journal + " File too large";
+  EXPECT_EQ(message, failure);
+  EXPECT_EQ(converted, (std::vector<std::string>{"a.jpg", "b.jpg", "c.jpg"}));
+
+  const std::vector<std::string> unqualified = {
+      "TS 2" + kHeaderTail, failure + " " + root_ + "b.jpg 大小:10", "----------"};
+  EXPECT_EQ(Masked(frontEnd.logs[1]), unqualified);
+  ASSERT_FALSE(frontEnd.logs[0].empty());
+  EXPECT_EQ(MaskTimestamp(frontEnd.logs[0].back()), "TS 处理完毕!其中有1个错误");
+  std::string saved;
+  for (const std::string& line : frontEnd.logs[1]) saved += line + "\r\n";
+  EXPECT_EQ(testing::ReadFile(options_.logFolder + "处理日志_不合格.txt"), saved);
 }
 
 // Any file name survives the journal's line form, and a record cut short

@@ -77,6 +77,7 @@ struct LockCase {
   std::function<std::string()> holder;  // the planted lock's text
   std::time_t age;                      // seconds since it was renewed
   Expect expect;
+  RunLockJoin join = RunLockJoin::ShardOfPlan;  // how the run asking for the lock may join
 };
 
 TEST(RunLock, APlantedLockRefusesJoinsOrIsTakenOver) {
@@ -90,6 +91,17 @@ TEST(RunLock, APlantedLockRefusesJoinsOrIsTakenOver) {
        Expect::Joins},
       {"a shard of this run on another host",
        [] { return LockText("this-run", "elsewhere.invalid", 4242, "1"); }, 0, Expect::Joins},
+      // Only the shards of a plan join by run id: an independent run given
+      // the id of a live run (PIXDOC_RUN_ID) would share its folder.
+      {"a live run with the id of an independent run",
+       [] { return LockText("this-run", HostName(), ::getpid(), StartOf(::getpid())); }, 0,
+       Expect::Refused, RunLockJoin::Never},
+      {"a planned run with the id of an independent run",
+       [] { return LockText("this-run", HostName(), 0, "") + "planned=1\n"; }, 0,
+       Expect::Refused, RunLockJoin::Never},
+      {"an ended process with the id of an independent run",
+       [] { return LockText("this-run", HostName(), EndedProcess(), ""); }, 0,
+       Expect::TakesOver, RunLockJoin::Never},
       {"an ended process of this host",
        [] { return LockText("other-run", HostName(), EndedProcess(), ""); }, 0,
        Expect::TakesOver},
@@ -110,7 +122,7 @@ TEST(RunLock, APlantedLockRefusesJoinsOrIsTakenOver) {
     const std::string planted = c.holder();
     Plant(lockPath, planted, c.age);
     try {
-      RunLock lock(out, "this-run");
+      RunLock lock(out, "this-run", c.join);
       EXPECT_NE(c.expect, Expect::Refused);
       EXPECT_EQ(lock.Owner(), c.expect == Expect::TakesOver);
       if (c.expect == Expect::TakesOver) {
@@ -143,15 +155,16 @@ TEST(RunLock, ASecondRunIsRefusedUntilTheFirstEnds) {
   testing::ScratchFolder dir;
   const std::string out = dir.Path() + "new/out/";
   {
-    const RunLock first(out, "first");
+    const RunLock first(out, "first", RunLockJoin::Never);
     EXPECT_TRUE(first.Owner());
-    EXPECT_THROW(RunLock(out, "second"), Error);
-    const RunLock shard(out, "first");
+    EXPECT_THROW(RunLock(out, "second", RunLockJoin::Never), Error);
+    EXPECT_THROW(RunLock(out, "first", RunLockJoin::Never), Error);
+    const RunLock shard(out, "first", RunLockJoin::ShardOfPlan);
     EXPECT_FALSE(shard.Owner());
   }
   // The folders the lock made for an empty run are gone with it.
   EXPECT_FALSE(fs::exists(dir.Path() + "new"));
-  const RunLock second(out, "second");
+  const RunLock second(out, "second", RunLockJoin::Never);
   EXPECT_TRUE(second.Owner());
 }
 
@@ -179,7 +192,7 @@ TEST(RunLock, FilesLeftByARunKilledWhileTakingTheLockAreRemoved) {
   };
   for (const Left& file : files) Plant(prefix + file.name, file.text, file.age);
 
-  const RunLock lock(out, "next");
+  const RunLock lock(out, "next", RunLockJoin::Never);
   ASSERT_TRUE(lock.Owner());
   for (const Left& file : files) {
     EXPECT_EQ(!fs::exists(prefix + file.name), file.removed) << file.name;
@@ -194,7 +207,7 @@ TEST(RunLock, ARefusedRunTouchesNoLog) {
   const std::string out = dir.MakeFolder("out");
   const std::string logs = dir.MakeFolder("logs");
   dir.Write("in/a.jpg");
-  const RunLock holder(out, "holder");
+  const RunLock holder(out, "holder", RunLockJoin::Never);
   struct NoFrontEnd : RunFrontEnd {
     int calls = 0;
     void ClearLog(RunLog) override { ++calls; }

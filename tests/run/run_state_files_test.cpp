@@ -4,11 +4,21 @@
 // starting a process.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <future>
 #include <string>
 #include <vector>
 
+#include "run/earlier_results.h"
 #include "run/image_record.h"
 #include "run/run_journal.h"
+#include "run/run_lock.h"
 #include "run/cluster/run_plan.h"
 #include "run/settings_record.h"
 #include "error_message.h"
@@ -128,8 +138,9 @@ RunPlan Plan() {
   plan.unreadableFolders = {{"/in/locked/", "Permission denied"}};
   plan.warnings = {"警告:两个图像对应同一个PDF文件"};
   for (const char* name : {"/in/a.tif", "/in/b\tc.jpg", "/in/d.tif"}) {
-    plan.images.push_back({.sourcePath = name,
-                           .outputPath = std::string(name) + ".pdf",
+    const std::string path = name;
+    plan.images.push_back({.sourcePath = path,
+                           .outputPath = "/out/" + path.substr(4, path.rfind('.') - 4) + ".pdf",
                            .source = {.size = 10, .mtimeNs = 20},
                            .cost = 30,
                            .outputIsSource = name[4] == 'd'});
@@ -189,6 +200,15 @@ TEST(RunStateFiles, APlanCutShortOrSpoiledIsRefusedWithItsPathAndWhy) {
                         Case{replaced("shard\t3\t3", "shard\t3\t4294967299"), "不完整"},
                         Case{replaced("shard\t4\t3", "shard\t4294967300\t3"), "不完整"},
                         Case{replaced("end\t3", "end\t2"), "不完整"},
+                        // A PDF path that is not the one derived from its
+                        // image, and one derived from an image that climbs
+                        // out of the input folder.
+                        Case{replaced("\t/out/a.pdf", "\t/out/../outside/escaped.pdf"),
+                             "第1个图像的PDF路径不是由图像得出的:/out/../outside/escaped.pdf"},
+                        Case{replaced("\t/out/d.pdf", "\t/out/a.pdf"),
+                             "第3个图像的PDF路径不是由图像得出的:/out/a.pdf"},
+                        Case{replaced("/in/a.tif\t/out/a.pdf", "/in/../a.tif\t/out/../a.pdf"),
+                             "第1个图像的PDF路径不是由图像得出的:/out/../a.pdf"},
                         Case{replaced("image\t10", "picture\t10"), "不完整"}}) {
     WriteFile(path, c.bytes);
     EXPECT_EQ(testing::MessageOf([&] { (void)ReadRunPlan(folder.Path()); }),
@@ -198,6 +218,85 @@ TEST(RunStateFiles, APlanCutShortOrSpoiledIsRefusedWithItsPathAndWhy) {
   const ScratchFolder empty;
   EXPECT_EQ(testing::MessageOf([&] { (void)ReadRunPlan(empty.Path()); }),
             std::string(kPlanUnreadable) + empty.File(kPlanFileName) + " No such file or directory");
+}
+
+// Runs `act` and gives its error message, failing the test instead of
+// hanging it when `act` waits on the pipe at `fifo`: the pipe's other end is
+// then opened and closed until `act` goes on.
+std::string MessageWithinDeadline(const std::function<void()>& act, const std::string& fifo) {
+  std::future<std::string> done =
+      std::async(std::launch::async, [&] { return testing::MessageOf(act); });
+  if (done.wait_for(std::chrono::seconds(20)) != std::future_status::ready) {
+    ADD_FAILURE() << "waited on the pipe " << fifo;
+    while (done.wait_for(std::chrono::milliseconds(50)) != std::future_status::ready) {
+      for (const int mode : {O_WRONLY, O_RDONLY}) {
+        const int fd = ::open(fifo.c_str(), mode | O_NONBLOCK | O_CLOEXEC);
+        if (fd >= 0) ::close(fd);
+      }
+    }
+  }
+  return done.get();
+}
+
+// Each file a run reads back, with a named pipe, a link or a folder under its
+// name: refused at once with the file's path, what stands there and what to
+// do; never read through, never waited on. The journal's writer is refused
+// such an entry too.
+TEST(RunStateFiles, AnEntryThatIsNoFileInPlaceOfARunFileIsRefusedSayingWhatToDo) {
+  struct Entry {
+    const char* kind;
+    void (*make)(const std::string& path);
+  };
+  const Entry entries[] = {
+      {"是一个命名管道", [](const std::string& path) { ASSERT_EQ(::mkfifo(path.c_str(), 0644), 0); }},
+      {"是一个符号链接",
+       [](const std::string& path) {
+         testing::WriteFile(path + "-target", "pixdoc run lock\nrun=x\n");
+         std::filesystem::create_symlink(path + "-target", path);
+       }},
+      {"是一个目录", [](const std::string& path) { std::filesystem::create_directory(path); }},
+  };
+  struct RunFile {
+    const char* name;  // in the folder
+    std::string message;  // before the path
+    std::string advice;   // after what stands there
+    std::function<void(const std::string& folder, const std::string& path)> act;
+  };
+  const std::string remove = ":请把它移走或删除,再开始转换";
+  const RunFile files[] = {
+      {".pixdoc-journal", kJournalUnreadable, ",不是转换记录文件" + remove,
+       [](const std::string&, const std::string& path) { (void)ReadJournal(path); }},
+      {"shard-0.records", kJournalUnreadable, ",不是转换记录文件" + remove,
+       [](const std::string&, const std::string& path) { (void)OpenShardRecords(path, Header()); }},
+      {kPlanFileName, kPlanUnreadable, ",不是转换计划文件" + remove,
+       [](const std::string& folder, const std::string&) { (void)ReadRunPlan(folder); }},
+      {kRunLockName, kRunLockUnreadable, ",不是运行锁文件" + remove,
+       [](const std::string& folder, const std::string&) {
+         const RunLock lock(folder, "a-run", RunLockJoin::Never);
+       }},
+  };
+  for (const Entry& entry : entries) {
+    for (const RunFile& file : files) {
+      SCOPED_TRACE(std::string(entry.kind) + " " + file.name);
+      const ScratchFolder folder;
+      const std::string path = folder.File(file.name);
+      entry.make(path);
+      EXPECT_EQ(MessageWithinDeadline([&] { file.act(folder.Path(), path); }, path),
+                file.message + path + " " + entry.kind + file.advice);
+    }
+    SCOPED_TRACE(std::string(entry.kind) + " under a journal being continued");
+    const ScratchFolder folder;
+    const std::string path = folder.File(kJournalName);
+    {
+      RunJournal journal(path, Header());
+    }
+    const std::optional<JournalContents> contents = ReadJournal(path);
+    ASSERT_TRUE(contents);
+    std::filesystem::remove(path);
+    entry.make(path);
+    EXPECT_TRUE(MessageWithinDeadline([&] { RunJournal continued(path, *contents); }, path)
+                    .starts_with(kJournalWriteFailed + path + " "));
+  }
 }
 
 }  // namespace

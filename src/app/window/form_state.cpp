@@ -19,6 +19,7 @@
 #include "util/disk.h"
 #include "util/error.h"
 #include "util/paths.h"
+#include "util/regular_file.h"
 #include "util/whole_file_write.h"
 
 namespace pixdoc {
@@ -55,6 +56,15 @@ bool ReadBoolean(const CSimpleIniA& ini, const char* section, const std::string&
 }
 
 QString ToQString(const std::string& text) { return QString::fromStdString(text); }
+
+// The state file's values; false when there is no file to read. An entry
+// under its name that is no file (a pipe, a link, a folder) is not read: a
+// pipe would hang the window.
+bool LoadStateFile(CSimpleIniA& ini, const std::string& path) {
+  const RegularFileText file = ReadRegularFile(path, "窗口状态文件");
+  if (file.missing || !file.failure.empty()) return false;
+  return ini.LoadData(file.text) >= 0;
+}
 
 // The default file's folder is the state folder, private when it is not the
 // program's own; a file named by the caller gets its folder made as it is.
@@ -108,7 +118,7 @@ void SaveFormState(QWidget& window, const std::vector<QObject*>& components,
   CSimpleIniA ini;
   ini.SetUnicode(true);
   ini.SetSpaces(false);
-  ini.LoadFile(path.c_str());  // a missing file starts empty
+  (void)LoadStateFile(ini, path);  // a missing file starts empty
 
   const std::string sectionName = window.objectName().toStdString();
   const char* section = sectionName.c_str();
@@ -154,7 +164,7 @@ void LoadFormState(QWidget& window, const std::vector<QObject*>& components,
   const std::string path = StateFileOrDefault(file);
   CSimpleIniA ini;
   ini.SetUnicode(true);
-  const bool loaded = ini.LoadFile(path.c_str()) >= 0;
+  const bool loaded = LoadStateFile(ini, path);
 
   if (TagOf(&window) != skipTag) FillWorkArea(window);
   os::PumpMessages();

@@ -2,12 +2,15 @@
 
 #include <cerrno>
 #include <cstring>
-#include <fstream>
+#include <sstream>
 #include <limits>
 #include <optional>
 
 #include "run/record_fields.h"
+#include "run/run_images.h"
+#include "run/run_output_path.h"
 #include "util/error.h"
+#include "util/regular_file.h"
 #include "util/whole_file_write.h"
 
 namespace pixdoc {
@@ -82,6 +85,7 @@ class PlanParser {
     }
     if (!ended) Fail("不完整");
     CheckShards();
+    CheckOutputPaths();
     plan_.header.imageCount = static_cast<int>(plan_.images.size());
     return std::move(plan_);
   }
@@ -124,6 +128,21 @@ class PlanParser {
     }
   }
 
+  // Each PDF path is the one the run derives from its image, inside the
+  // output folder: a plan that says otherwise would have a shard write
+  // where the run never writes.
+  void CheckOutputPaths() const {
+    const std::string root = RunRootFolder(plan_.header.single, plan_.header.inputPath);
+    for (size_t i = 0; i < plan_.images.size(); ++i) {
+      const PlannedImage& image = plan_.images[i];
+      if (image.outputPath != OutputPdfPath(image.sourcePath, root, plan_.header.outputFolder) ||
+          !PathStaysInside(image.outputPath, plan_.header.outputFolder)) {
+        Fail("第" + std::to_string(i + 1) + "个图像的PDF路径不是由图像得出的:" +
+             image.outputPath);
+      }
+    }
+  }
+
   std::string path_;
   RunPlan plan_;
   std::vector<std::string> fields_;
@@ -145,8 +164,10 @@ void WriteRunPlan(const std::string& runFolder, const RunPlan& plan) {
 
 RunPlan ReadRunPlan(const std::string& runFolder) {
   const std::string path = runFolder + kPlanFileName;
-  std::ifstream in(path, std::ios::binary);
-  if (!in) throw Error(kPlanUnreadable + path + " " + std::strerror(errno));
+  RegularFileText file = ReadRegularFile(path, "转换计划文件");
+  if (file.missing) throw Error(kPlanUnreadable + path + " " + std::strerror(ENOENT));
+  if (!file.failure.empty()) throw Error(kPlanUnreadable + path + " " + file.failure);
+  std::istringstream in(std::move(file.text));
   return PlanParser(path).Parse(in);
 }
 

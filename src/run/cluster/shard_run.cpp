@@ -1,5 +1,6 @@
 #include "run/cluster/shard_run.h"
 
+#include <map>
 #include <memory>
 #include <optional>
 
@@ -29,6 +30,9 @@ class Shard : public RunEngineUser {
     const std::optional<ConversionSettings> settings = ParseSettingsText(plan.header.settings);
     if (!settings) throw Error(kPlanUnreadable + runFolder + kPlanFileName);
     settings_ = *settings;
+    for (size_t i = 0; i < plan.images.size(); ++i) {
+      lastImageOf_[plan.images[i].outputPath] = static_cast<int>(i) + 1;
+    }
   }
 
   ShardResult Execute() {
@@ -36,7 +40,7 @@ class Shard : public RunEngineUser {
       result_.ocrEnvironmentFailed = true;
       return result_;
     }
-    const RunLock lock(plan_.header.outputFolder, plan_.runId);
+    const RunLock lock(plan_.header.outputFolder, plan_.runId, RunLockJoin::ShardOfPlan);
     records_ = OpenShardRecords(result_.recordPath, plan_.header);
     if (range_.Size() > 0) {
       const std::unique_ptr<ImageExecutor> executor =
@@ -51,13 +55,16 @@ class Shard : public RunEngineUser {
     result_.unqualifiedCount = counts_.unqualified;
     result_.resumedCount = records_.earlier.TakenCount();
     result_.changedSources = records_.earlier.ChangedSources();
+    result_.missingPdfs = records_.earlier.MissingPdfs();
     result_.interrupted = result_.doneCount < result_.imageCount && os::IsTerminating();
     return result_;
   }
 
   // RunEngineUser
   std::optional<ImageRecord> EarlierResult(int index) override {
-    return records_.earlier.TakeOver(index, Image(index).sourcePath);
+    const PlannedImage& image = Image(index);
+    return records_.earlier.TakeOver(index, image.sourcePath, image.outputPath,
+                                     lastImageOf_.at(image.outputPath) != index);
   }
 
   std::string OutputPath(int index) override { return Image(index).outputPath; }
@@ -87,6 +94,7 @@ class Shard : public RunEngineUser {
   const ShardRange range_;
   const RunHelpers helpers_;
   ConversionSettings settings_;
+  std::map<std::string, int> lastImageOf_;  // PDF path -> the last image of the plan writing it
   ShardResult result_;
   ShardRecords records_;
   ResultCounts counts_;
