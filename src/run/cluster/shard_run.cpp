@@ -4,6 +4,7 @@
 #include <memory>
 #include <optional>
 
+#include "run/cluster/shard_attempt_lock.h"
 #include "run/earlier_results.h"
 #include "run/run_engine.h"
 #include "run/run_executor.h"
@@ -41,6 +42,9 @@ class Shard : public RunEngineUser {
       return result_;
     }
     const RunLock lock(plan_.header.outputFolder, plan_.runId, RunLockJoin::ShardOfPlan);
+    // Another attempt of this shard that still runs keeps it: two would
+    // write the same PDFs and the same record file.
+    const ShardAttemptLock attempt(result_.recordPath);
     records_ = OpenShardRecords(result_.recordPath, plan_.header);
     if (range_.Size() > 0) {
       const std::unique_ptr<ImageExecutor> executor =
