@@ -76,9 +76,10 @@ bool RegularFileThere(const std::string& path) {
 
 }  // namespace
 
-bool RecordedPdfHolds(const ImageRecord& record, const std::string& pdfPath) {
+bool RecordedPdfHolds(const ImageRecord& record, const std::string& pdfPath, bool replacedLater) {
   if (record.outputPath != pdfPath) return false;
   if (record.outcome == ImageOutcome::Failed) return true;
+  if (replacedLater) return RegularFileThere(pdfPath);
   const std::optional<std::uint64_t> size = RecordedPdfSize(record);
   return size && PdfThere(pdfPath, *size);
 }
@@ -95,11 +96,7 @@ std::optional<ImageRecord> EarlierResults::TakeOver(int index, const std::string
     changed_.push_back(sourcePath);
     return std::nullopt;
   }
-  const bool holds =
-      replacedLater ? record.outputPath == pdfPath &&
-                          (record.outcome == ImageOutcome::Failed || RegularFileThere(pdfPath))
-                    : RecordedPdfHolds(record, pdfPath);
-  if (!holds) {
+  if (!RecordedPdfHolds(record, pdfPath, replacedLater)) {
     missingPdfs_.push_back(sourcePath);
     return std::nullopt;
   }
@@ -183,12 +180,7 @@ ShardRecords OpenShardRecords(const std::string& path, const JournalHeader& head
 }
 
 std::map<int, ImageRecord> CollectShardRecords(const RunPlan& plan, const std::string& runFolder) {
-  // An image whose PDF a later image of the list replaces (two images, one
-  // PDF) has no PDF of its own left to look at.
-  std::map<std::string, int> lastImageOf;
-  for (size_t i = 0; i < plan.images.size(); ++i) {
-    lastImageOf[plan.images[i].outputPath] = static_cast<int>(i) + 1;
-  }
+  const std::set<int> replacedLater = ImagesReplacedLater(plan);
   std::map<int, ImageRecord> records;
   for (size_t shard = 0; shard < plan.shards.size(); ++shard) {
     std::optional<JournalContents> contents =
@@ -201,9 +193,8 @@ std::map<int, ImageRecord> CollectShardRecords(const RunPlan& plan, const std::s
         continue;
       }
       const PlannedImage& image = plan.images[static_cast<size_t>(index - 1)];
-      const bool replacedLater = lastImageOf.at(image.outputPath) != index;
-      if (record.sourcePath != image.sourcePath || record.outputPath != image.outputPath ||
-          (!replacedLater && !RecordedPdfHolds(record, image.outputPath))) {
+      if (record.sourcePath != image.sourcePath ||
+          !RecordedPdfHolds(record, image.outputPath, replacedLater.count(index) != 0)) {
         continue;
       }
       records.insert_or_assign(index, std::move(record));

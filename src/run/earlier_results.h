@@ -35,10 +35,8 @@ class EarlierResults {
   // whose PDF the run writes at `pdfPath`, when it still holds: the same
   // source, unchanged since (else it is named in ChangedSources), and the
   // PDF the record speaks of (RecordedPdfHolds; else the source is named in
-  // MissingPdfs). An image whose PDF a later image of the run replaces
-  // (`replacedLater`) has no PDF of its own to look at: its record needs
-  // only name that path, with a file there. Nothing otherwise: the image is
-  // converted again. Each image is asked for once.
+  // MissingPdfs). Nothing otherwise: the image is converted again. Each
+  // image is asked for once.
   [[nodiscard]] std::optional<ImageRecord> TakeOver(int index, const std::string& sourcePath,
                                                     const std::string& pdfPath,
                                                     bool replacedLater = false);
@@ -62,8 +60,12 @@ class EarlierResults {
 // PDF the run writes for its image at `pdfPath`: the record names that path,
 // its verdict is the one its log lines give, and (unless the image failed,
 // leaving no PDF) a regular file is there with the size the lines give and,
-// when not empty, a PDF's end ("%%EOF") in its last kilobyte.
-[[nodiscard]] bool RecordedPdfHolds(const ImageRecord& record, const std::string& pdfPath);
+// when not empty, a PDF's end ("%%EOF") in its last kilobyte. An image
+// whose PDF a later image of the run replaces (`replacedLater`) has no PDF
+// of its own to look at: its record needs only name that path, with a
+// regular file there.
+[[nodiscard]] bool RecordedPdfHolds(const ImageRecord& record, const std::string& pdfPath,
+                                    bool replacedLater = false);
 
 // What a run does with the journal of its output folder (run_journal.h).
 enum class JournalMode {
@@ -129,9 +131,8 @@ struct ShardRecords {
 // Every shard's records for the merge, by image index, the last of each
 // image winning; records that do not speak of the plan's image at their
 // index, of an image of another shard's range, or of a PDF that is not
-// there as recorded (RecordedPdfHolds; not asked of an image whose PDF a
-// later image of the plan replaces), and files of another plan, are not the
-// plan's.
+// there as recorded (RecordedPdfHolds), and files of another plan, are not
+// the plan's.
 [[nodiscard]] std::map<int, ImageRecord> CollectShardRecords(const RunPlan& plan,
                                                              const std::string& runFolder);
 

@@ -78,7 +78,7 @@ constexpr std::uint16_t kShort = 3, kLong = 4, kRational = 5;
 
 }  // namespace
 
-OldJpegTiffFile MakeOldJpegTiff(const std::string& scratch, const OldJpegTiff& spec) {
+OldJpegTiffFile MakeOldJpegTiff(const std::string& scratch, const OldJpegTiff& shape) {
   // Pages 1 and 3 by libtiff; page 2's directory is put between them.
   const std::string path = scratch + "old_jpeg_pages.tif";
   WriteTiff(path, {GeneratedPage(1, 1, 80, 40, 200), GeneratedPage(8, 3, 24, 12, 100)});
@@ -91,7 +91,7 @@ OldJpegTiffFile MakeOldJpegTiff(const std::string& scratch, const OldJpegTiff& s
   const std::uint32_t third = Le32(b, link);
 
   OldJpegTiffFile file;
-  file.stream = BaselineJpeg(spec.jpegWidth, spec.jpegHeight);
+  file.stream = BaselineJpeg(shape.jpegWidth, shape.jpegHeight);
   AlignToWord(b);
   const auto streamAt = static_cast<std::uint32_t>(b.size());
   b.insert(b.end(), file.stream.begin(), file.stream.end());
@@ -101,9 +101,9 @@ OldJpegTiffFile MakeOldJpegTiff(const std::string& scratch, const OldJpegTiff& s
   const auto resolutionAt = static_cast<std::uint32_t>(b.size());
   for (int i = 0; i < 2; ++i) Put32(b, 150), Put32(b, 1);
 
-  const std::uint32_t width = spec.claimedWidth ? spec.claimedWidth : std::uint32_t(spec.jpegWidth);
+  const std::uint32_t width = shape.claimedWidth ? shape.claimedWidth : std::uint32_t(shape.jpegWidth);
   const std::uint32_t height =
-      spec.claimedHeight ? spec.claimedHeight : std::uint32_t(spec.jpegHeight);
+      shape.claimedHeight ? shape.claimedHeight : std::uint32_t(shape.jpegHeight);
   std::uint32_t offset = streamAt, length = static_cast<std::uint32_t>(file.stream.size());
   // The directory below follows the stream: its own size decides where the
   // file ends.
@@ -120,7 +120,7 @@ OldJpegTiffFile MakeOldJpegTiff(const std::string& scratch, const OldJpegTiff& s
       {296, kShort, 1, 2},             // ResolutionUnit: inch
       {512, kShort, 1, 1},             // JPEGProc: baseline
   };
-  const bool pointed = spec.pointer != InterchangePointer::Missing;
+  const bool pointed = shape.pointer != InterchangePointer::Missing;
   if (pointed) {
     entries.push_back({513, kLong, 1, 0});  // JPEGInterchangeFormat, set below
     entries.push_back({514, kLong, 1, 0});  // JPEGInterchangeFormatLength
@@ -128,8 +128,8 @@ OldJpegTiffFile MakeOldJpegTiff(const std::string& scratch, const OldJpegTiff& s
   entries.push_back({530, kShort, 2, 2 | 2u << 16});  // YCbCrSubSampling 2, 2
   const auto directoryAt = static_cast<std::uint32_t>(b.size());
   const std::uint32_t end = directoryAt + 2 + std::uint32_t(entries.size()) * 12 + 4;
-  if (spec.pointer == InterchangePointer::LengthPastTheEnd) length = end - offset + 1;
-  if (spec.pointer == InterchangePointer::OffsetPastTheEnd) offset = end + 16;
+  if (shape.pointer == InterchangePointer::LengthPastTheEnd) length = end - offset + 1;
+  if (shape.pointer == InterchangePointer::OffsetPastTheEnd) offset = end + 16;
   Put16(b, static_cast<std::uint32_t>(entries.size()));
   for (Entry e : entries) {
     if (e.tag == 513) e.value = offset;

@@ -39,6 +39,6 @@ struct OldJpegTiffFile {
 // 24 x 12 at 100 dpi (tiff_writer.h's generated pictures). `scratch` is a
 // folder (ending in "/") for the intermediate file.
 [[nodiscard]] OldJpegTiffFile MakeOldJpegTiff(const std::string& scratch,
-                                              const OldJpegTiff& spec = {});
+                                              const OldJpegTiff& shape = {});
 
 }  // namespace pixdoc::testing

@@ -5,6 +5,8 @@
 #include <sstream>
 #include <limits>
 #include <optional>
+#include <utility>
+#include <map>
 
 #include "run/record_fields.h"
 #include "run/run_images.h"
@@ -149,6 +151,17 @@ class PlanParser {
 };
 
 }  // namespace
+
+std::set<int> ImagesReplacedLater(const RunPlan& plan) {
+  std::map<std::string, int> lastImageOf;
+  std::set<int> replaced;
+  for (size_t i = 0; i < plan.images.size(); ++i) {
+    const auto [entry, first] =
+        lastImageOf.try_emplace(plan.images[i].outputPath, static_cast<int>(i) + 1);
+    if (!first) replaced.insert(std::exchange(entry->second, static_cast<int>(i) + 1));
+  }
+  return replaced;
+}
 
 std::string ShardRecordPath(const std::string& runFolder, int shard) {
   return runFolder + "shard-" + std::to_string(shard) + ".records";

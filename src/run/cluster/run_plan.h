@@ -10,6 +10,7 @@
 #pragma once
 
 #include <cstdint>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -45,6 +46,9 @@ struct RunPlan {
   std::vector<PlannedImage> images;  // image i + 1 of the run
   std::vector<ShardRange> shards;    // shard K is shards[K]
 };
+
+// The images (1-based) whose PDF a later image of the plan writes again.
+[[nodiscard]] std::set<int> ImagesReplacedLater(const RunPlan& plan);
 
 // The record file of shard `shard` (0-based) in the run folder (ending
 // with "/").

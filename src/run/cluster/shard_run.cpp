@@ -1,8 +1,8 @@
 #include "run/cluster/shard_run.h"
 
-#include <map>
 #include <memory>
 #include <optional>
+#include <set>
 
 #include "run/cluster/shard_attempt_lock.h"
 #include "run/earlier_results.h"
@@ -31,9 +31,7 @@ class Shard : public RunEngineUser {
     const std::optional<ConversionSettings> settings = ParseSettingsText(plan.header.settings);
     if (!settings) throw Error(kPlanUnreadable + runFolder + kPlanFileName);
     settings_ = *settings;
-    for (size_t i = 0; i < plan.images.size(); ++i) {
-      lastImageOf_[plan.images[i].outputPath] = static_cast<int>(i) + 1;
-    }
+    replacedLater_ = ImagesReplacedLater(plan);
   }
 
   ShardResult Execute() {
@@ -68,7 +66,7 @@ class Shard : public RunEngineUser {
   std::optional<ImageRecord> EarlierResult(int index) override {
     const PlannedImage& image = Image(index);
     return records_.earlier.TakeOver(index, image.sourcePath, image.outputPath,
-                                     lastImageOf_.at(image.outputPath) != index);
+                                     replacedLater_.count(index) != 0);
   }
 
   std::string OutputPath(int index) override { return Image(index).outputPath; }
@@ -98,7 +96,7 @@ class Shard : public RunEngineUser {
   const ShardRange range_;
   const RunHelpers helpers_;
   ConversionSettings settings_;
-  std::map<std::string, int> lastImageOf_;  // PDF path -> the last image of the plan writing it
+  std::set<int> replacedLater_;  // images whose PDF a later image of the plan replaces
   ShardResult result_;
   ShardRecords records_;
   ResultCounts counts_;
