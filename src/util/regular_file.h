@@ -38,7 +38,8 @@ struct RegularFileText {
 // Opens the entry at `path` for writing when it is a regular file (no link
 // followed, never waiting for a reader); -1 otherwise, with errno set
 // (ELOOP for a link, EISDIR, ENXIO for a pipe nobody reads, EINVAL for
-// another kind of entry).
+// another kind of entry). With O_CREAT in `flags` a missing file is made
+// with mode 0644 (less the umask).
 [[nodiscard]] int OpenRegularFileForWriting(const std::string& path, int flags);
 
 }  // namespace pixdoc

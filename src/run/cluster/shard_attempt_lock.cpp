@@ -2,7 +2,6 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -24,14 +23,8 @@ std::string ShardAttemptLock::LockPath(const std::string& recordPath) {
 ShardAttemptLock::ShardAttemptLock(const std::string& recordPath) {
   const std::string path = LockPath(recordPath);
   // Never waiting on a pipe and never following a link planted there.
-  const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC, 0644);
+  const int fd = OpenRegularFileForWriting(path, O_RDWR | O_CREAT);
   if (fd < 0) throw Error(kShardBusy + path + " " + std::strerror(errno));
-  struct stat info {};
-  if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
-    const std::string kind = EntryKindText(info.st_mode);
-    ::close(fd);
-    throw Error(kShardBusy + path + " " + kind + ",不是分片锁文件:请把它移走或删除,再开始转换");
-  }
   if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
     const int error = errno;
     ::close(fd);
