@@ -54,16 +54,16 @@ class LineBand {
     margin_ = kBandMargin * height;
   }
 
+  // The band's height (ascenders to descenders); 0 when the recogniser
+  // gave no estimate for the line.
+  [[nodiscard]] double Height() const { return known_ ? above_ + below_ : 0; }
+
   // A word box's top and bottom kept within the band. The recogniser's box
   // of a word can take in ink of the lines above or below (seen here: the
   // italic words of a footnote twice as high as their line, reaching into
   // the next line), and the text layer sizes a line by its words' boxes.
   // The estimates are loose for scripts without ascenders and descenders
   // (Chinese, Korean), so the band has a margin and rarely cuts there.
-  // The band's height (ascenders to descenders); 0 when the recogniser
-  // gave no estimate for the line.
-  [[nodiscard]] double Height() const { return known_ ? above_ + below_ : 0; }
-
   void Clip(WordRect& rect) const {
     if (!known_) return;
     const double base = BaselineAt((rect.left + rect.right) / 2.0);
