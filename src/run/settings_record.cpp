@@ -3,6 +3,7 @@
 #include <array>
 #include <sstream>
 #include <string_view>
+#include <type_traits>
 #include <variant>
 
 #include "run/record_fields.h"
@@ -10,16 +11,22 @@
 namespace pixdoc {
 namespace {
 
-using Field = std::variant<int ConversionSettings::*, bool ConversionSettings::*>;
+using Field = std::variant<int ConversionSettings::*, bool ConversionSettings::*,
+                           PageTurning ConversionSettings::*,
+                           PdfAConformance ConversionSettings::*>;
 
 struct NamedField {
   std::string_view name;
   Field field;
+  // A later field: written only when it differs from its default, so that
+  // the texts of runs that do not use it stay as they always were, and
+  // read as its default when the text leaves it out.
+  bool later = false;
 };
 
 // Every field of ConversionSettings: a field added there must be added here,
-// or a resumed run would not notice that it changed.
-constexpr std::array<NamedField, 10> kFields{{
+// or a resumed run would not notice that it changed. Later fields come last.
+constexpr std::array<NamedField, 13> kFields{{
     {"ColourFactor", &ConversionSettings::ColourFactor},
     {"GrayFactor", &ConversionSettings::GrayFactor},
     {"BwFactor", &ConversionSettings::BwFactor},
@@ -30,13 +37,31 @@ constexpr std::array<NamedField, 10> kFields{{
     {"TwoLayer", &ConversionSettings::TwoLayer},
     {"TextRed", &ConversionSettings::TextRed},
     {"OcrLanguage", &ConversionSettings::OcrLanguage},
+    {"Turning", &ConversionSettings::Turning, true},
+    {"PdfA", &ConversionSettings::PdfA, true},
+    {"ColourMrc", &ConversionSettings::ColourMrc, true},
 }};
 
+// The largest value each kind of field takes (the smallest is 0, but for
+// plain numbers).
+constexpr long long kLastTurning = static_cast<long long>(PageTurning::Always);
+constexpr long long kLastPdfA = static_cast<long long>(PdfAConformance::A1b);
+
 long long ValueOf(const ConversionSettings& settings, const Field& field) {
-  if (const auto* number = std::get_if<int ConversionSettings::*>(&field)) {
-    return settings.**number;
-  }
-  return settings.*std::get<bool ConversionSettings::*>(field) ? 1 : 0;
+  return std::visit(
+      [&settings](auto member) -> long long {
+        using Value = std::remove_reference_t<decltype(settings.*member)>;
+        if constexpr (std::is_same_v<Value, const bool>) return settings.*member ? 1 : 0;
+        else return static_cast<long long>(settings.*member);
+      },
+      field);
+}
+
+template <typename Enum>
+bool SetEnum(Enum& target, long long value, long long last) {
+  if (value < 0 || value > last) return false;
+  target = static_cast<Enum>(value);
+  return true;
 }
 
 bool SetValue(ConversionSettings& settings, const Field& field, long long value) {
@@ -45,9 +70,19 @@ bool SetValue(ConversionSettings& settings, const Field& field, long long value)
     settings.**number = static_cast<int>(value);
     return true;
   }
+  if (const auto* turning = std::get_if<PageTurning ConversionSettings::*>(&field)) {
+    return SetEnum(settings.**turning, value, kLastTurning);
+  }
+  if (const auto* pdfa = std::get_if<PdfAConformance ConversionSettings::*>(&field)) {
+    return SetEnum(settings.**pdfa, value, kLastPdfA);
+  }
   if (value != 0 && value != 1) return false;
   settings.*std::get<bool ConversionSettings::*>(field) = value == 1;
   return true;
+}
+
+bool AtDefault(const ConversionSettings& settings, const Field& field) {
+  return ValueOf(settings, field) == ValueOf(ConversionSettings{}, field);
 }
 
 }  // namespace
@@ -55,6 +90,7 @@ bool SetValue(ConversionSettings& settings, const Field& field, long long value)
 std::string SettingsText(const ConversionSettings& settings) {
   std::string text;
   for (const NamedField& named : kFields) {
+    if (named.later && AtDefault(settings, named.field)) continue;
     if (!text.empty()) text += ' ';
     text.append(named.name).append("=").append(std::to_string(ValueOf(settings, named.field)));
   }
@@ -65,17 +101,19 @@ std::optional<ConversionSettings> ParseSettingsText(const std::string& text) {
   ConversionSettings settings;
   std::istringstream items(text);
   std::string item;
-  size_t seen = 0;
+  bool pending = static_cast<bool>(items >> item);
   for (const NamedField& named : kFields) {
-    if (!(items >> item)) return std::nullopt;
     const std::string prefix = std::string(named.name) + "=";
-    if (!item.starts_with(prefix)) return std::nullopt;
+    if (!pending || !item.starts_with(prefix)) {
+      if (named.later) continue;
+      return std::nullopt;
+    }
     const auto value = FieldNumber(std::string_view(item).substr(prefix.size()));
     if (!value || !SetValue(settings, named.field, *value)) return std::nullopt;
-    ++seen;
+    pending = static_cast<bool>(items >> item);
   }
-  if (items >> item) return std::nullopt;
-  return seen == kFields.size() ? std::optional(settings) : std::nullopt;
+  if (pending) return std::nullopt;
+  return settings;
 }
 
 std::vector<std::string> SettingsChanges(const ConversionSettings& before,

@@ -11,7 +11,9 @@
 namespace pixdoc {
 
 // "ColourFactor=15 GrayFactor=3 ... OcrLanguage=0": every field, in the
-// order of the struct, booleans as 0 or 1.
+// order of the struct, booleans and choices as numbers. The fields of the
+// "更多设置…" dialog follow only where they differ from their defaults, so
+// that stored texts of runs without them read and compare as before.
 [[nodiscard]] std::string SettingsText(const ConversionSettings& settings);
 
 // The settings written by SettingsText; nothing when the text is not such a

@@ -10,6 +10,21 @@
 
 namespace pixdoc {
 
+// When pages are turned upright by the orientation the recognizer finds.
+enum class PageTurning : int {
+  TwoLayerOnly = 0,  // in runs that add the text layer (the default)
+  Never = 1,
+  Always = 2,  // also in runs without a text layer
+};
+
+// The PDF/A conformance the documents are written to, if any.
+enum class PdfAConformance : int {
+  None = 0,  // plain PDF, as always
+  A2u = 1,
+  A2b = 2,
+  A1b = 3,
+};
+
 // Every front end starts from these defaults: the fields' initial values
 // are the designed values of the window's controls and the command line's
 // defaults.
@@ -24,6 +39,12 @@ struct ConversionSettings {
   bool TwoLayer = false;        // add the OCR text layer
   bool TextRed = false;         // OCR text in red instead of invisible
   int OcrLanguage = 0;          // 0..6, see OcrLanguageItems
+
+  // The settings of the "更多设置…" dialog. Stored files that predate them
+  // leave them out, and they read as these defaults.
+  PageTurning Turning = PageTurning::TwoLayerOnly;
+  PdfAConformance PdfA = PdfAConformance::None;
+  bool ColourMrc = false;  // colour and grey pages as mixed raster content
 };
 
 // The mask list a folder run starts with (not part of ConversionSettings:
