@@ -79,15 +79,7 @@ void PrintResumeNotes(Terminal& terminal, const RunResult& result,
     terminal.PrintLine("pixdoc-cli: " + std::to_string(result.resumedCount) +
                        " images were finished by the interrupted run and not converted again");
   }
-  for (const std::string& path : result.changedSources) {
-    terminal.PrintLine("pixdoc-cli: converted again, the image changed since it was converted: " +
-                       EscapeLogText(path));
-  }
-  for (const std::string& path : result.missingPdfs) {
-    terminal.PrintLine(
-        "pixdoc-cli: converted again, the PDF of its earlier conversion is missing or changed: " +
-        EscapeLogText(path));
-  }
+  PrintRedoneImages(terminal, result.changedSources, result.missingPdfs);
   if (result.interrupted && !result.journalPath.empty()) {
     terminal.PrintLine("pixdoc-cli: to finish this run: " + ResumeCommand(args));
   }

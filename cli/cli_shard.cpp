@@ -34,15 +34,7 @@ void PrintShardSummary(Terminal& terminal, int shard, const ShardResult& result)
     terminal.PrintLine("pixdoc-cli: " + std::to_string(result.resumedCount) +
                        " images were finished by an earlier attempt and not converted again");
   }
-  for (const std::string& path : result.changedSources) {
-    terminal.PrintLine("pixdoc-cli: converted again, the image changed since it was converted: " +
-                       EscapeLogText(path));
-  }
-  for (const std::string& path : result.missingPdfs) {
-    terminal.PrintLine(
-        "pixdoc-cli: converted again, the PDF of its earlier conversion is missing or changed: " +
-        EscapeLogText(path));
-  }
+  PrintRedoneImages(terminal, result.changedSources, result.missingPdfs);
   terminal.PrintLine("记录:" + EscapeLogText(result.recordPath));
   if (result.interrupted) {
     terminal.PrintLine("pixdoc-cli: the shard was interrupted; run it again to finish it");

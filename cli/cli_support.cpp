@@ -6,6 +6,7 @@
 #include <system_error>
 
 #include "store/deploy.h"
+#include "util/log_text.h"
 #include "util/message_box.h"
 #include "util/process_lifecycle.h"
 #include "util/run_temp_folder.h"
@@ -106,6 +107,19 @@ bool PrepareHelpers(Terminal& terminal) {
                             error.what());
   }
   return true;
+}
+
+void PrintRedoneImages(Terminal& terminal, const std::vector<std::string>& changedSources,
+                       const std::vector<std::string>& missingPdfs) {
+  for (const std::string& path : changedSources) {
+    terminal.PrintLine("pixdoc-cli: converted again, the image changed since it was converted: " +
+                       EscapeLogText(path));
+  }
+  for (const std::string& path : missingPdfs) {
+    terminal.PrintLine(
+        "pixdoc-cli: converted again, the PDF of its earlier conversion is missing or changed: " +
+        EscapeLogText(path));
+  }
 }
 
 }  // namespace pixdoc::cli

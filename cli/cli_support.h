@@ -6,6 +6,7 @@
 #include <optional>
 #include <ostream>
 #include <string>
+#include <vector>
 
 #include "cli_run.h"
 #include "command_line.h"
@@ -65,6 +66,12 @@ struct RunRequest {
 // refusal, with its message on `err`, or nothing when `request` can run.
 std::optional<Outcome> CheckRequest(const CommandLine& command, std::ostream& err,
                                     RunRequest& request);
+
+// The images a resumed run or a shard converted again instead of taking
+// over their earlier conversion, one line each: the image changed, or the
+// PDF of its earlier conversion is missing or changed.
+void PrintRedoneImages(Terminal& terminal, const std::vector<std::string>& changedSources,
+                       const std::vector<std::string>& missingPdfs);
 
 // Makes the log folder given on the command line; false, with the message
 // on `err`, when it cannot be made.
