@@ -5,6 +5,15 @@
 
 namespace pixdoc::qhocr {
 
+HelperStatus StatusOfRecognitionError(const Error& error) {
+  switch (error.Kind()) {
+    case ErrorKind::ImageUnreadable: return HelperStatus::ImageUnreadable;
+    case ErrorKind::OcrNotInstalled: return HelperStatus::LanguageMissing;
+    case ErrorKind::Other: break;
+  }
+  return HelperStatus::RecognitionFailed;
+}
+
 std::string StatusCode(HelperStatus status) {
   switch (status) {
     case HelperStatus::Ok: return "ok";

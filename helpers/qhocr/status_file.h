@@ -25,6 +25,8 @@
 
 #include <string>
 
+#include "util/error.h"
+
 namespace pixdoc::qhocr {
 
 enum class HelperStatus {
@@ -38,6 +40,10 @@ enum class HelperStatus {
 };
 
 inline constexpr int kStatusNotWrittenExit = 10;
+
+// The status of a recognition that raised `error`: e2 when the image could
+// not be read, e3 when the engine has no model, e4 for every other failure.
+[[nodiscard]] HelperStatus StatusOfRecognitionError(const Error& error);
 
 // "ok", "e1" ... "e9".
 [[nodiscard]] std::string StatusCode(HelperStatus status);
