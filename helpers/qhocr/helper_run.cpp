@@ -139,9 +139,11 @@ Outcome Recognise(int argc, const char* const* argv, const RunFiles& files) {
 }
 
 int Answer(const RunFiles& files, const Outcome& outcome) {
-  std::string why;
-  if (!WriteStatusFile(files.statusPath, outcome.status, outcome.reason, why)) {
-    std::fprintf(stderr, "qhocr: cannot write %s: %s\n", files.statusPath.c_str(), why.c_str());
+  try {
+    WriteStatusFile(files.statusPath, outcome.status, outcome.reason);
+  } catch (const Error& error) {
+    std::fprintf(stderr, "qhocr: cannot write %s: %s\n", files.statusPath.c_str(),
+                 error.what());
     return kStatusNotWrittenExit;
   }
   if (outcome.status != HelperStatus::Ok) {

@@ -55,9 +55,9 @@ inline constexpr int kStatusNotWrittenExit = 10;
 [[nodiscard]] std::string StatusFilePath(const std::string& folder,
                                          const std::string& programPath);
 
-// Writes the code and, unless Ok, the reason, as a whole file (0644). False,
-// with the system's reason in `why`, when it could not be written.
-[[nodiscard]] bool WriteStatusFile(const std::string& path, HelperStatus status,
-                                   const std::string& reason, std::string& why);
+// Writes the code and, unless Ok, the reason, as a whole file (0644).
+// Raises pixdoc::Error with the system's reason alone when it could not be
+// written.
+void WriteStatusFile(const std::string& path, HelperStatus status, const std::string& reason);
 
 }  // namespace pixdoc::qhocr
