@@ -10,13 +10,15 @@
 #include <vector>
 
 #include "store/payload_inflate.h"
+#include "util/error.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::span<const std::uint8_t> payload(data, size);
   std::vector<std::uint8_t> file;
-  std::string why;
-  if (!pixdoc::InflatePayload(payload, file, why)) {
-    if (why.empty()) {
+  try {
+    file = pixdoc::InflatePayload(payload);
+  } catch (const pixdoc::Error& error) {
+    if (error.Message().empty()) {
       std::fprintf(stderr, "pixdoc fuzz: payload refused without a reason\n");
       std::abort();
     }

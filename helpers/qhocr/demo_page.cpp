@@ -22,8 +22,7 @@ bool IsDemoRequest(const std::string& imagePath) {
 void WriteDemoPage(const std::string& path) {
   const std::span<const std::uint8_t> tiff = DemoPageTiff();
   const std::string_view bytes(reinterpret_cast<const char*>(tiff.data()), tiff.size());
-  std::string why;
-  if (!WriteWholeFile(path, bytes, 0644, why)) throw Error("图像保存失败!" + path + "," + why);
+  WriteWholeFile(path, bytes, 0644, "图像保存失败!" + path + ",");
 }
 
 }  // namespace pixdoc::qhocr

@@ -5,7 +5,6 @@
 #include <filesystem>
 #include <initializer_list>
 #include <string>
-#include <string_view>
 #include <system_error>
 #include <utility>
 
@@ -72,18 +71,6 @@ bool IsTheImage(const std::string& path, const std::string& imagePath) {
   return fs::equivalent(path, imagePath, ec) && !ec;
 }
 
-// The recognizer reports every failure as a message; the ones that mean
-// the image itself could not be read start with the image loading's
-// phrases (ocr/page_preparation.h).
-HelperStatus StatusOfRecognitionError(const std::string& message) {
-  if (message == "ocr识别插件没有安装!") return HelperStatus::LanguageMissing;
-  for (std::string_view phrase : {"图像信息获取失败!", "文件不存在!", "未知的图像类型!",
-                                  "图像序号不能大于-1!", "不是合法的图像文件!", "图像加载失败!"}) {
-    if (message.starts_with(phrase)) return HelperStatus::ImageUnreadable;
-  }
-  return HelperStatus::RecognitionFailed;
-}
-
 // The text first, then the document; half a result is no result, so the
 // text goes again when the document cannot be written.
 Outcome WriteResults(const std::string& textPath, const std::string& documentPath,
@@ -127,11 +114,9 @@ Outcome RecogniseImage(const HelperArguments& arguments, const std::string& docu
   std::string text;
   ocr::LayoutDocument document;
   try {
-    if (!ocr::RecognizePage(options, text, &document)) {
-      return {HelperStatus::RecognitionFailed, "ocr识别失败!" + imagePath};
-    }
+    ocr::RecognizePage(options, text, &document);
   } catch (const Error& error) {
-    return {StatusOfRecognitionError(error.Message()), error.Message()};
+    return {StatusOfRecognitionError(error), error.Message()};
   }
 
   return WriteResults(arguments.textPath, documentPath, text, document);
@@ -154,9 +139,11 @@ Outcome Recognise(int argc, const char* const* argv, const RunFiles& files) {
 }
 
 int Answer(const RunFiles& files, const Outcome& outcome) {
-  std::string why;
-  if (!WriteStatusFile(files.statusPath, outcome.status, outcome.reason, why)) {
-    std::fprintf(stderr, "qhocr: cannot write %s: %s\n", files.statusPath.c_str(), why.c_str());
+  try {
+    WriteStatusFile(files.statusPath, outcome.status, outcome.reason);
+  } catch (const Error& error) {
+    std::fprintf(stderr, "qhocr: cannot write %s: %s\n", files.statusPath.c_str(),
+                 error.what());
     return kStatusNotWrittenExit;
   }
   if (outcome.status != HelperStatus::Ok) {

@@ -5,6 +5,15 @@
 
 namespace pixdoc::qhocr {
 
+HelperStatus StatusOfRecognitionError(const Error& error) {
+  switch (error.Kind()) {
+    case ErrorKind::ImageUnreadable: return HelperStatus::ImageUnreadable;
+    case ErrorKind::OcrNotInstalled: return HelperStatus::LanguageMissing;
+    case ErrorKind::Other: break;
+  }
+  return HelperStatus::RecognitionFailed;
+}
+
 std::string StatusCode(HelperStatus status) {
   switch (status) {
     case HelperStatus::Ok: return "ok";
@@ -28,10 +37,9 @@ std::string StatusFilePath(const std::string& folder, const std::string& program
   return folder + base + "_ocrflag.txt";
 }
 
-bool WriteStatusFile(const std::string& path, HelperStatus status, const std::string& reason,
-                     std::string& why) {
+void WriteStatusFile(const std::string& path, HelperStatus status, const std::string& reason) {
   const std::string content = status == HelperStatus::Ok ? "ok" : StatusCode(status) + reason;
-  return WriteWholeFile(path, content, 0644, why);
+  WriteWholeFile(path, content, 0644, {});
 }
 
 }  // namespace pixdoc::qhocr

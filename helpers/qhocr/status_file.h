@@ -25,6 +25,8 @@
 
 #include <string>
 
+#include "util/error.h"
+
 namespace pixdoc::qhocr {
 
 enum class HelperStatus {
@@ -39,6 +41,10 @@ enum class HelperStatus {
 
 inline constexpr int kStatusNotWrittenExit = 10;
 
+// The status of a recognition that raised `error`: e2 when the image could
+// not be read, e3 when the engine has no model, e4 for every other failure.
+[[nodiscard]] HelperStatus StatusOfRecognitionError(const Error& error);
+
 // "ok", "e1" ... "e9".
 [[nodiscard]] std::string StatusCode(HelperStatus status);
 // 0 for Ok, else the digit of the code.
@@ -49,9 +55,9 @@ inline constexpr int kStatusNotWrittenExit = 10;
 [[nodiscard]] std::string StatusFilePath(const std::string& folder,
                                          const std::string& programPath);
 
-// Writes the code and, unless Ok, the reason, as a whole file (0644). False,
-// with the system's reason in `why`, when it could not be written.
-[[nodiscard]] bool WriteStatusFile(const std::string& path, HelperStatus status,
-                                   const std::string& reason, std::string& why);
+// Writes the code and, unless Ok, the reason, as a whole file (0644).
+// Raises pixdoc::Error with the system's reason alone when it could not be
+// written.
+void WriteStatusFile(const std::string& path, HelperStatus status, const std::string& reason);
 
 }  // namespace pixdoc::qhocr

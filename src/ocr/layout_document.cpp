@@ -226,8 +226,7 @@ std::string LayoutDocument::XmlText() const {
 }
 
 void LayoutDocument::Save(const std::string& path) const {
-  std::string why;
-  if (!WriteWholeFile(path, XmlText(), 0644, why)) throw Error("文件写入失败!" + path + "," + why);
+  WriteWholeFile(path, XmlText(), 0644, "文件写入失败!" + path + ",");
 }
 
 }  // namespace pixdoc::ocr

@@ -25,24 +25,30 @@ int BitmapHeight(const imaging::ImageView& view) {
 }
 
 [[noreturn]] void RaiseUnreadableParams(const std::string& path) {
-  throw Error("图像信息获取失败!" + FolderOf(path) + FileNameOf(path, true));
+  throw Error("图像信息获取失败!" + FolderOf(path) + FileNameOf(path, true),
+              ErrorKind::ImageUnreadable);
 }
 
 void LoadFirstPage(imaging::ImageView& view, const std::string& path) {
   std::error_code ec;
-  if (!std::filesystem::is_regular_file(path, ec)) throw Error("文件不存在!\r\n" + path);
+  if (!std::filesystem::is_regular_file(path, ec)) {
+    throw Error("文件不存在!\r\n" + path, ErrorKind::ImageUnreadable);
+  }
   imaging::ParamReader probe;
   probe.Probe(path);
   if (probe.Aborted()) RaiseUnreadableParams(path);
   if (probe.Params().fileType == imaging::FileType::Unknown) {
-    throw Error("未知的图像类型!\r\n" + path);
+    throw Error("未知的图像类型!\r\n" + path, ErrorKind::ImageUnreadable);
   }
   if (probe.Params().frameCount < 1) {
     throw Error("图像序号不能大于" + std::to_string(probe.Params().frameCount - 1) + "!\r\n" +
-                path);
+                    path,
+                ErrorKind::ImageUnreadable);
   }
   view.SetFrameIndex(0);
-  if (!view.Load(path)) throw Error("不是合法的图像文件!\r\n" + path);
+  if (!view.Load(path)) {
+    throw Error("不是合法的图像文件!\r\n" + path, ErrorKind::ImageUnreadable);
+  }
 }
 
 // Black and white at `threshold`, isolated pixels removed; written as

@@ -47,11 +47,12 @@ struct PreparedPage {
 // Prepares the page of `options` and writes it to `tempPath` as TIFF when
 // it had to be changed, always for a bitmap and for a file that is not a
 // TIFF; otherwise the source file is recognised as it is. Raises
-// pixdoc::Error with the messages of the image loading:
-// "图像信息获取失败!" + folder + name, "文件不存在!\r\n" + path,
+// pixdoc::Error of kind ImageUnreadable with the messages of the image
+// loading: "图像信息获取失败!" + folder + name, "文件不存在!\r\n" + path,
 // "未知的图像类型!\r\n" + path, "图像序号不能大于-1!\r\n" + path,
-// "不是合法的图像文件!\r\n" + path, and "图像保存失败!" + tempPath when the
-// prepared image cannot be written (no partial file is left).
+// "不是合法的图像文件!\r\n" + path; and of kind Other "图像保存失败!" +
+// tempPath when the prepared image cannot be written (no partial file is
+// left), or when a step of the preparation fails.
 [[nodiscard]] PreparedPage PreparePage(const RecognizeOptions& options,
                                        const std::string& tempPath);
 

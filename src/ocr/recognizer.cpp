@@ -52,7 +52,7 @@ EngineResult Recognise(const std::string& file, int languageId) {
     }
   } catch (const ocrengine::EngineError& error) {
     if (error.Kind() == ocrengine::EngineErrorKind::NotInstalled) {
-      throw Error("ocr识别插件没有安装!");
+      throw Error("ocr识别插件没有安装!", ErrorKind::OcrNotInstalled);
     }
     throw Error(error.what());
   }
@@ -70,7 +70,9 @@ bool RecognizePage(const RecognizeOptions& options, std::string& text,
                    LayoutDocument* document) {
   text.clear();
   const int languageId = OcrLanguageId(options.languageIndex);
-  if (!ocrengine::EngineInstalled(languageId)) throw Error("ocr识别插件没有安装!");
+  if (!ocrengine::EngineInstalled(languageId)) {
+    throw Error("ocr识别插件没有安装!", ErrorKind::OcrNotInstalled);
+  }
   const std::string tempPath =
       options.tempPath.empty() ? NewTempFile("ocr_temp", ".tif") : options.tempPath;
 

@@ -19,15 +19,16 @@ namespace pixdoc::ocr {
 // (the layout document's assembly rule, UTF-8) and `document`, when given,
 // is filled with Bl_bz, Area and the words in source pixels. A page with
 // nothing recognisable is a success with an empty text and no words.
-// Returns true; every failure raises pixdoc::Error, and `document` is then
-// left as it was:
-//   "ocr识别插件没有安装!" when the engine has no model for the language,
-//     before anything else is done;
-//   the messages of PreparePage;
-//   the engine's own message when it cannot read or recognise the page.
+// Always returns true; every failure raises pixdoc::Error, and `document`
+// is then left as it was:
+//   "ocr识别插件没有安装!" (kind OcrNotInstalled) when the engine has no
+//     model for the language, before anything else is done;
+//   the messages and kinds of PreparePage;
+//   the engine's own message (kind Other) when it cannot read or recognise
+//     the page.
 // A temporary image is deleted before the call returns, or, while it cannot
 // be deleted, kept in the pending list for a later call's purge.
-[[nodiscard]] bool RecognizePage(const RecognizeOptions& options, std::string& text,
-                                 LayoutDocument* document);
+bool RecognizePage(const RecognizeOptions& options, std::string& text,
+                   LayoutDocument* document);
 
 }  // namespace pixdoc::ocr

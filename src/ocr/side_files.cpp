@@ -41,8 +41,7 @@ std::string ReadCompanionText(const std::string& path) {
 }
 
 void WriteCompanionText(const std::string& path, std::string_view text) {
-  std::string why;
-  if (!WriteWholeFile(path, text, 0644, why)) throw Error("文件写入失败!" + path + "," + why);
+  WriteWholeFile(path, text, 0644, "文件写入失败!" + path + ",");
 }
 
 }  // namespace pixdoc::ocr

@@ -121,10 +121,7 @@ std::optional<JournalContents> ReadJournal(const std::string& path) {
 }
 
 RunJournal::RunJournal(const std::string& path, const JournalHeader& header) : path_(path) {
-  std::string why;
-  if (!WriteWholeFile(path_, HeaderText(header), 0644, why)) {
-    throw Error(kJournalWriteFailed + path_ + " " + why);
-  }
+  WriteWholeFile(path_, HeaderText(header), 0644, kJournalWriteFailed + path_ + " ");
   Open(HeaderText(header).size());
 }
 

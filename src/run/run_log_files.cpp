@@ -23,8 +23,7 @@ void SaveRunLog(const std::string& path, const std::vector<std::string>& lines) 
   // Through a new file and a rename: an earlier log stays whole until the
   // new one is complete, and a symbolic link planted under the log's name is
   // replaced, never written through.
-  std::string why;
-  if (!WriteWholeFile(path, text, 0644, why)) throw Error("日志保存失败!" + path + "," + why);
+  WriteWholeFile(path, text, 0644, "日志保存失败!" + path + ",");
 }
 
 }  // namespace pixdoc

@@ -68,20 +68,16 @@ std::string TrimmedFileName(const std::string& path) {
   return name.substr(begin, end - begin);
 }
 
-std::optional<std::string> FolderProblem(const std::string& folder) {
-  std::string why;
-  if (!EnsureDeploymentFolder(folder, why)) return "部署目录不可用!" + folder + "," + why;
-  if (::access(folder.c_str(), W_OK | X_OK) != 0) {
-    return "部署目录不可用!" + folder + "," + std::strerror(errno);
-  }
-  return std::nullopt;
+// Makes the folder when missing and judges it.
+void RequireUsableFolder(const std::string& folder) {
+  const std::string failure = "部署目录不可用!" + folder + ",";
+  EnsureDeploymentFolder(folder, failure);
+  if (::access(folder.c_str(), W_OK | X_OK) != 0) throw Error(failure + std::strerror(errno));
 }
 
-// The root and the helper's own folder, each made when missing and judged.
+// The root and the helper's own folder.
 void RequireUsableFolders(const std::string& root, const std::string& helperFolder) {
-  for (const std::string& folder : {root, helperFolder}) {
-    if (const auto problem = FolderProblem(folder)) throw Error(*problem);
-  }
+  for (const std::string& folder : {root, helperFolder}) RequireUsableFolder(folder);
 }
 
 }  // namespace
@@ -94,7 +90,14 @@ std::string DeploymentRoot() {
   return WithSlash(HomeFolder()) + ".local/share/qhsoft/";
 }
 
-std::optional<std::string> DeploymentRootProblem() { return FolderProblem(DeploymentRoot()); }
+std::optional<std::string> DeploymentRootProblem() {
+  try {
+    RequireUsableFolder(DeploymentRoot());
+  } catch (const Error& error) {
+    return error.Message();
+  }
+  return std::nullopt;
+}
 
 std::string DeployJbig2() {
   // A user who wants another encoder names it; a file found under the

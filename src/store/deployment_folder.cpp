@@ -11,6 +11,7 @@
 #include "os/folder_path.h"
 #include "os/private_folder.h"
 #include "store/sha256.h"
+#include "util/error.h"
 #include "util/file_descriptor.h"
 
 namespace pixdoc {
@@ -32,21 +33,16 @@ void WithdrawForeignWrite(const std::string& folder) {
 
 }  // namespace
 
-bool EnsureDeploymentFolder(const std::string& folderPath, std::string& why) {
+void EnsureDeploymentFolder(const std::string& folderPath, const std::string& failure) {
   const std::string folder = WithoutTrailingSlashes(folderPath);
-  if (folder.empty()) {
-    why = "empty folder name";
-    return false;
-  }
+  if (folder.empty()) throw Error(failure + "empty folder name");
   const os::MadeFolderPath path = os::MakeFolderPath(folder, 0755);
   // The umask does not decide who may run the helpers.
   for (const std::string& made : path.made) ::chmod(made.c_str(), 0755);
-  if (path.error != 0) {
-    why = std::strerror(path.error);
-    return false;
-  }
+  if (path.error != 0) throw Error(failure + std::strerror(path.error));
   WithdrawForeignWrite(folder);
-  return os::IsFolderSafe(folder, why);
+  std::string why;
+  if (!os::IsFolderSafe(folder, why)) throw Error(failure + why);
 }
 
 bool IsIntactCopy(const std::string& path, const StoredFileDigest& digest) {

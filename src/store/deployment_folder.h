@@ -12,9 +12,9 @@ namespace pixdoc {
 // the umask. An existing folder must be a folder (a symbolic link to one is
 // judged by where it leads) owned by this user or root; group and other
 // write permission on one of our own is taken away, since anyone who may
-// write there may swap a helper for a program of their own. Returns false
-// with the reason in `why` otherwise.
-[[nodiscard]] bool EnsureDeploymentFolder(const std::string& folder, std::string& why);
+// write there may swap a helper for a program of their own. Otherwise
+// raises pixdoc::Error with `failure` directly followed by the reason.
+void EnsureDeploymentFolder(const std::string& folder, const std::string& failure);
 
 // True when `path` is a regular file (not a symbolic link) owned by this
 // user or root, writable by no one else, of the size and SHA-256 in `digest`: the

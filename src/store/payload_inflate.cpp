@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "util/error.h"
+
 namespace pixdoc {
 namespace {
 
@@ -34,26 +36,16 @@ std::int32_t ReadSizeField(const std::uint8_t* p) {
 
 }  // namespace
 
-bool InflatePayload(std::span<const std::uint8_t> payload, std::vector<std::uint8_t>& file,
-                    std::string& why) {
-  file.clear();
-  if (payload.empty()) return true;
-  if (payload.size() < 4) {
-    why = "payload shorter than its size field";
-    return false;
-  }
+std::vector<std::uint8_t> InflatePayload(std::span<const std::uint8_t> payload) {
+  std::vector<std::uint8_t> file;
+  if (payload.empty()) return file;
+  if (payload.size() < 4) throw Error("payload shorter than its size field");
   const std::int32_t declared = ReadSizeField(payload.data());
-  if (declared < 0) {
-    why = "negative size field";
-    return false;
-  }
+  if (declared < 0) throw Error("negative size field");
   const std::size_t expected = static_cast<std::size_t>(declared);
 
   InflateStream inflater;
-  if (!inflater.Ok()) {
-    why = "zlib could not start";
-    return false;
-  }
+  if (!inflater.Ok()) throw Error("zlib could not start");
   z_stream& z = inflater.Get();
   const std::span<const std::uint8_t> stream = payload.subspan(4);
   z.next_in = const_cast<Bytef*>(stream.data());
@@ -74,24 +66,14 @@ bool InflatePayload(std::span<const std::uint8_t> payload, std::vector<std::uint
     status = inflate(&z, Z_NO_FLUSH);
     file.resize(used + room - z.avail_out);
     if (status == Z_STREAM_END) break;
-    if (status != Z_OK) {
-      why = z.msg ? z.msg : "damaged zlib stream";
-      return false;
-    }
-    if (z.avail_in == 0 && z.avail_out != 0) {
-      why = "zlib stream ends early";
-      return false;
-    }
+    if (status != Z_OK) throw Error(z.msg ? z.msg : "damaged zlib stream");
+    if (z.avail_in == 0 && z.avail_out != 0) throw Error("zlib stream ends early");
   }
   if (status != Z_STREAM_END || file.size() != expected) {
-    why = "inflated size differs from the size field";
-    return false;
+    throw Error("inflated size differs from the size field");
   }
-  if (z.avail_in != 0) {
-    why = "bytes after the zlib stream";
-    return false;
-  }
-  return true;
+  if (z.avail_in != 0) throw Error("bytes after the zlib stream");
+  return file;
 }
 
 }  // namespace pixdoc

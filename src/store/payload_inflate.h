@@ -3,16 +3,15 @@
 
 #include <cstdint>
 #include <span>
-#include <string>
 #include <vector>
 
 namespace pixdoc {
 
-// Fills `file` and returns true when the payload is empty (an empty file) or
-// is a 4-byte little-endian size followed by one complete zlib stream that
-// inflates to exactly that many bytes and nothing after it. Otherwise returns
-// false with `why` saying what was wrong; `file` is then unspecified.
-bool InflatePayload(std::span<const std::uint8_t> payload, std::vector<std::uint8_t>& file,
-                    std::string& why);
+// The file a payload carries: empty for an empty payload; otherwise the
+// payload is a 4-byte little-endian size followed by one complete zlib
+// stream that inflates to exactly that many bytes and nothing after it.
+// Raises pixdoc::Error saying what was wrong (in English, for the caller to
+// put in its own message) for anything else.
+[[nodiscard]] std::vector<std::uint8_t> InflatePayload(std::span<const std::uint8_t> payload);
 
 }  // namespace pixdoc

@@ -114,10 +114,7 @@ void TQhStoreFile::ExtractTo(const std::string& target) {
 
   const std::string folder = FolderOfTarget(target);
   if (!folder.empty()) {
-    std::string why;
-    if (!EnsureDeploymentFolder(folder, why)) {
-      throw Error("文件夹创建失败!\r\n" + folder + "," + why);
-    }
+    EnsureDeploymentFolder(folder, "文件夹创建失败!\r\n" + folder + ",");
     os::PumpMessages();
   }
 
@@ -127,11 +124,13 @@ void TQhStoreFile::ExtractTo(const std::string& target) {
   // leaves no target at all rather than a truncated program that a later
   // "is it there?" test would take for a good one.
   std::vector<std::uint8_t> content;
-  std::string why;
-  if (!InflatePayload(data_, content, why)) throw Error("文件解压失败!" + target);
+  try {
+    content = InflatePayload(data_);
+  } catch (const Error&) {
+    throw Error("文件解压失败!" + target);  // the user is told which file, not zlib's reason
+  }
   const std::string_view bytes(reinterpret_cast<const char*>(content.data()), content.size());
-  if (!WriteWholeFile(target, bytes, Executable ? 0755 : 0644, why))
-    throw Error("文件写入失败!" + target + "," + why);
+  WriteWholeFile(target, bytes, Executable ? 0755 : 0644, "文件写入失败!" + target + ",");
 
   WriteRecordedVersion(folder + kVersionRecordName, FileName, PadVersion(SoftVer));
   os::PumpMessages();

@@ -63,8 +63,11 @@ void WriteRecordedVersion(const std::string& recordFile, const std::string& sect
   if (ini.SetValue(section.c_str(), kVersionKey, version.c_str()) < 0) throw Error(failure);
   std::string text;
   if (ini.Save(text) < 0) throw Error(failure);
-  std::string why;
-  if (!WriteWholeFile(recordFile, text, 0644, why)) throw Error(failure);
+  try {
+    WriteWholeFile(recordFile, text, 0644, failure);
+  } catch (const Error&) {
+    throw Error(failure);  // the record's message names no reason
+  }
 }
 
 }  // namespace pixdoc

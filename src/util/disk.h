@@ -64,12 +64,15 @@ struct EnsureFolderOptions {
   // Raise: "目录为空!", or "目录已存在,不能被覆盖!" / "目录不能被建立!" +
   // "\r\n" + folder.
   OnFailure onFailure = OnFailure::ReturnFalse;
-  // When given, receives "目录为空!", "目录已存在,不能被覆盖!" or
-  // "目录不能被建立!" on failure, empty text on success.
+  // When given, emptied; with ReturnFalse it then receives "目录为空!",
+  // "目录已存在,不能被覆盖!" or "目录不能被建立!" on failure. With Raise the
+  // error carries the message and this stays empty.
   std::string* message = nullptr;
 };
 
 // Makes sure the folder exists, creating the folders above it as needed.
+// A failure is told one way, the one `onFailure` asks for: false with the
+// message, or the raised error.
 bool EnsureFolder(std::string_view folder, const EnsureFolderOptions& options);
 // EnsureFolder(FolderOf(filePath), options).
 bool EnsureFolderOf(std::string_view filePath, const EnsureFolderOptions& options);

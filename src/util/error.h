@@ -5,14 +5,33 @@
 // concerned, e.g. "图像加载失败!" + path, with the system's own reason
 // (strerror text, exit status) where one exists. Callers show or log it
 // unchanged; the run driver turns it into one log line (util/log_text.h).
+// Where a caller must decide on what went wrong, the error carries a kind
+// (ErrorKind); nobody decides by reading the text.
 //
-// Layers below the core keep their own convention at their boundary, and the
-// core translates it exactly once, where it calls them:
-//   - the imaging layer (platform/imaging): bool + a reason text;
-//   - the PDF library's C interface (helpers/pdflib): -1 + PDF_get_errmsg;
-//   - platform/os: bool + errno text (ChildProcess::Start), or a result
-//     struct that says what happened to a child process.
-// No exception crosses the PDF library's C interface.
+// Every exception type that leaves a layer:
+//   - the core (src/): pixdoc::Error, and JournalRefusal (run/run_journal.h),
+//     an Error that also names the journal it is about; std::bad_alloc when
+//     memory runs out. A front end (cli/, src/app) catches std::exception at
+//     each command and shows its text.
+//   - platform/imaging: none. Its codecs raise detail::CodecFailure, which
+//     the parameter reader and the image view catch; their interface is
+//     bool + a reason text.
+//   - platform/ocrengine: ocrengine::EngineError, whose kind says whether the
+//     engine is missing, the page unreadable or refused; the recognizer
+//     translates it once (ocr/recognizer.cpp). OcrDocument::Image raises
+//     std::out_of_range for an index that is not there, a caller's fault.
+//   - platform/os: none. bool + errno text (ChildProcess::Start, making
+//     private folders), a result struct that says what happened to a child
+//     process, an empty optional where a value cannot be read and the caller
+//     has a fallback (ProcessStartTime).
+//   - the PDF library (helpers/pdflib): none across its C interface (-1 +
+//     PDF_get_errmsg); inside it raises pdflib::Failure, which every entry
+//     point catches.
+//   - the JBIG2 encoder (helpers/jbig2): none leaves the program; inside,
+//     jbig2::InputError for an image it cannot read and std::logic_error for
+//     its own fault, which main turns into a message and an exit status.
+//   - the OCR helper (helpers/qhocr): none leaves the program; it sorts the
+//     core's errors by kind into its status codes (status_file.h).
 //
 // A function either reports failure by its result or raises; it does not do
 // one or the other depending on a flag. The exceptions are the disk helpers
@@ -26,10 +45,26 @@
 
 namespace pixdoc {
 
+// What went wrong, where a caller decides on it. Most errors are Other:
+// their message is all anyone needs.
+enum class ErrorKind {
+  Other,
+  // The image file cannot be read: missing, of unknown type, without a
+  // page, or damaged (ocr/page_preparation.h).
+  ImageUnreadable,
+  // The OCR engine has no model for the language (ocr/recognizer.h).
+  OcrNotInstalled,
+};
+
 class Error : public std::runtime_error {
  public:
-  explicit Error(const std::string& message) : std::runtime_error(message) {}
+  explicit Error(const std::string& message, ErrorKind kind = ErrorKind::Other)
+      : std::runtime_error(message), kind_(kind) {}
   [[nodiscard]] std::string Message() const { return what(); }
+  [[nodiscard]] ErrorKind Kind() const { return kind_; }
+
+ private:
+  ErrorKind kind_;
 };
 
 // For the disk helpers that may either return false or raise.

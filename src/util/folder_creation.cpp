@@ -9,14 +9,14 @@
 namespace pixdoc {
 namespace {
 
-// Records the failure's phrase for the caller, and raises it (with the
-// folder on its own line when there is one) when asked.
+// Raises the failure's phrase (with the folder on its own line when there is
+// one) when asked; otherwise hands the phrase to the caller with false.
 bool Fail(const EnsureFolderOptions& options, const std::string& phrase,
           const std::string& folder) {
-  if (options.message != nullptr) *options.message = phrase;
   if (options.onFailure == OnFailure::Raise) {
     throw Error(folder.empty() ? phrase : phrase + "\r\n" + folder);
   }
+  if (options.message != nullptr) *options.message = phrase;
   return false;
 }
 

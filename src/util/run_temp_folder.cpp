@@ -108,14 +108,16 @@ std::string MakeRunTempFolder(const std::string& sharedFolder, std::string_view 
       throw Error("文件夹创建失败!\r\n" + pattern + "," + std::strerror(errno));
     }
   }
-  std::string why;
   const std::string folder = pattern + "/";
   const std::optional<std::string> start = os::ProcessStartTime(pid);
   const std::string owner = std::to_string(pid) + " " + start.value_or("0") + "\n";
-  if (!WriteWholeFile(folder + kRunOwnerFileName, owner, 0600, why)) {
+  try {
+    WriteWholeFile(folder + kRunOwnerFileName, owner, 0600,
+                   "文件夹创建失败!\r\n" + folder + ",");
+  } catch (const Error&) {
     std::error_code ignored;
     fs::remove_all(pattern, ignored);
-    throw Error("文件夹创建失败!\r\n" + folder + "," + why);
+    throw;
   }
   return folder;
 }

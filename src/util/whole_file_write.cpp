@@ -10,6 +10,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "util/error.h"
+
 namespace pixdoc {
 namespace {
 
@@ -30,30 +32,26 @@ bool WriteAll(int fd, std::string_view bytes) {
 
 }  // namespace
 
-bool WriteWholeFile(const std::string& path, std::string_view bytes, mode_t mode,
-                    std::string& why) {
+void WriteWholeFile(const std::string& path, std::string_view bytes, mode_t mode,
+                    const std::string& failure) {
   // Beside the target, so the rename stays within one file system.
   std::string part = path + ".XXXXXX";
   FileDescriptor fd(::mkostemp(part.data(), O_CLOEXEC));
-  if (fd.Get() < 0) {
-    why = std::strerror(errno);
-    return false;
-  }
+  if (fd.Get() < 0) throw Error(failure + std::strerror(errno));
   const bool ok = ::fchmod(fd.Get(), mode) == 0 && WriteAll(fd.Get(), bytes) &&
                   ::fsync(fd.Get()) == 0;
   const int writeErrno = errno;
   const bool closed = fd.Close();
   if (!ok || !closed) {
-    why = std::strerror(ok ? errno : writeErrno);
+    const std::string why = std::strerror(ok ? errno : writeErrno);
     ::unlink(part.c_str());
-    return false;
+    throw Error(failure + why);
   }
   if (std::rename(part.c_str(), path.c_str()) != 0) {
-    why = std::strerror(errno);
+    const std::string why = std::strerror(errno);
     ::unlink(part.c_str());
-    return false;
+    throw Error(failure + why);
   }
-  return true;
 }
 
 }  // namespace pixdoc

@@ -14,9 +14,10 @@ namespace pixdoc {
 // included, is never opened), gives it exactly `mode` whatever the umask,
 // flushes it to the disk and renames it onto `path`. The rename replaces
 // whatever entry `path` is, a symbolic link included, and never writes
-// through it. Returns false, with the system's reason in `why` and nothing
-// left behind, when any step fails; the old file at `path` then stays.
-[[nodiscard]] bool WriteWholeFile(const std::string& path, std::string_view bytes, mode_t mode,
-                                  std::string& why);
+// through it. When any step fails, raises pixdoc::Error with `failure`
+// directly followed by the system's reason (strerror text), leaving nothing
+// behind; the old file at `path` then stays.
+void WriteWholeFile(const std::string& path, std::string_view bytes, mode_t mode,
+                    const std::string& failure);
 
 }  // namespace pixdoc

@@ -330,20 +330,29 @@ TEST_F(RecognizerTest, BlankPageIsRecognisedWithoutWords) {
   EXPECT_STREQ(document.Root().child("Area").attribute("Text").value(), "");
 }
 
-// Failures raise with their messages and leave the document as it was.
+// Failures raise with their messages and kinds, and leave the document as
+// it was. The OCR helper answers by the kind: an unreadable image, a missing
+// model and every other failure are told apart.
 TEST_F(RecognizerTest, FailuresRaiseAndLeaveTheDocument) {
   const std::string notImage = scratch_.Write("notes.tif", "plain text, no image");
+  const std::string page = scratch_.File("page.tif");
+  ASSERT_TRUE(testing::RenderPage(page, kDejaVu, {"Archive"}));
+  const std::string unwritable = scratch_.File("missing/prepared.tif");
   struct Case {
     RecognizeOptions options;
     std::string message;
+    ErrorKind kind;
   };
   std::vector<Case> cases;
   cases.push_back({RecognizeOptions{.imagePath = scratch_.File("missing.tif"), .languageIndex = 2},
-                   "图像信息获取失败!" + scratch_.File("missing.tif")});
+                   "图像信息获取失败!" + scratch_.File("missing.tif"), ErrorKind::ImageUnreadable});
   cases.push_back({RecognizeOptions{.imagePath = notImage, .imageMode = "1", .languageIndex = 2},
-                   "未知的图像类型!\r\n" + notImage});
+                   "未知的图像类型!\r\n" + notImage, ErrorKind::ImageUnreadable});
   cases.push_back({RecognizeOptions{.imagePath = notImage, .languageIndex = 7},
-                   "ocr识别插件没有安装!"});
+                   "ocr识别插件没有安装!", ErrorKind::OcrNotInstalled});
+  cases.push_back({RecognizeOptions{.imagePath = page, .tempPath = unwritable, .imageMode = "2",
+                                    .languageIndex = 2},
+                   "图像保存失败!" + unwritable, ErrorKind::Other});
   for (const Case& c : cases) {
     LayoutDocument document;
     document.LoadText("<Data><Area Text=\"kept\"/></Data>", "test");
@@ -353,6 +362,7 @@ TEST_F(RecognizerTest, FailuresRaiseAndLeaveTheDocument) {
       ADD_FAILURE() << "no error for " << c.message;
     } catch (const Error& error) {
       EXPECT_EQ(error.Message(), c.message);
+      EXPECT_EQ(error.Kind(), c.kind) << c.message;
     }
     EXPECT_STREQ(document.Root().child("Area").attribute("Text").value(), "kept");
   }

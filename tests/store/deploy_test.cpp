@@ -29,13 +29,6 @@ using testing::ScopedEnv;
 using testing::WriteBytes;
 using testing::WriteFile;
 
-std::vector<std::uint8_t> Inflated(std::span<const std::uint8_t> payload) {
-  std::vector<std::uint8_t> file;
-  std::string why;
-  EXPECT_TRUE(InflatePayload(payload, file, why)) << why;
-  return file;
-}
-
 TEST(DeploymentRoot, FollowsQhsoftHomeThenXdgThenHome) {
   const struct {
     const char* name;
@@ -81,7 +74,7 @@ TEST_F(DeployTest, Jbig2IsWrittenOnceWithRunPermissionAndRecord) {
   const std::string target = DeployJbig2();
   EXPECT_EQ(target, Path("jbig2/jbig2"));
   EXPECT_EQ(Jbig2ExePath(), target);
-  EXPECT_EQ(ReadBytes(target), Inflated(Jbig2Payload()));
+  EXPECT_EQ(ReadBytes(target), InflatePayload(Jbig2Payload()));
   EXPECT_NE(fs::status(target).permissions() & fs::perms::owner_exec, fs::perms::none);
   EXPECT_EQ(ReadFile(Path("jbig2/QhStoreFile.ini")), "[jbig2]\nver=00000000\n");
 }
@@ -134,7 +127,7 @@ TEST_F(DeployTest, DamagedOrForeignHelpersAreWrittenAgain) {
       {"qhocr/qhocr", DeployQhOcr, QhOcrPayload},
   };
   for (const auto& helper : helpers) {
-    const std::vector<std::uint8_t> good = Inflated(helper.payload());
+    const std::vector<std::uint8_t> good = InflatePayload(helper.payload());
     for (const DamagedCopy& copy : kDamagedCopies) {
       SCOPED_TRACE(std::string(helper.helper) + ": " + copy.name);
       const std::string target = Path(helper.helper);
@@ -228,7 +221,7 @@ TEST_F(ForeignOwnerTest, AHelperOfAnotherUserIsReplaced) {
   struct stat info {};
   ASSERT_EQ(::stat(target.c_str(), &info), 0);
   EXPECT_EQ(info.st_uid, ::getuid());
-  EXPECT_EQ(ReadBytes(target), Inflated(Jbig2Payload()));
+  EXPECT_EQ(ReadBytes(target), InflatePayload(Jbig2Payload()));
 }
 
 TEST_F(ForeignOwnerTest, AFolderOfAnotherUserIsRefusedWithTheReason) {
@@ -269,7 +262,7 @@ TEST_F(DeployTest, PdfLibFollowsItsRecordAndWritesOncePerProcess) {
   fs::create_directories(Path("pdflib"));
   WriteFile(target, "stale library");
   EXPECT_EQ(DeployPdfLib(), target);
-  EXPECT_EQ(ReadBytes(target), Inflated(PdfLibPayload()));
+  EXPECT_EQ(ReadBytes(target), InflatePayload(PdfLibPayload()));
   EXPECT_EQ(ReadFile(Path("pdflib/QhStoreFile.ini")), "[pdflib.so]\nver=00000000\n");
 
   // Later calls of the same process do no work at all.
@@ -281,12 +274,12 @@ TEST_F(DeployTest, PdfLibFollowsItsRecordAndWritesOncePerProcess) {
   ClearDeploymentState();
   WriteFile(target, "recorded library");
   DeployPdfLib();
-  EXPECT_EQ(ReadBytes(target), Inflated(PdfLibPayload()));
+  EXPECT_EQ(ReadBytes(target), InflatePayload(PdfLibPayload()));
   // ...and over an empty one.
   ClearDeploymentState();
   WriteFile(target, "");
   DeployPdfLib();
-  EXPECT_EQ(ReadBytes(target), Inflated(PdfLibPayload()));
+  EXPECT_EQ(ReadBytes(target), InflatePayload(PdfLibPayload()));
 }
 
 TEST_F(DeployTest, FailedPdfLibDeploymentIsTriedAgain) {
@@ -294,13 +287,13 @@ TEST_F(DeployTest, FailedPdfLibDeploymentIsTriedAgain) {
   EXPECT_THROW(DeployPdfLib(), Error);
   fs::remove(Path("pdflib"));
   EXPECT_EQ(DeployPdfLib(), Path("pdflib/pdflib.so"));
-  EXPECT_EQ(ReadBytes(Path("pdflib/pdflib.so")), Inflated(PdfLibPayload()));
+  EXPECT_EQ(ReadBytes(Path("pdflib/pdflib.so")), InflatePayload(PdfLibPayload()));
 }
 
 TEST_F(DeployTest, QhOcrIsWrittenWithRunPermissionAndItsOwnRecord) {
   const std::string target = DeployQhOcr();
   EXPECT_EQ(target, Path("qhocr/qhocr"));
-  EXPECT_EQ(ReadBytes(target), Inflated(QhOcrPayload()));
+  EXPECT_EQ(ReadBytes(target), InflatePayload(QhOcrPayload()));
   EXPECT_NE(fs::status(target).permissions() & fs::perms::owner_exec, fs::perms::none);
   EXPECT_EQ(ReadFile(Path("qhocr/QhStoreFile.ini")), "[qhocr]\nver=20181102\n");
 }
@@ -312,7 +305,7 @@ const fs::file_time_type kPlantedTime = fs::file_time_type::clock::now() - std::
 
 void PlantRecordedHelper(const std::string& target, const std::string& version) {
   fs::create_directories(fs::path(target).parent_path());
-  WriteBytes(target, Inflated(QhOcrPayload()));
+  WriteBytes(target, InflatePayload(QhOcrPayload()));
   fs::permissions(target, static_cast<fs::perms>(0755));
   fs::last_write_time(target, kPlantedTime);
   WriteFile(fs::path(target).parent_path() / "QhStoreFile.ini", "[qhocr]\nver=" + version + "\n");
@@ -338,7 +331,7 @@ TEST_F(DeployTest, QhOcrFollowsItsVersionRecord) {
     ClearDeploymentState();
     EXPECT_EQ(DeployQhOcr(), target);
     EXPECT_EQ(fs::last_write_time(target) != kPlantedTime, c.written);
-    EXPECT_EQ(ReadBytes(target), Inflated(QhOcrPayload()));
+    EXPECT_EQ(ReadBytes(target), InflatePayload(QhOcrPayload()));
     const std::string record = ReadFile(Path("qhocr/QhStoreFile.ini"));
     EXPECT_EQ(record, "[qhocr]\nver=" + std::string(c.written ? "20181102" : c.recorded) + "\n");
   }
@@ -350,7 +343,7 @@ TEST_F(DeployTest, QhOcrIsWrittenOncePerProcessAndTriedAgainAfterAFailure) {
   fs::remove(Path("qhocr"));
   const std::string target = DeployQhOcr();
   EXPECT_EQ(target, Path("qhocr/qhocr"));
-  EXPECT_EQ(ReadBytes(target), Inflated(QhOcrPayload()));
+  EXPECT_EQ(ReadBytes(target), InflatePayload(QhOcrPayload()));
 
   // Later calls of the same process do no work at all.
   fs::remove(target);

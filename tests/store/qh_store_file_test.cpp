@@ -281,10 +281,7 @@ TEST_F(StoreFileTest, DamagedPayloadLeavesNoTarget) {
 }
 
 TEST(InflatePayload, EmptyStreamOfZeroBytes) {
-  std::vector<std::uint8_t> file{1, 2, 3};
-  std::string why;
-  ASSERT_TRUE(InflatePayload(MakePayload({}), file, why)) << why;
-  EXPECT_TRUE(file.empty());
+  EXPECT_TRUE(InflatePayload(MakePayload({})).empty());
 }
 
 TEST_F(StoreFileTest, UnwritableRecordRaisesAfterTargetIsWritten) {

@@ -41,9 +41,7 @@ TEST(StoredFileDigest, DescribesTheFileThePayloadCarries) {
   for (const auto& [payload, digest] : {std::pair{Jbig2Payload(), Jbig2FileDigest()},
                                         std::pair{PdfLibPayload(), PdfLibFileDigest()},
                                         std::pair{QhOcrPayload(), QhOcrFileDigest()}}) {
-    std::vector<std::uint8_t> file;
-    std::string why;
-    ASSERT_TRUE(InflatePayload(payload, file, why)) << why;
+    const std::vector<std::uint8_t> file = InflatePayload(payload);
     EXPECT_EQ(digest.size, file.size());
     Sha256 hasher;
     hasher.Update(file.data(), file.size());

@@ -158,6 +158,7 @@ TEST(EnsureFolder, ReportsEmptyTextAndFoldersThatCannotBeMade) {
   EXPECT_EQ(message, "目录不能被建立!");
   EXPECT_EQ(MessageOf([&] { EnsureFolder(below, {.onFailure = OnFailure::Raise, .message = &message}); }),
             "目录不能被建立!\r\n" + below);
+  EXPECT_EQ(message, "") << "a raised failure is told by the error alone";
   EXPECT_FALSE(EnsureFolder(file, {.replaceExisting = true, .message = &message}));
   EXPECT_TRUE(EntryExists(file));
 }

@@ -3,10 +3,13 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 
+#include "error_message.h"
 #include "file_contents.h"
 #include "scratch_folder.h"
 
@@ -21,8 +24,7 @@ TEST(WriteWholeFile, APlantedLinkIsReplacedNeverWrittenThrough) {
   const std::string victim = scratch.Write("victim.txt", "someone else's file");
   const std::string log = scratch.File("处理日志_合格.txt");
   fs::create_symlink(victim, log);
-  std::string why;
-  ASSERT_TRUE(WriteWholeFile(log, "line\r\n", 0644, why)) << why;
+  WriteWholeFile(log, "line\r\n", 0644, "日志保存失败!");
   EXPECT_EQ(testing::ReadFile(victim), "someone else's file");
   EXPECT_FALSE(fs::is_symlink(log));
   EXPECT_EQ(testing::ReadFile(log), "line\r\n");
@@ -32,9 +34,10 @@ TEST(WriteWholeFile, APlantedLinkIsReplacedNeverWrittenThrough) {
 TEST(WriteWholeFile, AFailedWriteKeepsTheOldFileAndLeavesNothingElse) {
   ScratchFolder scratch;
   const std::string target = scratch.MakeFolder("a folder in the way");
-  std::string why;
-  EXPECT_FALSE(WriteWholeFile(target.substr(0, target.size() - 1), "new", 0644, why));
-  EXPECT_FALSE(why.empty());
+  const std::string path = target.substr(0, target.size() - 1);
+  const std::string failure = "日志保存失败!" + path + ",";
+  EXPECT_EQ(testing::MessageOf([&] { WriteWholeFile(path, "new", 0644, failure); }),
+            failure + std::strerror(EISDIR));
   EXPECT_EQ(std::distance(fs::directory_iterator(scratch.Path()), fs::directory_iterator()), 1);
 }
 
@@ -43,10 +46,10 @@ TEST(WriteWholeFile, TheModeIsExactWhateverTheUmask) {
   for (const mode_t mask : {mode_t{0}, mode_t{077}}) {
     for (const mode_t mode : {mode_t{0755}, mode_t{0644}, mode_t{0600}}) {
       const mode_t old = ::umask(mask);
-      std::string why;
-      const bool written = WriteWholeFile(scratch.File("f"), "x", mode, why);
+      const std::string written =
+          testing::MessageOf([&] { WriteWholeFile(scratch.File("f"), "x", mode, ""); });
       ::umask(old);
-      ASSERT_TRUE(written) << why;
+      ASSERT_EQ(written, "(no error)");
       struct stat info {};
       ASSERT_EQ(::stat(scratch.File("f").c_str(), &info), 0);
       EXPECT_EQ(info.st_mode & 07777, mode) << "umask " << mask;

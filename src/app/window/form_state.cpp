@@ -153,8 +153,11 @@ void SaveFormState(QWidget& window, const std::vector<QObject*>& components,
   // symbolic link planted under its name is replaced, never written through.
   std::string text;
   if (PrepareStateFileFolder(file, path) && ini.Save(text) >= 0) {
-    std::string why;
-    (void)WriteWholeFile(path, text, 0644, why);
+    try {
+      WriteWholeFile(path, text, 0644, {});
+    } catch (const Error&) {
+      // Given up without a word, as said above.
+    }
   }
   os::PumpMessages();
 }

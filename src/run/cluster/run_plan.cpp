@@ -169,10 +169,7 @@ std::string ShardRecordPath(const std::string& runFolder, int shard) {
 
 void WriteRunPlan(const std::string& runFolder, const RunPlan& plan) {
   const std::string path = runFolder + kPlanFileName;
-  std::string why;
-  if (!WriteWholeFile(path, PlanText(plan), 0644, why)) {
-    throw Error(kPlanWriteFailed + path + " " + why);
-  }
+  WriteWholeFile(path, PlanText(plan), 0644, kPlanWriteFailed + path + " ");
 }
 
 RunPlan ReadRunPlan(const std::string& runFolder) {

@@ -19,6 +19,7 @@
 #include "os/executable_path.h"
 #include "os/message_pump.h"
 #include "util/disk.h"
+#include "util/error.h"
 #include "util/file_descriptor.h"
 
 namespace pixdoc {
@@ -94,11 +95,10 @@ std::vector<pid_t> WorkerPool::WorkerPids() const {
   return pids;
 }
 
-bool WorkerPool::Launch(Worker& worker, std::string& reason) {
+void WorkerPool::Launch(Worker& worker) {
   int ends[2] = {-1, -1};
   if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends) != 0) {
-    reason = std::strerror(errno);
-    return false;
+    throw Error(std::strerror(errno));
   }
   auto mine = std::make_unique<FileDescriptor>(ends[0]);
   const FileDescriptor theirs(ends[1]);
@@ -113,10 +113,10 @@ bool WorkerPool::Launch(Worker& worker, std::string& reason) {
   os::SpawnOptions options;
   options.stdinFd = theirs.Get();
   options.stdoutFd = theirs.Get();
-  if (!worker.process.Start(command_.program, args, options, reason)) return false;
+  std::string reason;
+  if (!worker.process.Start(command_.program, args, options, reason)) throw Error(reason);
   worker.socket = std::move(mine);
   worker.reader = LineReader();
-  return true;
 }
 
 void WorkerPool::Start(ImageJob job) {
@@ -126,11 +126,14 @@ void WorkerPool::Start(ImageJob job) {
     // An idle worker that died (killed between images) took no image with
     // it: it is replaced, and the job goes to the new one.
     if (worker.process.Running() && worker.process.WaitFor(0)) Retire(worker);
-    std::string reason;
-    if (!worker.process.Running() && !Launch(worker, reason)) {
-      Retire(worker);
-      ended_.push_back({job, FailedImageRecord(job, kWorkerNotStarted + reason)});
-      return;
+    if (!worker.process.Running()) {
+      try {
+        Launch(worker);
+      } catch (const Error& error) {
+        Retire(worker);
+        ended_.push_back({job, FailedImageRecord(job, kWorkerNotStarted + error.Message())});
+        return;
+      }
     }
     worker.limit = timeLimit_(job);
     worker.due = std::chrono::steady_clock::now() + worker.limit;

@@ -71,7 +71,9 @@ class WorkerPool : public ImageExecutor {
  private:
   struct Worker;
 
-  bool Launch(Worker& worker, std::string& reason);
+  // Starts the worker's process; raises pixdoc::Error with the system's
+  // reason when it cannot.
+  void Launch(Worker& worker);
   void Retire(Worker& worker);
   // `how`: what ended the worker; empty: it ended by itself (then its exit
   // status or signal says how).
