@@ -8,6 +8,7 @@
 
 #include "run/earlier_results.h"
 #include "run/image_job.h"
+#include "run/pdfa_route_check.h"
 #include "run/run_engine.h"
 #include "run/run_executor.h"
 #include "run/run_images.h"
@@ -67,6 +68,7 @@ class Run : public RunEngineUser {
   }
 
   RunResult Execute() {
+    RequirePdfARoute(frontEnd_.ReadSettings());
     if (!OcrEnvironmentReady()) return result_;
     // Before anything is shown or saved: a run that may not use the output
     // folder, or whose journal refuses it, leaves the logs (and log files)
