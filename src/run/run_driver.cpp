@@ -186,7 +186,8 @@ class Run : public RunEngineUser {
         MakeRunExecutor({.jobs = options_.jobs,
                          .imageCount = Count(),
                          .converter = options_.converter,
-                         .worker = options_.worker});
+                         .worker = options_.worker,
+                         .pdfa = frontEnd_.ReadSettings().PdfA != PdfAConformance::None});
     const EngineOutcome outcome = ConvertImages(*executor, 1, Count(), *this);
     // A journal that could not be written fails the run; its logs have the
     // image whose record was lost as a failed one.

@@ -51,7 +51,8 @@ class Shard : public RunEngineUser {
           MakeRunExecutor({.jobs = options_.jobs,
                            .imageCount = range_.Size(),
                            .converter = options_.converter,
-                           .worker = options_.worker});
+                           .worker = options_.worker,
+                           .pdfa = settings_.PdfA != PdfAConformance::None});
       (void)ConvertImages(*executor, range_.first, range_.last, *this);
     }
     result_.doneCount = counts_.done;
