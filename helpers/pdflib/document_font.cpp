@@ -135,17 +135,7 @@ std::string DocumentFont::Codes(const std::vector<char32_t>& text, bool visible)
       code = static_cast<uint16_t>(textOf_.size());
       codeOf_[c] = code;
       textOf_.push_back(c);
-      uint16_t glyph = program_->GlyphOf(c);
-      if (glyph == 0 && noNotdef_) {
-        for (char32_t blank : {U' ', U'\u3000', U'\u00A0'}) {
-          if ((glyph = program_->GlyphOf(blank)) != 0) break;
-        }
-        if (glyph == 0) {
-          throw Failure("Font " + program_->PostScriptName() + " lacks U+" +
-                        Hex4(static_cast<uint32_t>(c)) +
-                        " and has no blank to show instead; PDF/A forbids .notdef");
-        }
-      }
+      const uint16_t glyph = ShownGlyph(c);
       glyphs_.push_back({glyph, false});
       widths_.push_back(program_->Width(glyph));
     } else {
@@ -170,9 +160,21 @@ double DocumentFont::Advance(const std::vector<char32_t>& text) const {
   double sum = 0;
   for (char32_t c : text) {
     const auto found = codeOf_.find(c);
-    sum += found != codeOf_.end() ? widths_[found->second] : program_->Width(program_->GlyphOf(c));
+    sum += found != codeOf_.end() ? widths_[found->second] : program_->Width(ShownGlyph(c));
   }
   return sum;
+}
+
+uint16_t DocumentFont::ShownGlyph(char32_t c) const {
+  uint16_t glyph = program_->GlyphOf(c);
+  if (glyph != 0 || !noNotdef_) return glyph;
+  for (char32_t blank : {U' ', U'\u3000', U'\u00A0'}) {
+    if ((glyph = program_->GlyphOf(blank)) != 0) return glyph;
+  }
+  char code[16];
+  std::snprintf(code, sizeof code, "U+%04X", static_cast<unsigned>(c));
+  throw Failure("Font " + program_->PostScriptName() + " lacks " + code +
+                " and has no blank to show instead; PDF/A forbids .notdef");
 }
 
 void DocumentFont::Write(Writer& out, bool cidSet) {

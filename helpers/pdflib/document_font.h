@@ -33,6 +33,9 @@ class DocumentFont {
   void Write(Writer& out, bool cidSet = false);
 
  private:
+  // The font's glyph for the character; without one, .notdef (0), or
+  // under `noNotdef` the font's blank.
+  uint16_t ShownGlyph(char32_t c) const;
   std::shared_ptr<FontProgram> program_;
   int object_;
   bool noNotdef_;
