@@ -99,7 +99,7 @@ TEST_F(PdfARun, APdfA1RunWithJpeg2000PagesIsRefusedBeforeAnyImage) {
 
 TEST_F(PdfARun, AnUnknownLevelIsAUsageError) {
   const ToolResult run = Run("unknown", {"--pdfa", "3b"});
-  EXPECT_EQ(run.status, 2) << run.out << run.err;
+  EXPECT_EQ(run.status, 64) << run.out << run.err;  // EX_USAGE
   EXPECT_NE(run.err.find("--pdfa takes 2u, 2b or 1b, not \"3b\""), std::string::npos) << run.err;
 }
 
