@@ -185,5 +185,50 @@ TEST_F(PdfALibrary, RefusesWhatTheLevelCannotHold) {
   }
 }
 
+// A JP2 with a second colour specification and neither marked as the one to
+// use, which PDF/A-2 forbids: the library refuses it rather than write a
+// file that claims a conformance it lacks.
+TEST_F(PdfALibrary, RefusesJpeg2000WithoutOneColourSpecificationToUse) {
+  std::string jp2 = ReadFile(dir_->File("colour.jp2"));
+  const size_t header = jp2.find("jp2h") - 4;
+  ASSERT_NE(jp2.find("jp2h"), std::string::npos);
+  auto be32 = [](const std::string& s, size_t at) {
+    return (uint32_t(uint8_t(s[at])) << 24) | (uint32_t(uint8_t(s[at + 1])) << 16) |
+           (uint32_t(uint8_t(s[at + 2])) << 8) | uint8_t(s[at + 3]);
+  };
+  auto put32 = [](uint32_t v) {
+    return std::string{char(v >> 24), char(v >> 16), char(v >> 8), char(v)};
+  };
+  const uint32_t length = be32(jp2, header);
+  const std::string colr = put32(15) + "colr" + std::string("\x01\x00\x00", 3) + put32(16);
+  jp2 = jp2.substr(0, header) + put32(length + 15) + jp2.substr(header + 4, length - 4) + colr +
+        jp2.substr(header + length);
+  WriteFile(dir_->File("two-specs.jp2"), jp2);
+  const Route route{"two colour specifications", "JPEG2000", "two-specs.jp2", false};
+  const std::string pdf = dir_->File("two-specs.pdf");
+  EXPECT_NE(Write(pdf, "pdfa=PDF/A-2u", route, false)
+                .find("2 colour specifications without exactly one marked as the first choice"),
+            std::string::npos);
+  EXPECT_FALSE(std::filesystem::exists(pdf));
+  EXPECT_EQ(Write(pdf, nullptr, route, false), "");  // a plain PDF takes it as it is
+}
+
+// PDF 1.4 has no user unit, so a PDF/A-1 page cannot outgrow 14400 points.
+TEST_F(PdfALibrary, APdfA1PageBeyondTheLargestSizeIsRefused) {
+  const std::string pdf = dir_->File("huge.pdf");
+  PDF* p = PDF_new();
+  PDF_set_parameter(p, "iccprofile", PIXDOC_SRGB_PROFILE);
+  ASSERT_EQ(PDF_begin_document(p, pdf.c_str(), 0, "pdfa=PDF/A-1b"), 1);
+  PDF_begin_page_ext(p, 20000, 100, nullptr);
+  EXPECT_EQ(PDF_end_page_ext(p, nullptr), -1);
+  EXPECT_NE(std::string(PDF_get_errmsg(p)).find("larger than the 14400 points a side that "
+                                                "PDF/A-1 allows"),
+            std::string::npos)
+      << PDF_get_errmsg(p);
+  EXPECT_EQ(PDF_end_document(p, nullptr), -1);
+  PDF_delete(p);
+  EXPECT_FALSE(std::filesystem::exists(pdf));
+}
+
 }  // namespace
 }  // namespace pdftest
