@@ -51,8 +51,8 @@ constexpr std::array kOptions{
         .section = Section::Compression, .kind = K::PdfALevel, .name = "--pdfa",
         .valueName = "LEVEL",
         .help = "write archive-grade PDF/A: 2u (PDF/A-2u, text searchable\n"
-                "and copyable as Unicode), 2b or 1b. Each PDF embeds an sRGB\n"
-                "output intent (about 2.5 KB) and XMP metadata. PDF/A-1\n"
+                "and copyable as Unicode), 2b or 1b. Each PDF gains an sRGB\n"
+                "output intent and XMP metadata, about 3.4 KB. PDF/A-1\n"
                 "admits no JPEG 2000: 1b needs --colour-jpeg, and a 1b run\n"
                 "without it is refused before any image. Default: plain PDF."},
     AcceptedOption{

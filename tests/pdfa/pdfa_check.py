@@ -320,7 +320,7 @@ def check_image(img, part, intent, f, where):
         if key in img:
             f.fail("image-keys", "%s has %s" % (where, key))
     bpc = img.get("/BitsPerComponent")
-    if bpc is not None and int(bpc) not in (1, 2, 4, 8, 16):
+    if bpc is not None and int(bpc) not in ((1, 2, 4, 8) if part == 1 else (1, 2, 4, 8, 16)):
         f.fail("image-keys", "%s has %s bits per component" % (where, bpc))
     filters = img.get("/Filter")
     filters = [str(x) for x in filters] if isinstance(filters, pikepdf.Array) else \
