@@ -66,6 +66,8 @@ TEST_F(PdfARun, EveryRouteMeetsTheLevelAskedFor) {
       {"2u", {"--pdfa", "2u"}, "jpx"},
       {"2u", {"--pdfa", "2u", "--bw-g4", "--colour-jpeg"}, "jpeg"},
       {"2b", {"--pdfa", "2b"}, "jpx"},
+      // Workers, each writing its own PDFs with the one profile unpacked before them.
+      {"2u", {"--pdfa", "2u", "-j", "2"}, "jpx"},
       {"1b", {"--pdfa", "1b", "--colour-jpeg"}, "jpeg"},
       {"1b", {"--pdfa", "1b", "--colour-jpeg", "--bw-g4"}, "jpeg"},
   };
