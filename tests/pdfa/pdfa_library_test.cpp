@@ -116,7 +116,7 @@ class PdfALibrary : public ::testing::Test {
 std::unique_ptr<ScratchFolder> PdfALibrary::dir_;
 
 TEST_F(PdfALibrary, EveryRouteAndTextLayerMeetsItsLevel) {
-  PIXDOC_REQUIRE_TOOLS("qpdf", "pdftotext");
+  PIXDOC_REQUIRE_TOOLS("qpdf", "pdftotext", "mutool", "pdftoppm");
   int n = 0;
   for (const Level& level : kLevels) {
     for (const Route& route : kRoutes) {
@@ -129,6 +129,8 @@ TEST_F(PdfALibrary, EveryRouteAndTextLayerMeetsItsLevel) {
         EXPECT_EQ(checked.status, 0) << checked.out << checked.err;
         const ToolResult qpdf = RunTool({"qpdf", "--check", pdf});
         EXPECT_EQ(qpdf.status, 0) << qpdf.out << qpdf.err;
+        EXPECT_GT(RenderMupdf(pdf, 1, 36).width, 0);
+        EXPECT_GT(RenderPoppler(pdf, 1, 36).width, 0);
         // The character the font lacks keeps its text.
         const ToolResult text = RunTool({"pdftotext", pdf, "-"});
         EXPECT_NE(text.out.find("x\xF0\x9F\x98\x80y"), std::string::npos) << text.out;
