@@ -367,6 +367,23 @@ class FontProgramFacts:
         hmtx = t[b"hmtx"]
         self.advances = [struct.unpack(">H", hmtx[4 * i:4 * i + 2])[0]
                          for i in range(min(metrics, len(hmtx) // 4))]
+        self.loca, self.glyf = [], t.get(b"glyf", b"")
+        loca = t.get(b"loca", b"")
+        if struct.unpack(">h", t[b"head"][50:52])[0] == 0:
+            self.loca = [2 * struct.unpack(">H", loca[i:i + 2])[0] for i in range(0, len(loca) - 1, 2)]
+        else:
+            self.loca = [struct.unpack(">I", loca[i:i + 4])[0] for i in range(0, len(loca) - 3, 4)]
+
+    def outline(self, gid):
+        if gid + 1 >= len(self.loca):
+            return b""
+        return self.glyf[self.loca[gid]:self.loca[gid + 1]]
+
+    def copies_notdef(self, gid):
+        """A subset may carry .notdef's outline under another glyph number:
+        showing it is showing .notdef all the same."""
+        shape = self.outline(gid)
+        return gid != 0 and len(shape) > 0 and shape == self.outline(0)
 
     def width(self, gid):
         if not self.advances:
@@ -517,6 +534,10 @@ def check_font(use, part, conformance, f):
             gid = to_gid(code)
             if gid == 0 or gid >= facts.glyphs:
                 f.fail("notdef", "%s shows code %d, which is .notdef (glyph %d)" % (where, code, gid))
+                continue
+            if facts.copies_notdef(gid):
+                f.fail("notdef", "%s shows code %d, whose glyph %d is a copy of .notdef"
+                       % (where, code, gid))
                 continue
             if rendering == 3:
                 continue  # widths of invisible text are not judged
