@@ -48,6 +48,14 @@ constexpr std::array kOptions{
         .help = "write colour and grey pages as JPEG instead of JPEG 2000.",
         .flag = &S::ColourToJpeg2000, .switchValue = false},
     AcceptedOption{
+        .section = Section::Compression, .kind = K::PdfALevel, .name = "--pdfa",
+        .valueName = "LEVEL",
+        .help = "write archive-grade PDF/A: 2u (PDF/A-2u, text searchable\n"
+                "and copyable as Unicode), 2b or 1b. Each PDF gains an sRGB\n"
+                "output intent and XMP metadata, about 3.4 KB. PDF/A-1\n"
+                "admits no JPEG 2000: 1b needs --colour-jpeg, and a 1b run\n"
+                "without it is refused before any image. Default: plain PDF."},
+    AcceptedOption{
         .section = Section::TextLayer, .kind = K::SettingSwitch, .name = "--two-layer",
         .help = "add a searchable OCR text layer: the words the OCR\n"
                 "helper reads on each page (or those of IMAGE.xml beside\n"
@@ -172,7 +180,7 @@ const AcceptedOption* FindOption(std::string_view name) {
 
 bool TakesValue(const AcceptedOption& option) {
   return option.kind == OptionKind::Number || option.kind == OptionKind::RunNumber ||
-         option.kind == OptionKind::Language ||
+         option.kind == OptionKind::Language || option.kind == OptionKind::PdfALevel ||
          option.kind == OptionKind::Text;
 }
 

@@ -1,5 +1,6 @@
 #include "command_line.h"
 
+#include <cctype>
 #include <optional>
 #include <string_view>
 
@@ -44,6 +45,7 @@ class Parser {
   bool SetValue(const AcceptedOption& option, const std::string& name, const std::string& value);
   bool SetNumber(const AcceptedOption& option, const std::string& name, const std::string& text);
   bool SetLanguage(const AcceptedOption& option, const std::string& name, const std::string& text);
+  bool SetPdfALevel(const std::string& name, const std::string& text);
   void SetSwitch(const AcceptedOption& option);
   void ReadCommand();
   void ReadRunCommand(bool plan);
@@ -130,6 +132,7 @@ bool Parser::SetValue(const AcceptedOption& option, const std::string& name,
     return SetNumber(option, name, value);
   }
   if (option.kind == OptionKind::Language) return SetLanguage(option, name, value);
+  if (option.kind == OptionKind::PdfALevel) return SetPdfALevel(name, value);
   if (value.empty() && !option.textMayBeEmpty) return Fail(name + " needs a folder");
   result_.*option.text = value;
   return true;
@@ -163,6 +166,21 @@ bool Parser::SetLanguage(const AcceptedOption& option, const std::string& name,
                 "fra), not \"" + text + "\"");
   }
   result_.settings.*option.number = *code;
+  return true;
+}
+
+bool Parser::SetPdfALevel(const std::string& name, const std::string& text) {
+  std::string level = text;
+  for (char& c : level) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  if (level == "2u") {
+    result_.settings.PdfA = PdfAConformance::A2u;
+  } else if (level == "2b") {
+    result_.settings.PdfA = PdfAConformance::A2b;
+  } else if (level == "1b") {
+    result_.settings.PdfA = PdfAConformance::A1b;
+  } else {
+    return Fail(name + " takes 2u, 2b or 1b, not \"" + text + "\"");
+  }
   return true;
 }
 

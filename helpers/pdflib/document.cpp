@@ -88,7 +88,11 @@ uint64_t Fnv(uint64_t h, std::string_view data) {
 }  // namespace
 
 Document::Document(const std::string& path, DocumentSettings settings)
-    : out_(path), settings_(std::move(settings)) {
+    : settings_(std::move(settings)),
+      profile_(settings_.pdfa == PdfALevel::kNone
+                   ? IccProfile{}
+                   : ReadIccProfile(settings_.iccProfile, settings_.pdfa)),
+      out_(path, IsPdfA1(settings_.pdfa) ? "1.4" : "1.5") {
   pagesObject_ = out_.Reserve();
 }
 
@@ -152,6 +156,11 @@ void Document::EndPage() {
   double width = width_, height = height_;
   const double largest = std::max(width_, height_);
   if (largest > kUnitLimit) {
+    if (IsPdfA1(settings_.pdfa)) {
+      throw Failure("Page of " + Shown(width_) + " x " + Shown(height_) +
+                    " points is larger than the " + Shown(kUnitLimit) +
+                    " points a side that PDF/A-1 allows");
+    }
     const double factor = std::ceil(largest / kUnitLimit);
     width /= factor;
     height /= factor;
@@ -195,6 +204,9 @@ int Document::LoadImage(const std::string& type, const std::string& path) {
     throw Failure("Unknown image type '" + type + "' (JPEG, JPEG2000, TIFF or JBIG2)");
   }
   ImageFile file(path, kind.c_str());
+  if (kind == "JPEG2000" && settings_.pdfa != PdfALevel::kNone) {
+    CheckJpeg2000ForPdfA(file, settings_.pdfa);
+  }
   // The file that ends the document takes the final name, so an image that
   // is that file (by its name or through any link) would be lost with it.
   if (out_.IsOutput(file.Identity())) {
@@ -266,7 +278,8 @@ int Document::FindFont(const std::string& name) {
     return same->second;
   }
   auto program = FontProgram::Open(*where);
-  fonts_.push_back(std::make_unique<DocumentFont>(program, out_.Reserve()));
+  fonts_.push_back(std::make_unique<DocumentFont>(program, out_.Reserve(),
+                                                  settings_.pdfa != PdfALevel::kNone));
   const int handle = static_cast<int>(fonts_.size()) - 1;
   fontByName_[name] = handle;
   fontByFile_[key] = handle;
@@ -408,15 +421,19 @@ std::string Document::IdHex() const {
 void Document::End() {
   if (inPage_) throw Failure("The document ends while a page is still open");
   if (pages_.empty()) throw Failure("The document has no pages");
-  for (auto& font : fonts_) font->Write(out_);
+  for (auto& font : fonts_) font->Write(out_, IsPdfA1(settings_.pdfa));
   out_.BeginObject(pagesObject_);
   std::string kids;
   for (int page : pages_) kids += (kids.empty() ? "" : " ") + Ref(page);
   out_.Write("<</Type/Pages/Kids[" + kids + "]/Count " + std::to_string(pages_.size()) + ">>");
   out_.EndObject();
+  const std::string archive =
+      settings_.pdfa == PdfALevel::kNone
+          ? std::string()
+          : WritePdfAParts(out_, settings_.pdfa, profile_, settings_.info, settings_.date);
   const int catalog = out_.Reserve();
   out_.BeginObject(catalog);
-  out_.Write("<</Type/Catalog/Pages " + Ref(pagesObject_) + ">>");
+  out_.Write("<</Type/Catalog/Pages " + Ref(pagesObject_) + archive + ">>");
   out_.EndObject();
   std::string info;
   for (const auto& [key, value] : settings_.info) info += "/" + key + TextString(value);
@@ -428,7 +445,7 @@ void Document::End() {
     out_.Write("<<" + info + ">>");
     out_.EndObject();
   }
-  out_.Finish(catalog, infoObject, IdHex());
+  out_.Finish(catalog, infoObject, IdHex(), IsPdfA1(settings_.pdfa));
 }
 
 void Document::Discard() { out_.Discard(); }

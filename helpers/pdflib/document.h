@@ -12,6 +12,7 @@
 
 #include "document_font.h"
 #include "image_import.h"
+#include "pdfa.h"
 #include "pdf_writer.h"
 
 namespace pdflib {
@@ -20,6 +21,8 @@ struct DocumentSettings {
   std::vector<std::pair<std::string, std::string>> info;  // key, UTF-8 value
   bool deterministic = false;  // fixed document ID
   std::string date;            // PDF date text for CreationDate, or empty
+  PdfALevel pdfa = PdfALevel::kNone;
+  std::string iccProfile;  // path of the output intent's profile (PDF/A only)
 };
 
 class Document {
@@ -60,8 +63,9 @@ class Document {
   void EndText();
   std::string IdHex() const;
 
-  Writer out_;
   DocumentSettings settings_;
+  IccProfile profile_;  // read before anything is written (PDF/A only)
+  Writer out_;
   int pagesObject_;
   std::vector<int> pages_;
   std::vector<Image> images_;

@@ -1,5 +1,6 @@
 #include "document_font.h"
 
+#include <algorithm>
 #include <map>
 
 #include "pdf_failure.h"
@@ -98,10 +99,26 @@ std::string ToUnicodeMap(const std::vector<char32_t>& textOf) {
   return cmap;
 }
 
+// The number of glyphs of a TrueType font program (its maxp table); 0 when
+// the table cannot be found.
+size_t GlyphCount(const std::string& font) {
+  auto get16 = [&](size_t at) {
+    return at + 2 <= font.size() ? (size_t(uint8_t(font[at])) << 8) | uint8_t(font[at + 1]) : 0;
+  };
+  auto get32 = [&](size_t at) { return (get16(at) << 16) | get16(at + 2); };
+  const size_t tables = get16(4);
+  for (size_t i = 0; i < tables; ++i) {
+    const size_t entry = 12 + 16 * i;
+    if (entry + 16 > font.size()) break;
+    if (font.compare(entry, 4, "maxp") == 0) return get16(get32(entry + 8) + 4);
+  }
+  return 0;
+}
+
 }  // namespace
 
-DocumentFont::DocumentFont(std::shared_ptr<FontProgram> program, int object)
-    : program_(std::move(program)), object_(object) {
+DocumentFont::DocumentFont(std::shared_ptr<FontProgram> program, int object, bool noNotdef)
+    : program_(std::move(program)), object_(object), noNotdef_(noNotdef) {
   textOf_.push_back(0);
   glyphs_.push_back({0, true});
   widths_.push_back(program_->Width(0));
@@ -118,7 +135,7 @@ std::string DocumentFont::Codes(const std::vector<char32_t>& text, bool visible)
       code = static_cast<uint16_t>(textOf_.size());
       codeOf_[c] = code;
       textOf_.push_back(c);
-      const uint16_t glyph = program_->GlyphOf(c);
+      const uint16_t glyph = ShownGlyph(c);
       glyphs_.push_back({glyph, false});
       widths_.push_back(program_->Width(glyph));
     } else {
@@ -143,12 +160,24 @@ double DocumentFont::Advance(const std::vector<char32_t>& text) const {
   double sum = 0;
   for (char32_t c : text) {
     const auto found = codeOf_.find(c);
-    sum += found != codeOf_.end() ? widths_[found->second] : program_->Width(program_->GlyphOf(c));
+    sum += found != codeOf_.end() ? widths_[found->second] : program_->Width(ShownGlyph(c));
   }
   return sum;
 }
 
-void DocumentFont::Write(Writer& out) {
+uint16_t DocumentFont::ShownGlyph(char32_t c) const {
+  uint16_t glyph = program_->GlyphOf(c);
+  if (glyph != 0 || !noNotdef_) return glyph;
+  for (char32_t blank : {U' ', U'\u3000', U'\u00A0'}) {
+    if ((glyph = program_->GlyphOf(blank)) != 0) return glyph;
+  }
+  char code[16];
+  std::snprintf(code, sizeof code, "U+%04X", static_cast<unsigned>(c));
+  throw Failure("Font " + program_->PostScriptName() + " lacks " + code +
+                " and has no blank to show instead; PDF/A forbids .notdef");
+}
+
+void DocumentFont::Write(Writer& out, bool cidSet) {
   const int cidFont = out.Reserve(), descriptor = out.Reserve(), file = out.Reserve(),
             toUnicode = out.Reserve();
   const std::string name = SubsetTag(textOf_) + "+" + program_->PostScriptName();
@@ -168,11 +197,27 @@ void DocumentFont::Write(Writer& out) {
             (w.empty() ? "" : "/W[" + w + "]") + "/CIDToGIDMap/Identity>>");
   out.EndObject();
 
-  out.BeginObject(descriptor);
-  out.Write(FontDescriptor(*program_, name, file));
-  out.EndObject();
-
   const std::string program = program_->Subset(glyphs_);
+  std::string descriptorText = FontDescriptor(*program_, name, file);
+  int cidSetObject = 0;
+  if (cidSet) {
+    cidSetObject = out.Reserve();
+    descriptorText.insert(descriptorText.size() - 2, "/CIDSet" + Ref(cidSetObject));
+  }
+  out.BeginObject(descriptor);
+  out.Write(descriptorText);
+  out.EndObject();
+  if (cidSet) {
+    // One bit per CID, first CID in the high bit: every glyph of the
+    // subset (the codes' own, then the parts of composite glyphs) is a CID.
+    const size_t count = std::max(textOf_.size(), GlyphCount(program));
+    std::string bits((count + 7) / 8, '\0');
+    for (size_t cid = 0; cid < count; ++cid) {
+      bits[cid / 8] = static_cast<char>(bits[cid / 8] | (0x80 >> (cid % 8)));
+    }
+    out.WriteDeflated(cidSetObject, "", bits);
+  }
+
   out.WriteDeflated(file, "/Length1 " + std::to_string(program.size()), program);
   out.WriteDeflated(toUnicode, "", ToUnicodeMap(textOf_));
 }

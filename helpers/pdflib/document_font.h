@@ -18,7 +18,9 @@ namespace pdflib {
 
 class DocumentFont {
  public:
-  DocumentFont(std::shared_ptr<FontProgram> program, int object);
+  // `noNotdef`: a character the font lacks is shown with the font's space
+  // (PDF/A forbids showing .notdef); its text stays in the ToUnicode map.
+  DocumentFont(std::shared_ptr<FontProgram> program, int object, bool noNotdef = false);
   int Object() const { return object_; }
   // Two-byte codes for the text; `visible` when the text will be painted.
   std::string Codes(const std::vector<char32_t>& text, bool visible);
@@ -27,11 +29,16 @@ class DocumentFont {
   // Sum of the advances of the characters, in 1/1000 em, without adding
   // them to the subset: measuring text puts nothing into the document.
   double Advance(const std::vector<char32_t>& text) const;
-  void Write(Writer& out);
+  // `cidSet`: the descriptor lists the subset's glyphs (PDF/A-1 asks it).
+  void Write(Writer& out, bool cidSet = false);
 
  private:
+  // The font's glyph for the character; without one, .notdef (0), or
+  // under `noNotdef` the font's blank.
+  uint16_t ShownGlyph(char32_t c) const;
   std::shared_ptr<FontProgram> program_;
   int object_;
+  bool noNotdef_;
   std::unordered_map<char32_t, uint16_t> codeOf_;
   std::vector<char32_t> textOf_;  // index = code; [0] is .notdef
   std::vector<SubsetGlyph> glyphs_;

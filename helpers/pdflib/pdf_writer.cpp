@@ -45,10 +45,13 @@ bool CopyNotSupported(int error) {
 
 }  // namespace
 
-Writer::Writer(const std::string& path) : output_(path), file_(output_.Stream()) {
+Writer::Writer(const std::string& path, std::string_view version)
+    : output_(path), file_(output_.Stream()) {
   std::setvbuf(file_, nullptr, _IOFBF, kFileBuffer);
   // The binary comment tells transfer programs the file is not text.
-  Write("%PDF-1.5\n%\xE2\xE3\xCF\xD3\n");
+  Write("%PDF-");
+  Write(version);
+  Write("\n%\xE2\xE3\xCF\xD3\n");
 }
 
 Writer::~Writer() {
@@ -326,7 +329,7 @@ std::string Writer::XrefStream(const std::string& trailer, uint64_t xref) {
          "\n%%EOF\n";
 }
 
-void Writer::Finish(int root, int info, const std::string& idHex) {
+void Writer::Finish(int root, int info, const std::string& idHex, bool classicOnly) {
   WriteMissingObjects();
   // The cross-reference section is written in whichever form is shorter:
   // a classic table, or a compressed stream (PDF 1.5), which wins once a
@@ -335,8 +338,8 @@ void Writer::Finish(int root, int info, const std::string& idHex) {
   const uint64_t xref = offset_;
   const std::string trailer = TrailerEntries(offsets_.size(), root, info, idHex);
   const std::string classic = ClassicXref(offsets_, trailer, xref);
-  const std::string stream = XrefStream(trailer, xref);
-  if (stream.size() < classic.size()) {
+  const std::string stream = classicOnly ? std::string() : XrefStream(trailer, xref);
+  if (!classicOnly && stream.size() < classic.size()) {
     offsets_.push_back(xref);
     Write(stream);
   } else {

@@ -18,7 +18,8 @@ namespace pdflib {
 
 class Writer {
  public:
-  explicit Writer(const std::string& path);  // raises Failure
+  // `version` goes into the header ("1.5"; PDF/A-1 files say "1.4").
+  explicit Writer(const std::string& path, std::string_view version = "1.5");  // raises Failure
   ~Writer();
   Writer(const Writer&) = delete;
   Writer& operator=(const Writer&) = delete;
@@ -55,7 +56,8 @@ class Writer {
 
   // Cross-reference stream (it carries the trailer entries); the file then
   // takes its final name.
-  void Finish(int root, int info, const std::string& idHex);
+  // `classicOnly`: always a classic table (PDF 1.4 has no streams of it).
+  void Finish(int root, int info, const std::string& idHex, bool classicOnly = false);
   void Discard();  // closes and removes an unfinished file
   // True when `file` (an input's fstat) is this document's output.
   [[nodiscard]] bool IsOutput(const struct stat& file) const { return output_.IsOutput(file); }

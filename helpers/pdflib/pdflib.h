@@ -59,7 +59,10 @@ PDFLIB_API PDF* PDF_new(void);
 PDFLIB_API void PDF_delete(PDF* p);
 PDFLIB_API const char* PDF_get_errmsg(PDF* p);
 
-/* "errorpolicy" "return"; "textformat" "utf8"; "deterministic" "true"/"false". */
+/* "errorpolicy" "return"; "textformat" "utf8"; "deterministic" "true"/"false";
+ * "iccprofile" the path of the ICC profile that PDF/A documents embed as
+ * their output intent (an RGB profile serves colour, grey and bilevel
+ * pages alike). */
 PDFLIB_API int PDF_set_parameter(PDF* p, const char* key, const char* value);
 /* "textrendering" 0..7 (3 = invisible); "horizscaling" in percent, 0.01 to
  * 100000 (100 = the font's own widths). Both hold for the text shown after
@@ -69,7 +72,14 @@ PDFLIB_API int PDF_set_value(PDF* p, const char* key, double value);
 PDFLIB_API int PDF_set_info(PDF* p, const char* key, const char* value);
 
 /* len 0: filename is zero-terminated, else its length in bytes (never
- * negative; no zero byte inside). optlist: null or empty. */
+ * negative; no zero byte inside). optlist: null, empty, or
+ * "pdfa=PDF/A-2u" (or PDF/A-2b, PDF/A-1b): the document is written to that
+ * level, with the output intent from the "iccprofile" parameter and XMP
+ * metadata restating the document information. Then a JPEG 2000 image
+ * that the level does not admit (any in PDF/A-1) fails to load, a
+ * character the font lacks is shown as its blank rather than .notdef, and
+ * PDF/A-1 files are PDF 1.4 with a classic cross-reference table and no
+ * page beyond 14400 points a side. */
 PDFLIB_API int PDF_begin_document(PDF* p, const char* filename, int len, const char* optlist);
 PDFLIB_API int PDF_end_document(PDF* p, const char* optlist);
 PDFLIB_API int PDF_begin_page_ext(PDF* p, double width, double height, const char* optlist);

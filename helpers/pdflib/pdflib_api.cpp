@@ -21,6 +21,7 @@ struct PDF_s {
   std::string errorBuffer;  // what PDF_get_errmsg last returned
   pdflib::DocumentSettings settings;
   bool deterministicParameter = false;
+  std::string iccProfile;  // the output intent profile of PDF/A documents
   std::unique_ptr<pdflib::Document> document;
   std::string firstFailure;  // of the open document; empty while all went well
 };
@@ -191,6 +192,8 @@ int PDF_set_parameter(PDF* p, const char* key, const char* value) {
         throw pdflib::Failure("Parameter 'deterministic' takes true or false");
       }
       pdf.deterministicParameter = v == "true";
+    } else if (k == "iccprofile") {
+      pdf.iccProfile = std::string(pdflib::WithoutMarker(v));
     } else {
       throw pdflib::Failure("Unknown parameter '" + k + "'");
     }
@@ -238,9 +241,18 @@ int PDF_set_info(PDF* p, const char* key, const char* value) {
 int PDF_begin_document(PDF* p, const char* filename, int len, const char* optlist) {
   return Guard(p, [&](PDF& pdf) {
     if (pdf.document) throw pdflib::Failure("A document is already open");
-    NoOptions(optlist);
+    static const pdflib::AcceptedOptions accepted{{}, {"pdfa"}};
+    const auto options = pdflib::ParseOptions(optlist, accepted);
     const std::string name = Name(filename, len);
     pdflib::DocumentSettings settings = pdf.settings;
+    if (const auto level = options.find("pdfa"); level != options.end()) {
+      settings.pdfa = pdflib::ParsePdfALevel(level->second);
+      if (pdf.iccProfile.empty()) {
+        throw pdflib::Failure("PDF/A needs an output intent profile: set the parameter "
+                              "'iccprofile' before PDF_begin_document");
+      }
+      settings.iccProfile = pdf.iccProfile;
+    }
     settings.deterministic = pdf.deterministicParameter || EnvironmentDeterministic();
     settings.date = CreationDate(settings.deterministic);
     pdf.firstFailure.clear();

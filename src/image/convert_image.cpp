@@ -255,7 +255,7 @@ bool ConvertImageToPdf(const std::string& encoderPath, const std::string& ocrHel
       const int frames = reader.Params().frameCount;
       staged.emplace(outputPath);
       pdf.emplace();
-      pdf->Begin(staged->Path(), outputPath);
+      pdf->Begin(staged->Path(), outputPath, settings.PdfA);
       Conversion c{encoderPath, ocrHelperPath, sourcePath, settings, *view, reader, files,
                    pdf->Handle()};
       for (int frame = 0; frame < frames; ++frame) ConvertPage(c, frame);

@@ -1,5 +1,6 @@
 #include "image/pdf_document.h"
 
+#include "store/deploy.h"
 #include "util/error.h"
 
 namespace pixdoc {
@@ -13,9 +14,36 @@ PdfDocument::PdfDocument() : pdf_(PdfApi().PDF_new()) {
 // a document still open is removed with the object, never ended.
 PdfDocument::~PdfDocument() { PdfDelete(pdf_); }
 
-void PdfDocument::Begin(const std::string& writtenPath, const std::string& outputPath) {
+namespace {
+
+// The library's name for a conformance level.
+const char* PdfAOption(PdfAConformance pdfa) {
+  switch (pdfa) {
+    case PdfAConformance::A2u: return "pdfa=PDF/A-2u";
+    case PdfAConformance::A2b: return "pdfa=PDF/A-2b";
+    case PdfAConformance::A1b: return "pdfa=PDF/A-1b";
+    case PdfAConformance::None: break;
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+void PdfDocument::Begin(const std::string& writtenPath, const std::string& outputPath,
+                        PdfAConformance pdfa) {
   outputPath_ = outputPath;
-  PdfBeginDocument(pdf_, writtenPath, nullptr);
+  const char* level = PdfAOption(pdfa);
+  if (level == nullptr) {
+    PdfBeginDocument(pdf_, writtenPath, nullptr);
+    return;
+  }
+  // One sRGB output intent serves every page: colour pages are RGB, and
+  // grey and black-and-white ones (DeviceGray) may go with any intent.
+  const std::string profile = PdfUtf8(DeploySrgbProfile());
+  PdfApi().PDF_set_parameter(pdf_, "iccprofile", profile.c_str());
+  if (PdfBeginDocument(pdf_, writtenPath, level) == -1) {
+    throw Error("PDF文件保存失败!" + outputPath_ + " " + PdfErrorText(pdf_));
+  }
 }
 
 void PdfDocument::End() {

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "pdf/pdflib_binding.h"
+#include "settings/conversion_settings.h"
 
 namespace pixdoc {
 
@@ -24,8 +25,11 @@ class PdfDocument {
 
   // Sets the document information and begins the document at `writtenPath`
   // (the hidden name it is written under); `outputPath` is the name the PDF
-  // is known by.
-  void Begin(const std::string& writtenPath, const std::string& outputPath);
+  // is known by. A PDF/A document also gets the deployed sRGB profile as
+  // its output intent, and one the library cannot begin raises
+  // "PDF文件保存失败!" + outputPath + " " + the library's error at once.
+  void Begin(const std::string& writtenPath, const std::string& outputPath,
+             PdfAConformance pdfa = PdfAConformance::None);
 
   // Ends the document, writing the file. Raises "PDF文件保存失败!" +
   // outputPath + " " + the library's error when the file could not be

@@ -169,14 +169,14 @@ std::string PdfUtf8(std::string_view text) {
   return result;
 }
 
-void PdfBeginDocument(PdfHandle p, const std::string& fileName, const char* optlist) {
+int PdfBeginDocument(PdfHandle p, const std::string& fileName, const char* optlist) {
   const PdfEntryPoints& e = g_entries;
   const std::string creator = FileNameOf(os::ExecutablePath(), true);
   Required(e.PDF_set_info, "PDF_set_info")(p, "Creator", creator.c_str());
   Required(e.PDF_set_info, "PDF_set_info")(p, "Author", "禾木科技");
   Required(e.PDF_set_parameter, "PDF_set_parameter")(p, "textformat", "utf8");
   const std::string name = PdfUtf8(fileName);
-  Required(e.PDF_begin_document, "PDF_begin_document")(p, name.c_str(), 0, optlist);
+  return Required(e.PDF_begin_document, "PDF_begin_document")(p, name.c_str(), 0, optlist);
 }
 
 int PdfLoadImage(PdfHandle p, const char* imageType, const std::string& fileName,

@@ -117,9 +117,9 @@ void FreePdfLib();
 std::string PdfUtf8(std::string_view text);
 
 // Document information every PDF carries (Creator = this program's file
-// name, Author), "textformat" "utf8", then begins the document. The library's
-// result is not examined here.
-void PdfBeginDocument(PdfHandle p, const std::string& fileName, const char* optlist);
+// name, Author), "textformat" "utf8", then begins the document and returns
+// the library's result, which the plain route does not examine.
+int PdfBeginDocument(PdfHandle p, const std::string& fileName, const char* optlist);
 
 // How the library's error text begins when it could not write the PDF file.
 inline constexpr std::string_view kPdfWriteFailure = "Couldn't write PDF file ";

@@ -8,6 +8,7 @@
 
 #include "run/earlier_results.h"
 #include "run/image_job.h"
+#include "run/pdfa_route_check.h"
 #include "run/run_engine.h"
 #include "run/run_executor.h"
 #include "run/run_images.h"
@@ -67,6 +68,7 @@ class Run : public RunEngineUser {
   }
 
   RunResult Execute() {
+    RequirePdfARoute(frontEnd_.ReadSettings());
     if (!OcrEnvironmentReady()) return result_;
     // Before anything is shown or saved: a run that may not use the output
     // folder, or whose journal refuses it, leaves the logs (and log files)
@@ -184,7 +186,8 @@ class Run : public RunEngineUser {
         MakeRunExecutor({.jobs = options_.jobs,
                          .imageCount = Count(),
                          .converter = options_.converter,
-                         .worker = options_.worker});
+                         .worker = options_.worker,
+                         .pdfa = frontEnd_.ReadSettings().PdfA != PdfAConformance::None});
     const EngineOutcome outcome = ConvertImages(*executor, 1, Count(), *this);
     // A journal that could not be written fails the run; its logs have the
     // image whose record was lost as a failed one.

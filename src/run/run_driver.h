@@ -124,6 +124,8 @@ struct RunResult {
   [[nodiscard]] bool LogsSaved() const { return logSaveFailures.empty(); }
 };
 
+// A run that asks for PDF/A-1b with colour pages as JPEG 2000 is refused
+// first of all: it raises pixdoc::Error kPdfA1NoJpeg2000 (pdfa_route_check.h).
 // A run whose settings ask for a text layer (TwoLayer, read from the front
 // end first of all) checks the OCR environment before anything else, with
 // the helper of RunOptions; when the check fails it shows

@@ -21,6 +21,7 @@ std::unique_ptr<ImageExecutor> MakeRunExecutor(const ExecutorRequest& request) {
   // first image; a failure is each image's to report.
   try {
     (void)PdfLibraryPath();
+    if (request.pdfa) (void)DeploySrgbProfile();
   } catch (const std::exception&) {
   }
   return std::make_unique<WorkerPool>(request.worker, jobs, TempFolder(true));

@@ -22,6 +22,9 @@ struct ExecutorRequest {
   ImageConverter converter;
   // The workers' program (empty: this executable).
   WorkerCommand worker;
+  // The run writes PDF/A: its output intent profile is written once here
+  // too, before any worker could write it at the same time as another.
+  bool pdfa = false;
 };
 
 [[nodiscard]] std::unique_ptr<ImageExecutor> MakeRunExecutor(const ExecutorRequest& request);

@@ -37,6 +37,12 @@ std::string& PdfLibDeployedState() {
   return path;
 }
 
+// The same for DeploySrgbProfile.
+std::string& SrgbProfileDeployedState() {
+  static std::string path;
+  return path;
+}
+
 // The same for DeployQhOcr.
 std::string& QhOcrDeployedState() {
   static std::string path;
@@ -136,6 +142,17 @@ std::string DeployPdfLib() {
   return target;
 }
 
+std::string DeploySrgbProfile() {
+  const std::string root = DeploymentRoot();
+  const std::string target = root + "pdflib/sRGB.icc";
+  if (SrgbProfileDeployedState() == target) return target;
+  RequireUsableFolders(root, root + "pdflib/");
+  TQhStoreFile file = MakeSrgbProfileStoreFile();
+  if (file.NeedsExtract(target)) file.ExtractTo(target);
+  SrgbProfileDeployedState() = target;
+  return target;
+}
+
 std::string DeployQhOcr() {
   const std::string root = DeploymentRoot();
   const std::string target = root + "qhocr/qhocr";
@@ -155,6 +172,7 @@ void ClearDeploymentState() {
   Jbig2CheckedState().clear();
   PdfLibDeployedState().clear();
   QhOcrDeployedState().clear();
+  SrgbProfileDeployedState().clear();
 }
 
 }  // namespace pixdoc

@@ -33,6 +33,11 @@ const std::string& Jbig2ExePath();
 // again.
 std::string DeployPdfLib();
 
+// Returns <root>pdflib/sRGB.icc (the output intent profile of PDF/A
+// documents) after writing it when its version record asks for it or the
+// copy there is not intact; checked once per process like DeployPdfLib.
+std::string DeploySrgbProfile();
+
 // Returns <root>qhocr/qhocr (the OCR helper) after writing it when its
 // version record is missing or below "20181102" or the copy there is not
 // intact; its record section keeps the stored name "qhocr". Only the first

@@ -26,6 +26,10 @@ TQhStoreFile MakePdfLibStoreFile() {
   return StoreFile("pdflib.so", "00000000", false, PdfLibPayload(), PdfLibFileDigest());
 }
 
+TQhStoreFile MakeSrgbProfileStoreFile() {
+  return StoreFile("sRGB.icc", "00000000", false, SrgbProfilePayload(), SrgbProfileFileDigest());
+}
+
 TQhStoreFile MakeQhOcrStoreFile() {
   return StoreFile("qhocr", "20181102", true, QhOcrPayload(), QhOcrFileDigest());
 }

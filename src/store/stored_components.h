@@ -18,4 +18,8 @@ TQhStoreFile MakePdfLibStoreFile();
 // DataFile "qhocr", SoftVer "20181102", written with run permission.
 TQhStoreFile MakeQhOcrStoreFile();
 
+// DataFile "sRGB.icc", SoftVer "00000000": the output intent profile of
+// PDF/A documents.
+TQhStoreFile MakeSrgbProfileStoreFile();
+
 }  // namespace pixdoc

@@ -20,8 +20,10 @@ struct StoredFileDigest {
 std::span<const std::uint8_t> Jbig2Payload();
 std::span<const std::uint8_t> PdfLibPayload();
 std::span<const std::uint8_t> QhOcrPayload();
+std::span<const std::uint8_t> SrgbProfilePayload();
 StoredFileDigest Jbig2FileDigest();
 StoredFileDigest PdfLibFileDigest();
 StoredFileDigest QhOcrFileDigest();
+StoredFileDigest SrgbProfileFileDigest();
 
 }  // namespace pixdoc

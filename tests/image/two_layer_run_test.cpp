@@ -47,8 +47,12 @@ struct LogKeepingFrontEnd : RunFrontEnd {
     ConversionSettings settings;
     settings.TwoLayer = true;
     settings.OcrLanguage = 2;
+    settings.PdfA = pdfa;
+    settings.TextRed = red;
     return settings;
   }
+  PdfAConformance pdfa = PdfAConformance::None;
+  bool red = false;
   std::string MaskListText() const override { return "*.tif"; }
 };
 
@@ -114,6 +118,28 @@ TEST_F(TwoLayerRun, AFailedRecognitionFailsItsImageAndTheRunGoesOn) {
   const testing::ToolResult text = testing::RunTool({"pdftotext", out_ + "c.pdf", "-"});
   EXPECT_NE(text.out.find("archive words"), std::string::npos) << text.out;
   EXPECT_EQ(WorkFolderLeftovers(), std::vector<std::string>{});
+}
+
+// The text layer of a PDF/A-2u run, invisible and red, passes the
+// independent PDF/A checker (fonts, widths, ToUnicode, colour, metadata).
+TEST_F(TwoLayerRun, APdfATextLayerMeetsTheChecker) {
+  PIXDOC_REQUIRE_TOOLS("qpdf");
+  MakePage("a.tif");
+  Script({"ok\tpixdoc 开发环境\t-\tdemo", "ok\tarchive words 档案 Кириллица\txml"});
+  frontEnd_.pdfa = PdfAConformance::A2u;
+  for (const bool red : {false, true}) {
+    SCOPED_TRACE(red ? "red" : "invisible");
+    frontEnd_.red = red;
+    const std::string out = out_ + (red ? "red/" : "invisible/");
+    const RunResult result = RunConversion(frontEnd_, false, in_, out, options_);
+    ASSERT_EQ(result.errorCount, 0) << ::testing::PrintToString(frontEnd_.logs[1]);
+    const testing::ToolResult checked =
+        testing::RunTool({"/usr/bin/python3", std::string(PIXDOC_SOURCE_DIR) +
+                          "/tests/pdfa/pdfa_check.py", out + "a.pdf", "--expect", "2u"});
+    EXPECT_EQ(checked.status, 0) << checked.out << checked.err;
+    const testing::ToolResult text = testing::RunTool({"pdftotext", out + "a.pdf", "-"});
+    EXPECT_NE(text.out.find("archive words"), std::string::npos) << text.out;
+  }
 }
 
 TEST_F(TwoLayerRun, APageWithoutTextGetsNoTextLayer) {

@@ -112,6 +112,23 @@ TEST(CliCommandLine, LanguageByCodeOrName) {
   }
 }
 
+TEST(CliCommandLine, PdfALevelByItsShortName) {
+  const std::pair<const char*, PdfAConformance> cases[] = {
+      {"2u", PdfAConformance::A2u}, {"2b", PdfAConformance::A2b}, {"1b", PdfAConformance::A1b},
+      {"2U", PdfAConformance::A2u}};
+  for (const auto& [text, level] : cases) {
+    const CommandLine c = Parse({"convert", "a", "b", "--pdfa", text});
+    ASSERT_EQ(c.kind, CommandKind::Convert) << text << ": " << c.error;
+    EXPECT_EQ(c.settings.PdfA, level) << text;
+  }
+  EXPECT_EQ(Parse({"convert", "a", "b", "--pdfa=1b"}).settings.PdfA, PdfAConformance::A1b);
+  EXPECT_EQ(Parse({"convert", "a", "b"}).settings.PdfA, PdfAConformance::None);
+  EXPECT_EQ(Parse({"convert", "a", "b", "--pdfa", "3"}).error,
+            "--pdfa takes 2u, 2b or 1b, not \"3\"");
+  EXPECT_EQ(Parse({"convert", "a", "b", "--pdfa"}).error, "--pdfa needs a value");
+  EXPECT_NE(HelpText().find("--pdfa LEVEL"), std::string::npos);
+}
+
 TEST(CliCommandLine, NamesAfterDoubleDashMayBeginWithADash) {
   const CommandLine c = Parse({"convert", "--bw-g4", "--", "-scan.jpg", "--out"});
   ASSERT_EQ(c.kind, CommandKind::Convert) << c.error;

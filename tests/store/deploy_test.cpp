@@ -125,6 +125,7 @@ TEST_F(DeployTest, DamagedOrForeignHelpersAreWrittenAgain) {
       {"jbig2/jbig2", DeployJbig2, Jbig2Payload},
       {"pdflib/pdflib.so", DeployPdfLib, PdfLibPayload},
       {"qhocr/qhocr", DeployQhOcr, QhOcrPayload},
+      {"pdflib/sRGB.icc", DeploySrgbProfile, SrgbProfilePayload},
   };
   for (const auto& helper : helpers) {
     const std::vector<std::uint8_t> good = InflatePayload(helper.payload());
@@ -148,7 +149,7 @@ TEST_F(DeployTest, DamagedOrForeignHelpersAreWrittenAgain) {
 }
 
 TEST_F(DeployTest, AnIntactCopyIsKeptAsItIs) {
-  for (auto deploy : {DeployJbig2, DeployPdfLib, DeployQhOcr}) {
+  for (auto deploy : {DeployJbig2, DeployPdfLib, DeployQhOcr, DeploySrgbProfile}) {
     const std::string target = deploy();
     const ino_t first = InodeOf(target);
     ClearDeploymentState();

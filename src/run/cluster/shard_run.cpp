@@ -6,6 +6,7 @@
 
 #include "run/cluster/shard_attempt_lock.h"
 #include "run/earlier_results.h"
+#include "run/pdfa_route_check.h"
 #include "run/run_engine.h"
 #include "run/run_executor.h"
 #include "run/run_lock.h"
@@ -35,6 +36,7 @@ class Shard : public RunEngineUser {
   }
 
   ShardResult Execute() {
+    RequirePdfARoute(settings_);
     if (settings_.TwoLayer && !helpers_.OcrEnvironmentReady()) {
       result_.ocrEnvironmentFailed = true;
       return result_;
@@ -49,7 +51,8 @@ class Shard : public RunEngineUser {
           MakeRunExecutor({.jobs = options_.jobs,
                            .imageCount = range_.Size(),
                            .converter = options_.converter,
-                           .worker = options_.worker});
+                           .worker = options_.worker,
+                           .pdfa = settings_.PdfA != PdfAConformance::None});
       (void)ConvertImages(*executor, range_.first, range_.last, *this);
     }
     result_.doneCount = counts_.done;

@@ -1,0 +1,13 @@
+#include "run/pdfa_route_check.h"
+
+#include "util/error.h"
+
+namespace pixdoc {
+
+void RequirePdfARoute(const ConversionSettings& settings) {
+  if (settings.PdfA == PdfAConformance::A1b && settings.ColourToJpeg2000) {
+    throw Error(kPdfA1NoJpeg2000);
+  }
+}
+
+}  // namespace pixdoc

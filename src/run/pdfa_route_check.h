@@ -1,0 +1,17 @@
+// PDF/A-1 admits no JPEG 2000, so a PDF/A-1b run whose colour and grey
+// pages would be JPEG 2000 is refused before any page rather than failing
+// each colour image.
+#pragma once
+
+#include "settings/conversion_settings.h"
+
+namespace pixdoc {
+
+inline constexpr char kPdfA1NoJpeg2000[] =
+    "PDF/A-1b不能包含JPEG 2000图像,请把彩色和灰度图像压缩为JPEG!";
+
+// Raises pixdoc::Error kPdfA1NoJpeg2000 when the settings ask for PDF/A-1b
+// with colour pages as JPEG 2000.
+void RequirePdfARoute(const ConversionSettings& settings);
+
+}  // namespace pixdoc
