@@ -100,8 +100,8 @@ std::string ToUnicodeMap(const std::vector<char32_t>& textOf) {
 
 }  // namespace
 
-DocumentFont::DocumentFont(std::shared_ptr<FontProgram> program, int object)
-    : program_(std::move(program)), object_(object) {
+DocumentFont::DocumentFont(std::shared_ptr<FontProgram> program, int object, bool vertical)
+    : program_(std::move(program)), object_(object), vertical_(vertical) {
   textOf_.push_back(0);
   glyphs_.push_back({0, true});
   widths_.push_back(program_->Width(0));
@@ -155,7 +155,7 @@ void DocumentFont::Write(Writer& out) {
 
   out.BeginObject(object_);
   out.Write("<</Type/Font/Subtype/Type0/BaseFont/" + name +
-            "/Encoding/Identity-H/DescendantFonts[" + Ref(cidFont).substr(1) + "]/ToUnicode" +
+            (vertical_ ? "/Encoding/Identity-V" : "/Encoding/Identity-H") + "/DescendantFonts[" + Ref(cidFont).substr(1) + "]/ToUnicode" +
             Ref(toUnicode) + ">>");
   out.EndObject();
 
@@ -165,7 +165,11 @@ void DocumentFont::Write(Writer& out) {
   out.Write("<</Type/Font/Subtype/CIDFontType2/BaseFont/" + name +
             "/CIDSystemInfo<</Registry(Adobe)/Ordering(Identity)/Supplement 0>>/FontDescriptor" +
             Ref(descriptor) + "/DW " + std::to_string(common) +
-            (w.empty() ? "" : "/W[" + w + "]") + "/CIDToGIDMap/Identity>>");
+            (w.empty() ? "" : "/W[" + w + "]") +
+            // Every character one em high, its vertical origin 0.88 em above
+            // the baseline and centred across (the readers' defaults, written
+            // out so that none has to guess).
+            (vertical_ ? "/DW2[880 -1000]" : "") + "/CIDToGIDMap/Identity>>");
   out.EndObject();
 
   out.BeginObject(descriptor);

@@ -18,8 +18,11 @@ namespace pdflib {
 
 class DocumentFont {
  public:
-  DocumentFont(std::shared_ptr<FontProgram> program, int object);
+  // A `vertical` font writes its text top to bottom (Identity-V), every
+  // character one em high.
+  DocumentFont(std::shared_ptr<FontProgram> program, int object, bool vertical = false);
   int Object() const { return object_; }
+  bool Vertical() const { return vertical_; }
   // Two-byte codes for the text; `visible` when the text will be painted.
   std::string Codes(const std::vector<char32_t>& text, bool visible);
   // Sum of the advances of the codes, in 1/1000 em.
@@ -32,6 +35,7 @@ class DocumentFont {
  private:
   std::shared_ptr<FontProgram> program_;
   int object_;
+  bool vertical_;
   std::unordered_map<char32_t, uint16_t> codeOf_;
   std::vector<char32_t> textOf_;  // index = code; [0] is .notdef
   std::vector<SubsetGlyph> glyphs_;

@@ -1,0 +1,258 @@
+#include "ocrengine/vertical_text.h"
+
+#include <tesseract/baseapi.h>
+#include <tesseract/resultiterator.h>
+
+#include <algorithm>
+#include <array>
+#include <filesystem>
+#include <system_error>
+#include <utility>
+#include <vector>
+
+#include "ocrengine/engine_error.h"
+#include "ocrengine/ocr_languages.h"
+
+namespace pixdoc::ocrengine {
+namespace {
+
+struct VerticalRow {
+  int id;
+  const char* model;
+};
+
+constexpr std::array<VerticalRow, 4> kVerticalModels{{
+    {2052, "chi_sim_vert"},
+    {1028, "chi_tra_vert"},
+    {18, "kor_vert"},
+    {17, "jpn_vert"},
+}};
+
+constexpr int kKorean = 18;
+
+// Only characters of words read with at least this confidence count when
+// the two readings of an area are compared (as for the single-block
+// fallback of layout analysis).
+constexpr float kCountedConfidence = 50;
+// The vertical reading replaces the horizontal one when it has this many
+// times its confidently read characters. Measured on vertical pages of the
+// four languages: the horizontal model reads a column as a few confident
+// fragments (0 to 20 % of the characters), the vertical model reads 85 to
+// 98 % of them confidently; on horizontal pages the few blocks that layout
+// analysis takes for vertical (a single character, a stamp) are read no
+// better by the vertical model.
+constexpr double kVerticalGain = 1.5;
+// Korean separates words by blanks: in a column a blank is a gap between
+// two syllables of at least this share of the column's width (a syllable
+// is about as high as the column is wide; syllables of one word stand a
+// fifth of that apart or less).
+constexpr double kBlankGap = 0.6;
+
+struct TextDeleter {
+  void operator()(char* text) const { delete[] text; }
+};
+using TessText = std::unique_ptr<char[], TextDeleter>;
+
+bool IsBlankText(const char* text) {
+  return std::string(text).find_first_not_of(" \t\r\n") == std::string::npos;
+}
+
+// Words of one column: the same line id, next to each other.
+void SetColumnBlanks(std::vector<OcrWord>& words, bool wordsSpaced) {
+  std::size_t begin = 0;
+  while (begin < words.size()) {
+    std::size_t end = begin + 1;
+    while (end < words.size() && words[end].regionId == words[begin].regionId) ++end;
+    std::vector<int> widths;
+    for (std::size_t i = begin; i < end; ++i) {
+      widths.push_back(words[i].rect.right - words[i].rect.left);
+    }
+    std::nth_element(widths.begin(), widths.begin() + widths.size() / 2, widths.end());
+    const int width = widths[widths.size() / 2];
+    for (std::size_t i = begin + 1; i < end; ++i) {
+      OcrWord& word = words[i];
+      OcrWord& before = words[i - 1];
+      // A box reaching into the next word's ends where that word starts.
+      if (word.rect.top > before.rect.top && before.rect.bottom > word.rect.top) {
+        before.rect.bottom = word.rect.top;
+      }
+      const int gap = word.rect.top - before.rect.bottom;
+      word.blanksBefore = wordsSpaced && gap > kBlankGap * width ? 1 : 0;
+    }
+    words[begin].blanksBefore = 0;
+    begin = end;
+  }
+}
+
+bool CentreInside(const WordRect& word, const WordRect& area) {
+  const int x = (word.left + word.right) / 2, y = (word.top + word.bottom) / 2;
+  return x >= area.left && x < area.right && y >= area.top && y < area.bottom;
+}
+
+// Numbers lines and blocks 0, 1, ... in the order of the words, a new one
+// wherever the word's source (part) or its old number changes.
+class Renumbering {
+ public:
+  void Add(std::vector<OcrWord>& out, OcrWord word, int part) {
+    const std::pair<int, int> line{part, word.regionId}, block{part, word.lineId};
+    if (line != lastLine_) ++region_, lastLine_ = line;
+    if (block != lastBlock_) ++line_, lastBlock_ = block;
+    word.regionId = region_;
+    word.lineId = line_;
+    out.push_back(std::move(word));
+  }
+
+ private:
+  int region_ = -1, line_ = -1;
+  std::pair<int, int> lastLine_{-1, -1}, lastBlock_{-1, -1};
+};
+
+// The page text: one line per line of words, a blank where the recogniser
+// saw one.
+std::string TextOf(const std::vector<OcrWord>& words) {
+  std::string text;
+  for (std::size_t i = 0; i < words.size(); ++i) {
+    if (i > 0) {
+      if (words[i].regionId != words[i - 1].regionId) {
+        text += '\n';
+      } else if (words[i].blanksBefore > 0) {
+        text += ' ';
+      }
+    }
+    text += words[i].text;
+  }
+  if (!text.empty()) text += '\n';
+  return text;
+}
+
+}  // namespace
+
+std::string VerticalModelName(int languageId) {
+  for (const VerticalRow& row : kVerticalModels) {
+    if (row.id == languageId) return row.model;
+  }
+  return {};
+}
+
+bool VerticalModelInstalled(int languageId) {
+  const std::string model = VerticalModelName(languageId);
+  if (model.empty()) return false;
+  std::error_code ec;
+  return std::filesystem::is_regular_file(TessdataFolder() + model + ".traineddata", ec);
+}
+
+bool VerticalModelsInstalled() {
+  return std::all_of(kVerticalModels.begin(), kVerticalModels.end(),
+                     [](const VerticalRow& row) { return VerticalModelInstalled(row.id); });
+}
+
+VerticalReader::VerticalReader() = default;
+
+VerticalReader::~VerticalReader() {
+  if (api_) api_->End();
+}
+
+void VerticalReader::Load(int languageId) {
+  if (api_ && languageId == loadedLanguage_) return;
+  const std::string model = VerticalModelName(languageId);
+  if (model.empty() || !VerticalModelInstalled(languageId)) {
+    throw EngineError(EngineErrorKind::NotInstalled,
+                      "no vertical OCR model for language id " + std::to_string(languageId));
+  }
+  if (!api_) api_ = std::make_unique<tesseract::TessBaseAPI>();
+  loadedLanguage_ = -1;
+  api_->End();
+  if (api_->Init(TessdataFolder().c_str(), model.c_str(), tesseract::OEM_LSTM_ONLY) != 0) {
+    throw EngineError(EngineErrorKind::NotInstalled,
+                      "OCR model " + model + " in " + TessdataFolder() + " cannot be loaded");
+  }
+  api_->SetVariable("debug_file", "/dev/null");
+  loadedLanguage_ = languageId;
+}
+
+OcrLayout VerticalReader::Read(int languageId, PIX* page, const WordRect& area) {
+  Load(languageId);
+  tesseract::TessBaseAPI& api = *api_;
+  struct ClearOnExit {
+    tesseract::TessBaseAPI& api;
+    ~ClearOnExit() { api.Clear(); }
+  } clear{api};
+  api.SetPageSegMode(tesseract::PSM_SINGLE_BLOCK_VERT_TEXT);
+  api.SetImage(page);
+  api.SetRectangle(area.left, area.top, area.right - area.left, area.bottom - area.top);
+  if (api.Recognize(nullptr) != 0) {
+    throw EngineError(EngineErrorKind::RecognitionFailed, "the OCR engine could not read the page");
+  }
+  OcrLayout layout;
+  std::unique_ptr<tesseract::ResultIterator> it(api.GetIterator());
+  if (!it) return layout;
+  int line = -1;
+  bool lineHasWord = false;
+  do {
+    if (it->IsAtBeginningOf(tesseract::RIL_TEXTLINE)) lineHasWord = false;
+    TessText text(it->GetUTF8Text(tesseract::RIL_WORD));
+    if (!text || IsBlankText(text.get())) continue;
+    OcrWord word;
+    if (!it->BoundingBox(tesseract::RIL_WORD, &word.rect.left, &word.rect.top, &word.rect.right,
+                         &word.rect.bottom)) {
+      continue;
+    }
+    if (!lineHasWord) {
+      ++line;
+      lineHasWord = true;
+    }
+    // The area is one block: every column is a line of it.
+    word.lineId = 0;
+    word.regionId = line;
+    word.text = text.get();
+    word.confidence = it->Confidence(tesseract::RIL_WORD);
+    word.vertical = true;
+    layout.words.push_back(std::move(word));
+  } while (it->Next(tesseract::RIL_WORD));
+  SetColumnBlanks(layout.words, languageId == kKorean);
+  layout.text = TextOf(layout.words);
+  return layout;
+}
+
+OcrLayout WithVerticalText(OcrLayout horizontal, VerticalReader& reader, int languageId,
+                           PIX* page) {
+  if (horizontal.verticalBlocks.empty() || !VerticalModelInstalled(languageId)) return horizontal;
+  WordRect area = horizontal.verticalBlocks.front();
+  for (const WordRect& block : horizontal.verticalBlocks) {
+    area.left = std::min(area.left, block.left);
+    area.top = std::min(area.top, block.top);
+    area.right = std::max(area.right, block.right);
+    area.bottom = std::max(area.bottom, block.bottom);
+  }
+  area.left = std::max(area.left, 0);
+  area.top = std::max(area.top, 0);
+  area.right = std::min<int>(area.right, pixGetWidth(page));
+  area.bottom = std::min<int>(area.bottom, pixGetHeight(page));
+  if (area.right <= area.left || area.bottom <= area.top) return horizontal;
+
+  OcrLayout vertical = reader.Read(languageId, page, area);
+  OcrLayout inside;
+  for (const OcrWord& word : horizontal.words) {
+    if (CentreInside(word.rect, area)) inside.words.push_back(word);
+  }
+  if (vertical.words.empty() || vertical.ConfidentChars(kCountedConfidence) <=
+                                    kVerticalGain * inside.ConfidentChars(kCountedConfidence)) {
+    return horizontal;  // the horizontal reading holds up
+  }
+  std::vector<OcrWord> above, below;
+  for (OcrWord& word : horizontal.words) {
+    if (CentreInside(word.rect, area)) continue;
+    ((word.rect.top + word.rect.bottom) / 2 < area.top ? above : below).push_back(std::move(word));
+  }
+
+  OcrLayout merged;
+  merged.verticalBlocks = std::move(horizontal.verticalBlocks);
+  Renumbering numbers;
+  for (OcrWord& word : above) numbers.Add(merged.words, std::move(word), 0);
+  for (OcrWord& word : vertical.words) numbers.Add(merged.words, std::move(word), 1);
+  for (OcrWord& word : below) numbers.Add(merged.words, std::move(word), 2);
+  merged.text = TextOf(merged.words);
+  return merged;
+}
+
+}  // namespace pixdoc::ocrengine
