@@ -34,19 +34,26 @@ constexpr int kKorean = 18;
 // the two readings of an area are compared (as for the single-block
 // fallback of layout analysis).
 constexpr float kCountedConfidence = 50;
-// The vertical reading replaces the horizontal one when it has this many
-// times its confidently read characters. Measured on vertical pages of the
-// four languages: the horizontal model reads a column as a few confident
-// fragments (0 to 20 % of the characters), the vertical model reads 85 to
-// 98 % of them confidently; on horizontal pages the few blocks that layout
-// analysis takes for vertical (a single character, a stamp) are read no
-// better by the vertical model.
-constexpr double kVerticalGain = 1.5;
+// Layout analysis judges the direction of a block's lines by how close
+// characters stand to each other down and across: it found none of the
+// lines of the horizontal A4 pages of bench/ocr vertical, and every column
+// of the vertical pages. Its judgement is followed unless the vertical
+// reading has less than this share of the horizontal reading's confidently
+// read characters in the same area (a block of horizontal text taken for
+// vertical reads as a few unsure fragments with the vertical model). Set
+// on a grid, as Chinese and Japanese are, a vertical page also reads
+// confidently row by row across the columns, in the wrong order: the
+// vertical model reads it about as confidently.
+constexpr double kMinVerticalShare = 0.5;
 // Korean separates words by blanks: in a column a blank is a gap between
 // two syllables of at least this share of the column's width (a syllable
 // is about as high as the column is wide; syllables of one word stand a
 // fifth of that apart or less).
 constexpr double kBlankGap = 0.6;
+
+// The margin around the vertical area: 1/12 inch (a character of 6 pt).
+constexpr int kMarginPerInch = 12;
+constexpr int kAssumedResolution = 300;
 
 struct TextDeleter {
   void operator()(char* text) const { delete[] text; }
@@ -224,10 +231,14 @@ OcrLayout WithVerticalText(OcrLayout horizontal, VerticalReader& reader, int lan
     area.right = std::max(area.right, block.right);
     area.bottom = std::max(area.bottom, block.bottom);
   }
-  area.left = std::max(area.left, 0);
-  area.top = std::max(area.top, 0);
-  area.right = std::min<int>(area.right, pixGetWidth(page));
-  area.bottom = std::min<int>(area.bottom, pixGetHeight(page));
+  // Layout analysis draws a block's box tight around its ink; the engine
+  // misreads characters that touch the edge of the area it is given.
+  const int resolution = pixGetYRes(page) > 0 ? pixGetYRes(page) : kAssumedResolution;
+  const int margin = resolution / kMarginPerInch;
+  area.left = std::max(area.left - margin, 0);
+  area.top = std::max(area.top - margin, 0);
+  area.right = std::min<int>(area.right + margin, pixGetWidth(page));
+  area.bottom = std::min<int>(area.bottom + margin, pixGetHeight(page));
   if (area.right <= area.left || area.bottom <= area.top) return horizontal;
 
   OcrLayout vertical = reader.Read(languageId, page, area);
@@ -235,8 +246,8 @@ OcrLayout WithVerticalText(OcrLayout horizontal, VerticalReader& reader, int lan
   for (const OcrWord& word : horizontal.words) {
     if (CentreInside(word.rect, area)) inside.words.push_back(word);
   }
-  if (vertical.words.empty() || vertical.ConfidentChars(kCountedConfidence) <=
-                                    kVerticalGain * inside.ConfidentChars(kCountedConfidence)) {
+  if (vertical.words.empty() || vertical.ConfidentChars(kCountedConfidence) <
+                                    kMinVerticalShare * inside.ConfidentChars(kCountedConfidence)) {
     return horizontal;  // the horizontal reading holds up
   }
   std::vector<OcrWord> above, below;

@@ -1,8 +1,8 @@
 // Text set in vertical columns (Chinese, Japanese, Korean): characters top
 // to bottom, columns right to left. Layout analysis with the horizontal
-// model finds such blocks but reads them poorly; they are read again with
-// the language's vertical model, and that reading replaces the horizontal
-// one where it finds clearly more.
+// model finds such blocks but reads them poorly (or row by row across the
+// columns); they are read again with the language's vertical model, and
+// that reading replaces the horizontal one unless it finds far less.
 #pragma once
 
 #include <leptonica/allheaders.h>
@@ -48,9 +48,9 @@ class VerticalReader {
   int loadedLanguage_ = -1;
 };
 
-// `horizontal` with the text of its vertical blocks read by `reader`, when
-// that reading has more confidently read characters than the horizontal
-// one in the same area; `horizontal` unchanged when it has no vertical
+// `horizontal` with the text of its vertical blocks read by `reader`, unless
+// that reading has far fewer confidently read characters than the
+// horizontal one in the same area; `horizontal` unchanged when it has no vertical
 // block, the language has no vertical model installed, or the horizontal
 // reading holds up. Words above the vertical area come first, then its
 // columns, then the rest; lines and blocks are numbered anew in that order.

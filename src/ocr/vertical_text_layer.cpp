@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cmath>
 #include <string>
 
 #include "ocr/word_joining.h"
@@ -15,6 +16,9 @@ constexpr double kMaxFontSize = 200;
 // The range of horizontal scaling (percent) the library accepts.
 constexpr double kMinScaling = 0.01;
 constexpr double kMaxScaling = 100000;
+// How far (in characters) a word may start from where the characters
+// before it in the column have got to and still follow them directly.
+constexpr double kRunTolerance = 1.5;
 
 int CodePoints(const std::string& text) {
   int count = 0;
@@ -26,36 +30,23 @@ int CodePoints(const std::string& text) {
 
 class ColumnWriter {
  public:
-  ColumnWriter(const PdfEntryPoints& api, PdfHandle p, int font, double width, double x,
-               double& scaling)
-      : api_(api), p_(p), font_(font), width_(width), x_(x), scaling_(scaling) {}
+  ColumnWriter(const PdfEntryPoints& api, PdfHandle p, int font, double size, double x)
+      : api_(api), p_(p), font_(font), size_(size), x_(x) {}
 
-  // Shows `text` from `top` down to `bottom` (points from the page's
-  // bottom edge, top > bottom).
-  void Show(const std::string& text, double top, double bottom) {
-    const int n = CodePoints(text);
-    if (n == 0) return;
-    // A vertical character advances one em: the em is the character's
-    // share of the length, and the horizontal scaling brings the glyphs to
-    // the column's width.
-    const double size = std::clamp((top - bottom) / n, kMinFontSize, kMaxFontSize);
-    const double scaling = std::clamp(100 * width_ / size, kMinScaling, kMaxScaling);
-    if (scaling != scaling_) {
-      api_.PDF_set_value(p_, "horizscaling", scaling);
-      scaling_ = scaling;
-    }
-    api_.PDF_setfont(p_, font_, size);
+  // Shows `text` from `top` (points from the page's bottom edge) down.
+  void Show(const std::string& text, double top) {
     api_.PDF_set_text_pos(p_, x_, top);
     api_.PDF_show(p_, PdfUtf8(text).c_str());
   }
+
+  [[nodiscard]] double Size() const { return size_; }
 
  private:
   const PdfEntryPoints& api_;
   PdfHandle p_;
   int font_;
-  double width_;
+  double size_;
   double x_;
-  double& scaling_;
 };
 
 }  // namespace
@@ -63,33 +54,62 @@ class ColumnWriter {
 void PlaceVerticalColumn(const PdfEntryPoints& api, PdfHandle p, int verticalFont,
                          const std::vector<PlacedWord>& words, std::size_t begin, std::size_t end,
                          const ColumnPlacement& where, double& scaling) {
-  int left = INT_MAX, right = INT_MIN;
+  int left = INT_MAX, right = INT_MIN, top = INT_MAX, bottom = INT_MIN, characters = 0;
   for (std::size_t i = begin; i < end; ++i) {
     left = std::min(left, words[i].left);
     right = std::max(right, std::max(words[i].right, words[i].left));
+    top = std::min(top, words[i].top);
+    bottom = std::max(bottom, words[i].bottom);
+    characters += CodePoints(words[i].text);
   }
+  if (characters == 0) return;
   const double sx = where.pointsPerPixelX, sy = where.pointsPerPixelY;
   const double width = std::max((static_cast<double>(right) - left) * sx, kMinFontSize);
+  // One size for the whole column, so that text extractors take it for one
+  // line: a vertical character advances one em, and the em is the column's
+  // mean character pitch; the horizontal scaling brings the glyphs to the
+  // column's width.
+  const double pitch = (static_cast<double>(bottom) - top) * sy / characters;
+  const double size = std::clamp(pitch, std::max(kMinFontSize, width / 2),
+                                 std::min(kMaxFontSize, std::max(width * 2, kMinFontSize)));
+  const double scaling_wanted = std::clamp(100 * width / size, kMinScaling, kMaxScaling);
+  if (scaling_wanted != scaling) {
+    api.PDF_set_value(p, "horizscaling", scaling_wanted);
+    scaling = scaling_wanted;
+  }
+  api.PDF_setfont(p, verticalFont, size);
   const double centre = (where.areaLeft + (static_cast<double>(left) + right) / 2) * sx;
   const auto y = [&](int pixel) {
     return where.pageHeight - (static_cast<double>(where.areaTop) + pixel) * sy;
   };
-  ColumnWriter column(api, p, verticalFont, width, centre, scaling);
+  ColumnWriter column(api, p, verticalFont, size, centre);
+  // The column's text goes out in runs, each with one text position: a word
+  // that starts within half a character of where the run's characters have
+  // got to joins the run, so that no gap between two words' glyphs reads as
+  // a blank; a word further away starts a run of its own at its top.
+  std::string run;
+  double runTop = 0, reached = 0;
   for (std::size_t i = begin; i < end; ++i) {
     os::PumpMessages();
     const PlacedWord& word = words[i];
     if (word.text.empty()) continue;
+    const double top = y(word.top);
+    if (!run.empty() && std::abs(top - reached) > kRunTolerance * size) {
+      column.Show(run, runTop);
+      run.clear();
+    }
+    if (run.empty()) runTop = reached = top;
+    run += word.text;
+    reached -= CodePoints(word.text) * size;
     std::size_t next = i + 1;
     while (next < end && words[next].text.empty()) ++next;
-    const bool blank = next < end && BlankBetween(word.text, words[next].text);
-    // A joined word runs down to the next one, so that no gap between their
-    // characters reads as a blank.
-    int bottom = word.bottom;
-    if (next < end && !blank && words[next].top > word.top) bottom = words[next].top;
-    if (bottom <= word.top) bottom = word.top + 1;
-    column.Show(word.text, y(word.top), y(bottom));
-    if (blank && words[next].top > bottom) column.Show(" ", y(bottom), y(words[next].top));
+    // A blank between two words (Korean) follows the first of them.
+    if (next < end && BlankBetween(word.text, words[next].text)) {
+      run += ' ';
+      reached -= size;
+    }
   }
+  if (!run.empty()) column.Show(run, runTop);
 }
 
 }  // namespace pixdoc::ocr

@@ -21,10 +21,9 @@ struct ColumnPlacement {
 };
 
 // Shows words[begin, end), one column, with `verticalFont` (loaded with
-// "vertical=true"): each word runs from its top to the next word's top (to
-// its own bottom where a blank follows it or it is the last one), its
-// characters spread evenly over that length, the glyphs as wide as the
-// column. A blank between two words (Korean) fills the gap between them.
+// "vertical=true"), all in one size: the column's mean character pitch;
+// each word starts at its top, the glyphs as wide as the column. A blank
+// between two words (Korean) follows the first of them.
 // `scaling` is the page's horizontal scaling as last set; it is kept up to
 // date.
 void PlaceVerticalColumn(const PdfEntryPoints& api, PdfHandle p, int verticalFont,
