@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "imaging/pix_ptr.h"
 #include "ocrengine/engine_error.h"
 #include "ocrengine/ocr_languages.h"
 
@@ -54,6 +55,8 @@ constexpr double kBlankGap = 0.6;
 // The margin around the vertical area: 1/12 inch (a character of 6 pt).
 constexpr int kMarginPerInch = 12;
 constexpr int kAssumedResolution = 300;
+// Rows of a column area may be blank for 1/8 inch (a blank line of 9 pt).
+constexpr int kColumnGapPerInch = 8;
 
 struct TextDeleter {
   void operator()(char* text) const { delete[] text; }
@@ -88,6 +91,58 @@ void SetColumnBlanks(std::vector<OcrWord>& words, bool wordsSpaced) {
     }
     words[begin].blanksBefore = 0;
     begin = end;
+  }
+}
+
+// A copy of `page` that is white outside `area`. The engine reads the
+// columns of a page so masked as well as on the whole page, and far worse
+// when it is given the area alone (cropped or as a rectangle: 83 % of the
+// characters of a Simplified Chinese page instead of 97 %).
+imaging::PixPtr MaskedTo(PIX* page, const WordRect& area) {
+  imaging::PixPtr masked(pixCreateTemplate(page));
+  if (!masked) return nullptr;
+  pixSetBlackOrWhite(masked.get(), L_SET_WHITE);
+  pixRasterop(masked.get(), area.left, area.top, area.right - area.left, area.bottom - area.top,
+              PIX_SRC, page, area.left, area.top);
+  return masked;
+}
+
+// Layout analysis leaves parts of columns out of its vertical blocks (the
+// ends of the longer columns, a stretch where every column has a blank):
+// the area grows up and down while the rows of the page across its width
+// hold ink with gaps of less than kColumnGapPerInch-th of an inch. A
+// heading or caption stands further off.
+void ExtendAlongColumns(PIX* page, int resolution, WordRect& area) {
+  const WordRect band{area.left, 0, area.right, pixGetHeight(page)};
+  imaging::PixPtr masked = MaskedTo(page, band);
+  if (!masked) return;
+  imaging::PixPtr binary(pixGetDepth(masked.get()) == 1 ? pixClone(masked.get())
+                                                        : pixConvertTo1(masked.get(), 128));
+  if (!binary) return;
+  imaging::NumaPtr rows(pixCountPixelsByRow(binary.get(), nullptr));
+  if (!rows) return;
+  const int count = numaGetCount(rows.get());
+  const int tolerance = std::max(1, resolution / kColumnGapPerInch);
+  const auto inked = [&](int y) {
+    l_int32 n = 0;
+    numaGetIValue(rows.get(), y, &n);
+    return n > 0;
+  };
+  for (int y = area.bottom, gap = 0; y < count && gap <= tolerance; ++y) {
+    if (inked(y)) {
+      area.bottom = y + 1;
+      gap = 0;
+    } else {
+      ++gap;
+    }
+  }
+  for (int y = area.top - 1, gap = 0; y >= 0 && gap <= tolerance; --y) {
+    if (inked(y)) {
+      area.top = y;
+      gap = 0;
+    } else {
+      ++gap;
+    }
   }
 }
 
@@ -185,8 +240,11 @@ OcrLayout VerticalReader::Read(int languageId, PIX* page, const WordRect& area) 
     ~ClearOnExit() { api.Clear(); }
   } clear{api};
   api.SetPageSegMode(tesseract::PSM_SINGLE_BLOCK_VERT_TEXT);
-  api.SetImage(page);
-  api.SetRectangle(area.left, area.top, area.right - area.left, area.bottom - area.top);
+  imaging::PixPtr masked = MaskedTo(page, area);
+  if (!masked) {
+    throw EngineError(EngineErrorKind::RecognitionFailed, "the OCR engine could not read the page");
+  }
+  api.SetImage(masked.get());
   if (api.Recognize(nullptr) != 0) {
     throw EngineError(EngineErrorKind::RecognitionFailed, "the OCR engine could not read the page");
   }
@@ -231,9 +289,10 @@ OcrLayout WithVerticalText(OcrLayout horizontal, VerticalReader& reader, int lan
     area.right = std::max(area.right, block.right);
     area.bottom = std::max(area.bottom, block.bottom);
   }
+  const int resolution = pixGetYRes(page) > 0 ? pixGetYRes(page) : kAssumedResolution;
+  ExtendAlongColumns(page, resolution, area);
   // Layout analysis draws a block's box tight around its ink; the engine
   // misreads characters that touch the edge of the area it is given.
-  const int resolution = pixGetYRes(page) > 0 ? pixGetYRes(page) : kAssumedResolution;
   const int margin = resolution / kMarginPerInch;
   area.left = std::max(area.left - margin, 0);
   area.top = std::max(area.top - margin, 0);
