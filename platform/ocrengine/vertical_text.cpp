@@ -29,7 +29,6 @@ constexpr std::array<VerticalRow, 4> kVerticalModels{{
     {17, "jpn_vert"},
 }};
 
-constexpr int kKorean = 18;
 
 // Only characters of words read with at least this confidence count when
 // the two readings of an area are compared (as for the single-block
@@ -46,11 +45,6 @@ constexpr float kCountedConfidence = 50;
 // confidently row by row across the columns, in the wrong order: the
 // vertical model reads it about as confidently.
 constexpr double kMinVerticalShare = 0.5;
-// Korean separates words by blanks: in a column a blank is a gap between
-// two syllables of at least this share of the column's width (a syllable
-// is about as high as the column is wide; syllables of one word stand a
-// fifth of that apart or less).
-constexpr double kBlankGap = 0.6;
 
 // The margin around the vertical area: 1/12 inch (a character of 6 pt).
 constexpr int kMarginPerInch = 12;
@@ -67,30 +61,16 @@ bool IsBlankText(const char* text) {
   return std::string(text).find_first_not_of(" \t\r\n") == std::string::npos;
 }
 
-// Words of one column: the same line id, next to each other.
-void SetColumnBlanks(std::vector<OcrWord>& words, bool wordsSpaced) {
-  std::size_t begin = 0;
-  while (begin < words.size()) {
-    std::size_t end = begin + 1;
-    while (end < words.size() && words[end].regionId == words[begin].regionId) ++end;
-    std::vector<int> widths;
-    for (std::size_t i = begin; i < end; ++i) {
-      widths.push_back(words[i].rect.right - words[i].rect.left);
+// A word's box that reaches into the next word of its column ends where that
+// word starts.
+void EndWordsAtTheNextWord(std::vector<OcrWord>& words) {
+  for (std::size_t i = 0; i + 1 < words.size(); ++i) {
+    OcrWord& word = words[i];
+    const OcrWord& next = words[i + 1];
+    if (next.regionId != word.regionId) continue;
+    if (next.rect.top > word.rect.top && word.rect.bottom > next.rect.top) {
+      word.rect.bottom = next.rect.top;
     }
-    std::nth_element(widths.begin(), widths.begin() + widths.size() / 2, widths.end());
-    const int width = widths[widths.size() / 2];
-    for (std::size_t i = begin + 1; i < end; ++i) {
-      OcrWord& word = words[i];
-      OcrWord& before = words[i - 1];
-      // A box reaching into the next word's ends where that word starts.
-      if (word.rect.top > before.rect.top && before.rect.bottom > word.rect.top) {
-        before.rect.bottom = word.rect.top;
-      }
-      const int gap = word.rect.top - before.rect.bottom;
-      word.blanksBefore = wordsSpaced && gap > kBlankGap * width ? 1 : 0;
-    }
-    words[begin].blanksBefore = 0;
-    begin = end;
   }
 }
 
@@ -265,6 +245,10 @@ OcrLayout VerticalReader::Read(int languageId, PIX* page, const WordRect& area) 
     if (!lineHasWord) {
       ++line;
       lineHasWord = true;
+    } else {
+      // The vertical models see the blanks between Korean words (and none
+      // inside Chinese and Japanese text).
+      word.blanksBefore = it->BlanksBeforeWord();
     }
     // The area is one block: every column is a line of it.
     word.lineId = 0;
@@ -274,7 +258,7 @@ OcrLayout VerticalReader::Read(int languageId, PIX* page, const WordRect& area) 
     word.vertical = true;
     layout.words.push_back(std::move(word));
   } while (it->Next(tesseract::RIL_WORD));
-  SetColumnBlanks(layout.words, languageId == kKorean);
+  EndWordsAtTheNextWord(layout.words);
   layout.text = TextOf(layout.words);
   return layout;
 }

@@ -18,7 +18,7 @@ constexpr double kMinScaling = 0.01;
 constexpr double kMaxScaling = 100000;
 // How far (in characters) a word may start from where the characters
 // before it in the column have got to and still follow them directly.
-constexpr double kRunTolerance = 1.5;
+constexpr double kRunTolerance = 3;
 
 int CodePoints(const std::string& text) {
   int count = 0;
