@@ -19,6 +19,8 @@ constexpr double kMaxScaling = 100000;
 // How far (in characters) a word may start from where the characters
 // before it in the column have got to and still follow them directly.
 constexpr double kRunTolerance = 3;
+// The least gap (in characters) that stands for a blank between two words.
+constexpr double kBlankGap = 0.5;
 
 int CodePoints(const std::string& text) {
   int count = 0;
@@ -84,30 +86,31 @@ void PlaceVerticalColumn(const PdfEntryPoints& api, PdfHandle p, int verticalFon
   };
   ColumnWriter column(api, p, verticalFont, size, centre);
   // The column's text goes out in runs, each with one text position: a word
-  // that starts within half a character of where the run's characters have
+  // that starts within three characters of where the run's characters have
   // got to joins the run, so that no gap between two words' glyphs reads as
-  // a blank; a word further away starts a run of its own at its top.
+  // a blank; a word further away, or after a blank (Korean), starts a run of
+  // its own at its top, at least kBlankGap characters below the run before.
+  // Text extractors read a blank into such a gap; a blank character shown
+  // in a column is misplaced by some of them (pdftotext).
   std::string run;
   double runTop = 0, reached = 0;
+  bool blank = false;
   for (std::size_t i = begin; i < end; ++i) {
     os::PumpMessages();
     const PlacedWord& word = words[i];
     if (word.text.empty()) continue;
-    const double top = y(word.top);
-    if (!run.empty() && std::abs(top - reached) > kRunTolerance * size) {
+    double top = y(word.top);
+    if (!run.empty() && (blank || std::abs(top - reached) > kRunTolerance * size)) {
       column.Show(run, runTop);
       run.clear();
+      if (blank) top = std::min(top, reached - kBlankGap * size);
     }
     if (run.empty()) runTop = reached = top;
     run += word.text;
     reached -= CodePoints(word.text) * size;
     std::size_t next = i + 1;
     while (next < end && words[next].text.empty()) ++next;
-    // A blank between two words (Korean) follows the first of them.
-    if (next < end && BlankBetween(word.text, words[next].text)) {
-      run += ' ';
-      reached -= size;
-    }
+    blank = next < end && BlankBetween(word.text, words[next].text);
   }
   if (!run.empty()) column.Show(run, runTop);
 }
