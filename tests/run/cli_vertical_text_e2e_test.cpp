@@ -115,9 +115,22 @@ TEST_F(VerticalTextEndToEnd, ColumnsAreReadRightToLeftAndTopToBottom) {
     ASSERT_EQ(poppler.status, 0) << poppler.err;
     const ToolResult mupdf = RunTool({"mutool", "draw", "-q", "-F", "txt", pdf});
     ASSERT_EQ(mupdf.status, 0) << mupdf.err;
-    for (const std::string& text : {poppler.out, mupdf.out}) {
+    for (const ToolResult* tool : {&poppler, &mupdf}) {
+      const std::string& text = tool->out;
       const std::vector<std::string> found = pixdoc::testing::TrueTokens(text, true);
-      EXPECT_GE(OrderRatio(expected, found), 0.9) << text;
+      const bool mixed = !c.heading.empty();
+      if (!mixed || tool == &mupdf) {
+        EXPECT_GE(OrderRatio(expected, found), 0.9) << text;
+      } else {
+        // Where a page holds horizontal lines too, pdftotext orders the
+        // columns by rules of its own (left to right on this small page,
+        // right to left on a page of twelve columns): each column must
+        // still read top to bottom.
+        for (const std::string& column : c.columns) {
+          EXPECT_GE(OrderRatio(pixdoc::testing::TrueTokens(column, true), found), 0.8)
+              << column << "\n" << text;
+        }
+      }
       EXPECT_EQ(SpacesInsideCjk(text), 0) << text;
       // The horizontal lines around the columns are read as lines. Where
       // they stand in the text is the extractor's choice: pdftotext puts
