@@ -30,27 +30,6 @@ int CodePoints(const std::string& text) {
   return count;
 }
 
-class ColumnWriter {
- public:
-  ColumnWriter(const PdfEntryPoints& api, PdfHandle p, int font, double size, double x)
-      : api_(api), p_(p), font_(font), size_(size), x_(x) {}
-
-  // Shows `text` from `top` (points from the page's bottom edge) down.
-  void Show(const std::string& text, double top) {
-    api_.PDF_set_text_pos(p_, x_, top);
-    api_.PDF_show(p_, PdfUtf8(text).c_str());
-  }
-
-  [[nodiscard]] double Size() const { return size_; }
-
- private:
-  const PdfEntryPoints& api_;
-  PdfHandle p_;
-  int font_;
-  double size_;
-  double x_;
-};
-
 }  // namespace
 
 void PlaceVerticalColumn(const PdfEntryPoints& api, PdfHandle p, int verticalFont,
@@ -74,17 +53,20 @@ void PlaceVerticalColumn(const PdfEntryPoints& api, PdfHandle p, int verticalFon
   const double pitch = (static_cast<double>(bottom) - top) * sy / characters;
   const double size = std::clamp(pitch, std::max(kMinFontSize, width / 2),
                                  std::min(kMaxFontSize, std::max(width * 2, kMinFontSize)));
-  const double scaling_wanted = std::clamp(100 * width / size, kMinScaling, kMaxScaling);
-  if (scaling_wanted != scaling) {
-    api.PDF_set_value(p, "horizscaling", scaling_wanted);
-    scaling = scaling_wanted;
+  const double wanted = std::clamp(100 * width / size, kMinScaling, kMaxScaling);
+  if (wanted != scaling) {
+    api.PDF_set_value(p, "horizscaling", wanted);
+    scaling = wanted;
   }
   api.PDF_setfont(p, verticalFont, size);
   const double centre = (where.areaLeft + (static_cast<double>(left) + right) / 2) * sx;
   const auto y = [&](int pixel) {
     return where.pageHeight - (static_cast<double>(where.areaTop) + pixel) * sy;
   };
-  ColumnWriter column(api, p, verticalFont, size, centre);
+  const auto show = [&](const std::string& text, double from) {
+    api.PDF_set_text_pos(p, centre, from);
+    api.PDF_show(p, PdfUtf8(text).c_str());
+  };
   // The column's text goes out in runs, each with one text position: a word
   // that starts within three characters of where the run's characters have
   // got to joins the run, so that no gap between two words' glyphs reads as
@@ -99,20 +81,20 @@ void PlaceVerticalColumn(const PdfEntryPoints& api, PdfHandle p, int verticalFon
     os::PumpMessages();
     const PlacedWord& word = words[i];
     if (word.text.empty()) continue;
-    double top = y(word.top);
-    if (!run.empty() && (blank || std::abs(top - reached) > kRunTolerance * size)) {
-      column.Show(run, runTop);
+    double wordTop = y(word.top);
+    if (!run.empty() && (blank || std::abs(wordTop - reached) > kRunTolerance * size)) {
+      show(run, runTop);
       run.clear();
-      if (blank) top = std::min(top, reached - kBlankGap * size);
+      if (blank) wordTop = std::min(wordTop, reached - kBlankGap * size);
     }
-    if (run.empty()) runTop = reached = top;
+    if (run.empty()) runTop = reached = wordTop;
     run += word.text;
     reached -= CodePoints(word.text) * size;
     std::size_t next = i + 1;
     while (next < end && words[next].text.empty()) ++next;
     blank = next < end && BlankBetween(word.text, words[next].text);
   }
-  if (!run.empty()) column.Show(run, runTop);
+  if (!run.empty()) show(run, runTop);
 }
 
 }  // namespace pixdoc::ocr

@@ -21,9 +21,10 @@ struct ColumnPlacement {
 };
 
 // Shows words[begin, end), one column, with `verticalFont` (loaded with
-// "vertical=true"), all in one size: the column's mean character pitch;
-// each word starts at its top, the glyphs as wide as the column. A blank
-// between two words (Korean) follows the first of them.
+// "vertical=true"), all in one size: the column's mean character pitch,
+// the glyphs as wide as the column. The words follow each other without a
+// gap; a word far from where the ones before it got to starts again at its
+// own top, and a blank between two words (Korean) becomes a gap.
 // `scaling` is the page's horizontal scaling as last set; it is kept up to
 // date.
 void PlaceVerticalColumn(const PdfEntryPoints& api, PdfHandle p, int verticalFont,
