@@ -126,6 +126,53 @@ void ExtendAlongColumns(PIX* page, int resolution, WordRect& area) {
   }
 }
 
+// The lengths of the blank stretches of a profile (ink per row or per
+// column) that lie between two inked positions.
+std::vector<int> Gaps(NUMA* profile) {
+  std::vector<int> gaps;
+  const int count = numaGetCount(profile);
+  int run = 0;
+  bool inked = false;
+  for (int i = 0; i < count; ++i) {
+    l_int32 n = 0;
+    numaGetIValue(profile, i, &n);
+    if (n > 0) {
+      if (inked && run > 0) gaps.push_back(run);
+      inked = true;
+      run = 0;
+    } else {
+      ++run;
+    }
+  }
+  return gaps;
+}
+
+int Median(std::vector<int> values) {
+  std::nth_element(values.begin(), values.begin() + values.size() / 2, values.end());
+  return values[values.size() / 2];
+}
+
+// Whether the text in `area` stands in columns: the blank stretches between
+// its columns of ink are wider than those between its rows. Characters of a
+// column stand closer to each other than the columns do, characters of a
+// line closer than the lines. Chinese, Japanese and Korean set on a grid
+// read confidently both ways, so the readings cannot tell; layout analysis
+// takes some blocks of a short horizontal page for vertical (Korean).
+bool ColumnsRunDown(PIX* page, const WordRect& area) {
+  imaging::PixPtr masked = MaskedTo(page, area);
+  if (!masked) return false;
+  imaging::PixPtr binary(pixGetDepth(masked.get()) == 1 ? pixClone(masked.get())
+                                                        : pixConvertTo1(masked.get(), 128));
+  if (!binary) return false;
+  imaging::NumaPtr rows(pixCountPixelsByRow(binary.get(), nullptr));
+  imaging::NumaPtr columns(pixCountPixelsByColumn(binary.get()));
+  if (!rows || !columns) return false;
+  const std::vector<int> across = Gaps(columns.get()), down = Gaps(rows.get());
+  if (across.empty()) return false;
+  if (down.empty()) return true;
+  return Median(across) > Median(down);
+}
+
 bool CentreInside(const WordRect& word, const WordRect& area) {
   const int x = (word.left + word.right) / 2, y = (word.top + word.bottom) / 2;
   return x >= area.left && x < area.right && y >= area.top && y < area.bottom;
@@ -283,6 +330,7 @@ OcrLayout WithVerticalText(OcrLayout horizontal, VerticalReader& reader, int lan
   area.right = std::min<int>(area.right + margin, pixGetWidth(page));
   area.bottom = std::min<int>(area.bottom + margin, pixGetHeight(page));
   if (area.right <= area.left || area.bottom <= area.top) return horizontal;
+  if (!ColumnsRunDown(page, area)) return horizontal;
 
   OcrLayout vertical = reader.Read(languageId, page, area);
   OcrLayout inside;
