@@ -38,8 +38,7 @@ struct PageLayout {
 
 // Bl_bz and Area are found with FindChildByName from the root element, so
 // letter case and extra nesting do not matter; LineId, Right (but for a
-// vertical word), Area's Width,
-// Height and Text are not read. Raises "OCR文档数据无效!" followed by the
+// vertical word), Area's Width, Height and Text are not read. Raises "OCR文档数据无效!" followed by the
 // element, the attribute and the value found, for a scale that is not a
 // positive number or an attribute that is missing or not an integer in the
 // range of int. An empty document reads as a page without Area.
