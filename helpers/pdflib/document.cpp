@@ -266,22 +266,24 @@ void Document::CloseImage(int image) {
   images_[size_t(image)].open = false;
 }
 
-int Document::FindFont(const std::string& name) {
-  const auto known = fontByName_.find(name);
+int Document::FindFont(const std::string& name, bool vertical) {
+  // A vertical font is a font of its own, with its own subset and codes.
+  const std::string mode = vertical ? "\nV" : "";
+  const auto known = fontByName_.find(name + mode);
   if (known != fontByName_.end()) return known->second;
   const auto where = FindHostFont(name);
   if (!where) throw Failure("Font '" + name + "' not found on this system");
   // Names that lead to the same font file share one embedded font.
-  const std::string key = where->file + "#" + std::to_string(where->index);
+  const std::string key = where->file + "#" + std::to_string(where->index) + mode;
   if (const auto same = fontByFile_.find(key); same != fontByFile_.end()) {
-    fontByName_[name] = same->second;
+    fontByName_[name + mode] = same->second;
     return same->second;
   }
   auto program = FontProgram::Open(*where);
-  fonts_.push_back(std::make_unique<DocumentFont>(program, out_.Reserve(),
+  fonts_.push_back(std::make_unique<DocumentFont>(program, out_.Reserve(), vertical,
                                                   settings_.pdfa != PdfALevel::kNone));
   const int handle = static_cast<int>(fonts_.size()) - 1;
-  fontByName_[name] = handle;
+  fontByName_[name + mode] = handle;
   fontByFile_[key] = handle;
   return handle;
 }
@@ -393,7 +395,11 @@ void Document::Show(const std::string& utf8) {
   }
   content_ += CodeString(codes) + "Tj\n";
   pageFonts_.insert(font_);
-  textX_ += font.Advance(codes) * fontSize_ / 1000 * scaling_ / 100;
+  if (font.Vertical()) {
+    textY_ -= static_cast<double>(codes.size() / 2) * fontSize_;
+  } else {
+    textX_ += font.Advance(codes) * fontSize_ / 1000 * scaling_ / 100;
+  }
 }
 
 std::string Document::IdHex() const {

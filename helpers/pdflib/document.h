@@ -34,7 +34,7 @@ class Document {
   int LoadImage(const std::string& type, const std::string& path);
   void FitImage(int image, double x, double y, const char* optlist);
   void CloseImage(int image);
-  int FindFont(const std::string& name);
+  int FindFont(const std::string& name, bool vertical = false);
   void SetFont(int font, double size);
   void SetTextRendering(int mode);
   // Horizontal scaling of the text shown next on this page, in percent

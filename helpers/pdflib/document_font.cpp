@@ -117,8 +117,9 @@ size_t GlyphCount(const std::string& font) {
 
 }  // namespace
 
-DocumentFont::DocumentFont(std::shared_ptr<FontProgram> program, int object, bool noNotdef)
-    : program_(std::move(program)), object_(object), noNotdef_(noNotdef) {
+DocumentFont::DocumentFont(std::shared_ptr<FontProgram> program, int object, bool vertical,
+                           bool noNotdef)
+    : program_(std::move(program)), object_(object), vertical_(vertical), noNotdef_(noNotdef) {
   textOf_.push_back(0);
   glyphs_.push_back({0, true});
   widths_.push_back(program_->Width(0));
@@ -184,7 +185,7 @@ void DocumentFont::Write(Writer& out, bool cidSet) {
 
   out.BeginObject(object_);
   out.Write("<</Type/Font/Subtype/Type0/BaseFont/" + name +
-            "/Encoding/Identity-H/DescendantFonts[" + Ref(cidFont).substr(1) + "]/ToUnicode" +
+            (vertical_ ? "/Encoding/Identity-V" : "/Encoding/Identity-H") + "/DescendantFonts[" + Ref(cidFont).substr(1) + "]/ToUnicode" +
             Ref(toUnicode) + ">>");
   out.EndObject();
 
@@ -194,7 +195,11 @@ void DocumentFont::Write(Writer& out, bool cidSet) {
   out.Write("<</Type/Font/Subtype/CIDFontType2/BaseFont/" + name +
             "/CIDSystemInfo<</Registry(Adobe)/Ordering(Identity)/Supplement 0>>/FontDescriptor" +
             Ref(descriptor) + "/DW " + std::to_string(common) +
-            (w.empty() ? "" : "/W[" + w + "]") + "/CIDToGIDMap/Identity>>");
+            (w.empty() ? "" : "/W[" + w + "]") +
+            // Every character one em high, its vertical origin 0.88 em above
+            // the baseline and centred across (the readers' defaults, written
+            // out so that none has to guess).
+            (vertical_ ? "/DW2[880 -1000]" : "") + "/CIDToGIDMap/Identity>>");
   out.EndObject();
 
   const std::string program = program_->Subset(glyphs_);

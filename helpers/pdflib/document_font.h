@@ -18,10 +18,14 @@ namespace pdflib {
 
 class DocumentFont {
  public:
-  // `noNotdef`: a character the font lacks is shown with the font's space
-  // (PDF/A forbids showing .notdef); its text stays in the ToUnicode map.
-  DocumentFont(std::shared_ptr<FontProgram> program, int object, bool noNotdef = false);
+  // A `vertical` font writes its text top to bottom (Identity-V), every
+  // character one em high. `noNotdef`: a character the font lacks is shown
+  // with the font's space (PDF/A forbids showing .notdef); its text stays in
+  // the ToUnicode map.
+  DocumentFont(std::shared_ptr<FontProgram> program, int object, bool vertical = false,
+               bool noNotdef = false);
   int Object() const { return object_; }
+  bool Vertical() const { return vertical_; }
   // Two-byte codes for the text; `visible` when the text will be painted.
   std::string Codes(const std::vector<char32_t>& text, bool visible);
   // Sum of the advances of the codes, in 1/1000 em.
@@ -38,6 +42,7 @@ class DocumentFont {
   uint16_t ShownGlyph(char32_t c) const;
   std::shared_ptr<FontProgram> program_;
   int object_;
+  bool vertical_;
   bool noNotdef_;
   std::unordered_map<char32_t, uint16_t> codeOf_;
   std::vector<char32_t> textOf_;  // index = code; [0] is .notdef

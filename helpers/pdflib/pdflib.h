@@ -96,6 +96,13 @@ PDFLIB_API int PDF_close_image(PDF* p, int image);
 
 /* encoding "unicode"; the font is always embedded as a subset. */
 PDFLIB_API int PDF_findfont(PDF* p, const char* fontname, const char* encoding, int embed);
+/* The same with an option list: "vertical=true" gives the font for vertical
+ * writing (Identity-V: each character advances one em downwards and is
+ * centred on the text position, which marks the top of its em box; the
+ * horizontal scaling still applies to the glyphs' width). len 0: fontname
+ * is zero-terminated. */
+PDFLIB_API int PDF_load_font(PDF* p, const char* fontname, int len, const char* encoding,
+                             const char* optlist);
 PDFLIB_API int PDF_setfont(PDF* p, int font, double fontsize);
 /* fstype "fill" (or "fillstroke"), colorspace "rgb" or "gray". */
 PDFLIB_API int PDF_setcolor(PDF* p, const char* fstype, const char* colorspace, double c1,

@@ -336,6 +336,23 @@ int PDF_findfont(PDF* p, const char* fontname, const char* encoding, int embed) 
   }, AfterFailure::kFontMayBeRetried);
 }
 
+int PDF_load_font(PDF* p, const char* fontname, int len, const char* encoding,
+                  const char* optlist) {
+  return Guard(p, [&](PDF& pdf) {
+    pdflib::Document& document = OpenDocument(pdf);
+    const std::string enc = Text(encoding);
+    if (enc != "unicode") {
+      throw pdflib::Failure("Font encoding '" + enc + "' is not supported (unicode)");
+    }
+    const auto options = pdflib::ParseOptions(optlist, {{"vertical"}, {}});
+    const auto vertical = options.find("vertical");
+    const bool isVertical = vertical != options.end() && vertical->second == "true";
+    const std::string name(pdflib::WithoutMarker(Name(fontname, len)));
+    if (name.empty()) throw pdflib::Failure("Font name is empty");
+    return document.FindFont(name, isVertical);
+  }, AfterFailure::kFontMayBeRetried);
+}
+
 int PDF_setfont(PDF* p, int font, double fontsize) {
   return Guard(p, [&](PDF& pdf) {
     OpenDocument(pdf).SetFont(font, fontsize);

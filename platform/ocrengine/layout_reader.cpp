@@ -113,6 +113,22 @@ bool FarApart(const WordRect& before, const WordRect& word, double lineHeight) {
   return lineHeight > 0 && word.left - before.right > kStretchGap * lineHeight;
 }
 
+// The box of the block at `it` when layout analysis found its lines running
+// top to bottom.
+std::optional<WordRect> VerticalBlock(const tesseract::ResultIterator& it) {
+  tesseract::Orientation orientation{};
+  tesseract::WritingDirection direction{};
+  tesseract::TextlineOrder order{};
+  float deskew = 0;
+  it.Orientation(&orientation, &direction, &order, &deskew);
+  if (direction != tesseract::WRITING_DIRECTION_TOP_TO_BOTTOM) return std::nullopt;
+  WordRect box;
+  if (!it.BoundingBox(tesseract::RIL_BLOCK, &box.left, &box.top, &box.right, &box.bottom)) {
+    return std::nullopt;
+  }
+  return box;
+}
+
 }  // namespace
 
 OcrLayout ReadLayout(tesseract::TessBaseAPI& api) {
@@ -129,7 +145,10 @@ OcrLayout ReadLayout(tesseract::TessBaseAPI& api) {
   std::optional<LineBand> band;
   double lineHeight = 0;
   do {
-    if (it->IsAtBeginningOf(tesseract::RIL_BLOCK)) blockHasWord = false;
+    if (it->IsAtBeginningOf(tesseract::RIL_BLOCK)) {
+      blockHasWord = false;
+      if (std::optional<WordRect> box = VerticalBlock(*it)) layout.verticalBlocks.push_back(*box);
+    }
     if (it->IsAtBeginningOf(tesseract::RIL_TEXTLINE)) {
       lineHasWord = false;
       band.emplace(*it);

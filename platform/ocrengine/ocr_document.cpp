@@ -6,11 +6,12 @@
 
 #include "ocrengine/tess_api.h"
 #include "ocrengine/tiff_page.h"
+#include "ocrengine/vertical_text.h"
 
 namespace pixdoc::ocrengine {
 
-OcrImage::OcrImage(imaging::PixPtr page, TessApi& engine)
-    : page_(std::move(page)), engine_(&engine) {}
+OcrImage::OcrImage(imaging::PixPtr page, TessApi& engine, VerticalReader* vertical)
+    : page_(std::move(page)), engine_(&engine), vertical_(vertical) {}
 OcrImage::OcrImage(OcrImage&&) noexcept = default;
 OcrImage::~OcrImage() = default;
 
@@ -23,6 +24,9 @@ OcrOutcome OcrImage::Ocr(int languageId, Segmentation segmentation) {
   OcrLayout layout;
   try {
     layout = RecognisePage(api, page_.get(), segmentation);
+    if (vertical_ != nullptr) {
+      layout = WithVerticalText(std::move(layout), *vertical_, languageId, page_.get());
+    }
   } catch (...) {
     api.Clear();
     throw;
@@ -33,7 +37,8 @@ OcrOutcome OcrImage::Ocr(int languageId, Segmentation segmentation) {
   return layout_.words.empty() ? OcrOutcome::NothingRecognisable : OcrOutcome::Recognised;
 }
 
-OcrDocument::OcrDocument() : engine_(std::make_unique<TessApi>()) {}
+OcrDocument::OcrDocument()
+    : engine_(std::make_unique<TessApi>()), vertical_(std::make_unique<VerticalReader>()) {}
 OcrDocument::OcrDocument(OcrDocument&&) noexcept = default;
 OcrDocument& OcrDocument::operator=(OcrDocument&&) noexcept = default;
 OcrDocument::~OcrDocument() = default;
@@ -41,7 +46,7 @@ OcrDocument::~OcrDocument() = default;
 OcrDocument OcrDocument::Create(const std::string& path) {
   imaging::PixPtr page = ReadTiffPage(path);
   OcrDocument document;
-  document.images_.emplace_back(std::move(page), *document.engine_);
+  document.images_.emplace_back(std::move(page), *document.engine_, document.vertical_.get());
   return document;
 }
 

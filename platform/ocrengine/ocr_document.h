@@ -22,6 +22,7 @@
 namespace pixdoc::ocrengine {
 
 class TessApi;
+class VerticalReader;
 
 enum class OcrOutcome {
   Recognised,          // the layout holds at least one word
@@ -30,7 +31,9 @@ enum class OcrOutcome {
 
 class OcrImage {
  public:
-  OcrImage(imaging::PixPtr page, TessApi& engine);
+  // `vertical`, when given, reads the page's vertical columns (Chinese,
+  // Japanese, Korean) with the language's vertical model.
+  OcrImage(imaging::PixPtr page, TessApi& engine, VerticalReader* vertical = nullptr);
   OcrImage(OcrImage&&) noexcept;
   ~OcrImage();
 
@@ -49,6 +52,7 @@ class OcrImage {
  private:
   imaging::PixPtr page_;
   TessApi* engine_;
+  VerticalReader* vertical_;
   OcrLayout layout_;
 };
 
@@ -72,6 +76,7 @@ class OcrDocument {
   // The images point at the engine, so they are declared after it and
   // destroyed before it; moving the document does not move the engine.
   std::unique_ptr<TessApi> engine_;
+  std::unique_ptr<VerticalReader> vertical_;
   std::vector<OcrImage> images_;
 };
 

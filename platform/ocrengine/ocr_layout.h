@@ -39,11 +39,17 @@ struct OcrWord {
   int blanksBefore = 0;
   // The recogniser's confidence in the word, 0 to 100.
   float confidence = 0;
+  // Whether the word stands in a vertical column (characters top to
+  // bottom); its line is then the column, and lines follow right to left.
+  bool vertical = false;
 };
 
 struct OcrLayout {
   std::string text;  // the page text as the engine assembles it, UTF-8
   std::vector<OcrWord> words;
+  // The blocks that layout analysis found set in vertical columns, in
+  // pixels of the recognised image; empty for a page of horizontal lines.
+  std::vector<WordRect> verticalBlocks;
 
   // Characters recognised: the code points of all words (blanks between
   // words are not characters of a word).

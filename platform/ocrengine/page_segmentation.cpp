@@ -123,6 +123,9 @@ OcrLayout RecognisePage(tesseract::TessBaseAPI& api, PIX* page, Segmentation seg
   OcrLayout block = ReadOnce(api, page, tesseract::PSM_SINGLE_BLOCK, resolution);
   if (block.ConfidentChars(kCountedConfidence) >
       kFallbackGain * reading.ConfidentChars(kCountedConfidence)) {
+    // Read as one block, no block is vertical: the columns layout analysis
+    // found stay known for a reading with a vertical model.
+    block.verticalBlocks = std::move(reading.verticalBlocks);
     return block;
   }
   return reading;

@@ -89,6 +89,10 @@ PageLayout ReadLayout(const LayoutDocument& document) {
     const pugi::xml_attribute text = child.attribute("Text");
     if (!text) RaiseMissing(child, "Text");
     word.text = SanitizeUtf8(text.value());
+    if (child.attribute("Vertical") && IntegerAttribute(child, "Vertical") != 0) {
+      word.vertical = true;
+      word.right = IntegerAttribute(child, "Right");
+    }
     layout.words.push_back(std::move(word));
   }
   return layout;

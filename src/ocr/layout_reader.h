@@ -18,6 +18,10 @@ struct PlacedWord {
   int top = 0;
   int bottom = 0;
   std::string text;  // UTF-8; malformed bytes of a foreign file became U+FFFD
+  // Set in a vertical column (Vertical other than 0); right and the
+  // column's width then come from Right.
+  bool vertical = false;
+  int right = 0;
 };
 
 struct PageLayout {
@@ -33,8 +37,8 @@ struct PageLayout {
 };
 
 // Bl_bz and Area are found with FindChildByName from the root element, so
-// letter case and extra nesting do not matter; LineId, Right, Area's Width,
-// Height and Text are not read. Raises "OCR文档数据无效!" followed by the
+// letter case and extra nesting do not matter; LineId, Right (but for a
+// vertical word), Area's Width, Height and Text are not read. Raises "OCR文档数据无效!" followed by the
 // element, the attribute and the value found, for a scale that is not a
 // positive number or an attribute that is missing or not an integer in the
 // range of int. An empty document reads as a page without Area.

@@ -75,6 +75,7 @@ std::string WriteLayout(LayoutDocument& document, const PageRecognition& page) {
       SetInt(element, "Right", ToPixel((static_cast<double>(r.right) - r.left) / s + left));
       SetInt(element, "Bottom", ToPixel((static_cast<double>(r.bottom) - r.top) / s + top));
       element.append_attribute("Text").set_value(word.text.c_str());
+      if (word.vertical) SetInt(element, "Vertical", 1);
       text.Add(word.regionId, word.text);
     }
   }

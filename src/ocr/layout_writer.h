@@ -24,6 +24,9 @@ struct RecognisedWord {
   int regionId = 0;
   std::string text;  // UTF-8
   PixelRect rect;
+  // Whether the word stands in a vertical column (its region is the
+  // column); written as Vertical="1", absent for horizontal words.
+  bool vertical = false;
 };
 
 // Where the recognised image came from within the source image.

@@ -6,6 +6,7 @@
 #include "ocr/ocr_helper_files.h"
 #include "ocr/ocr_runner.h"
 #include "ocr/ocr_work_folder.h"
+#include "ocrengine/vertical_text.h"
 #include "util/disk.h"
 #include "util/paths.h"
 
@@ -44,7 +45,10 @@ bool CheckOcrEnvironment(const std::string& helperPath, const std::string& expec
   std::string text;
   const bool recognised = RunOcr(nullptr, ProgramFolder() + "demo", optionFlag, false, {},
                                  helperPath, 0, nullptr, text);
-  const bool passed = recognised && text.find(phrase) != std::string::npos;
+  // Pages set in vertical columns are read with the vertical models of
+  // Chinese, Japanese and Korean: they belong to a working set-up.
+  const bool passed = recognised && text.find(phrase) != std::string::npos &&
+                      ocrengine::VerticalModelsInstalled();
   if (passed) environmentChecked.store(true);
   return passed;
 }

@@ -1,5 +1,6 @@
 // The check that the OCR set-up works: the helper recognises its built-in
-// sample page and the text holds an expected phrase.
+// sample page and the text holds an expected phrase, and the vertical models
+// of Chinese, Japanese and Korean are installed.
 #pragma once
 
 #include <string>

@@ -47,7 +47,8 @@ EngineResult Recognise(const std::string& file, int languageId) {
       AppendWordPiece(result.words,
                       RecognisedWord{word.lineId, word.regionId, word.text,
                                      PixelRect{word.rect.left, word.rect.top, word.rect.right,
-                                               word.rect.bottom}},
+                                               word.rect.bottom},
+                                     word.vertical},
                       word.blanksBefore > 0);
     }
   } catch (const ocrengine::EngineError& error) {

@@ -6,6 +6,7 @@
 #include <optional>
 
 #include "ocr/find_child.h"
+#include "ocr/vertical_text_layer.h"
 #include "os/message_pump.h"
 #include "util/error.h"
 
@@ -63,8 +64,8 @@ struct PointScale {
 
 class Placer {
  public:
-  Placer(const PdfEntryPoints& api, PdfHandle p, int font, bool red)
-      : api_(api), p_(p), font_(font), red_(red) {}
+  Placer(const PdfEntryPoints& api, PdfHandle p, int font, const char* fontName, bool red)
+      : api_(api), p_(p), font_(font), fontName_(fontName), red_(red) {}
 
   // The classic geometry: left edge minus 1 point, baseline 1 point above
   // the region's bottom, the font's own widths; every word of a region is
@@ -100,6 +101,12 @@ class Placer {
       // A line: the run of consecutive words of one region.
       size_t end = begin + 1;
       while (end < words.size() && words[end].regionId == words[begin].regionId) ++end;
+      if (words[begin].vertical) {
+        PlaceVerticalColumn(api_, p_, VerticalFont(), words, begin, end,
+                            {s.x, s.y, layout.areaLeft, layout.areaTop, pageHeight}, scaling_);
+        begin = end;
+        continue;
+      }
       int top = INT_MAX, bottom = INT_MIN;
       for (size_t i = begin; i < end; ++i) {
         top = std::min(top, words[i].top);
@@ -143,6 +150,16 @@ class Placer {
   }
 
  private:
+  // The font for vertical columns, loaded with the first one.
+  int VerticalFont() {
+    if (verticalFont_ < 0) {
+      verticalFont_ =
+          api_.PDF_load_font(p_, PdfUtf8(fontName_).c_str(), 0, "unicode", "vertical=true");
+      if (verticalFont_ == -1) throw Error(std::string("pdf字体加载失败!") + fontName_);
+    }
+    return verticalFont_;
+  }
+
   // Shows `text` from `left`; stretched or squeezed to end at `end` when it
   // is given, else at the font's own widths. Remembers where it ended.
   void Show(const std::string& text, double left, std::optional<double> end, double baseline,
@@ -166,6 +183,8 @@ class Placer {
   const PdfEntryPoints& api_;
   PdfHandle p_;
   int font_;
+  const char* fontName_;
+  int verticalFont_ = -1;
   bool red_;
   double scaling_ = 100;  // the page's horizontal scaling as last set
   double current_ = 0;    // where the last text shown ended
@@ -223,7 +242,7 @@ void PlaceOcrTextLayer(const PdfEntryPoints& api, PdfHandle p, const LayoutDocum
   const int font = api.PDF_findfont(p, PdfUtf8(fontName).c_str(), "unicode", 0);
   if (font == -1) throw Error(std::string("pdf字体加载失败!") + fontName);
 
-  Placer placer(api, p, font, red);
+  Placer placer(api, p, font, fontName, red);
   if (placement == TextPlacement::Classic) {
     placer.Classic(layout, s, pageHeight);
   } else {

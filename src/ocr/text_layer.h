@@ -27,7 +27,10 @@ enum class TextPlacement {
 
 // Places the words of `document` on the open page of `p`: one font, "Batang"
 // for language index 3 (Korean) and "宋体" for every other, encoding
-// "unicode"; invisible unless `red`. `resolution` and `verticalResolution`
+// "unicode"; invisible unless `red`. In the fitted placement the regions of
+// words marked Vertical are columns: they are shown with the same font
+// loaded for vertical writing (PlaceVerticalColumn), which a page without
+// such words never loads. `resolution` and `verticalResolution`
 // are the resolutions in dots per inch the image was placed at (a fax page
 // has two different ones): left edges and widths are measured with the
 // first, baselines and font sizes with the second. `pageHeight` is the page

@@ -11,6 +11,7 @@ void AppendWordPiece(std::vector<RecognisedWord>& words, RecognisedWord word, bo
   if (!blankBefore && !words.empty()) {
     RecognisedWord& last = words.back();
     if (last.lineId == word.lineId && last.regionId == word.regionId &&
+        last.vertical == word.vertical &&
         BlankBetween(last.text, word.text)) {
       last.text += word.text;
       last.rect.left = std::min(last.rect.left, word.rect.left);

@@ -102,6 +102,7 @@ std::vector<std::pair<const void*, const char*>> CalledSlots(const PdfEntryPoint
       {slot(e.PDF_setfont), "PDF_setfont"},
       {slot(e.PDF_setcolor), "PDF_setcolor"},
       {slot(e.PDF_findfont), "PDF_findfont"},
+      {slot(e.PDF_load_font), "PDF_load_font"},
       {slot(e.PDF_stringwidth), "PDF_stringwidth"},
   };
 }

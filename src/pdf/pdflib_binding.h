@@ -42,6 +42,9 @@ using PDF_close_image_fn = int (*)(PdfHandle p, int image);
 using PDF_get_errmsg_fn = const char* (*)(PdfHandle p);
 using PDF_findfont_fn = int (*)(PdfHandle p, const char* fontname, const char* encoding,
                                 int embed);
+// optlist "vertical=true": the font for text in vertical columns.
+using PDF_load_font_fn = int (*)(PdfHandle p, const char* fontname, int len, const char* encoding,
+                                 const char* optlist);
 using PDF_setfont_fn = int (*)(PdfHandle p, int font, double fontsize);
 using PDF_setcolor_fn = int (*)(PdfHandle p, const char* fstype, const char* colorspace,
                                 double c1, double c2, double c3, double c4);
@@ -82,7 +85,7 @@ struct PdfEntryPoints {
   PDF_set_parameter_fn PDF_set_parameter = nullptr;
   PDF_set_info_fn PDF_set_info = nullptr;
   PDF_set_value_fn PDF_set_value = nullptr;
-  PdfUnusedEntry PDF_load_font = nullptr;
+  PDF_load_font_fn PDF_load_font = nullptr;
   PDF_set_text_pos_fn PDF_set_text_pos = nullptr;
   PDF_show_fn PDF_show = nullptr;
   PdfUnusedEntry PDF_show2 = nullptr;

@@ -41,6 +41,39 @@ TEST(ReadLayout, ReadsWhatTheWriterWrote) {
   EXPECT_EQ(layout.words[1].text, "环境");
 }
 
+// A word of a vertical column carries Vertical="1" and its right edge back
+// to the text layer; a horizontal word carries no such attribute.
+TEST(ReadLayout, VerticalWordsComeBackVerticalWithTheirWidth) {
+  LayoutDocument document;
+  (void)WriteLayout(document,
+                    {.scale = 1,
+                     .box = {0, 0, 640, 480},
+                     .imageWidth = 640,
+                     .imageHeight = 480,
+                     .textReported = true,
+                     .words = {{.lineId = 0, .regionId = 0, .text = "标题", .rect = {10, 5, 90, 30}},
+                               {.lineId = 1,
+                                .regionId = 1,
+                                .text = "档案",
+                                .rect = {600, 40, 640, 120},
+                                .vertical = true}}});
+  const std::string xml = document.XmlText();
+  EXPECT_NE(xml.find("Text=\"档案\" Vertical=\"1\""), std::string::npos) << xml;
+  EXPECT_EQ(xml.find("Text=\"标题\" Vertical"), std::string::npos) << xml;
+  const PageLayout layout = ReadLayout(document);
+  ASSERT_EQ(layout.words.size(), 2u);
+  EXPECT_FALSE(layout.words[0].vertical);
+  EXPECT_TRUE(layout.words[1].vertical);
+  EXPECT_EQ(layout.words[1].right, 640);
+  EXPECT_TRUE(Read("<Data><Area Left='0' Top='0'><Word RegionId='0' Left='1' Top='2' Right='5' "
+                   "Bottom='9' Text='x' Vertical='1'/></Area></Data>")
+                  .words[0]
+                  .vertical);
+  EXPECT_THROW((void)Read("<Data><Area Left='0' Top='0'><Word RegionId='0' Left='1' Top='2' "
+                          "Bottom='9' Text='x' Vertical='1'/></Area></Data>"),
+               Error);
+}
+
 TEST(ReadLayout, FindsElementsInOtherLetterCaseAndDeeperNesting) {
   const PageLayout layout = Read(
       "<Data><BL_BZ>0.5</BL_BZ><Page><AREA Left='3' Top='4'>"

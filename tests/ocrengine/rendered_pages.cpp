@@ -40,6 +40,33 @@ bool RenderPage(const std::string& path, const std::string& fontFile,
   return result.status == 0;
 }
 
+bool RenderVerticalPage(const std::string& path, const std::string& fontFile,
+                        const std::vector<std::string>& columns, const std::string& heading,
+                        const std::string& caption) {
+  std::vector<std::string> args = {"convert", "-units", "PixelsPerInch", "-density", "300",
+                                   "-font", fontFile, "-pointsize", "12", "-background", "white"};
+  if (!heading.empty()) args.insert(args.end(), {"label:" + heading});
+  // One label per column, its characters one per line; the columns are
+  // appended side by side in reverse, so the first stands at the right.
+  args.push_back("(");
+  for (auto column = columns.rbegin(); column != columns.rend(); ++column) {
+    std::string stacked;
+    for (const std::string& point : CodePoints(*column)) {
+      stacked += (stacked.empty() ? "" : "\n") + point;
+    }
+    args.insert(args.end(), {"(", "-gravity", "north", "label:" + stacked, "-gravity", "west",
+                             "-splice", "40x0", ")"});
+  }
+  args.insert(args.end(), {"-gravity", "north", "+append", "-splice", "0x60", ")"});
+  if (!caption.empty()) {
+    args.insert(args.end(), {"(", "label:" + caption, "-gravity", "north", "-splice", "0x60", ")"});
+  }
+  args.insert(args.end(), {"-gravity", "center", "-append", "-bordercolor", "white", "-border",
+                           "120", "-threshold", "50%", "-type", "bilevel", "-compress", "group4",
+                           path});
+  return RunTool(args).status == 0;
+}
+
 std::vector<std::string> TrueTokens(const std::string& text, bool perCharacter) {
   std::vector<std::string> tokens;
   std::string word;

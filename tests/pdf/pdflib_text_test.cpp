@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <memory>
 #include <sstream>
 
@@ -178,6 +179,67 @@ TEST(PdflibTextMap, TwoHundredFiftyDistinctCharactersComeBackExactly) {
   std::vector<std::string> got = NonEmptyLines(text.out);
   for (std::string& line : got) line.erase(std::remove(line.begin(), line.end(), ' '), line.end());
   EXPECT_EQ(got, lines);
+}
+
+// A font loaded with "vertical=true" writes top to bottom: three columns
+// shown right to left, each from its top, come back from pdftotext and
+// mutool as three lines in that order, each character upright in its
+// column (the red glyphs of a column lie within its width).
+TEST(PdflibVerticalText, ColumnsComeBackRightToLeftWithUprightGlyphs) {
+  PIXDOC_REQUIRE_TOOLS("pdftotext", "pdffonts", "mutool");
+  ScratchFolder dir;
+  const std::string pdf = dir.File("vertical.pdf");
+  const std::vector<std::string> columns = {"档案馆保存记录", "工作人员检索文件", "委员会要求报告"};
+  constexpr double kColumnSize = 30, kFirstColumn = 500, kColumnStep = 60, kColumnTop = 780;
+  PDF* p = PDF_new();
+  PDF_set_parameter(p, "errorpolicy", "return");
+  PDF_set_parameter(p, "textformat", "utf8");
+  ASSERT_NE(PDF_begin_document(p, pdf.c_str(), 0, nullptr), -1) << PDF_get_errmsg(p);
+  PDF_begin_page_ext(p, 595, 842, nullptr);
+  EXPECT_EQ(PDF_load_font(p, "\xEF\xBB\xBF宋体", 0, "unicode", "vertical=maybe"), -1);
+  const int font = PDF_load_font(p, "\xEF\xBB\xBF宋体", 0, "unicode", "vertical=true");
+  ASSERT_NE(font, -1) << PDF_get_errmsg(p);
+  EXPECT_NE(font, PDF_findfont(p, "\xEF\xBB\xBF宋体", "unicode", 0));
+  PDF_setcolor(p, "fill", "rgb", 1.0, 0.0, 0.0, 0.0);
+  PDF_setfont(p, font, kColumnSize);
+  double x = kFirstColumn;
+  for (const std::string& column : columns) {
+    PDF_set_text_pos(p, x, kColumnTop);
+    PDF_show(p, ("\xEF\xBB\xBF" + column).c_str());
+    x -= kColumnStep;
+  }
+  PDF_end_page_ext(p, nullptr);
+  ASSERT_EQ(PDF_end_document(p, nullptr), 0) << PDF_get_errmsg(p);
+  PDF_delete(p);
+
+  const ToolResult fonts = RunTool({"pdffonts", pdf});
+  EXPECT_NE(fonts.out.find("Identity-V"), std::string::npos) << fonts.out;
+  const ToolResult poppler = RunTool({"pdftotext", "-enc", "UTF-8", pdf, "-"});
+  const ToolResult mupdf = RunTool({"mutool", "draw", "-q", "-F", "txt", pdf});
+  for (const ToolResult* text : {&poppler, &mupdf}) {
+    ASSERT_EQ(text->status, 0) << text->err;
+    EXPECT_EQ(NonEmptyLines(text->out), columns) << text->out;
+  }
+  // Red ink only within the columns' widths and below their tops.
+  const Raster page = RenderMupdf(pdf, 1, 72);
+  ASSERT_EQ(page.width, 595);
+  int inked = 0;
+  for (int y = 0; y < page.height; ++y) {
+    for (int px = 0; px < page.width; ++px) {
+      // Red ink: little green.
+      if (page.At(px, y, page.channels >= 3 ? 1 : 0) >= 128) continue;
+      ++inked;
+      bool inColumn = false;
+      for (size_t c = 0; c < columns.size(); ++c) {
+        const double centre = kFirstColumn - double(c) * kColumnStep;
+        inColumn = inColumn || std::abs(px - centre) <= kColumnSize / 2 + 1;
+      }
+      EXPECT_TRUE(inColumn) << px << "," << y;
+      EXPECT_GE(y, 842 - kColumnTop - 1) << px << "," << y;
+      if (!inColumn) return;
+    }
+  }
+  EXPECT_GT(inked, 0);
 }
 
 }  // namespace

@@ -1,0 +1,360 @@
+#include "ocrengine/vertical_text.h"
+
+#include <tesseract/baseapi.h>
+#include <tesseract/resultiterator.h>
+
+#include <algorithm>
+#include <array>
+#include <filesystem>
+#include <system_error>
+#include <utility>
+#include <vector>
+
+#include "imaging/pix_ptr.h"
+#include "ocrengine/engine_error.h"
+#include "ocrengine/ocr_languages.h"
+
+namespace pixdoc::ocrengine {
+namespace {
+
+struct VerticalRow {
+  int id;
+  const char* model;
+};
+
+constexpr std::array<VerticalRow, 4> kVerticalModels{{
+    {2052, "chi_sim_vert"},
+    {1028, "chi_tra_vert"},
+    {18, "kor_vert"},
+    {17, "jpn_vert"},
+}};
+
+
+// Only characters of words read with at least this confidence count when
+// the two readings of an area are compared (as for the single-block
+// fallback of layout analysis).
+constexpr float kCountedConfidence = 50;
+// Layout analysis judges the direction of a block's lines by how close
+// characters stand to each other down and across: it found none of the
+// lines of the horizontal A4 pages of bench/ocr vertical, and every column
+// of the vertical pages. Its judgement is followed unless the vertical
+// reading has less than this share of the horizontal reading's confidently
+// read characters in the same area (a block of horizontal text taken for
+// vertical reads as a few unsure fragments with the vertical model). Set
+// on a grid, as Chinese and Japanese are, a vertical page also reads
+// confidently row by row across the columns, in the wrong order: the
+// vertical model reads it about as confidently.
+constexpr double kMinVerticalShare = 0.5;
+
+// The margin around the vertical area: 1/12 inch (a character of 6 pt).
+constexpr int kMarginPerInch = 12;
+constexpr int kAssumedResolution = 300;
+// Rows of a column area may be blank for 1/8 inch (a blank line of 9 pt).
+constexpr int kColumnGapPerInch = 8;
+
+struct TextDeleter {
+  void operator()(char* text) const { delete[] text; }
+};
+using TessText = std::unique_ptr<char[], TextDeleter>;
+
+bool IsBlankText(const char* text) {
+  return std::string(text).find_first_not_of(" \t\r\n") == std::string::npos;
+}
+
+// A word's box that reaches into the next word of its column ends where that
+// word starts.
+void EndWordsAtTheNextWord(std::vector<OcrWord>& words) {
+  for (std::size_t i = 0; i + 1 < words.size(); ++i) {
+    OcrWord& word = words[i];
+    const OcrWord& next = words[i + 1];
+    if (next.regionId != word.regionId) continue;
+    if (next.rect.top > word.rect.top && word.rect.bottom > next.rect.top) {
+      word.rect.bottom = next.rect.top;
+    }
+  }
+}
+
+// A copy of `page` that is white outside `area`. The engine reads the
+// columns of a page so masked as well as on the whole page, and far worse
+// when it is given the area alone (cropped or as a rectangle: 83 % of the
+// characters of a Simplified Chinese page instead of 97 %).
+imaging::PixPtr MaskedTo(PIX* page, const WordRect& area) {
+  imaging::PixPtr masked(pixCreateTemplate(page));
+  if (!masked) return nullptr;
+  pixSetBlackOrWhite(masked.get(), L_SET_WHITE);
+  pixRasterop(masked.get(), area.left, area.top, area.right - area.left, area.bottom - area.top,
+              PIX_SRC, page, area.left, area.top);
+  return masked;
+}
+
+// Layout analysis leaves parts of columns out of its vertical blocks (the
+// ends of the longer columns, a stretch where every column has a blank):
+// the area grows up and down while the rows of the page across its width
+// hold ink with gaps of less than kColumnGapPerInch-th of an inch. A
+// heading or caption stands further off.
+void ExtendAlongColumns(PIX* page, int resolution, WordRect& area) {
+  const WordRect band{area.left, 0, area.right, pixGetHeight(page)};
+  imaging::PixPtr masked = MaskedTo(page, band);
+  if (!masked) return;
+  imaging::PixPtr binary(pixGetDepth(masked.get()) == 1 ? pixClone(masked.get())
+                                                        : pixConvertTo1(masked.get(), 128));
+  if (!binary) return;
+  imaging::NumaPtr rows(pixCountPixelsByRow(binary.get(), nullptr));
+  if (!rows) return;
+  const int count = numaGetCount(rows.get());
+  const int tolerance = std::max(1, resolution / kColumnGapPerInch);
+  const auto inked = [&](int y) {
+    l_int32 n = 0;
+    numaGetIValue(rows.get(), y, &n);
+    return n > 0;
+  };
+  for (int y = area.bottom, gap = 0; y < count && gap <= tolerance; ++y) {
+    if (inked(y)) {
+      area.bottom = y + 1;
+      gap = 0;
+    } else {
+      ++gap;
+    }
+  }
+  for (int y = area.top - 1, gap = 0; y >= 0 && gap <= tolerance; --y) {
+    if (inked(y)) {
+      area.top = y;
+      gap = 0;
+    } else {
+      ++gap;
+    }
+  }
+}
+
+// The lengths of the blank stretches of a profile (ink per row or per
+// column) that lie between two inked positions.
+std::vector<int> Gaps(NUMA* profile) {
+  std::vector<int> gaps;
+  const int count = numaGetCount(profile);
+  int run = 0;
+  bool inked = false;
+  for (int i = 0; i < count; ++i) {
+    l_int32 n = 0;
+    numaGetIValue(profile, i, &n);
+    if (n > 0) {
+      if (inked && run > 0) gaps.push_back(run);
+      inked = true;
+      run = 0;
+    } else {
+      ++run;
+    }
+  }
+  return gaps;
+}
+
+int Median(std::vector<int> values) {
+  std::nth_element(values.begin(), values.begin() + values.size() / 2, values.end());
+  return values[values.size() / 2];
+}
+
+// Whether the text in `area` stands in columns: the blank stretches between
+// its columns of ink are wider than those between its rows. Characters of a
+// column stand closer to each other than the columns do, characters of a
+// line closer than the lines. Chinese, Japanese and Korean set on a grid
+// read confidently both ways, so the readings cannot tell; layout analysis
+// takes some blocks of a short horizontal page for vertical (Korean).
+bool ColumnsRunDown(PIX* page, const WordRect& area) {
+  imaging::PixPtr masked = MaskedTo(page, area);
+  if (!masked) return false;
+  imaging::PixPtr binary(pixGetDepth(masked.get()) == 1 ? pixClone(masked.get())
+                                                        : pixConvertTo1(masked.get(), 128));
+  if (!binary) return false;
+  imaging::NumaPtr rows(pixCountPixelsByRow(binary.get(), nullptr));
+  imaging::NumaPtr columns(pixCountPixelsByColumn(binary.get()));
+  if (!rows || !columns) return false;
+  const std::vector<int> across = Gaps(columns.get()), down = Gaps(rows.get());
+  if (across.empty()) return false;
+  if (down.empty()) return true;
+  return Median(across) > Median(down);
+}
+
+bool CentreInside(const WordRect& word, const WordRect& area) {
+  const int x = (word.left + word.right) / 2, y = (word.top + word.bottom) / 2;
+  return x >= area.left && x < area.right && y >= area.top && y < area.bottom;
+}
+
+// Numbers lines and blocks 0, 1, ... in the order of the words, a new one
+// wherever the word's source (part) or its old number changes.
+class Renumbering {
+ public:
+  void Add(std::vector<OcrWord>& out, OcrWord word, int part) {
+    const std::pair<int, int> line{part, word.regionId}, block{part, word.lineId};
+    if (line != lastLine_) ++region_, lastLine_ = line;
+    if (block != lastBlock_) ++line_, lastBlock_ = block;
+    word.regionId = region_;
+    word.lineId = line_;
+    out.push_back(std::move(word));
+  }
+
+ private:
+  int region_ = -1, line_ = -1;
+  std::pair<int, int> lastLine_{-1, -1}, lastBlock_{-1, -1};
+};
+
+// The page text: one line per line of words, a blank where the recogniser
+// saw one.
+std::string TextOf(const std::vector<OcrWord>& words) {
+  std::string text;
+  for (std::size_t i = 0; i < words.size(); ++i) {
+    if (i > 0) {
+      if (words[i].regionId != words[i - 1].regionId) {
+        text += '\n';
+      } else if (words[i].blanksBefore > 0) {
+        text += ' ';
+      }
+    }
+    text += words[i].text;
+  }
+  if (!text.empty()) text += '\n';
+  return text;
+}
+
+}  // namespace
+
+std::string VerticalModelName(int languageId) {
+  for (const VerticalRow& row : kVerticalModels) {
+    if (row.id == languageId) return row.model;
+  }
+  return {};
+}
+
+bool VerticalModelInstalled(int languageId) {
+  const std::string model = VerticalModelName(languageId);
+  if (model.empty()) return false;
+  std::error_code ec;
+  return std::filesystem::is_regular_file(TessdataFolder() + model + ".traineddata", ec);
+}
+
+bool VerticalModelsInstalled() {
+  return std::all_of(kVerticalModels.begin(), kVerticalModels.end(),
+                     [](const VerticalRow& row) { return VerticalModelInstalled(row.id); });
+}
+
+VerticalReader::VerticalReader() = default;
+
+VerticalReader::~VerticalReader() {
+  if (api_) api_->End();
+}
+
+void VerticalReader::Load(int languageId) {
+  if (api_ && languageId == loadedLanguage_) return;
+  const std::string model = VerticalModelName(languageId);
+  if (model.empty() || !VerticalModelInstalled(languageId)) {
+    throw EngineError(EngineErrorKind::NotInstalled,
+                      "no vertical OCR model for language id " + std::to_string(languageId));
+  }
+  if (!api_) api_ = std::make_unique<tesseract::TessBaseAPI>();
+  loadedLanguage_ = -1;
+  api_->End();
+  if (api_->Init(TessdataFolder().c_str(), model.c_str(), tesseract::OEM_LSTM_ONLY) != 0) {
+    throw EngineError(EngineErrorKind::NotInstalled,
+                      "OCR model " + model + " in " + TessdataFolder() + " cannot be loaded");
+  }
+  api_->SetVariable("debug_file", "/dev/null");
+  loadedLanguage_ = languageId;
+}
+
+OcrLayout VerticalReader::Read(int languageId, PIX* page, const WordRect& area) {
+  Load(languageId);
+  tesseract::TessBaseAPI& api = *api_;
+  struct ClearOnExit {
+    tesseract::TessBaseAPI& api;
+    ~ClearOnExit() { api.Clear(); }
+  } clear{api};
+  api.SetPageSegMode(tesseract::PSM_SINGLE_BLOCK_VERT_TEXT);
+  imaging::PixPtr masked = MaskedTo(page, area);
+  if (!masked) {
+    throw EngineError(EngineErrorKind::RecognitionFailed, "the OCR engine could not read the page");
+  }
+  api.SetImage(masked.get());
+  if (api.Recognize(nullptr) != 0) {
+    throw EngineError(EngineErrorKind::RecognitionFailed, "the OCR engine could not read the page");
+  }
+  OcrLayout layout;
+  std::unique_ptr<tesseract::ResultIterator> it(api.GetIterator());
+  if (!it) return layout;
+  int line = -1;
+  bool lineHasWord = false;
+  do {
+    if (it->IsAtBeginningOf(tesseract::RIL_TEXTLINE)) lineHasWord = false;
+    TessText text(it->GetUTF8Text(tesseract::RIL_WORD));
+    if (!text || IsBlankText(text.get())) continue;
+    OcrWord word;
+    if (!it->BoundingBox(tesseract::RIL_WORD, &word.rect.left, &word.rect.top, &word.rect.right,
+                         &word.rect.bottom)) {
+      continue;
+    }
+    if (!lineHasWord) {
+      ++line;
+      lineHasWord = true;
+    } else {
+      // The vertical models see the blanks between Korean words (and none
+      // inside Chinese and Japanese text).
+      word.blanksBefore = it->BlanksBeforeWord();
+    }
+    // The area is one block: every column is a line of it.
+    word.lineId = 0;
+    word.regionId = line;
+    word.text = text.get();
+    word.confidence = it->Confidence(tesseract::RIL_WORD);
+    word.vertical = true;
+    layout.words.push_back(std::move(word));
+  } while (it->Next(tesseract::RIL_WORD));
+  EndWordsAtTheNextWord(layout.words);
+  layout.text = TextOf(layout.words);
+  return layout;
+}
+
+OcrLayout WithVerticalText(OcrLayout horizontal, VerticalReader& reader, int languageId,
+                           PIX* page) {
+  if (horizontal.verticalBlocks.empty() || !VerticalModelInstalled(languageId)) return horizontal;
+  WordRect area = horizontal.verticalBlocks.front();
+  for (const WordRect& block : horizontal.verticalBlocks) {
+    area.left = std::min(area.left, block.left);
+    area.top = std::min(area.top, block.top);
+    area.right = std::max(area.right, block.right);
+    area.bottom = std::max(area.bottom, block.bottom);
+  }
+  const int resolution = pixGetYRes(page) > 0 ? pixGetYRes(page) : kAssumedResolution;
+  ExtendAlongColumns(page, resolution, area);
+  // Layout analysis draws a block's box tight around its ink; the engine
+  // misreads characters that touch the edge of the area it is given.
+  const int margin = resolution / kMarginPerInch;
+  area.left = std::max(area.left - margin, 0);
+  area.top = std::max(area.top - margin, 0);
+  area.right = std::min<int>(area.right + margin, pixGetWidth(page));
+  area.bottom = std::min<int>(area.bottom + margin, pixGetHeight(page));
+  if (area.right <= area.left || area.bottom <= area.top) return horizontal;
+  if (!ColumnsRunDown(page, area)) return horizontal;
+
+  OcrLayout vertical = reader.Read(languageId, page, area);
+  OcrLayout inside;
+  for (const OcrWord& word : horizontal.words) {
+    if (CentreInside(word.rect, area)) inside.words.push_back(word);
+  }
+  if (vertical.words.empty() || vertical.ConfidentChars(kCountedConfidence) <
+                                    kMinVerticalShare * inside.ConfidentChars(kCountedConfidence)) {
+    return horizontal;  // the horizontal reading holds up
+  }
+  std::vector<OcrWord> above, below;
+  for (OcrWord& word : horizontal.words) {
+    if (CentreInside(word.rect, area)) continue;
+    ((word.rect.top + word.rect.bottom) / 2 < area.top ? above : below).push_back(std::move(word));
+  }
+
+  OcrLayout merged;
+  merged.verticalBlocks = std::move(horizontal.verticalBlocks);
+  Renumbering numbers;
+  for (OcrWord& word : above) numbers.Add(merged.words, std::move(word), 0);
+  for (OcrWord& word : vertical.words) numbers.Add(merged.words, std::move(word), 1);
+  for (OcrWord& word : below) numbers.Add(merged.words, std::move(word), 2);
+  merged.text = TextOf(merged.words);
+  return merged;
+}
+
+}  // namespace pixdoc::ocrengine

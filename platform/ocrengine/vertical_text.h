@@ -1,0 +1,60 @@
+// Text set in vertical columns (Chinese, Japanese, Korean): characters top
+// to bottom, columns right to left. Layout analysis with the horizontal
+// model finds such blocks but reads them poorly (or row by row across the
+// columns); they are read again with the language's vertical model, and
+// that reading replaces the horizontal one unless it finds far less.
+#pragma once
+
+#include <leptonica/allheaders.h>
+
+#include <memory>
+#include <string>
+
+#include "ocrengine/ocr_layout.h"
+
+namespace tesseract {
+class TessBaseAPI;
+}
+
+namespace pixdoc::ocrengine {
+
+// The vertical model of a language ("chi_tra_vert"), empty for a language
+// without one.
+[[nodiscard]] std::string VerticalModelName(int languageId);
+// Whether the language has a vertical model and it is installed.
+[[nodiscard]] bool VerticalModelInstalled(int languageId);
+// Whether every language that has a vertical model has it installed.
+[[nodiscard]] bool VerticalModelsInstalled();
+
+// One Tesseract instance for the vertical models, loaded when first needed.
+class VerticalReader {
+ public:
+  VerticalReader();
+  ~VerticalReader();
+  VerticalReader(const VerticalReader&) = delete;
+  VerticalReader& operator=(const VerticalReader&) = delete;
+
+  // Reads `area` of `page` as one block of vertical columns with the
+  // language's vertical model; every word comes out vertical, columns in
+  // reading order, coordinates in pixels of `page`. Throws
+  // EngineError(NotInstalled) when the model cannot be loaded,
+  // EngineError(RecognitionFailed) when the engine refuses the page.
+  [[nodiscard]] OcrLayout Read(int languageId, PIX* page, const WordRect& area);
+
+ private:
+  void Load(int languageId);
+
+  std::unique_ptr<tesseract::TessBaseAPI> api_;
+  int loadedLanguage_ = -1;
+};
+
+// `horizontal` with the text of its vertical blocks read by `reader`, unless
+// that reading has far fewer confidently read characters than the
+// horizontal one in the same area; `horizontal` unchanged when it has no vertical
+// block, the language has no vertical model installed, or the horizontal
+// reading holds up. Words above the vertical area come first, then its
+// columns, then the rest; lines and blocks are numbered anew in that order.
+[[nodiscard]] OcrLayout WithVerticalText(OcrLayout horizontal, VerticalReader& reader,
+                                         int languageId, PIX* page);
+
+}  // namespace pixdoc::ocrengine

@@ -1,0 +1,126 @@
+#include "ocr/vertical_text_layer.h"
+
+#include <algorithm>
+#include <climits>
+#include <cmath>
+#include <string>
+
+#include "ocr/word_joining.h"
+#include "os/message_pump.h"
+
+namespace pixdoc::ocr {
+namespace {
+
+constexpr double kMinFontSize = 1;
+constexpr double kMaxFontSize = 200;
+// The range of horizontal scaling (percent) the library accepts.
+constexpr double kMinScaling = 0.01;
+constexpr double kMaxScaling = 100000;
+// How far (in characters) a word may start from where the characters
+// before it in the column have got to and still follow them directly.
+constexpr double kRunTolerance = 3;
+// The least gap (in characters) that stands for a blank between two words.
+constexpr double kBlankGap = 0.5;
+// Words needed for a column's pitch to be their median step.
+constexpr std::size_t kFewestSteps = 3;
+
+int CodePoints(const std::string& text) {
+  int count = 0;
+  for (const char byte : text) {
+    if ((static_cast<unsigned char>(byte) & 0xC0) != 0x80) ++count;
+  }
+  return count;
+}
+
+// The distance from one character to the next down the column, in pixels:
+// the median over the words of the distance to the next word's top per
+// character, so that a few misread words (a character too many, squeezed
+// boxes) do not change it; `mean` where the column has few words joined
+// without a blank.
+double ColumnPitch(const std::vector<PlacedWord>& words, std::size_t begin, std::size_t end,
+                   double mean) {
+  std::vector<double> steps;
+  for (std::size_t i = begin; i + 1 < end; ++i) {
+    const int n = CodePoints(words[i].text);
+    // The step to a word after a blank holds the blank too.
+    if (n > 0 && words[i + 1].top > words[i].top &&
+        !BlankBetween(words[i].text, words[i + 1].text)) {
+      steps.push_back(static_cast<double>(words[i + 1].top - words[i].top) / n);
+    }
+  }
+  if (steps.size() < kFewestSteps) return mean;
+  std::nth_element(steps.begin(), steps.begin() + steps.size() / 2, steps.end());
+  return steps[steps.size() / 2];
+}
+
+}  // namespace
+
+void PlaceVerticalColumn(const PdfEntryPoints& api, PdfHandle p, int verticalFont,
+                         const std::vector<PlacedWord>& words, std::size_t begin, std::size_t end,
+                         const ColumnPlacement& where, double& scaling) {
+  int left = INT_MAX, right = INT_MIN, top = INT_MAX, bottom = INT_MIN, characters = 0;
+  for (std::size_t i = begin; i < end; ++i) {
+    left = std::min(left, words[i].left);
+    right = std::max(right, std::max(words[i].right, words[i].left));
+    top = std::min(top, words[i].top);
+    bottom = std::max(bottom, words[i].bottom);
+    characters += CodePoints(words[i].text);
+  }
+  if (characters == 0) return;
+  const double sx = where.pointsPerPixelX, sy = where.pointsPerPixelY;
+  const double width = std::max((static_cast<double>(right) - left) * sx, kMinFontSize);
+  // One size for the whole column, so that text extractors take it for one
+  // line: a vertical character advances one em, and the em is the column's
+  // character pitch; the horizontal scaling brings the glyphs to the
+  // column's width.
+  const double pitch = ColumnPitch(words, begin, end, (static_cast<double>(bottom) - top) / characters) * sy;
+  const double size = std::clamp(pitch, std::max(kMinFontSize, width / 2),
+                                 std::min(kMaxFontSize, std::max(width * 2, kMinFontSize)));
+  const double wanted = std::clamp(100 * width / size, kMinScaling, kMaxScaling);
+  if (wanted != scaling) {
+    api.PDF_set_value(p, "horizscaling", wanted);
+    scaling = wanted;
+  }
+  api.PDF_setfont(p, verticalFont, size);
+  const double centre = (where.areaLeft + (static_cast<double>(left) + right) / 2) * sx;
+  const auto y = [&](int pixel) {
+    return where.pageHeight - (static_cast<double>(where.areaTop) + pixel) * sy;
+  };
+  const auto show = [&](const std::string& text, double from) {
+    api.PDF_set_text_pos(p, centre, from);
+    api.PDF_show(p, PdfUtf8(text).c_str());
+  };
+  // The column's text goes out in runs, each with one text position: a word
+  // that starts less than three characters below where the run's characters
+  // have got to joins the run, so that no gap between two words' glyphs reads as
+  // a blank; a word further away, or after a blank (Korean), starts a run of
+  // its own at its top, at least kBlankGap characters below the run before.
+  // Text extractors read a blank into such a gap; a blank character shown
+  // in a column is misplaced by some of them (pdftotext).
+  std::string run;
+  double runTop = 0, reached = 0;
+  bool blank = false;
+  for (std::size_t i = begin; i < end; ++i) {
+    os::PumpMessages();
+    const PlacedWord& word = words[i];
+    if (word.text.empty()) continue;
+    double wordTop = y(word.top);
+    // A run that has got further than the next word (misread characters)
+    // goes on: starting again above where it got to would break the column
+    // in two for text extractors.
+    if (!run.empty() && (blank || reached - wordTop > kRunTolerance * size)) {
+      show(run, runTop);
+      run.clear();
+      if (blank) wordTop = std::min(wordTop, reached - kBlankGap * size);
+    }
+    if (run.empty()) runTop = reached = wordTop;
+    run += word.text;
+    reached -= CodePoints(word.text) * size;
+    std::size_t next = i + 1;
+    while (next < end && words[next].text.empty()) ++next;
+    blank = next < end && BlankBetween(word.text, words[next].text);
+  }
+  if (!run.empty()) show(run, runTop);
+}
+
+}  // namespace pixdoc::ocr
