@@ -1,0 +1,50 @@
+// A colour or grey document page split into mixed raster layers: a sharp
+// mask of the ink at full resolution, the paper without the ink at a
+// reduced resolution, and the colours of the ink as a very small image or a
+// single colour. A page that is mostly picture is left whole.
+#pragma once
+
+#include <cstdint>
+
+#include "imaging/pix_ptr.h"
+
+namespace pixdoc {
+
+struct InkColour {
+  std::uint8_t r = 0, g = 0, b = 0;
+};
+
+struct MixedRasterLayers {
+  // False when the page looks mostly like a picture; then nothing else is
+  // filled in and the page goes the ordinary way.
+  bool layered = false;
+  // Share of the page (0..1) covered by picture-like texture that is not ink.
+  double pictureShare = 0;
+  // Every pixel of the page has equal red, green and blue: the background
+  // and the ink colours are one grey channel (8 bpp).
+  bool grey = false;
+  // 1 bpp at the page's size, 1 = ink; null when the page has no ink.
+  imaging::PixPtr mask;
+  // The paper with the ink filled in from around it, 32 bpp RGB (8 bpp when
+  // grey), each pixel covering backgroundReduction² page pixels.
+  imaging::PixPtr background;
+  int backgroundReduction = 1;
+  // The colours of the ink, each pixel covering foregroundReduction² page
+  // pixels; null when one colour (`ink`) serves the whole mask.
+  imaging::PixPtr foreground;
+  int foregroundReduction = 1;
+  InkColour ink;
+};
+
+// page: 32 bpp RGB; dpi: its horizontal resolution (sizes the work areas).
+// Memory beyond the page itself: two 1 bpp page-sized bitmaps and the
+// reduced layers. Returns an unlayered result for an empty or unusable
+// page; raises nothing but std::bad_alloc.
+[[nodiscard]] MixedRasterLayers SeparateLayers(PIX* page, int dpi);
+
+// The reductions the separation uses at a resolution: about 100 dpi for the
+// background, about 30 dpi for the ink colours.
+int BackgroundReductionAt(int dpi);
+int ForegroundReductionAt(int dpi);
+
+}  // namespace pixdoc

@@ -1,0 +1,34 @@
+// A colour or grey page placed as mixed raster content: the background
+// image, over it the ink, drawn through the JBIG2 mask either in its one
+// colour or as the small ink-colour image.
+#pragma once
+
+#include <string>
+
+#include "image/page_geometry.h"
+#include "image/work_files.h"
+#include "imaging/pix_ptr.h"
+#include "pdf/pdflib_binding.h"
+
+namespace pixdoc {
+
+struct MixedRasterPageInput {
+  PdfHandle pdf;                   // the page is open
+  const std::string& encoderPath;  // the JBIG2 encoder
+  WorkFiles& files;
+  PIX* page;                       // the normalised frame, 32 bpp RGB
+  PageResolution dpi;              // the page is sized and placed at these
+  int bwFactor;                    // the JBIG2 threshold of the mask, as for black-and-white pages
+};
+
+// Places the page in layers and returns true, or returns false, having
+// placed nothing, when the page is mostly picture (it then goes the
+// ordinary way). Raises the texts of the encoder, of a failed image save
+// ("图像保存失败!" + file) and of the library's image load.
+[[nodiscard]] bool PlaceMixedRasterPage(const MixedRasterPageInput& input);
+
+// The JPEG 2000 rates of the background and of the ink-colour image.
+inline constexpr double kBackgroundRate = 0.01;
+inline constexpr double kForegroundRate = 0.03;
+
+}  // namespace pixdoc
