@@ -1,7 +1,8 @@
 // write_layers PAGE DPI PREFIX: writes PREFIX-mask.pbm (the ink at full
 // size), PREFIX-bg.ppm (the paper, reduced) and PREFIX-fg.ppm (the ink
-// colours, reduced; one colour repeated when the ink is uniform), and prints
-// "layered reductionBg reductionFg r g b" or "picture share".
+// colours, reduced; none when the ink is uniform), and prints
+// "layered bgReduction fgReduction r g b hasColourImage pictureShare", or
+// "picture pictureShare" for a page that stays whole.
 #include <cstdio>
 #include <cstdlib>
 
@@ -33,8 +34,8 @@ int main(int argc, char** argv) {
     pixdoc::imaging::PixPtr fg(pixConvertTo32(layers.foreground.get()));
     pixWrite((prefix + "-fg.ppm").c_str(), fg.get(), IFF_PNM);
   }
-  std::printf("layered %d %d %d %d %d %d\n", layers.backgroundReduction,
+  std::printf("layered %d %d %d %d %d %d %.3f\n", layers.backgroundReduction,
               layers.foregroundReduction, layers.ink.r, layers.ink.g, layers.ink.b,
-              layers.foreground ? 1 : 0);
+              layers.foreground ? 1 : 0, layers.pictureShare);
   return 0;
 }
