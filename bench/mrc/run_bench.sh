@@ -51,10 +51,8 @@ djvu_page() { # page dpi
   if [ -f "$prefix-mask.pbm" ]; then
     cjb2 -dpi "$dpi" -lossy "$prefix-mask.pbm" "$prefix-mask.djvu"
     set -- "$@" Sjbz="$prefix-mask.djvu"
-    if [ -f "$prefix-fg.ppm" ]; then
-      c44 -dpi $((dpi / fgred)) -slice 100 "$prefix-fg.ppm" "$prefix-fg.djvu"
-      set -- "$@" FG44="$prefix-fg.djvu"
-    fi
+    c44 -dpi $((dpi / fgred)) -slice 100 "$prefix-fg.ppm" "$prefix-fg.djvu"
+    set -- "$@" FG44="$prefix-fg.djvu"
   fi
   c44 -dpi $((dpi / bgred)) -slice 74+13+10 "$prefix-bg.ppm" "$prefix-bg.djvu"
   set -- "$@" BG44="$prefix-bg.djvu"

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "imaging/pix_ptr.h"
 
@@ -12,6 +13,14 @@ namespace pixdoc {
 
 struct InkColour {
   std::uint8_t r = 0, g = 0, b = 0;
+};
+
+// One group of ink drawn through its own mask: either in one colour or with
+// a small image of its colours.
+struct InkLayer {
+  imaging::PixPtr mask;    // 1 bpp at the page's size, 1 = ink of this group
+  imaging::PixPtr colours; // reduced by foregroundReduction; null when `ink` serves
+  InkColour ink;           // the group's mean colour
 };
 
 struct MixedRasterLayers {
@@ -25,15 +34,18 @@ struct MixedRasterLayers {
   bool grey = false;
   // 1 bpp at the page's size, 1 = ink; null when the page has no ink.
   imaging::PixPtr mask;
+  // The ink in at most two groups of distinct colour (dark text and a red
+  // seal over it, say), lighter group first: drawn in this order, dark
+  // strokes stay on top and keep their colour where a coloured mark lies
+  // under them. Together their masks are `mask`.
+  std::vector<InkLayer> inks;
   // The paper with the ink filled in from around it, 32 bpp RGB (8 bpp when
   // grey), each pixel covering backgroundReduction² page pixels.
   imaging::PixPtr background;
   int backgroundReduction = 1;
-  // The colours of the ink, each pixel covering foregroundReduction² page
-  // pixels; null when one colour (`ink`) serves the whole mask.
-  imaging::PixPtr foreground;
+  // Each pixel of an ink group's colour image covers foregroundReduction²
+  // page pixels.
   int foregroundReduction = 1;
-  InkColour ink;
 };
 
 // page: 32 bpp RGB; dpi: its horizontal resolution (sizes the work areas).

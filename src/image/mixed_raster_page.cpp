@@ -1,8 +1,8 @@
 // The construction in the PDF: the background as a JPEG 2000 image covering
-// the page; then the mask as a stencil (an image mask, JBIG2-coded at the
-// page's resolution). A page with one ink colour paints the stencil with
-// that colour; otherwise the ink-colour image is drawn with the stencil as
-// its /Mask, so only the ink shows through. Both are plain PDF 1.3 drawing
+// the page; then, for each ink group, its mask as a stencil (an image mask,
+// JBIG2-coded at the page's resolution). A group of one colour paints its
+// stencil with that colour; otherwise its colour image is drawn with the
+// stencil as its /Mask, so only the ink shows through. Both are plain PDF 1.3 drawing
 // that every reader renders alike, needs no transparency group and keeps
 // the mask's full resolution whatever the size of the colour image.
 #include "image/mixed_raster_page.h"
@@ -31,6 +31,7 @@ std::string CoverPage(PIX* image, PIX* page, PageResolution dpi, bool adjustPage
 }
 
 void SaveJpeg2000(PIX* pix, double rate, const std::string& file) {
+  DeleteFileRetry(file, {.onFailure = OnFailure::Raise});
   imaging::ImageView view;
   view.SaveParams().jpeg2000Rate = rate;
   if (!view.CopyBitmap(pix) || !view.SaveJpeg2000(file)) throw Error("图像保存失败!" + file);
@@ -78,33 +79,30 @@ bool PlaceMixedRasterPage(const MixedRasterPageInput& in) {
 
   const std::string backgroundFile = in.files.File(".bg.jp2");
   SaveJpeg2000(layers.background.get(), kBackgroundRate, backgroundFile);
-  std::string maskFile, inkFile;
-  if (layers.mask) {
-    maskFile = in.files.File(".mask.jb2");
-    EncodeMask(in, layers.mask.get(), maskFile);
-    if (layers.foreground) {
-      inkFile = in.files.File(".ink.jp2");
-      SaveJpeg2000(layers.foreground.get(), kForegroundRate, inkFile);
-    }
-  }
-
   {
     PlacedImage background(in.pdf, "JPEG2000", backgroundFile, "");
     background.Fit(CoverPage(layers.background.get(), in.page, in.dpi, true));
   }
-  if (!layers.mask) return true;
-  PlacedImage mask(in.pdf, "JBIG2", maskFile, "imagemask");
-  const std::string onPage = CoverPage(layers.mask.get(), in.page, in.dpi, false);
-  if (layers.foreground) {
-    PlacedImage ink(in.pdf, "JPEG2000", inkFile, "masked=" + std::to_string(mask.Handle()));
-    ink.Fit(CoverPage(layers.foreground.get(), in.page, in.dpi, false));
-  } else {
-    const PdfEntryPoints& api = PdfApi();
-    api.PDF_setcolor(in.pdf, "fill", "rgb", layers.ink.r / 255.0, layers.ink.g / 255.0,
-                     layers.ink.b / 255.0, 0.0);
-    mask.Fit(onPage);
-    // The text layer that may follow starts from the default colour.
-    api.PDF_setcolor(in.pdf, "fill", "rgb", 0.0, 0.0, 0.0, 0.0);
+  const PdfEntryPoints& api = PdfApi();
+  for (size_t k = 0; k < layers.inks.size(); ++k) {
+    const InkLayer& group = layers.inks[k];
+    // Each group's files are written and placed before the next group's,
+    // so their names serve every group.
+    const std::string maskFile = in.files.File(".mask.jb2");
+    EncodeMask(in, group.mask.get(), maskFile);
+    PlacedImage mask(in.pdf, "JBIG2", maskFile, "imagemask");
+    if (group.colours) {
+      const std::string inkFile = in.files.File(".ink.jp2");
+      SaveJpeg2000(group.colours.get(), kForegroundRate, inkFile);
+      PlacedImage ink(in.pdf, "JPEG2000", inkFile, "masked=" + std::to_string(mask.Handle()));
+      ink.Fit(CoverPage(group.colours.get(), in.page, in.dpi, false));
+    } else {
+      api.PDF_setcolor(in.pdf, "fill", "rgb", group.ink.r / 255.0, group.ink.g / 255.0,
+                       group.ink.b / 255.0, 0.0);
+      mask.Fit(CoverPage(group.mask.get(), in.page, in.dpi, false));
+      // The text layer that may follow starts from the default colour.
+      api.PDF_setcolor(in.pdf, "fill", "rgb", 0.0, 0.0, 0.0, 0.0);
+    }
   }
   return true;
 }

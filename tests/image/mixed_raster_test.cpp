@@ -229,38 +229,41 @@ TEST_F(MixedRaster, PhotographAndDefaultGoTheOrdinaryWay) {
   }
 }
 
-// The mask in the PDF, decoded by jbig2dec, is the page's ink: the encoder
-// drew no glyph in place of another (every difference is edge noise).
-TEST_F(MixedRaster, MaskDecodesToThePagesInk) {
+// The masks in the PDF, decoded by jbig2dec, are the page's ink: the
+// encoder drew no glyph in place of another (every difference is edge
+// noise). The letter's black text and red seal are two ink groups.
+TEST_F(MixedRaster, MasksDecodeToThePagesInk) {
   PIXDOC_REQUIRE_TOOLS("jbig2dec");
   for (const char* page : {"letter-en-colour-300.jpg", "letter-zh-grey-200.jpg"}) {
     SCOPED_TRACE(page);
     ImageLog log;
     const std::string pdf = Convert(page, true, log);
-    const std::string prefix = dir_.File("raw");
-    ASSERT_EQ(RunTool({"pdfimages", "-all", pdf, prefix}).status, 0);
-    std::string stream, globals;
-    for (const auto& entry : fs::directory_iterator(dir_.Path())) {
-      const std::string name = entry.path().string();
-      if (name.ends_with(".jb2e")) stream = name;
-      if (name.ends_with(".jb2g")) globals = name;
-    }
-    ASSERT_FALSE(stream.empty());
-    std::vector<std::string> decode{"jbig2dec", "-e", "-t", "pbm", "-o", dir_.File("mask.pbm")};
-    if (!globals.empty()) decode.push_back(globals);
-    decode.push_back(stream);
-    ASSERT_EQ(RunTool(decode).status, 0);
-    PixPtr decoded(pixRead(dir_.File("mask.pbm").c_str()));
-    ASSERT_TRUE(decoded);
+    const ScratchFolder raw;
+    ASSERT_EQ(RunTool({"pdfimages", "-all", pdf, raw.File("image")}).status, 0);
     PixPtr source = LoadPage(kPages + page);
     ASSERT_TRUE(source);
     const MixedRasterLayers layers = SeparateLayers(source.get(), PageDpi(page));
     ASSERT_TRUE(layers.mask);
-    EXPECT_LE(LargestDifference(layers.mask.get(), decoded.get()), 20);
-    for (const auto& entry : fs::directory_iterator(dir_.Path())) {
-      if (entry.path().filename().string().starts_with("raw")) fs::remove(entry.path());
+    PixPtr decoded(pixCreate(pixGetWidth(source.get()), pixGetHeight(source.get()), 1));
+    int streams = 0;
+    for (const auto& entry : fs::directory_iterator(raw.Path())) {
+      std::string stream = entry.path().string();
+      if (!stream.ends_with(".jb2e")) continue;
+      ++streams;
+      const std::string globals = stream.substr(0, stream.size() - 1) + "g";
+      std::vector<std::string> decode{"jbig2dec", "-e", "-t", "pbm", "-o", raw.File("mask.pbm")};
+      if (fs::exists(globals)) decode.push_back(globals);
+      decode.push_back(stream);
+      ASSERT_EQ(RunTool(decode).status, 0) << stream;
+      PixPtr mask(pixRead(raw.File("mask.pbm").c_str()));
+      ASSERT_TRUE(mask);
+      pixOr(decoded.get(), decoded.get(), mask.get());
     }
+    EXPECT_EQ(streams, static_cast<int>(layers.inks.size()));
+    EXPECT_LE(LargestDifference(layers.mask.get(), decoded.get()), 20);
   }
+  PixPtr letter = LoadPage(kPages + "letter-en-colour-300.jpg");
+  EXPECT_EQ(SeparateLayers(letter.get(), 300).inks.size(), 2u);
 }
 
 // The seal stays red and the handwriting blue in mupdf's render; the
