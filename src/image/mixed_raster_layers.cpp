@@ -13,8 +13,9 @@
 //      that black text under a red seal stays black: a colour image as
 //      small as the ink layer's cannot tell two inks apart within a cell. Where a reduced pixel has none of
 //      its own, it is filled from the nearest known ones (a pull-push
-//      pyramid). Pixels that are neither paper nor ink are texture: where
-//      they cover much of a tile, that tile is a picture.
+//      pyramid). Pixels that are neither ink nor near the page's usual paper
+//      colour are texture: where they cover much of a tile, that tile is a
+//      picture.
 #include "image/mixed_raster_layers.h"
 
 #include <algorithm>
@@ -25,7 +26,9 @@
 namespace pixdoc {
 namespace {
 
-// A page with more of its area in picture tiles goes the ordinary way.
+// A page with more of its area in picture tiles goes the ordinary way. The
+// generated document pages (stains, show-through, letterheads, seals) measure
+// at most 0.03, a page that is mostly photograph with a caption over 0.4.
 constexpr double kLargestPictureShare = 0.25;
 // A tile is picture when this share of its pixels is texture.
 constexpr double kTextureShareOfPicture = 0.2;
@@ -38,9 +41,11 @@ constexpr double kDarkShare = 0.6;
 constexpr int kDarkMargin = 40;
 constexpr int kSaturationMargin = 60;
 constexpr int kColourDistance = 100;
-// Texture: neither ink nor within these of the paper.
-constexpr int kTextureLevels = 40;
-constexpr int kTextureDistance = 90;
+// Texture: neither ink nor within these of the page's usual paper colour
+// (the median of the tiles' papers): photographs, large colour areas. The
+// yellowing across a sheet, show-through and small stains stay within.
+constexpr int kTextureLevels = 60;
+constexpr int kTextureDistance = 120;
 // One ink colour serves a group when all but this share of its ink lies
 // within kInkSpread (RGB distance) of the group's mean colour.
 constexpr double kInkOutliers = 0.02;
@@ -213,6 +218,16 @@ class PaperMap {
     const Rgb& c = row_[size_t(right)];
     return {a.r + (c.r - a.r) * s, a.g + (c.g - a.g) * s, a.b + (c.b - a.b) * s};
   }
+  // The page's usual paper: the median of the tiles' paper colours.
+  Rgb Usual() const {
+    std::vector<float> r, g, b;
+    for (const Rgb& c : paper_) r.push_back(c.r), g.push_back(c.g), b.push_back(c.b);
+    auto median = [](std::vector<float>& v) {
+      std::nth_element(v.begin(), v.begin() + v.size() / 2, v.end());
+      return v[v.size() / 2];
+    };
+    return {median(r), median(g), median(b)};
+  }
   int Columns() const { return columns_; }
   int Rows() const { return rows_; }
 
@@ -231,12 +246,14 @@ class PaperMap {
   std::vector<Rgb> row_;
 };
 
-struct Compared {
-  bool ink;
-  bool texture;
-};
+bool IsTexture(int r, int g, int b, const Rgb& pagePaper) {
+  const float lum = Luminance(r, g, b);
+  const float distance =
+      std::fabs(r - pagePaper.r) + std::fabs(g - pagePaper.g) + std::fabs(b - pagePaper.b);
+  return std::fabs(lum - Luminance(pagePaper)) > kTextureLevels || distance > kTextureDistance;
+}
 
-Compared CompareWithPaper(int r, int g, int b, const Rgb& paper) {
+bool IsInk(int r, int g, int b, const Rgb& paper) {
   const int lum = Luminance(r, g, b);
   const float paperLum = Luminance(paper);
   const int chroma = std::max({r, g, b}) - std::min({r, g, b});
@@ -246,8 +263,7 @@ Compared CompareWithPaper(int r, int g, int b, const Rgb& paper) {
       std::fabs(r - paper.r) + std::fabs(g - paper.g) + std::fabs(b - paper.b);
   const bool dark = lum < paperLum * kDarkShare && paperLum - lum > kDarkMargin;
   const bool saturated = chroma > paperChroma + kSaturationMargin && distance > kColourDistance;
-  const bool texture = std::fabs(lum - paperLum) > kTextureLevels || distance > kTextureDistance;
-  return {dark || saturated, texture};
+  return dark || saturated;
 }
 
 // One colour for the whole mask when the ink colours hardly differ.
@@ -357,6 +373,7 @@ MixedRasterLayers SeparateLayers(PIX* page, int dpi) {
   const int w = pixGetWidth(page), h = pixGetHeight(page);
   const int tile = std::max(16, dpi / 3);
   PaperMap paper(page, tile);
+  const Rgb pagePaper = paper.Usual();
 
   // The ink.
   imaging::PixPtr mask(pixCreate(w, h, 1));
@@ -370,7 +387,7 @@ MixedRasterLayers SeparateLayers(PIX* page, int dpi) {
     for (int x = 0; x < w; ++x) {
       int r, g, b;
       Unpack(line[x], r, g, b);
-      if (CompareWithPaper(r, g, b, paper.Paper(x)).ink) {
+      if (IsInk(r, g, b, paper.Paper(x))) {
         SET_DATA_BIT(maskLine, x);
         inkColours.Add(r, g, b);
         anyInk = true;
@@ -417,7 +434,7 @@ MixedRasterLayers SeparateLayers(PIX* page, int dpi) {
       }
       if (GET_DATA_BIT(grownLine, x)) continue;
       background.Add(background.At(x / bgReduction, y / bgReduction), r, g, b);
-      if (CompareWithPaper(r, g, b, paper.Paper(x)).texture) {
+      if (IsTexture(r, g, b, pagePaper)) {
         ++texture[size_t(y / tile) * paper.Columns() + x / tile];
       }
     }
