@@ -8,10 +8,12 @@
 //      and stains stay well above that line and remain paper;
 //   3. the layers: pixels away from the ink (the mask grown by one pixel,
 //      which keeps the soft edges of strokes out) make the background; the
-//      ink pixels give the ink colours, in two groups when the ink has two
-//      distinct colours (two-means over a histogram of the ink colours), so
-//      that black text under a red seal stays black: a colour image as
-//      small as the ink layer's cannot tell two inks apart within a cell. Where a reduced pixel has none of
+//      ink pixels give the ink colours, in two groups: coloured ink (clearly
+//      more saturated than the paper) and neutral ink drawn over it, so that
+//      black text under a red seal stays black: a colour image as small as
+//      the ink layer's cannot tell two inks apart within a cell. The soft
+//      edges of black strokes are no more saturated than the paper, so a
+//      glyph stays whole in one mask. Where a reduced pixel has none of
 //      its own, it is filled from the nearest known ones (a pull-push
 //      pyramid). Pixels that are neither ink nor near the page's usual paper
 //      colour are texture: where they cover much of a tile, that tile is a
@@ -50,9 +52,11 @@ constexpr int kTextureDistance = 120;
 // within kInkSpread (RGB distance) of the group's mean colour.
 constexpr double kInkOutliers = 0.02;
 constexpr double kInkSpread = 45;
-// The ink is split in two groups when their mean colours lie this far
-// apart and the smaller holds at least this share of the ink.
-constexpr double kGroupDistance = 80;
+// Coloured ink is more saturated than the paper by this much, and at
+// least kColouredInk; it forms a group of its own when it holds at least
+// kSmallestGroup of the ink.
+constexpr int kColouredMargin = 35;
+constexpr int kColouredInk = 60;
 constexpr double kSmallestGroup = 0.01;
 
 struct Rgb {
@@ -290,65 +294,6 @@ bool UniformInk(const Plane& sums, InkColour& ink) {
   return outliers <= n * kInkOutliers;
 }
 
-// The ink colours, 5 bits a channel.
-class InkHistogram {
- public:
-  InkHistogram() : counts_(size_t(1) << 15) {}
-  void Add(int r, int g, int b) { ++counts_[size_t((r >> 3) << 10 | (g >> 3) << 5 | (b >> 3))]; }
-
-  // Two-means of the colours; false when they form one group.
-  bool Split(Rgb& light, Rgb& dark) const {
-    double total = 0;
-    Rgb mean;
-    ForEach([&](const Rgb& c, double n) {
-      total += n;
-      mean.r += c.r * n, mean.g += c.g * n, mean.b += c.b * n;
-    });
-    if (total == 0) return false;
-    mean = {float(mean.r / total), float(mean.g / total), float(mean.b / total)};
-    // Start from the halves above and below the mean brightness.
-    Rgb centres[2] = {mean, mean};
-    double shares[2] = {0, 0};
-    for (int round = 0; round < 10; ++round) {
-      Rgb sums[2];
-      double n[2] = {0, 0};
-      ForEach([&](const Rgb& c, double count) {
-        const int k = round == 0 ? (Luminance(c) >= Luminance(mean) ? 0 : 1)
-                                 : (Distance(c, centres[0]) <= Distance(c, centres[1]) ? 0 : 1);
-        sums[k].r += c.r * count, sums[k].g += c.g * count, sums[k].b += c.b * count;
-        n[k] += count;
-      });
-      for (int k = 0; k < 2; ++k) {
-        if (n[k] > 0) centres[k] = {float(sums[k].r / n[k]), float(sums[k].g / n[k]), float(sums[k].b / n[k])};
-        shares[k] = n[k] / total;
-      }
-    }
-    if (std::min(shares[0], shares[1]) < kSmallestGroup ||
-        Distance(centres[0], centres[1]) < kGroupDistance) {
-      return false;
-    }
-    const bool firstLighter = Luminance(centres[0]) >= Luminance(centres[1]);
-    light = centres[firstLighter ? 0 : 1];
-    dark = centres[firstLighter ? 1 : 0];
-    return true;
-  }
-
-  static float Distance(const Rgb& a, const Rgb& b) {
-    return std::sqrt((a.r - b.r) * (a.r - b.r) + (a.g - b.g) * (a.g - b.g) + (a.b - b.b) * (a.b - b.b));
-  }
-
- private:
-  template <typename Visit>
-  void ForEach(Visit visit) const {
-    for (size_t i = 0; i < counts_.size(); ++i) {
-      if (counts_[i] == 0) continue;
-      const Rgb c{float((i >> 10 & 31) * 8 + 4), float((i >> 5 & 31) * 8 + 4), float((i & 31) * 8 + 4)};
-      visit(c, double(counts_[i]));
-    }
-  }
-  std::vector<std::uint32_t> counts_;
-};
-
 bool AllGrey(PIX* page) {
   const int w = pixGetWidth(page), h = pixGetHeight(page);
   for (int y = 0; y < h; ++y) {
@@ -379,7 +324,6 @@ MixedRasterLayers SeparateLayers(PIX* page, int dpi) {
   imaging::PixPtr mask(pixCreate(w, h, 1));
   if (!mask) throw std::bad_alloc();
   bool anyInk = false;
-  InkHistogram inkColours;
   for (int y = 0; y < h; ++y) {
     paper.Row(y);
     const l_uint32* line = pixGetData(page) + size_t(y) * pixGetWpl(page);
@@ -389,7 +333,6 @@ MixedRasterLayers SeparateLayers(PIX* page, int dpi) {
       Unpack(line[x], r, g, b);
       if (IsInk(r, g, b, paper.Paper(x))) {
         SET_DATA_BIT(maskLine, x);
-        inkColours.Add(r, g, b);
         anyInk = true;
       }
     }
@@ -401,17 +344,13 @@ MixedRasterLayers SeparateLayers(PIX* page, int dpi) {
   const int bgReduction = BackgroundReductionAt(dpi);
   const int fgReduction = ForegroundReductionAt(dpi);
   Plane background((w + bgReduction - 1) / bgReduction, (h + bgReduction - 1) / bgReduction);
-  // The ink groups: their masks and colour sums.
-  Rgb centres[2];
-  const int groups = inkColours.Split(centres[0], centres[1]) ? 2 : 1;
-  std::vector<Plane> ink;
-  std::vector<imaging::PixPtr> groupMasks;
-  for (int k = 0; k < groups; ++k) {
-    ink.emplace_back((w + fgReduction - 1) / fgReduction, (h + fgReduction - 1) / fgReduction);
-    if (groups == 1) break;
-    groupMasks.emplace_back(pixCreate(w, h, 1));
-    if (!groupMasks.back()) throw std::bad_alloc();
-  }
+  // The ink groups, coloured (0) and neutral (1): their masks and colour sums.
+  Plane ink[2] = {Plane((w + fgReduction - 1) / fgReduction, (h + fgReduction - 1) / fgReduction),
+                  Plane((w + fgReduction - 1) / fgReduction, (h + fgReduction - 1) / fgReduction)};
+  imaging::PixPtr groupMasks[2] = {imaging::PixPtr(pixCreate(w, h, 1)),
+                                   imaging::PixPtr(pixCreate(w, h, 1))};
+  if (!groupMasks[0] || !groupMasks[1]) throw std::bad_alloc();
+  std::uint64_t groupPixels[2] = {0, 0};
   std::vector<std::uint32_t> texture(size_t(paper.Columns()) * paper.Rows());
   for (int y = 0; y < h; ++y) {
     paper.Row(y);
@@ -422,15 +361,15 @@ MixedRasterLayers SeparateLayers(PIX* page, int dpi) {
       int r, g, b;
       Unpack(line[x], r, g, b);
       if (GET_DATA_BIT(maskLine, x)) {
-        int k = 0;
-        if (groups == 2) {
-          const Rgb c{float(r), float(g), float(b)};
-          k = InkHistogram::Distance(c, centres[0]) <= InkHistogram::Distance(c, centres[1]) ? 0 : 1;
-          SET_DATA_BIT(pixGetData(groupMasks[size_t(k)].get()) +
-                           size_t(y) * pixGetWpl(groupMasks[size_t(k)].get()), x);
-        }
-        Plane& plane = ink[size_t(k)];
-        plane.Add(plane.At(x / fgReduction, y / fgReduction), r, g, b);
+        const Rgb under = paper.Paper(x);
+        const float paperChroma = std::max({under.r, under.g, under.b}) -
+                                  std::min({under.r, under.g, under.b});
+        const int chroma = std::max({r, g, b}) - std::min({r, g, b});
+        const int k = chroma > paperChroma + kColouredMargin && chroma > kColouredInk ? 0 : 1;
+        PIX* groupMask = groupMasks[k].get();
+        SET_DATA_BIT(pixGetData(groupMask) + size_t(y) * pixGetWpl(groupMask), x);
+        ink[k].Add(ink[k].At(x / fgReduction, y / fgReduction), r, g, b);
+        ++groupPixels[k];
       }
       if (GET_DATA_BIT(grownLine, x)) continue;
       background.Add(background.At(x / bgReduction, y / bgReduction), r, g, b);
@@ -462,10 +401,22 @@ MixedRasterLayers SeparateLayers(PIX* page, int dpi) {
   FillUnknown(background);
   layers.background = PlaneToPix(background, layers.grey);
   if (!anyInk) return layers;
-  for (int k = 0; k < groups; ++k) {
+  // Little coloured ink, or none beside it: one group of all the ink.
+  const std::uint64_t allInk = groupPixels[0] + groupPixels[1];
+  const bool twoGroups = std::min(groupPixels[0], groupPixels[1]) >= allInk * kSmallestGroup;
+  if (!twoGroups) {
+    groupMasks[0].reset(pixClone(mask.get()));
+    for (size_t i = 0; i < ink[0].colour.size(); ++i) {
+      ink[0].colour[i].r += ink[1].colour[i].r;
+      ink[0].colour[i].g += ink[1].colour[i].g;
+      ink[0].colour[i].b += ink[1].colour[i].b;
+      ink[0].weight[i] += ink[1].weight[i];
+    }
+  }
+  for (int k = 0; k < (twoGroups ? 2 : 1); ++k) {
     InkLayer group;
-    group.mask = groups == 1 ? imaging::PixPtr(pixClone(mask.get())) : std::move(groupMasks[size_t(k)]);
-    Plane& plane = ink[size_t(k)];
+    group.mask = std::move(groupMasks[k]);
+    Plane& plane = ink[k];
     if (!UniformInk(plane, group.ink)) {
       plane.Normalise();
       FillUnknown(plane);

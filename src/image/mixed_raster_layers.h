@@ -34,10 +34,10 @@ struct MixedRasterLayers {
   bool grey = false;
   // 1 bpp at the page's size, 1 = ink; null when the page has no ink.
   imaging::PixPtr mask;
-  // The ink in at most two groups of distinct colour (dark text and a red
-  // seal over it, say), lighter group first: drawn in this order, dark
-  // strokes stay on top and keep their colour where a coloured mark lies
-  // under them. Together their masks are `mask`.
+  // The ink in at most two groups, coloured ink (a red seal, blue
+  // handwriting) first and neutral ink (black or grey print) after it:
+  // drawn in this order, dark text stays on top and keeps its colour where
+  // a coloured mark lies under it. Together their masks are `mask`.
   std::vector<InkLayer> inks;
   // The paper with the ink filled in from around it, 32 bpp RGB (8 bpp when
   // grey), each pixel covering backgroundReduction² page pixels.

@@ -201,7 +201,11 @@ TEST_F(MixedRaster, DocumentPagesGoInLayers) {
     EXPECT_EQ(images[0].type, "image");
     EXPECT_EQ(images[0].encoding, "jpx");
     bool stencil = false;
-    for (const Listed& image : images) stencil = stencil || (image.type == "stencil" && image.encoding == "jbig2");
+    // pdfimages calls an image mask drawn alone a stencil, one that masks
+    // an image a mask.
+    for (const Listed& image : images) {
+      stencil = stencil || ((image.type == "stencil" || image.type == "mask") && image.encoding == "jbig2");
+    }
     EXPECT_TRUE(stencil);
   }
 }
@@ -304,7 +308,8 @@ TEST_F(MixedRaster, BackgroundKeepsThePaper) {
     PixPtr background = ReadRgb(prefix + "-000.png");
     PixPtr source = LoadPage(kPages + page);
     ASSERT_TRUE(background && source);
-    const int reduction = pixGetWidth(source.get()) / pixGetWidth(background.get());
+    const int reduction = static_cast<int>(
+        std::lround(double(pixGetWidth(source.get())) / pixGetWidth(background.get())));
     ASSERT_GE(reduction, 2);
     const MixedRasterLayers layers = SeparateLayers(source.get(), PageDpi(page));
     ASSERT_TRUE(layers.mask);
