@@ -29,6 +29,6 @@ struct MixedRasterPageInput {
 
 // The JPEG 2000 rates of the background and of the ink-colour image.
 inline constexpr double kBackgroundRate = 0.01;
-inline constexpr double kForegroundRate = 0.03;
+inline constexpr double kForegroundRate = 0.01;
 
 }  // namespace pixdoc

@@ -314,25 +314,32 @@ TEST_F(MixedRaster, BackgroundKeepsThePaper) {
     const MixedRasterLayers layers = SeparateLayers(source.get(), PageDpi(page));
     ASSERT_TRUE(layers.mask);
     PixPtr grown(pixDilateBrick(nullptr, layers.mask.get(), 5, 5));
-    PixPtr reduced(pixScaleAreaMap(source.get(), 1.0f / reduction, 1.0f / reduction));
     double squares = 0, n = 0;
-    const int w = std::min(pixGetWidth(reduced.get()), pixGetWidth(background.get()));
-    const int h = std::min(pixGetHeight(reduced.get()), pixGetHeight(background.get()));
+    const int w = std::min(pixGetWidth(source.get()) / reduction, pixGetWidth(background.get()));
+    const int h = std::min(pixGetHeight(source.get()) / reduction, pixGetHeight(background.get()));
     for (int y = 0; y < h; ++y) {
       for (int x = 0; x < w; ++x) {
+        // The source's block of this background pixel, averaged; skipped
+        // when it holds ink or its edge.
         bool ink = false;
-        for (int dy = 0; dy < reduction && !ink; ++dy) {
-          for (int dx = 0; dx < reduction && !ink; ++dx) {
+        double sum[3] = {0, 0, 0};
+        for (int dy = 0; dy < reduction; ++dy) {
+          for (int dx = 0; dx < reduction; ++dx) {
             l_uint32 bit = 0;
             pixGetPixel(grown.get(), x * reduction + dx, y * reduction + dy, &bit);
-            ink = bit != 0;
+            ink = ink || bit != 0;
+            int r, g, b;
+            Rgb(source.get(), x * reduction + dx, y * reduction + dy, r, g, b);
+            sum[0] += r, sum[1] += g, sum[2] += b;
           }
         }
         if (ink) continue;
-        int r, g, b, r2, g2, b2;
-        Rgb(reduced.get(), x, y, r, g, b);
-        Rgb(background.get(), x, y, r2, g2, b2);
-        squares += (r - r2) * (r - r2) + (g - g2) * (g - g2) + (b - b2) * (b - b2);
+        int got[3];
+        Rgb(background.get(), x, y, got[0], got[1], got[2]);
+        for (int c = 0; c < 3; ++c) {
+          const double d = sum[c] / (reduction * reduction) - got[c];
+          squares += d * d;
+        }
         n += 3;
       }
     }
