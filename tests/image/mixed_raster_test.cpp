@@ -20,6 +20,7 @@
 #include "outside_tools.h"
 #include "private_home.h"
 #include "scratch_folder.h"
+#include "file_contents.h"
 #include "util/error.h"
 #include "util/temp_files.h"
 
@@ -158,14 +159,16 @@ class MixedRaster : public ::testing::Test {
   }
   void SetUp() override { PIXDOC_REQUIRE_TOOLS("qpdf", "pdfimages", "mutool"); }
 
-  // Converts a page of make_document_pages; the log comes back in `log`.
-  std::string Convert(const std::string& page, bool layered, ImageLog& log) {
-    ConversionSettings settings;
+  // Converts a page of make_document_pages (or, with a path, any image);
+  // the log comes back in `log`.
+  std::string Convert(const std::string& page, bool layered, ImageLog& log,
+                      ConversionSettings settings = {}) {
     settings.ColourMrc = layered;
-    const std::string pdf = dir_.File(page + (layered ? ".mrc.pdf" : ".pdf"));
+    const std::string source = page.starts_with("/") ? page : kPages + page;
+    const std::string pdf =
+        dir_.File(fs::path(page).filename().string() + (layered ? ".mrc.pdf" : ".pdf"));
     try {
-      ConvertImageToPdf(std::string(PIXDOC_BIN_DIR) + "/jbig2", "", kPages + page, pdf, settings,
-                        log);
+      ConvertImageToPdf(std::string(PIXDOC_BIN_DIR) + "/jbig2", "", source, pdf, settings, log);
     } catch (const Error& e) {
       ADD_FAILURE() << page << ": " << e.what();
     }
@@ -347,6 +350,29 @@ TEST_F(MixedRaster, BackgroundKeepsThePaper) {
     const double psnr = 10 * std::log10(255.0 * 255.0 / std::max(squares / n, 1e-9));
     EXPECT_GE(psnr, 30.0);
   }
+}
+
+// In a two-layer run the words lie over the layered page as over any other;
+// they come from the document beside the source (recognition would read the
+// original page, not the layers).
+TEST_F(MixedRaster, TextLayerLiesOverTheLayeredPage) {
+  PIXDOC_REQUIRE_TOOLS("pdftotext");
+  const std::string source = dir_.File("letter.jpg");
+  fs::copy_file(kPages + "letter-en-colour-200.jpg", source);
+  testing::WriteFile(
+      dir_.File("letter.xml"),
+      R"(<?xml version="1.0" encoding="utf-8"?><Data><Area Left="0" Top="0" Width="1653" )"
+      R"(Height="2339" Text="Thompson"><Word LineId="0" RegionId="1" Left="270" Top="230" )"
+      R"(Right="480" Bottom="270" Text="Thompson"/></Area></Data>)");
+  ConversionSettings settings;
+  settings.TwoLayer = true;
+  settings.OcrLanguage = 2;
+  ImageLog log;
+  const std::string pdf = Convert(source, true, log, settings);
+  EXPECT_EQ(RunTool({"qpdf", "--check", pdf}).status, 0);
+  ASSERT_EQ(log.size(), 7u);
+  EXPECT_TRUE(log[1].ends_with(" 分层:是")) << log[1];
+  EXPECT_NE(RunTool({"pdftotext", pdf, "-"}).out.find("Thompson"), std::string::npos);
 }
 
 // poppler draws the layered page as mupdf does.
