@@ -4,7 +4,9 @@
 # (cjb2 for the mask, c44 for the paper and the ink colours, djvumake), on
 # the pages of tests/image/document_pages: PDF size, Tesseract's recall on
 # 300 dpi mupdf renders (English and Chinese letters), time and peak memory
-# per page. Prints per-page figures, then medians and ratios.
+# per page, and how far poppler's and pdf.js's renders of the layered PDF
+# lie from mupdf's (mean absolute difference, in levels of 255). Prints
+# per-page figures, then medians and ratios.
 #   bench/mrc/run_bench.sh [build folder]   (default: build; needs the
 #   benchmarks built: -DPIXDOC_BUILD_BENCH=ON for write_layers)
 set -eu
@@ -14,15 +16,24 @@ cli=$build/bin/pixdoc-cli
 layers=$(find "$build" -name write_layers -type f -perm -u+x | head -n 1)
 [ -x "$cli" ] || { echo "build pixdoc-cli first ($cli)"; exit 1; }
 [ -n "$layers" ] || { echo "build write_layers first (-DPIXDOC_BUILD_BENCH=ON)"; exit 1; }
-for tool in convert mutool tesseract c44 cjb2 djvumake python3; do
+for tool in convert compare mutool pdftoppm tesseract c44 cjb2 djvumake python3 node npm; do
   command -v $tool >/dev/null || { echo "missing tool: $tool"; exit 1; }
 done
 [ -x /usr/bin/time ] || { echo "missing tool: /usr/bin/time"; exit 1; }
+pdfjs=$root/bench/ocr/pdfjs
+[ -d "$pdfjs/node_modules/pdfjs-dist" ] ||
+  (cd "$pdfjs" && npm ci --no-audit --no-fund >/dev/null 2>&1) ||
+  { echo "npm ci in $pdfjs failed"; exit 1; }
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 export QHSOFT_HOME="$work/qhsoft"
-"$root/tests/image/document_pages/make_document_pages" "$work/pages"
+# The pages the test build made, or new ones.
+if [ -f "$build/tests/document_pages/photo-grey-200.jpg" ]; then
+  cp -r "$build/tests/document_pages" "$work/pages"
+else
+  "$root/tests/image/document_pages/make_document_pages" "$work/pages"
+fi
 runs=3
 
 # One conversion: prints "seconds peak-KiB bytes" of the median run.
@@ -77,7 +88,20 @@ print("%.3f" % (sum(min(n, got[u]) for u, n in want.items()) / max(1, sum(want.v
 PY
 }
 
-printf "page\tjp2_s\tjp2_KiB\tjp2_bytes\tmrc_s\tmrc_KiB\tmrc_bytes\tdjvu_bytes\tlayered\trecall_jp2\trecall_mrc\n" \
+# Mean absolute difference of two renders, in levels of 255.
+difference() {
+  compare -metric MAE "$1" "$2" null: 2>&1 | sed 's/.*(\(.*\))/\1/' | awk '{printf "%.2f", $1 * 255}'
+}
+
+# poppler's and pdf.js's 100 dpi renders against mupdf's.
+viewers() { # pdf
+  mutool draw -q -r 100 -c rgb -o "$work/mupdf.png" "$1" 1
+  pdftoppm -r 100 -png -singlefile "$1" "$work/poppler"
+  node "$root/bench/mrc/pdfjs_render.mjs" "$1" 100 "$work/pdfjs.png"
+  echo "$(difference "$work/mupdf.png" "$work/poppler.png") $(difference "$work/mupdf.png" "$work/pdfjs.png")"
+}
+
+printf "page\tjp2_s\tjp2_KiB\tjp2_bytes\tmrc_s\tmrc_KiB\tmrc_bytes\tdjvu_bytes\tlayered\trecall_jp2\trecall_mrc\tpoppler_mae\tpdfjs_mae\n" \
   > "$work/figures.tsv"
 for page in "$work"/pages/*.jpg; do
   name=$(basename "$page" .jpg)
@@ -93,9 +117,10 @@ for page in "$work"/pages/*.jpg; do
     letter-zh-*-300) rj=$(recall "$work/$name.jp2.pdf" "$work/pages/letter-zh.txt" chi_sim)
                      rm=$(recall "$work/$name.mrc.pdf" "$work/pages/letter-zh.txt" chi_sim) ;;
   esac
-  set -- $jp2 $mrc
-  printf "%s\t%s\t%s\t%s\t%s\t%s\t%s\t%s\t%s\t%s\t%s\n" "$name" "$1" "$2" "$3" "$4" "$5" "$6" \
-    "$djvu" "$layered" "$rj" "$rm" >> "$work/figures.tsv"
+  # shellcheck disable=SC2086
+  set -- $jp2 $mrc $(viewers "$work/$name.mrc.pdf")
+  printf "%s\t%s\t%s\t%s\t%s\t%s\t%s\t%s\t%s\t%s\t%s\t%s\t%s\n" "$name" "$1" "$2" "$3" "$4" \
+    "$5" "$6" "$djvu" "$layered" "$rj" "$rm" "$7" "$8" >> "$work/figures.tsv"
 done
 column -t -s "$(printf '\t')" "$work/figures.tsv"
 python3 - "$work/figures.tsv" <<'PY'
@@ -118,6 +143,9 @@ print("300 dpi pages: median time MRC / JPEG 2000 route   %.3f" %
       med([float(r["mrc_s"]) / float(r["jp2_s"]) for r in a4]))
 print("all pages: median peak memory MRC / JPEG 2000      %.3f" %
       med([int(r["mrc_KiB"]) / int(r["jp2_KiB"]) for r in rows]))
+print("layered pages: largest difference from mupdf, poppler %.2f, pdf.js %.2f levels" % (
+    max(float(r["poppler_mae"]) for r in rows if r["layered"] == "yes"),
+    max(float(r["pdfjs_mae"]) for r in rows if r["layered"] == "yes")))
 for r in rows:
     if r["recall_jp2"] != "-":
         print("recall %-22s JPEG 2000 %s  MRC %s" % (r["page"], r["recall_jp2"], r["recall_mrc"]))
