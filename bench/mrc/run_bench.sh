@@ -16,7 +16,7 @@ cli=$build/bin/pixdoc-cli
 layers=$(find "$build" -name write_layers -type f -perm -u+x | head -n 1)
 [ -x "$cli" ] || { echo "build pixdoc-cli first ($cli)"; exit 1; }
 [ -n "$layers" ] || { echo "build write_layers first (-DPIXDOC_BUILD_BENCH=ON)"; exit 1; }
-for tool in convert compare mutool pdftoppm tesseract c44 cjb2 djvumake python3 node npm; do
+for tool in convert compare mutool pdftoppm tesseract c44 cjb2 djvuextract djvumake python3 node npm; do
   command -v $tool >/dev/null || { echo "missing tool: $tool"; exit 1; }
 done
 [ -x /usr/bin/time ] || { echo "missing tool: /usr/bin/time"; exit 1; }
@@ -63,10 +63,12 @@ djvu_page() { # page dpi
     cjb2 -dpi "$dpi" -lossy "$prefix-mask.pbm" "$prefix-mask.djvu"
     set -- "$@" Sjbz="$prefix-mask.djvu"
     c44 -dpi $((dpi / fgred)) -slice 100 "$prefix-fg.ppm" "$prefix-fg.djvu"
-    set -- "$@" FG44="$prefix-fg.djvu"
+    djvuextract "$prefix-fg.djvu" BG44="$prefix-fg.iw4" >/dev/null 2>&1
+    set -- "$@" FG44="$prefix-fg.iw4"
   fi
   c44 -dpi $((dpi / bgred)) -slice 74+13+10 "$prefix-bg.ppm" "$prefix-bg.djvu"
-  set -- "$@" BG44="$prefix-bg.djvu"
+  djvuextract "$prefix-bg.djvu" BG44="$prefix-bg.iw4" >/dev/null 2>&1
+  set -- "$@" BG44="$prefix-bg.iw4"
   djvumake "$work/page.djvu" "$@"
   stat -c %s "$work/page.djvu"
 }

@@ -199,7 +199,8 @@ void FillPage(Conversion& c, int frame, int pageHeight) {
   SetSaveParams(c.view, c.settings);
   const bool layered = !blackWhite && c.settings.ColourMrc &&
                        PlaceMixedRasterPage({c.pdf, c.encoderPath, c.files, c.view.Bitmap(),
-                                             ViewResolution(c.view), c.settings.BwFactor});
+                                             ViewResolution(c.view), c.settings.BwFactor,
+                                             c.view.SaveParams().jpeg2000Rate});
   if (c.settings.ColourMrc) c.layeredPages.push_back(layered);
   if (!layered) {
     const PageRoute route = ChoosePageRoute(blackWhite, c.settings);

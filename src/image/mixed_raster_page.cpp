@@ -78,7 +78,7 @@ bool PlaceMixedRasterPage(const MixedRasterPageInput& in) {
   if (!layers.layered) return false;
 
   const std::string backgroundFile = in.files.File(".bg.jp2");
-  SaveJpeg2000(layers.background.get(), kBackgroundRate, backgroundFile);
+  SaveJpeg2000(layers.background.get(), in.colourRate * kBackgroundRateShare, backgroundFile);
   {
     PlacedImage background(in.pdf, "JPEG2000", backgroundFile, "");
     background.Fit(CoverPage(layers.background.get(), in.page, in.dpi, true));
@@ -93,7 +93,7 @@ bool PlaceMixedRasterPage(const MixedRasterPageInput& in) {
     PlacedImage mask(in.pdf, "JBIG2", maskFile, "imagemask");
     if (group.colours) {
       const std::string inkFile = in.files.File(".ink.jp2");
-      SaveJpeg2000(group.colours.get(), kForegroundRate, inkFile);
+      SaveJpeg2000(group.colours.get(), in.colourRate * kForegroundRateShare, inkFile);
       PlacedImage ink(in.pdf, "JPEG2000", inkFile, "masked=" + std::to_string(mask.Handle()));
       ink.Fit(CoverPage(group.colours.get(), in.page, in.dpi, false));
     } else {
