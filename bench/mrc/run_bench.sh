@@ -40,12 +40,13 @@ runs=3
 convert_page() { # page route
   for run in $(seq $runs); do
     rm -rf "$work/out"
+    # An unqualified PDF (larger than its source) is no failure here.
     # shellcheck disable=SC2046
-    /usr/bin/time -f "%e %M" -o "$work/time.txt" "$cli" convert -q -j 1 --log-dir "$work/logs" \
-      $( [ "$2" = mrc ] && echo --colour-mrc ) "$1" "$work/out" >/dev/null
+    /usr/bin/time -q -f "%e %M" -o "$work/time.txt" "$cli" convert -q -j 1 --log-dir "$work/logs" \
+      $( [ "$2" = mrc ] && echo --colour-mrc ) "$1" "$work/out" >/dev/null || true
     pdf=$work/out/$(basename "${1%.*}").pdf
     echo "$(cat "$work/time.txt") $(stat -c %s "$pdf")"
-  done | sort -n | sed -n "$(( (runs + 1) / 2 ))p"
+  done | sort -n | sed -n "$(((runs + 1) / 2))p"
   cp "$work/out/$(basename "${1%.*}").pdf" "$work/$(basename "${1%.*}").$2.pdf"
 }
 

@@ -54,8 +54,8 @@ struct MixedRasterLayers {
 // page; raises nothing but std::bad_alloc.
 [[nodiscard]] MixedRasterLayers SeparateLayers(PIX* page, int dpi);
 
-// The reductions the separation uses at a resolution: about 100 dpi for the
-// background, about 30 dpi for the ink colours.
+// The reductions the separation uses at a resolution: about 75 dpi for the
+// background (3 at 200 dpi, 4 at 300), about 30 dpi for the ink colours.
 int BackgroundReductionAt(int dpi);
 int ForegroundReductionAt(int dpi);
 

@@ -31,8 +31,8 @@ struct MixedRasterPageInput {
 // The JPEG 2000 rates of the background and of the ink-colour images as
 // shares of the page's own rate (0, lossless, stays lossless). The paper is
 // smooth once the ink is out of it: at the default rate (0.015) its share
-// gives 0.005, about 14 KB for an A4 page at 300 dpi, more than 45 dB over
-// the paper of the test pages. The ink colours, filled between the strokes,
+// gives 0.005, about 8 KB for an A4 page at 300 dpi, 43 dB over the paper
+// of the test pages. The ink colours, filled between the strokes,
 // need little more.
 inline constexpr double kBackgroundRateShare = 1.0 / 3;
 inline constexpr double kForegroundRateShare = 2.0 / 3;
