@@ -77,7 +77,7 @@ djvu_page() { # page dpi
 # Share of the printed words (English) or characters (Chinese) that
 # Tesseract finds on a 300 dpi mupdf render of the PDF.
 recall() { # pdf truth lang
-  mutool draw -q -r 300 -c rgb -o "$work/render.png" "$1" 1
+  mutool draw -q -r 300 -c rgb -o "$work/render.png" "$1" 1 2>/dev/null
   tesseract "$work/render.png" "$work/ocr" -l "$3" >/dev/null 2>&1
   python3 - "$2" "$work/ocr.txt" "$3" <<'PY'
 import collections, re, sys
@@ -98,7 +98,7 @@ difference() {
 
 # poppler's and pdf.js's 100 dpi renders against mupdf's.
 viewers() { # pdf
-  mutool draw -q -r 100 -c rgb -o "$work/mupdf.png" "$1" 1
+  mutool draw -q -r 100 -c rgb -o "$work/mupdf.png" "$1" 1 2>/dev/null
   pdftoppm -r 100 -png -singlefile "$1" "$work/poppler"
   node "$root/bench/mrc/pdfjs_render.mjs" "$1" 100 "$work/pdfjs.png"
   echo "$(difference "$work/mupdf.png" "$work/poppler.png") $(difference "$work/mupdf.png" "$work/pdfjs.png")"
