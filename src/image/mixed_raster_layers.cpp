@@ -4,8 +4,9 @@
 //      brightest 30 % of pixels; between tile centres the paper colour is
 //      interpolated, so yellowing, stains and uneven light follow the page;
 //   2. the ink: a pixel clearly darker than the paper around it (below 60 %
-//      of its brightness), or clearly more saturated, is ink. Show-through
-//      and stains stay well above that line and remain paper;
+//      of its brightness), or clearly more saturated, is ink; so is a faint
+//      pixel (below 78 %) connected to such ink, which keeps thin strokes
+//      whole. Show-through and stains stay above that line and remain paper;
 //   3. the layers: pixels away from the ink (the mask grown by one pixel,
 //      which keeps the soft edges of strokes out) make the background; the
 //      ink pixels give the ink colours, in two groups: coloured ink (clearly
@@ -41,6 +42,11 @@ constexpr double kPaperShare = 0.3;
 // and that far from its colour.
 constexpr double kDarkShare = 0.6;
 constexpr int kDarkMargin = 40;
+// The faint parts of a stroke (thin strokes, soft edges) join the ink where
+// they touch it: below this share of the paper's brightness, by at least
+// kFaintMargin levels. Show-through (above 0.8) never does.
+constexpr double kFaintShare = 0.78;
+constexpr int kFaintMargin = 20;
 constexpr int kSaturationMargin = 60;
 constexpr int kColourDistance = 100;
 // Texture: neither ink nor within these of the page's usual paper colour
@@ -257,6 +263,12 @@ bool IsTexture(int r, int g, int b, const Rgb& pagePaper) {
   return std::fabs(lum - Luminance(pagePaper)) > kTextureLevels || distance > kTextureDistance;
 }
 
+bool IsFaintInk(int r, int g, int b, const Rgb& paper) {
+  const int lum = Luminance(r, g, b);
+  const float paperLum = Luminance(paper);
+  return lum < paperLum * kFaintShare && paperLum - lum > kFaintMargin;
+}
+
 bool IsInk(int r, int g, int b, const Rgb& paper) {
   const int lum = Luminance(r, g, b);
   const float paperLum = Luminance(paper);
@@ -326,23 +338,33 @@ MixedRasterLayers SeparateLayers(PIX* page, int dpi) {
   PaperMap paper(page, tile);
   const Rgb pagePaper = paper.Usual();
 
-  // The ink.
-  imaging::PixPtr mask(pixCreate(w, h, 1));
-  if (!mask) throw std::bad_alloc();
+  // The ink: clear ink, and the faint pixels connected to it. Only clear
+  // ink gives the ink colours; faint pixels would pale them.
+  imaging::PixPtr clear(pixCreate(w, h, 1));
+  imaging::PixPtr faint(pixCreate(w, h, 1));
+  if (!clear || !faint) throw std::bad_alloc();
   bool anyInk = false;
   for (int y = 0; y < h; ++y) {
     paper.Row(y);
     const l_uint32* line = pixGetData(page) + size_t(y) * pixGetWpl(page);
-    l_uint32* maskLine = pixGetData(mask.get()) + size_t(y) * pixGetWpl(mask.get());
+    l_uint32* clearLine = pixGetData(clear.get()) + size_t(y) * pixGetWpl(clear.get());
+    l_uint32* faintLine = pixGetData(faint.get()) + size_t(y) * pixGetWpl(faint.get());
     for (int x = 0; x < w; ++x) {
       int r, g, b;
       Unpack(line[x], r, g, b);
-      if (IsInk(r, g, b, paper.Paper(x))) {
-        SET_DATA_BIT(maskLine, x);
+      const Rgb under = paper.Paper(x);
+      if (IsInk(r, g, b, under)) {
+        SET_DATA_BIT(clearLine, x);
+        SET_DATA_BIT(faintLine, x);
         anyInk = true;
+      } else if (IsFaintInk(r, g, b, under)) {
+        SET_DATA_BIT(faintLine, x);
       }
     }
   }
+  imaging::PixPtr mask(pixSeedfillBinary(nullptr, clear.get(), faint.get(), 8));
+  if (!mask) throw std::bad_alloc();
+  faint.reset();
   imaging::PixPtr grown(pixDilateBrick(nullptr, mask.get(), 3, 3));
   if (!grown) throw std::bad_alloc();
 
@@ -353,6 +375,9 @@ MixedRasterLayers SeparateLayers(PIX* page, int dpi) {
   // The ink groups, coloured (0) and neutral (1): their masks and colour sums.
   Plane ink[2] = {Plane((w + fgReduction - 1) / fgReduction, (h + fgReduction - 1) / fgReduction),
                   Plane((w + fgReduction - 1) / fgReduction, (h + fgReduction - 1) / fgReduction)};
+  // Each group's colours from all its pixels, for a group that holds no
+  // clear ink (faint coloured edges only).
+  Plane inkAnywhere[2] = {Plane(ink[0].width, ink[0].height), Plane(ink[1].width, ink[1].height)};
   imaging::PixPtr groupMasks[2] = {imaging::PixPtr(pixCreate(w, h, 1)),
                                    imaging::PixPtr(pixCreate(w, h, 1))};
   if (!groupMasks[0] || !groupMasks[1]) throw std::bad_alloc();
@@ -362,6 +387,7 @@ MixedRasterLayers SeparateLayers(PIX* page, int dpi) {
     paper.Row(y);
     const l_uint32* line = pixGetData(page) + size_t(y) * pixGetWpl(page);
     const l_uint32* maskLine = pixGetData(mask.get()) + size_t(y) * pixGetWpl(mask.get());
+    const l_uint32* clearLine = pixGetData(clear.get()) + size_t(y) * pixGetWpl(clear.get());
     const l_uint32* grownLine = pixGetData(grown.get()) + size_t(y) * pixGetWpl(grown.get());
     for (int x = 0; x < w; ++x) {
       int r, g, b;
@@ -374,7 +400,9 @@ MixedRasterLayers SeparateLayers(PIX* page, int dpi) {
         const int k = chroma > paperChroma + kColouredMargin && chroma > kColouredInk ? 0 : 1;
         PIX* groupMask = groupMasks[k].get();
         SET_DATA_BIT(pixGetData(groupMask) + size_t(y) * pixGetWpl(groupMask), x);
-        ink[k].Add(ink[k].At(x / fgReduction, y / fgReduction), r, g, b);
+        const size_t cell = ink[k].At(x / fgReduction, y / fgReduction);
+        if (GET_DATA_BIT(clearLine, x)) ink[k].Add(cell, r, g, b);
+        inkAnywhere[k].Add(cell, r, g, b);
         ++groupPixels[k];
       }
       if (GET_DATA_BIT(grownLine, x)) continue;
@@ -385,6 +413,7 @@ MixedRasterLayers SeparateLayers(PIX* page, int dpi) {
     }
   }
   grown.reset();
+  clear.reset();
 
   std::uint64_t pictureArea = 0;
   for (int ty = 0; ty < paper.Rows(); ++ty) {
@@ -407,6 +436,11 @@ MixedRasterLayers SeparateLayers(PIX* page, int dpi) {
   FillUnknown(background);
   layers.background = PlaneToPix(background, layers.grey);
   if (!anyInk) return layers;
+  for (int k = 0; k < 2; ++k) {
+    double weight = 0;
+    for (float v : ink[k].weight) weight += v;
+    if (weight == 0) ink[k] = inkAnywhere[k];
+  }
   // Little coloured ink, or none beside it: one group of all the ink.
   const std::uint64_t allInk = groupPixels[0] + groupPixels[1];
   const bool twoGroups = std::min(groupPixels[0], groupPixels[1]) >= allInk * kSmallestGroup;
