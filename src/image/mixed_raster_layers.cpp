@@ -1,4 +1,4 @@
-// Separation in three passes over the page, each row by row so that only
+// Separation in a few passes over the page, each row by row so that only
 // 1 bpp bitmaps and reduced planes are ever made at the page's size:
 //   1. the paper: per tile of a third of an inch, the mean colour of its
 //      brightest 30 % of pixels; between tile centres the paper colour is
@@ -22,7 +22,6 @@
 #include "image/mixed_raster_layers.h"
 
 #include <algorithm>
-#include <array>
 #include <cmath>
 #include <vector>
 
@@ -42,13 +41,13 @@ constexpr double kPaperShare = 0.3;
 // and that far from its colour.
 constexpr double kDarkShare = 0.6;
 constexpr int kDarkMargin = 40;
+constexpr int kSaturationMargin = 60;
+constexpr int kColourDistance = 100;
 // The faint parts of a stroke (thin strokes, soft edges) join the ink where
 // they touch it: below this share of the paper's brightness, by at least
 // kFaintMargin levels. Show-through (above 0.8) never does.
 constexpr double kFaintShare = 0.78;
 constexpr int kFaintMargin = 20;
-constexpr int kSaturationMargin = 60;
-constexpr int kColourDistance = 100;
 // Texture: neither ink nor within these of the page's usual paper colour
 // (the median of the tiles' papers): photographs, large colour areas. The
 // yellowing across a sheet, show-through and small stains stay within.
