@@ -62,6 +62,10 @@ constexpr double kInkSpread = 45;
 // kSmallestGroup of the ink.
 constexpr int kColouredMargin = 35;
 constexpr int kColouredInk = 60;
+// Ink darker than this share of the paper's brightness is drawn with the
+// neutral ink even when tinted: the edge of black print over a red seal
+// stays black, as the print's own strokes do.
+constexpr double kDarkestColouredInk = 0.3;
 constexpr double kSmallestGroup = 0.01;
 
 struct Rgb {
@@ -396,7 +400,9 @@ MixedRasterLayers SeparateLayers(PIX* page, int dpi) {
         const float paperChroma = std::max({under.r, under.g, under.b}) -
                                   std::min({under.r, under.g, under.b});
         const int chroma = std::max({r, g, b}) - std::min({r, g, b});
-        const int k = chroma > paperChroma + kColouredMargin && chroma > kColouredInk ? 0 : 1;
+        const bool coloured = chroma > paperChroma + kColouredMargin && chroma > kColouredInk &&
+                              Luminance(r, g, b) >= Luminance(under) * kDarkestColouredInk;
+        const int k = coloured ? 0 : 1;
         PIX* groupMask = groupMasks[k].get();
         SET_DATA_BIT(pixGetData(groupMask) + size_t(y) * pixGetWpl(groupMask), x);
         const size_t cell = ink[k].At(x / fgReduction, y / fgReduction);
