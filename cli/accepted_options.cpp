@@ -56,6 +56,15 @@ constexpr std::array kOptions{
                 "admits no JPEG 2000: 1b needs --colour-jpeg, and a 1b run\n"
                 "without it is refused before any image. Default: plain PDF."},
     AcceptedOption{
+        .section = Section::Compression, .kind = K::SettingSwitch, .name = "--colour-mrc",
+        .help = "write colour and grey document pages as mixed raster\n"
+                "content: the text and lines as a sharp JBIG2 mask, the\n"
+                "paper as a small JPEG 2000 image and the ink colours\n"
+                "through the mask; far smaller PDFs. Pages that are mostly\n"
+                "picture still go as one image. The log's size line then\n"
+                "ends in \" 分层:\" and one 是 (layers) or 否 per page.",
+        .flag = &S::ColourMrc, .switchValue = true},
+    AcceptedOption{
         .section = Section::TextLayer, .kind = K::SettingSwitch, .name = "--two-layer",
         .help = "add a searchable OCR text layer: the words the OCR\n"
                 "helper reads on each page (or those of IMAGE.xml beside\n"

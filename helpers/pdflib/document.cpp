@@ -7,6 +7,7 @@
 #include <ctime>
 
 #include "font_lookup.h"
+#include "image_layers.h"
 #include "pdf_failure.h"
 #include "option_list.h"
 #include "utf8_text.h"
@@ -185,7 +186,7 @@ void Document::EndPage() {
   content_.shrink_to_fit();
 }
 
-int Document::LoadImage(const std::string& type, const std::string& path) {
+int Document::LoadImage(const std::string& type, const std::string& path, const char* optlist) {
   std::string kind = type;
   for (char& c : kind) {
     if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
@@ -213,7 +214,32 @@ int Document::LoadImage(const std::string& type, const std::string& path) {
     throw Failure(kind + " file '" + path + "' is the output of this document ('" +
                   out_.Path() + "'); a PDF being written is never read as an image");
   }
-  images_.push_back({import(out_, file), true});
+  const ImageLayering layering = ParseLayering(optlist, [this](int handle) {
+    if (handle < 0 || static_cast<size_t>(handle) >= images_.size() ||
+        !images_[size_t(handle)].open || !images_[size_t(handle)].stencil) {
+      throw Failure("Option 'masked': handle " + std::to_string(handle) +
+                    " is not a loaded image mask");
+    }
+    return images_[size_t(handle)].data.object;
+  });
+  const bool layered = layering.stencil || layering.maskObject != 0;
+  if (layered) {
+    out_.EditNextImage([layering, path](std::string_view dict) {
+      return LayeredDictionary(dict, layering, path);
+    });
+  }
+  ImportedImage data;
+  try {
+    data = import(out_, file);
+  } catch (...) {
+    out_.DropImageEdit();
+    throw;
+  }
+  if (layered && out_.EditPending()) {
+    out_.DropImageEdit();
+    throw Failure(kind + " file '" + path + "' cannot be drawn in layers ('imagemask', 'masked')");
+  }
+  images_.push_back({data, true, layering.stencil});
   return static_cast<int>(images_.size()) - 1;
 }
 
@@ -255,7 +281,10 @@ void Document::FitImage(int image, double x, double y, const char* optlist) {
   }
   EndText();
   pageImages_.insert(image);
-  content_ += "q " + Num(w, 4) + " 0 0 " + Num(h, 4) + " " + Num(x, 4) + " " + Num(y, 4) +
+  // An image mask paints the fill colour last set (black when none was).
+  const std::string paint =
+      !images_[size_t(image)].stencil ? "" : (fill_.empty() ? "0 g " : fill_ + " ");
+  content_ += "q " + paint + Num(w, 4) + " 0 0 " + Num(h, 4) + " " + Num(x, 4) + " " + Num(y, 4) +
               " cm/I" + std::to_string(image + 1) + " Do Q\n";
 }
 

@@ -31,7 +31,8 @@ class Document {
 
   void BeginPage(double width, double height);
   void EndPage();
-  int LoadImage(const std::string& type, const std::string& path);
+  // optlist: the layering options of image_layers.h, or null.
+  int LoadImage(const std::string& type, const std::string& path, const char* optlist);
   void FitImage(int image, double x, double y, const char* optlist);
   void CloseImage(int image);
   int FindFont(const std::string& name, bool vertical = false);
@@ -56,6 +57,7 @@ class Document {
   struct Image {
     ImportedImage data;
     bool open = true;
+    bool stencil = false;  // an image mask: painted in the fill colour
   };
   void RequirePage(const char* what) const;
   const DocumentFont& Font(int font) const;

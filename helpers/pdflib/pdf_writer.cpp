@@ -88,10 +88,17 @@ void Writer::WriteBytes(const void* data, size_t size) {
 
 void Writer::Write(std::string_view text) { WriteBytes(text.data(), text.size()); }
 
+std::string Writer::StreamDictionary(std::string_view dictionary) {
+  if (!imageEdit_ || !dictionary.starts_with("/Subtype/Image")) return std::string(dictionary);
+  const auto edit = std::move(imageEdit_);
+  imageEdit_ = nullptr;
+  return edit(dictionary);
+}
+
 void Writer::BeginStream(int number, std::string_view dictionary, uint64_t length) {
   BeginObject(number);
   Write("<<");
-  Write(dictionary);
+  Write(StreamDictionary(dictionary));
   Write("/Length ");
   Write(std::to_string(length));
   Write(">>stream\n");
@@ -110,7 +117,7 @@ void Writer::BeginDeflateStream(int number, std::string_view dictionary) {
   lengthObject_ = Reserve();
   BeginObject(number);
   Write("<<");
-  Write(dictionary);
+  Write(StreamDictionary(dictionary));
   Write("/Filter/FlateDecode/Length ");
   Write(std::to_string(lengthObject_));
   Write(" 0 R>>stream\n");

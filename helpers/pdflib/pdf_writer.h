@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -51,6 +52,14 @@ class Writer {
   void WriteDeflated(int number, std::string_view dictionary, std::string_view data,
                      bool mayStayPlain = true);
 
+  // Rewrites the dictionary of the next image stream (the first one that
+  // begins with /Subtype/Image) and is then dropped: how a loaded image
+  // takes part in layered drawing (image_layers.h). EditPending tells
+  // whether the image just imported left it unused.
+  void EditNextImage(std::function<std::string(std::string_view)> edit) { imageEdit_ = std::move(edit); }
+  bool EditPending() const { return static_cast<bool>(imageEdit_); }
+  void DropImageEdit() { imageEdit_ = nullptr; }
+
   // Copies `length` bytes at `offset` of an open file descriptor.
   void CopyFrom(int source, uint64_t offset, uint64_t length, const std::string& sourceName);
 
@@ -65,6 +74,7 @@ class Writer {
 
  private:
   std::string Compress(std::string_view data);
+  std::string StreamDictionary(std::string_view dictionary);
   void WriteMissingObjects();
   std::string XrefStream(const std::string& trailer, uint64_t xref);
 
@@ -76,6 +86,7 @@ class Writer {
   bool deflating_ = false;
   int lengthObject_ = 0;
   uint64_t streamStart_ = 0;
+  std::function<std::string(std::string_view)> imageEdit_;
   std::vector<unsigned char> zbuf_;
   z_stream small_{};
   bool smallReady_ = false;

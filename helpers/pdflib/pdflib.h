@@ -85,7 +85,11 @@ PDFLIB_API int PDF_end_document(PDF* p, const char* optlist);
 PDFLIB_API int PDF_begin_page_ext(PDF* p, double width, double height, const char* optlist);
 PDFLIB_API int PDF_end_page_ext(PDF* p, const char* optlist);
 
-/* imagetype "JPEG", "JPEG2000", "TIFF", "JBIG2" (or "auto"); returns an image handle. */
+/* imagetype "JPEG", "JPEG2000", "TIFF", "JBIG2" (or "auto"); returns an image handle.
+ * optlist: null, or "imagemask" (a 1-bit image becomes a stencil mask that
+ * PDF_fit_image paints in the fill colour of PDF_setcolor, black when none
+ * was set) or "masked=N" (the image shows only where the stencil mask of
+ * handle N is black, however the two sizes differ). */
 PDFLIB_API int PDF_load_image(PDF* p, const char* imagetype, const char* filename, int len,
                               const char* optlist);
 /* optlist e.g. "adjustpage dpi=300 fitmethod=meet". dpi={x y} names both

@@ -302,8 +302,7 @@ int PDF_load_image(PDF* p, const char* imagetype, const char* filename, int len,
                    const char* optlist) {
   return Guard(p, [&](PDF& pdf) {
     pdflib::Document& document = OpenDocument(pdf);
-    NoOptions(optlist);
-    return document.LoadImage(Text(imagetype), Name(filename, len));
+    return document.LoadImage(Text(imagetype), Name(filename, len), optlist);
   });
 }
 

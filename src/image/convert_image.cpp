@@ -17,10 +17,12 @@
 #include <exception>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "image/colour_description.h"
 #include "image/image_class.h"
 #include "image/image_log.h"
+#include "image/mixed_raster_page.h"
 #include "image/page_encoding.h"
 #include "image/page_geometry.h"
 #include "image/page_text_layer.h"
@@ -74,6 +76,8 @@ struct Conversion {
   imaging::ParamReader& reader;
   WorkFiles& files;
   PdfHandle pdf;
+  // With ColourMrc: for each page so far, whether it went in layers.
+  std::vector<bool>& layeredPages;
 };
 
 void MakeTwentyFourBit(imaging::ImageView& view) {
@@ -193,10 +197,19 @@ void FillPage(Conversion& c, int frame, int pageHeight) {
   LoadFrame(c, frame);
   const bool blackWhite = NormaliseFrame(c.view, c.settings);
   SetSaveParams(c.view, c.settings);
-  const PageRoute route = ChoosePageRoute(blackWhite, c.settings);
-  const std::string tempFile = WritePageFile(c, blackWhite, route);
-  os::PumpMessages();
-  PlacePageImage(c, route, tempFile);
+  const bool layered = !blackWhite && c.settings.ColourMrc &&
+                       PlaceMixedRasterPage({c.pdf, c.encoderPath, c.files, c.view.Bitmap(),
+                                             ViewResolution(c.view), c.settings.BwFactor,
+                                             c.view.SaveParams().jpeg2000Rate});
+  if (c.settings.ColourMrc) c.layeredPages.push_back(layered);
+  if (!layered) {
+    const PageRoute route = ChoosePageRoute(blackWhite, c.settings);
+    const std::string tempFile = WritePageFile(c, blackWhite, route);
+    os::PumpMessages();
+    PlacePageImage(c, route, tempFile);
+  } else {
+    os::PumpMessages();
+  }
   if (c.settings.TwoLayer) {
     const PageResolution dpi = ViewResolution(c.view);
     AddPageTextLayer({c.pdf, c.ocrHelperPath, c.sourcePath, pageHeight, dpi.x, dpi.y, c.settings,
@@ -219,10 +232,11 @@ void ConvertPage(Conversion& c, int frame) {
 // The seven lines of the image log, from the last frame the view held.
 void LogResult(ImageLog& log, const imaging::ImageView& view, const std::string& sourcePath,
                std::uint64_t sourceSize, const std::string& outputPath,
-               std::uint64_t outputSize, bool qualified) {
+               std::uint64_t outputSize, bool qualified, const std::string& layering) {
   const imaging::FrameParams& last = view.LoadParams();
   AppendImageLog(log, {sourcePath, last.width, last.height, last.xResolution, last.yResolution,
-                       ColourDescription(last), sourceSize, outputPath, outputSize, qualified});
+                       ColourDescription(last), sourceSize, outputPath, outputSize, qualified,
+                       layering});
 }
 
 }  // namespace
@@ -245,6 +259,8 @@ bool ConvertImageToPdf(const std::string& encoderPath, const std::string& ocrHel
   // The size of the PDF this call wrote; 0 while it has written none, so an
   // earlier PDF of the name is never taken for this conversion's result.
   std::uint64_t outputSize = 0;
+  // Which pages went in layers, for the log; only asked for with ColourMrc.
+  std::vector<bool> layeredPages;
   {
     WorkFiles files;
     imaging::ParamReader reader;
@@ -257,7 +273,7 @@ bool ConvertImageToPdf(const std::string& encoderPath, const std::string& ocrHel
       pdf.emplace();
       pdf->Begin(staged->Path(), outputPath, settings.PdfA);
       Conversion c{encoderPath, ocrHelperPath, sourcePath, settings, *view, reader, files,
-                   pdf->Handle()};
+                   pdf->Handle(), layeredPages};
       for (int frame = 0; frame < frames; ++frame) ConvertPage(c, frame);
       pdf->End();
       outputSize = staged->Publish();
@@ -274,7 +290,8 @@ bool ConvertImageToPdf(const std::string& encoderPath, const std::string& ocrHel
 
   os::PumpMessages();
   const bool qualified = IsQualified(outputSize, sourceSize);
-  LogResult(log, *view, sourcePath, sourceSize, outputPath, outputSize, qualified);
+  const std::string layering = settings.ColourMrc ? LayeringText(layeredPages) : std::string();
+  LogResult(log, *view, sourcePath, sourceSize, outputPath, outputSize, qualified, layering);
   if (failure) std::rethrow_exception(failure);
   return qualified;
 }

@@ -22,10 +22,17 @@ std::string SizeLine(int width, int height, int xResolution, int yResolution,
          "mm dpi:" + std::to_string(dpi.x) + " " + description;
 }
 
+std::string LayeringText(const std::vector<bool>& layeredPages) {
+  std::string text = " 分层:";
+  for (bool layered : layeredPages) text += layered ? "是" : "否";
+  return text;
+}
+
 void AppendImageLog(std::vector<std::string>& log, const ImageLogFacts& facts) {
   log.push_back("原图像:" + facts.sourcePath);
   log.push_back(SizeLine(facts.width, facts.height, facts.resolution, facts.verticalResolution,
-                         facts.colourDescription));
+                         facts.colourDescription) +
+                facts.layering);
   log.push_back(" 大小:" + std::to_string(facts.sourceSize));
   log.push_back("转换后:" + facts.outputPath);
   log.push_back(" 大小:" + std::to_string(facts.outputSize));

@@ -22,6 +22,9 @@ struct ImageLogFacts {
   std::string outputPath;
   std::uint64_t outputSize = 0;
   bool qualified = false;
+  // Written after the size line's fields when not empty: which pages went
+  // as mixed raster content (LayeringText).
+  std::string layering;
 };
 
 // "    宽高:" + mm + "," + mm + "mm dpi:" + R + " " + description: the page as
@@ -29,6 +32,10 @@ struct ImageLogFacts {
 // the vertical one (PageResolutionOf, page_geometry.h); R is the horizontal.
 std::string SizeLine(int width, int height, int xResolution, int yResolution,
                      const std::string& description);
+
+// " 分层:" + one sign per page in page order: "是" for a page placed in
+// layers, "否" for one that went the ordinary way.
+std::string LayeringText(const std::vector<bool>& layeredPages);
 
 void AppendImageLog(std::vector<std::string>& log, const ImageLogFacts& facts);
 
