@@ -53,8 +53,9 @@ constexpr std::array kOptions{
         .help = "write archive-grade PDF/A: 2u (PDF/A-2u, text searchable\n"
                 "and copyable as Unicode), 2b or 1b. Each PDF gains an sRGB\n"
                 "output intent and XMP metadata, about 3.4 KB. PDF/A-1\n"
-                "admits no JPEG 2000: 1b needs --colour-jpeg, and a 1b run\n"
-                "without it is refused before any image. Default: plain PDF."},
+                "admits no JPEG 2000: 1b needs --colour-jpeg and no\n"
+                "--colour-mrc, and a 1b run without them is refused before\n"
+                "any image. Default: plain PDF."},
     AcceptedOption{
         .section = Section::Compression, .kind = K::SettingSwitch, .name = "--colour-mrc",
         .help = "write colour and grey document pages as mixed raster\n"

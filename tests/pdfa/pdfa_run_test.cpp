@@ -92,11 +92,16 @@ TEST_F(PdfARun, EveryRouteMeetsTheLevelAskedFor) {
 }
 
 TEST_F(PdfARun, APdfA1RunWithJpeg2000PagesIsRefusedBeforeAnyImage) {
-  const ToolResult run = Run("refused", {"--pdfa", "1b"});
-  EXPECT_NE(run.status, 0);
-  EXPECT_NE((run.out + run.err).find("PDF/A-1b不能包含JPEG 2000图像"), std::string::npos)
-      << run.out << run.err;
-  EXPECT_FALSE(fs::exists(scratch_.File("refused/bw.pdf")));
+  // Layered pages keep their paper as JPEG 2000 even beside --colour-jpeg.
+  const std::vector<std::vector<std::string>> refused{
+      {"--pdfa", "1b"}, {"--pdfa", "1b", "--colour-jpeg", "--colour-mrc"}};
+  for (const auto& options : refused) {
+    const ToolResult run = Run("refused", options);
+    EXPECT_NE(run.status, 0);
+    EXPECT_NE((run.out + run.err).find("PDF/A-1b不能包含JPEG 2000图像"), std::string::npos)
+        << run.out << run.err;
+    EXPECT_FALSE(fs::exists(scratch_.File("refused/bw.pdf")));
+  }
 }
 
 TEST_F(PdfARun, AnUnknownLevelIsAUsageError) {
