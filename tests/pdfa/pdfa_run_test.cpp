@@ -68,6 +68,7 @@ TEST_F(PdfARun, EveryRouteMeetsTheLevelAskedFor) {
       {"2b", {"--pdfa", "2b"}, "jpx"},
       // Workers, each writing its own PDFs with the one profile unpacked before them.
       {"2u", {"--pdfa", "2u", "-j", "2"}, "jpx"},
+      {"2u", {"--pdfa", "2u", "--colour-mrc"}, "jpx"},
       {"1b", {"--pdfa", "1b", "--colour-jpeg"}, "jpeg"},
       {"1b", {"--pdfa", "1b", "--colour-jpeg", "--bw-g4"}, "jpeg"},
   };
