@@ -33,6 +33,11 @@ void TessApi::LoadLanguage(int languageId) {
   // The engine's progress and resolution notes would go to standard error,
   // which belongs to the program that embeds us.
   api_->SetVariable("debug_file", "/dev/null");
+  // A line read with low confidence is read a second time inverted, in
+  // case it is light text on a dark ground. Scans of documents have none:
+  // on the pages of every language the second reading never won and cost
+  // time (bench/ocr/engine_settings.sh).
+  api_->SetVariable("tessedit_do_invert", "0");
   loadedLanguage_ = languageId;
 }
 

@@ -2,10 +2,13 @@
 
 #include <algorithm>
 #include <exception>
+#include <optional>
 
 #include "image/convert_image.h"
 #include "image/pdf_library_path.h"
 #include "ocr/ocr_environment_check.h"
+#include "ocr/ocr_helper_files.h"
+#include "run/ocr_check_memory.h"
 #include "store/deploy.h"
 #include "util/temp_files.h"
 
@@ -31,7 +34,15 @@ std::string RunHelpers::OcrHelper() const {
 }
 
 bool RunHelpers::OcrEnvironmentReady() const {
-  return ocr::CheckOcrEnvironment(OcrHelper(), "", true);
+  const std::string helper = OcrHelper();
+  // A check passed by an earlier run with this helper and these models
+  // stands; the folder is the deployment's, made and judged by OcrHelper.
+  const std::string folder = DeploymentRoot();
+  const std::optional<std::string> key = OcrCheckKey(ocr::ResolveHelperFile(helper));
+  if (key && OcrCheckRemembered(folder, *key)) return true;
+  if (!ocr::CheckOcrEnvironment(helper, "", true)) return false;
+  if (key) RememberOcrCheck(folder, *key);
+  return true;
 }
 
 ImageJob RunHelpers::Job(int index, const std::string& sourcePath, const std::string& outputPath,
