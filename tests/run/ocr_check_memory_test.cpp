@@ -4,6 +4,7 @@
 // memory file is written whole and only a regular file counts.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
