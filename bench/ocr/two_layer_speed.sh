@@ -5,10 +5,10 @@
 # against
 #   tesseract page.tif out -l LANG pdf
 # both with OMP_THREAD_LIMIT=1, timed with hyperfine: median wall times and
-# the ratio pixdoc / tesseract, beside the two parts of the pixdoc run: the
-# helper reading the page alone (qhocr_s), and the run with the page's layout
-# document beside the image, which recognises only the check's sample
-# (side_s).
+# the ratio pixdoc / tesseract, the ratio of their CPU times (cpu_ratio),
+# beside the two parts of the pixdoc run: the helper reading the page alone
+# (qhocr_s), and the run with the page's layout document beside the image,
+# which recognises nothing once the check is remembered (side_s).
 # Peak memory in MB, GNU time's maximum resident set, which is that of the
 # largest single process of a tree: tree = the two-layer run (pixdoc-cli or
 # its helper children, whichever is larger); cli = pixdoc-cli alone in the
@@ -51,14 +51,17 @@ code_of() {
   esac
 }
 median() { python3 -c 'import json,sys; r = json.load(open(sys.argv[1]))["results"]; print(" ".join("%.2f" % x["median"] for x in r))' "$1"; }
+# The CPU time (user + system, children included) of the first command over
+# the second's: steadier than wall times on a machine others load.
+cpu_ratio() { python3 -c 'import json,sys; r = json.load(open(sys.argv[1]))["results"]; print("%.2f" % ((r[0]["user"] + r[0]["system"]) / (r[1]["user"] + r[1]["system"])))' "$1"; }
 peak_mb() { # command...: the maximum resident set in MB
   /usr/bin/time -f %M -o "$work/rss" "$@" >/dev/null 2>&1 || true
   echo $(( $(tail -n 1 "$work/rss") / 1024 ))
 }
 
 echo "A4 page, 300 dpi, one thread; median of $runs runs (seconds)"
-printf '%-8s %9s %11s %6s %8s %7s %8s %7s %9s %8s\n' language pixdoc_s tesseract_s ratio qhocr_s \
-  side_s tree_MB cli_MB qhocr_MB tess_MB
+printf '%-8s %9s %11s %6s %9s %8s %7s %8s %7s %9s %8s\n' language pixdoc_s tesseract_s ratio \
+  cpu_ratio qhocr_s side_s tree_MB cli_MB qhocr_MB tess_MB
 for lang in $languages; do
   page=$work/pages/$lang.tif
   code=$(code_of $lang)
@@ -89,7 +92,8 @@ for lang in $languages; do
   c_mb=$("$here/own_peak.py" "$cli" convert "$page" "$work/out" --two-layer --ocr-lang "$code" -q \
     --log-dir "$logs")
   t_mb=$(peak_mb tesseract "$page" "$work/tess" -l "$lang" pdf)
-  printf '%-8s %9s %11s %6s %8s %7s %8s %7s %9s %8s\n' "$lang" "$1" "$2" "$ratio" "$3" "$4" \
+  printf '%-8s %9s %11s %6s %9s %8s %7s %8s %7s %9s %8s\n' "$lang" "$1" "$2" "$ratio" \
+    "$(cpu_ratio "$work/$lang.json")" "$3" "$4" \
     "$p_mb" "$c_mb" "$q_mb" "$t_mb"
 done
 
