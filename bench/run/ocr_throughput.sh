@@ -8,8 +8,9 @@
 #                   on the ten pages made into one PDF (img2pdf), its
 #                   lightest settings
 # hyperfine medians, side by side in one run, and the ratios the targets are
-# stated in: -j 1 / tesseract, -j 1 / -j 2, and the throughput of -j 2
-# against ocrmypdf (ocrmypdf_s / j2_s). Recall: the true words found by
+# stated in: -j 1 / tesseract (and the ratio of their CPU times, user +
+# system, steadier when other work loads the machine), -j 1 / -j 2, and the
+# throughput of -j 2 against ocrmypdf (ocrmypdf_s / j2_s). Recall: the true words found by
 # pdftotext in the -j 1 PDFs (bench/ocr/recall.py, averaged over the pages).
 # Peak memory: the sum of VmRSS over the run's process group (the run, its
 # workers and their OCR helpers), sampled every 20 ms, for -j 1 and -j 2.
@@ -66,8 +67,8 @@ print(peak)
 PY
 }
 
-printf '%-8s %6s %6s %7s %9s %7s %8s %8s %9s %7s %8s %8s %6s\n' language j1_s j2_s tess_s ocrmypdf_s \
-  j1/tess j1/j2 ocrm/j2 recall_j1 recall_t j1_MB j2_MB j2/j1
+printf '%-8s %6s %6s %7s %9s %7s %8s %8s %8s %9s %7s %8s %8s %6s\n' language j1_s j2_s tess_s \
+  ocrmypdf_s j1/tess cpu_j1/t j1/j2 ocrm/j2 recall_j1 recall_t j1_MB j2_MB j2/j1
 for lang in $languages; do
   code=$(code_of "$lang")
   mkdir -p "$work/$lang"
@@ -99,9 +100,12 @@ for lang in $languages; do
   m2=$(peak_tree_kb "$work/$lang" "$code" 2)
   python3 - "$work/$lang.json" "$lang" "$recall_p" "$recall_t" "$m1" "$m2" <<'PY'
 import json, sys
-one, two, tess, ocrm = (r["median"] for r in json.load(open(sys.argv[1]))["results"])
+results = json.load(open(sys.argv[1]))["results"]
+one, two, tess, ocrm = (r["median"] for r in results)
+cpu = lambda r: r["user"] + r["system"]
+cpu_ratio = cpu(results[0]) / cpu(results[2])
 lang, rp, rt, m1, m2 = sys.argv[2], sys.argv[3], sys.argv[4], int(sys.argv[5]), int(sys.argv[6])
-print(f"{lang:8} {one:6.1f} {two:6.1f} {tess:7.1f} {ocrm:9.1f} {one / tess:7.2f} {one / two:8.2f} "
+print(f"{lang:8} {one:6.1f} {two:6.1f} {tess:7.1f} {ocrm:9.1f} {one / tess:7.2f} {cpu_ratio:8.2f} {one / two:8.2f} "
       f"{ocrm / two:8.2f} {rp:>9} {rt:>7} {m1 // 1024:8} {m2 // 1024:8} {m2 / m1:6.2f}")
 PY
 done
