@@ -1,25 +1,29 @@
 #!/bin/sh
 # Whole-process time and memory of a two-layer A4 page (300 dpi, black and
-# white, make_pages.sh) for eng and chi_sim:
+# white, make_pages.sh) for every language (or those named):
 #   pixdoc-cli convert page.tif OUT --two-layer --ocr-lang N
 # against
 #   tesseract page.tif out -l LANG pdf
 # both with OMP_THREAD_LIMIT=1, timed with hyperfine: median wall times and
-# the ratio pixdoc / tesseract, beside the two parts of the pixdoc run: the
-# helper reading the page alone (qhocr_s), and the run with the page's layout
-# document beside the image, which recognises only the check's sample
-# (side_s).
+# the ratio pixdoc / tesseract, the ratio of their CPU times (cpu_ratio),
+# beside the two parts of the pixdoc run: the helper reading the page alone
+# (qhocr_s), and the run with the page's layout document beside the image,
+# which recognises nothing once the check is remembered (side_s).
 # Peak memory in MB, GNU time's maximum resident set, which is that of the
 # largest single process of a tree: tree = the two-layer run (pixdoc-cli or
 # its helper children, whichever is larger); cli = pixdoc-cli alone in the
 # same run, without its children (own_peak.py); qhocr = the helper reading
 # the page alone; tess = the tesseract command.
 # Last, the OCR environment check that starts every two-layer run.
-#   bench/ocr/two_layer_speed.sh [build folder] [runs (default 5)]
+# The runs share one deployment folder, so from the warm-up run on the OCR
+# check is remembered, as it is for every run of an installation after its
+# first.
+#   bench/ocr/two_layer_speed.sh [build folder] [runs (default 5)] [languages]
 set -eu
 here=$(cd "$(dirname "$0")" && pwd)
 build=$(cd "${1:-$here/../../build}" && pwd)
 runs=${2:-5}
+languages=${3:-"eng fra rus chi_sim chi_tra kor jpn"}
 for tool in hyperfine tesseract convert python3; do
   command -v $tool >/dev/null || { echo "missing $tool (scripts/setup-deps)"; exit 1; }
 done
@@ -40,17 +44,25 @@ mkdir -p "$work/pages" "$logs" "$work/out" "$work/ocr" "$work/tiny" "$work/side"
 # the images alone.
 rm -f "$work/pages/"*.txt
 
-code_of() { case $1 in chi_sim) echo 0 ;; eng) echo 2 ;; esac; }
+code_of() {
+  case $1 in
+    chi_sim) echo 0 ;; chi_tra) echo 1 ;; eng) echo 2 ;; kor) echo 3 ;; jpn) echo 4 ;;
+    rus) echo 5 ;; fra) echo 6 ;;
+  esac
+}
 median() { python3 -c 'import json,sys; r = json.load(open(sys.argv[1]))["results"]; print(" ".join("%.2f" % x["median"] for x in r))' "$1"; }
+# The CPU time (user + system, children included) of the first command over
+# the second's: steadier than wall times on a machine others load.
+cpu_ratio() { python3 -c 'import json,sys; r = json.load(open(sys.argv[1]))["results"]; print("%.2f" % ((r[0]["user"] + r[0]["system"]) / (r[1]["user"] + r[1]["system"])))' "$1"; }
 peak_mb() { # command...: the maximum resident set in MB
   /usr/bin/time -f %M -o "$work/rss" "$@" >/dev/null 2>&1 || true
   echo $(( $(tail -n 1 "$work/rss") / 1024 ))
 }
 
 echo "A4 page, 300 dpi, one thread; median of $runs runs (seconds)"
-printf '%-8s %9s %11s %6s %8s %7s %8s %7s %9s %8s\n' language pixdoc_s tesseract_s ratio qhocr_s \
-  side_s tree_MB cli_MB qhocr_MB tess_MB
-for lang in eng chi_sim; do
+printf '%-8s %9s %11s %6s %9s %8s %7s %8s %7s %9s %8s\n' language pixdoc_s tesseract_s ratio \
+  cpu_ratio qhocr_s side_s tree_MB cli_MB qhocr_MB tess_MB
+for lang in $languages; do
   page=$work/pages/$lang.tif
   code=$(code_of $lang)
   # The helper's document of the page, beside a copy of the page: the same
@@ -80,7 +92,8 @@ for lang in eng chi_sim; do
   c_mb=$("$here/own_peak.py" "$cli" convert "$page" "$work/out" --two-layer --ocr-lang "$code" -q \
     --log-dir "$logs")
   t_mb=$(peak_mb tesseract "$page" "$work/tess" -l "$lang" pdf)
-  printf '%-8s %9s %11s %6s %8s %7s %8s %7s %9s %8s\n' "$lang" "$1" "$2" "$ratio" "$3" "$4" \
+  printf '%-8s %9s %11s %6s %9s %8s %7s %8s %7s %9s %8s\n' "$lang" "$1" "$2" "$ratio" \
+    "$(cpu_ratio "$work/$lang.json")" "$3" "$4" \
     "$p_mb" "$c_mb" "$q_mb" "$t_mb"
 done
 

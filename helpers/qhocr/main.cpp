@@ -1,5 +1,15 @@
 // qhocr: the OCR helper that the OCR runner starts for one page image (see
-// helper_arguments.h for the command line and status_file.h for the answer).
-#include "helper_run.h"
+// helper_arguments.h for the command line and status_file.h for the answer),
+// or keeps running for many pages (serve_pages.h).
+#include <string_view>
 
-int main(int argc, char** argv) { return pixdoc::qhocr::RunHelper(argc, argv); }
+#include "helper_run.h"
+#include "ocr/helper_serving.h"
+#include "serve_pages.h"
+
+int main(int argc, char** argv) {
+  if (argc == 2 && std::string_view(argv[1]) == pixdoc::ocr::kHelperServeFlag) {
+    return pixdoc::qhocr::ServePages(argv[0]);
+  }
+  return pixdoc::qhocr::RunHelper(argc, argv);
+}

@@ -1,5 +1,6 @@
-// How many threads the JPEG 2000 codec uses for one image. A run with one
-// conversion at a time lets the codec use two cores; a run with a worker
+// How many threads the JPEG 2000 codec uses for one image. A run shares the
+// cores it may use (as many as its jobs) among the conversions it runs at
+// once: -j 1 gives its one conversion one thread, a run with a worker
 // process per core gives each worker one, so that the workers, not the
 // codec's threads, share the machine. Process-wide; the output does not
 // depend on it.

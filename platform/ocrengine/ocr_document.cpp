@@ -4,6 +4,7 @@
 
 #include <stdexcept>
 
+#include "ocrengine/kept_engine.h"
 #include "ocrengine/tess_api.h"
 #include "ocrengine/tiff_page.h"
 #include "ocrengine/vertical_text.h"
@@ -37,8 +38,14 @@ OcrOutcome OcrImage::Ocr(int languageId, Segmentation segmentation) {
   return layout_.words.empty() ? OcrOutcome::NothingRecognisable : OcrOutcome::Recognised;
 }
 
-OcrDocument::OcrDocument()
-    : engine_(std::make_unique<TessApi>()), vertical_(std::make_unique<VerticalReader>()) {}
+OcrDocument::OcrDocument() : vertical_(std::make_unique<VerticalReader>()) {
+  if (EngineKeptLoaded()) {
+    engine_ = &KeptEngine();
+  } else {
+    ownEngine_ = std::make_unique<TessApi>();
+    engine_ = ownEngine_.get();
+  }
+}
 OcrDocument::OcrDocument(OcrDocument&&) noexcept = default;
 OcrDocument& OcrDocument::operator=(OcrDocument&&) noexcept = default;
 OcrDocument::~OcrDocument() = default;

@@ -2,7 +2,8 @@
 // images, recognition of an image in a language, and the image's layout.
 //
 // Not thread-safe: a document and its images serve one thread; use one
-// document per thread (each holds its own engine instance).
+// document per thread (each holds its own engine instance, or uses the
+// thread's kept one, kept_engine.h).
 //
 // Speed: the engine runs its own thread pool unless OMP_THREAD_LIMIT=1 is in
 // the environment when the process starts (it is read before main, so
@@ -75,7 +76,10 @@ class OcrDocument {
   OcrDocument();
   // The images point at the engine, so they are declared after it and
   // destroyed before it; moving the document does not move the engine.
-  std::unique_ptr<TessApi> engine_;
+  // The engine is the document's own, or the thread's kept one
+  // (kept_engine.h), which outlives the document.
+  std::unique_ptr<TessApi> ownEngine_;
+  TessApi* engine_ = nullptr;
   std::unique_ptr<VerticalReader> vertical_;
   std::vector<OcrImage> images_;
 };

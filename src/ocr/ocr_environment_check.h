@@ -11,7 +11,7 @@ namespace pixdoc::ocr {
 // with its built-in sample page; no such file exists) and succeeds when the
 // text contains `expectedPhrase` (UTF-8; empty: "开发环境"), compared
 // exactly. A success is remembered: later calls in this process return true
-// at once. A failed check is tried again by the next call. The sample page
+// at once (a run also remembers it across processes, run/ocr_check_memory.h). A failed check is tried again by the next call. The sample page
 // the helper may leave is deleted. RunOcr's exceptions reach the caller;
 // without the helper the in-process recognizer raises
 // "图像信息获取失败!" + ProgramFolder() + "demo".

@@ -14,6 +14,7 @@
 
 #include "os/run_and_wait.h"
 #include "imaging/image_view.h"
+#include "ocr/kept_helper.h"
 #include "ocr/ocr_helper_files.h"
 #include "ocr/ocr_work_folder.h"
 #include "ocr/recognizer.h"
@@ -51,6 +52,11 @@ struct HelperCall {
   bool contentBox = false;
   std::string caption;
   bool optionFlag = false;
+  // Pages go to the thread's kept helper (kept_helper.h), which loads its
+  // model once; a call for an image file (the environment check) runs a
+  // helper of its own that ends with the call, so that a run's main process
+  // holds no model while its workers read the pages.
+  bool keptHelper = false;
 };
 
 // The helper's nine arguments, handed over as they are: no shell or command
@@ -142,7 +148,9 @@ bool RunAttempt(const std::string& helperFile, const HelperCall& call, const Att
     const os::SpawnOptions spawn{.stdoutPath = "/dev/null",
                                  .stderrPath = {},
                                  .extraEnvironment = {"OMP_THREAD_LIMIT=1"}};
-    const ProcessOutcome outcome = RunAndWait(helperFile, HelperArguments(call, attempt), spawn);
+    const ProcessOutcome outcome =
+        call.keptHelper ? RunKeptHelper(helperFile, HelperArguments(call, attempt))
+                        : RunAndWait(helperFile, HelperArguments(call, attempt), spawn);
     if (outcome.kind == ProcessOutcome::Kind::CouldNotStart ||
         outcome.kind == ProcessOutcome::Kind::GivenUp) {
       return false;
@@ -236,7 +244,8 @@ bool RunOcr(PIX* bitmap, const std::string& imagePath, bool optionFlag, bool con
       .language = languageCode >= 1 && languageCode <= 6 ? languageCode : 0,
       .contentBox = contentBox,
       .caption = bitmap == nullptr && caption.empty() ? FileNameOf(imagePath, true) : caption,
-      .optionFlag = optionFlag};
+      .optionFlag = optionFlag,
+      .keptHelper = bitmap != nullptr};
   return RunWithHelper(helperFile, bitmap, imagePath, call, document, text);
 }
 

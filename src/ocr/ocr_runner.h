@@ -24,7 +24,10 @@ namespace pixdoc::ocr {
 // run. Otherwise the helper runs with the image modes that suit the image's
 // class (TiffClass: bilevel "0" then "2", RGB "2" then "0", other "2" then
 // "1") until one yields text; an "ok" with empty text on the last attempt is
-// a success with empty text. Every file of the call is in OcrWorkFolder()
+// a success with empty text. Each attempt is one helper call of nine
+// arguments: for a bitmap (a page of a conversion) the call goes to the
+// thread's kept helper (kept_helper.h), which keeps its model loaded from
+// page to page; for an image file a helper is started for the call alone. Every file of the call is in OcrWorkFolder()
 // (private to the process and thread) and is deleted before the call
 // returns.
 //

@@ -7,6 +7,7 @@
 #include <optional>
 #include <vector>
 
+#include "ocr/kept_helper.h"
 #include "run/image_job.h"
 #include "run/image_record.h"
 
@@ -41,6 +42,10 @@ class ImageExecutor {
 class InProcessExecutor : public ImageExecutor {
  public:
   explicit InProcessExecutor(ImageConverter converter) : converter_(std::move(converter)) {}
+  // The OCR helper kept for the run's pages, and its model, go with the run.
+  ~InProcessExecutor() override { ocr::ReleaseKeptHelper(); }
+  InProcessExecutor(const InProcessExecutor&) = delete;
+  InProcessExecutor& operator=(const InProcessExecutor&) = delete;
 
   [[nodiscard]] bool HasRoom() const override { return !job_; }
   void Start(ImageJob job) override { job_ = std::move(job); }

@@ -2,10 +2,14 @@
 
 #include <algorithm>
 #include <exception>
+#include <optional>
 
 #include "image/convert_image.h"
 #include "image/pdf_library_path.h"
+#include "imaging/codec_threads.h"
 #include "ocr/ocr_environment_check.h"
+#include "ocr/ocr_helper_files.h"
+#include "run/ocr_check_memory.h"
 #include "store/deploy.h"
 #include "util/temp_files.h"
 
@@ -13,7 +17,13 @@ namespace pixdoc {
 
 std::unique_ptr<ImageExecutor> MakeRunExecutor(const ExecutorRequest& request) {
   const int jobs = std::min(request.jobs, request.imageCount);
+  // The run may use as many cores as it was given jobs (no more than there
+  // are); the conversions running at once share them, each giving its JPEG
+  // 2000 codec its part. So -j 1 keeps to one core, and -j N keeps N cores
+  // busy without more threads than cores.
+  const int cores = std::clamp(request.jobs, 1, OnlineProcessorCount());
   if (jobs <= 1 || request.converter) {
+    imaging::SetCodecThreads(cores);
     return std::make_unique<InProcessExecutor>(
         request.converter ? request.converter : ImageConverter(ConvertImageToPdf));
   }
@@ -24,7 +34,8 @@ std::unique_ptr<ImageExecutor> MakeRunExecutor(const ExecutorRequest& request) {
     if (request.pdfa) (void)DeploySrgbProfile();
   } catch (const std::exception&) {
   }
-  return std::make_unique<WorkerPool>(request.worker, jobs, TempFolder(true));
+  return std::make_unique<WorkerPool>(request.worker, jobs, TempFolder(true), JobTimeLimit{},
+                                      std::max(1, cores / jobs));
 }
 
 std::string RunHelpers::OcrHelper() const {
@@ -32,7 +43,15 @@ std::string RunHelpers::OcrHelper() const {
 }
 
 bool RunHelpers::OcrEnvironmentReady() const {
-  return ocr::CheckOcrEnvironment(OcrHelper(), "", true);
+  const std::string helper = OcrHelper();
+  // A check passed by an earlier run with this helper and these models
+  // stands; the folder is the deployment's, made and judged by OcrHelper.
+  const std::string folder = DeploymentRoot();
+  const std::optional<std::string> key = OcrCheckKey(ocr::ResolveHelperFile(helper));
+  if (key && OcrCheckRemembered(folder, *key)) return true;
+  if (!ocr::CheckOcrEnvironment(helper, "", true)) return false;
+  if (key) RememberOcrCheck(folder, *key);
+  return true;
 }
 
 ImageJob RunHelpers::Job(int index, const std::string& sourcePath, const std::string& outputPath,

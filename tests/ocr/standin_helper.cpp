@@ -12,13 +12,22 @@
 //                         xml     "xml" writes the layout document with the
 //                                 text as its page text and its blank-
 //                                 separated words on one line; "-" none
-//                         extra   optional: "demo" leaves the sample page
+//                         extra   optional: "demo" leaves the sample page;
+//                                 "die" ends the helper by SIGKILL before
+//                                 it writes anything
 // PIXDOC_STANDIN_COPY   when set, argument 1 is copied to this file.
 // PIXDOC_STANDIN_HANG   when set, it waits forever and does nothing else
 //                       (another run's copy of the helper).
+// PIXDOC_STANDIN_PIDS   file to which every request appends the process id
+//                       that handled it, one a line.
+//
+// Started with "--serve" alone it is kept running as the real helper is
+// (ocr/helper_serving.h): each request of nine NUL-terminated fields counts
+// as one start and is answered with the exit status and a line feed.
 //
 // The status file and the sample page go into the folder of argument 5,
 // named after the program's own file name, as the real helper does.
+#include <signal.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -59,12 +68,7 @@ std::string Env(const char* name) {
   return value != nullptr ? value : "";
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
-  if (!Env("PIXDOC_STANDIN_HANG").empty()) {
-    while (true) ::pause();
-  }
+int AnswerOnce(int argc, const char* const* argv) {
   const std::string log = Env("PIXDOC_STANDIN_LOG");
   const std::size_t start = log.empty() ? 0 : Lines(log).size();
   if (!log.empty()) {
@@ -72,6 +76,9 @@ int main(int argc, char** argv) {
     out << argv[0] << "\tOMP_THREAD_LIMIT=" << Env("OMP_THREAD_LIMIT");
     for (int i = 1; i < argc; ++i) out << '\t' << argv[i];
     out << '\n';
+  }
+  if (const std::string pids = Env("PIXDOC_STANDIN_PIDS"); !pids.empty()) {
+    std::ofstream(pids, std::ios::app) << ::getpid() << '\n';
   }
   if (argc != 10) return 2;
 
@@ -84,6 +91,7 @@ int main(int argc, char** argv) {
   if (script.empty()) return 3;
   std::vector<std::string> answer = Fields(script[std::min(start, script.size() - 1)]);
   answer.resize(4);
+  if (answer[3] == "die") ::raise(SIGKILL);
 
   const fs::path textResult = argv[2];
   const fs::path workFolder = fs::path(argv[5]).parent_path();
@@ -111,4 +119,37 @@ int main(int argc, char** argv) {
   }
   if (answer[3] == "demo") Write(workFolder / (helperBase + "_ocrdemo.tif"), "sample page");
   return 0;
+}
+
+int Serve(const char* program) {
+  std::vector<std::string> fields(1, program);
+  std::string field;
+  char c = 0;
+  while (::read(STDIN_FILENO, &c, 1) == 1) {
+    if (c != '\0') {
+      field.push_back(c);
+      continue;
+    }
+    fields.push_back(field);
+    field.clear();
+    if (fields.size() < 10) continue;
+    std::vector<const char*> argv;
+    for (const std::string& f : fields) argv.push_back(f.c_str());
+    const std::string reply = std::to_string(AnswerOnce(10, argv.data())) + "\n";
+    if (::write(STDOUT_FILENO, reply.data(), reply.size()) != static_cast<ssize_t>(reply.size())) {
+      return 2;
+    }
+    fields.resize(1);
+  }
+  return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (!Env("PIXDOC_STANDIN_HANG").empty()) {
+    while (true) ::pause();
+  }
+  if (argc == 2 && std::string(argv[1]) == "--serve") return Serve(argv[0]);
+  return AnswerOnce(argc, argv);
 }

@@ -6,6 +6,7 @@
 #include <sstream>
 
 #include "file_contents.h"
+#include "ocr/kept_helper.h"
 #include "ocr/ocr_environment_check.h"
 #include "ocr/ocr_work_folder.h"
 #include "util/run_temp_folder.h"
@@ -21,10 +22,13 @@ void StandinHelperTest::SetUp() {
   ::setenv("PIXDOC_STANDIN_SCRIPT", scratch_.File("script.txt").c_str(), 1);
   ::unsetenv("PIXDOC_STANDIN_COPY");
   ::unsetenv("PIXDOC_STANDIN_HANG");
+  ::unsetenv("PIXDOC_STANDIN_PIDS");
   ocr::ForgetOcrEnvironmentCheck();
 }
 
 void StandinHelperTest::TearDown() {
+  // The helper kept for this test's pages reads this test's script.
+  ocr::ReleaseKeptHelper();
   ::unsetenv("PIXDOC_STANDIN_LOG");
   ::unsetenv("PIXDOC_STANDIN_SCRIPT");
   ::unsetenv("PIXDOC_STANDIN_COPY");

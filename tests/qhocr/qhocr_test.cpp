@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "file_contents.h"
+#include "ocr/kept_helper.h"
 #include "ocr/layout_document.h"
 #include "ocrengine/ocr_languages.h"
 #include "outside_tools.h"
@@ -239,6 +240,60 @@ TEST_F(QhOcrTest, TheStatusGoesBesideTheHelperWithoutATemporaryImage) {
   const testing::ToolResult result = testing::RunTool({helper, "only", "two"});
   EXPECT_EQ(result.status, 1);
   EXPECT_EQ(ReadFile(scratch_.File("bin/qhocr_ocrflag.txt")).substr(0, 2), "e1");
+}
+
+}  // namespace
+}  // namespace pixdoc
+
+namespace pixdoc {
+namespace {
+
+// The helper kept running takes page after page, in changing languages,
+// and reads each exactly as its one-shot call does: the same text and the
+// same layout document, byte for byte, from one process.
+TEST_F(QhOcrTest, AKeptHelperReadsPageAfterPageAsItsOneShotCallDoes) {
+  if (!ocrengine::EngineInstalled(9) || !ocrengine::EngineInstalled(2052)) {
+    GTEST_SKIP() << "no English or Simplified Chinese model";
+  }
+  PIXDOC_REQUIRE_TOOLS("convert");
+  struct Page {
+    std::string image;
+    std::string language;
+  };
+  const std::vector<Page> pages = {
+      {scratch_.File("english.tif"), "2"},
+      {scratch_.File("chinese.tif"), "0"},
+      {scratch_.File("english.tif"), "2"},
+  };
+  ASSERT_TRUE(testing::RenderPage(pages[0].image, kDejaVu,
+                                  {"The archive keeps every scanned page.", "Search by name."}));
+  ASSERT_TRUE(testing::RenderPage(pages[1].image, kUMing, {"档案馆保存每一页扫描件", "按姓名检索"}));
+
+  std::vector<std::pair<std::string, std::string>> oneShot;
+  for (const Page& page : pages) {
+    ExpectRecognised(Run(Arguments(files_, {.image = page.image, .language = page.language})));
+    oneShot.emplace_back(ReadFile(files_.text()), ReadFile(files_.document()));
+  }
+
+  int pid = -1;
+  for (std::size_t i = 0; i < pages.size(); ++i) {
+    SCOPED_TRACE(pages[i].image);
+    fs::remove(files_.text());
+    fs::remove(files_.document());
+    std::vector<std::string> arguments =
+        Arguments(files_, {.image = pages[i].image, .language = pages[i].language});
+    arguments.erase(arguments.begin());
+    const ProcessOutcome outcome = ocr::RunKeptHelper(kHelper, arguments);
+    EXPECT_TRUE(outcome.Succeeded()) << DescribeOutcome(outcome);
+    EXPECT_EQ(Status(), "ok");
+    EXPECT_FALSE(fs::exists(files_.temp()));
+    EXPECT_EQ(ReadFile(files_.text()), oneShot[i].first);
+    EXPECT_EQ(ReadFile(files_.document()), oneShot[i].second);
+    if (i == 0) pid = ocr::KeptHelperPid();
+    EXPECT_EQ(ocr::KeptHelperPid(), pid) << "a new helper read the page";
+  }
+  ocr::ReleaseKeptHelper();
+  EXPECT_EQ(ocr::KeptHelperPid(), -1);
 }
 
 }  // namespace

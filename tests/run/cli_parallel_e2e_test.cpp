@@ -351,8 +351,9 @@ TEST_F(CliParallel, AWorkerKilledMidImageFailsThatImageOnly) {
   while (workers.size() < 2 && !child.WaitFor(20)) workers = WorkersOf(child.Pid());
   ASSERT_EQ(workers.size(), 2u) << ReadFile(run_->File("stderr.txt"));
   // Each worker's JPEG 2000 codec is given its share of the cores, the
-  // worker's last argument.
-  const std::string share = std::to_string(std::max(1L, ::sysconf(_SC_NPROCESSORS_ONLN) / 2));
+  // worker's last argument: -j 2 gives the run two cores (or the one there
+  // is), one for each worker, whatever the machine has.
+  const std::string share = "1";
   for (const pid_t worker : workers) {
     std::string arguments = ReadFile("/proc/" + std::to_string(worker) + "/cmdline");
     if (!arguments.empty() && arguments.back() == '\0') arguments.pop_back();

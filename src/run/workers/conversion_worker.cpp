@@ -10,6 +10,7 @@
 #include "run/image_job.h"
 #include "run/workers/worker_protocol.h"
 #include "imaging/codec_threads.h"
+#include "ocr/kept_helper.h"
 #include "os/message_pump.h"
 #include "settings/conversion_settings.h"
 #include "util/process_lifecycle.h"
@@ -64,6 +65,9 @@ int RunConversionWorker(int argc, char** argv) {
   ProcessStart();
   SetTempFolder(argv[2]);
   const int status = ServeJobs();
+  // The OCR helper kept for this worker's pages ends before its work
+  // folder goes.
+  ocr::ReleaseKeptHelper();
   ProcessEnd();
   return status;
 }

@@ -15,6 +15,7 @@
 #include "run/workers/conversion_worker.h"
 #include "run/workers/image_time_limit.h"
 #include "image/staged_output.h"
+#include "imaging/codec_threads.h"
 #include "run/workers/worker_protocol.h"
 #include "os/executable_path.h"
 #include "os/message_pump.h"
@@ -47,10 +48,11 @@ struct WorkerPool::Worker {
 };
 
 WorkerPool::WorkerPool(WorkerCommand command, int size, std::string tempFolder,
-                       JobTimeLimit timeLimit)
+                       JobTimeLimit timeLimit, int codecThreads)
     : command_(std::move(command)),
       tempFolder_(std::move(tempFolder)),
-      timeLimit_(std::move(timeLimit)) {
+      timeLimit_(std::move(timeLimit)),
+      codecThreads_(codecThreads) {
   if (!timeLimit_) {
     timeLimit_ = [](const ImageJob& job) {
       // A file whose size cannot be read fails at once in the worker.
@@ -109,7 +111,10 @@ void WorkerPool::Launch(Worker& worker) {
   // Each worker's codec gets its share of the cores: with a worker per core
   // a codec thread more per worker only makes them wait for each other.
   const int workers = static_cast<int>(workers_.size());
-  args.push_back(std::to_string(std::max(1, OnlineProcessorCount() / std::max(1, workers))));
+  const int threads = codecThreads_ > 0
+                          ? codecThreads_
+                          : std::max(1, OnlineProcessorCount() / std::max(1, workers));
+  args.push_back(std::to_string(std::min(threads, imaging::kMaxCodecThreads)));
   os::SpawnOptions options;
   options.stdinFd = theirs.Get();
   options.stdoutFd = theirs.Get();

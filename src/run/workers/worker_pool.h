@@ -51,9 +51,11 @@ class WorkerPool : public ImageExecutor {
  public:
   // tempFolder: where the workers' temporary folders are made (ends with "/").
   // timeLimit replaces the rule of image_time_limit.h (tests that must not
-  // wait minutes for a stopped worker).
+  // wait minutes for a stopped worker). codecThreads: the JPEG 2000 codec
+  // threads of each worker (imaging/codec_threads.h); 0: the cores shared
+  // out among the workers.
   WorkerPool(WorkerCommand command, int size, std::string tempFolder,
-             JobTimeLimit timeLimit = {});
+             JobTimeLimit timeLimit = {}, int codecThreads = 0);
   ~WorkerPool() override;
   WorkerPool(const WorkerPool&) = delete;
   WorkerPool& operator=(const WorkerPool&) = delete;
@@ -85,6 +87,7 @@ class WorkerPool : public ImageExecutor {
   WorkerCommand command_;
   std::string tempFolder_;
   JobTimeLimit timeLimit_;
+  int codecThreads_ = 0;
   std::vector<std::unique_ptr<Worker>> workers_;
   std::vector<JobEnd> ended_;  // ends known before Wait was called
   int launched_ = 0;

@@ -1,0 +1,34 @@
+// The OCR helper kept running by the thread that recognises pages
+// (helper_serving.h): started at the first page, it takes one page after
+// another with its model loaded, so a run loads each language's model once
+// per converting process instead of once per page. One helper per thread,
+// so one model set per converting process; it is ended by
+// ReleaseKeptHelper (the end of a run) or with the thread.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "os/run_and_wait.h"
+
+namespace pixdoc::ocr {
+
+// Hands the nine arguments of one helper call to the calling thread's kept
+// copy of `helperFile`, starting it when there is none, when the one there
+// has ended, or when it runs another file (or the file was replaced since).
+// The outcome is what RunAndWait would report for the one-shot call:
+// Exited with the helper's exit status; CouldNotStart; KilledBySignal or
+// Exited when the helper ended in the middle of the page (the page then has
+// no answer, and the next call starts a new helper); GivenUp when the
+// application began terminating (the helper is stopped).
+[[nodiscard]] ProcessOutcome RunKeptHelper(const std::string& helperFile,
+                                           const std::vector<std::string>& arguments);
+
+// Ends the calling thread's kept helper, if any, and frees its model.
+void ReleaseKeptHelper();
+
+// The process id of the calling thread's kept helper; -1 when there is none
+// (tests stop it on purpose).
+[[nodiscard]] int KeptHelperPid();
+
+}  // namespace pixdoc::ocr

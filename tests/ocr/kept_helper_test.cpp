@@ -1,0 +1,141 @@
+// The OCR helper kept for a thread's pages: one process takes page after
+// page; a helper that dies in the middle of a page fails that page alone
+// and a new one takes the next; the environment check keeps its helper of
+// its own; releasing ends the kept helper.
+#include <gtest/gtest.h>
+
+#include <signal.h>
+
+#include <filesystem>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "file_contents.h"
+#include "fixture_images.h"
+#include "ocr/kept_helper.h"
+#include "ocr/layout_document.h"
+#include "ocr/ocr_environment_check.h"
+#include "ocr/ocr_runner.h"
+#include "ocr/ocr_work_folder.h"
+#include "standin_helper_fixture.h"
+
+namespace pixdoc::ocr {
+namespace {
+
+using Strings = std::vector<std::string>;
+
+class KeptHelper : public testing::StandinHelperTest {
+ protected:
+  void SetUp() override {
+    StandinHelperTest::SetUp();
+    ::setenv("PIXDOC_STANDIN_PIDS", Scratch().File("pids.log").c_str(), 1);
+  }
+
+  bool RunPage(const std::string& helper, std::string& text) {
+    auto bitmap = testing::BilevelPicture(40, 30);
+    LayoutDocument document;
+    return RunOcr(bitmap.get(), {}, true, false, "scan.tif", helper, 0, &document, text);
+  }
+
+  // The process that handled each request, in order.
+  Strings Pids() const {
+    Strings pids;
+    std::istringstream in(testing::ReadFile(Scratch().File("pids.log")));
+    for (std::string line; std::getline(in, line);) pids.push_back(line);
+    return pids;
+  }
+};
+
+TEST_F(KeptHelper, OneHelperTakesPageAfterPageWithTheNineArguments) {
+  const std::string helper = InstallHelper();
+  Script({"ok\tfirst\txml", "ok\tsecond\txml", "ok\tthird\txml"});
+
+  for (const char* expected : {"first", "second", "third"}) {
+    std::string text;
+    ASSERT_TRUE(RunPage(helper, text)) << text;
+    EXPECT_EQ(text, expected);
+  }
+
+  const Strings pids = Pids();
+  ASSERT_EQ(pids.size(), 3u);
+  EXPECT_EQ(pids[1], pids[0]);
+  EXPECT_EQ(pids[2], pids[0]);
+  EXPECT_EQ(std::to_string(KeptHelperPid()), pids[0]);
+  const std::string work = OcrWorkFolder();
+  for (const testing::HelperStart& start : Starts()) {
+    EXPECT_EQ(start.program, helper);
+    EXPECT_EQ(start.environment, "OMP_THREAD_LIMIT=1");
+    EXPECT_EQ(start.args, (Strings{work + "qhocr_temp0.tif", work + "qhocr_temp0.txt", "0", "0",
+                                   work + "qhocr_temp.tif", "0", "0", "第1次尝试--scan.tif", "1"}));
+  }
+  EXPECT_EQ(WorkFolderLeftovers(), Strings{});
+}
+
+TEST_F(KeptHelper, AHelperKilledInTheMiddleOfAPageFailsOnlyThatPage) {
+  const std::string helper = InstallHelper();
+  // Both attempts of the first page end the helper; the next page is read.
+  Script({"ok\tgood\txml", "ok\tlost\txml\tdie", "ok\tlost\txml\tdie", "ok\tnext page\txml"});
+  std::string text;
+  ASSERT_TRUE(RunPage(helper, text));
+  const int first = KeptHelperPid();
+
+  EXPECT_FALSE(RunPage(helper, text));
+  EXPECT_EQ(text, "");
+  ASSERT_TRUE(RunPage(helper, text));
+  EXPECT_EQ(text, "next page");
+
+  const Strings pids = Pids();
+  ASSERT_EQ(pids.size(), 4u);
+  EXPECT_EQ(pids[1], std::to_string(first));
+  EXPECT_NE(pids[2], pids[1]) << "the second attempt went to the dead helper";
+  EXPECT_NE(pids[3], pids[2]);
+  EXPECT_NE(::kill(first, 0), 0) << "the dead helper was not reaped";
+  EXPECT_EQ(WorkFolderLeftovers(), Strings{});
+}
+
+TEST_F(KeptHelper, AHelperGoneBetweenPagesIsReplacedWithoutLosingThePage) {
+  const std::string helper = InstallHelper();
+  Script({"ok\tone\txml", "ok\ttwo\txml"});
+  std::string text;
+  ASSERT_TRUE(RunPage(helper, text));
+  ASSERT_EQ(::kill(KeptHelperPid(), SIGKILL), 0);
+
+  ASSERT_TRUE(RunPage(helper, text));
+  EXPECT_EQ(text, "two");
+  EXPECT_EQ(Starts().size(), 2u);
+}
+
+TEST_F(KeptHelper, TheCheckRunsAHelperOfItsOwnAndReleaseEndsTheKeptOne) {
+  const std::string helper = InstallHelper();
+  Script({"ok\t开发环境\t-\tdemo", "ok\tpage\txml"});
+  ASSERT_TRUE(CheckOcrEnvironment(helper, {}, true));
+  EXPECT_EQ(KeptHelperPid(), -1);
+
+  std::string text;
+  ASSERT_TRUE(RunPage(helper, text));
+  const int kept = KeptHelperPid();
+  ASSERT_GT(kept, 0);
+  EXPECT_NE(Pids()[1], Pids()[0]);
+
+  ReleaseKeptHelper();
+  EXPECT_EQ(KeptHelperPid(), -1);
+  EXPECT_NE(::kill(kept, 0), 0) << "the released helper still runs";
+}
+
+TEST_F(KeptHelper, AnotherHelperFileGetsAHelperOfItsOwn) {
+  const std::string first = InstallHelper();
+  Script({"ok\tpage\txml"});
+  std::string text;
+  ASSERT_TRUE(RunPage(first, text));
+  const int firstPid = KeptHelperPid();
+
+  const std::string second = InstallHelper("hmocr");
+  ASSERT_TRUE(RunPage(second, text));
+  EXPECT_NE(KeptHelperPid(), firstPid);
+  EXPECT_EQ(Starts().back().program, second);
+  EXPECT_NE(::kill(firstPid, 0), 0) << "the first helper still runs";
+}
+
+}  // namespace
+}  // namespace pixdoc::ocr

@@ -1,0 +1,128 @@
+// The OCR check remembered across processes: a run whose helper and model
+// match the remembered key does not check again; a replaced model file or
+// helper, another model folder or a missing model checks again; the
+// memory file is written whole and only a regular file counts.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <optional>
+#include <string>
+
+#include "file_contents.h"
+#include "ocr/ocr_environment_check.h"
+#include "private_home.h"
+#include "run/ocr_check_memory.h"
+#include "run/run_executor.h"
+#include "scoped_env.h"
+#include "standin_helper_fixture.h"
+
+namespace pixdoc {
+namespace {
+
+namespace fs = std::filesystem;
+
+class OcrCheckMemory : public testing::StandinHelperTest {
+ protected:
+  void SetUp() override {
+    StandinHelperTest::SetUp();
+    home_.emplace(Scratch().File("home"));
+    models_ = Scratch().MakeFolder("tessdata");
+    testing::WriteFile(models_ + "chi_sim.traineddata", "model one");
+    tessdata_.emplace("TESSDATA_PREFIX", models_);
+    helpers_.ocrHelperPath = InstallHelper();
+    Script({"ok\t开发环境\t-\tdemo"});
+  }
+  void TearDown() override {
+    tessdata_.reset();
+    home_.reset();
+    StandinHelperTest::TearDown();
+  }
+
+  // A run in a new process: nothing remembered in memory.
+  bool CheckAsANewProcess() {
+    ocr::ForgetOcrEnvironmentCheck();
+    return helpers_.OcrEnvironmentReady();
+  }
+
+  std::optional<testing::PrivateHome> home_;
+  std::optional<testing::ScopedEnv> tessdata_;
+  std::string models_;
+  RunHelpers helpers_;
+};
+
+TEST_F(OcrCheckMemory, APassedCheckStandsUntilWhatItDependsOnChanges) {
+  ASSERT_TRUE(CheckAsANewProcess());
+  ASSERT_EQ(Starts().size(), 1u);
+  ASSERT_TRUE(CheckAsANewProcess());
+  EXPECT_EQ(Starts().size(), 1u) << "a remembered check ran again";
+
+  struct Case {
+    const char* change;
+    void (*apply)(const std::string& models, const std::string& helper);
+  };
+  const Case cases[] = {
+      {"model rewritten with the same size",
+       [](const std::string& models, const std::string&) {
+         // A time stamp of its own, whatever the file system's resolution.
+         testing::WriteFile(models + "chi_sim.traineddata", "model two");
+         const timespec times[2] = {{0, UTIME_OMIT}, {1000000000, 0}};
+         ASSERT_EQ(::utimensat(AT_FDCWD, (models + "chi_sim.traineddata").c_str(), times, 0), 0);
+       }},
+      {"helper replaced",
+       [](const std::string&, const std::string& helper) {
+         std::string bytes = testing::ReadFile(helper);
+         bytes.push_back('\0');
+         fs::remove(helper);
+         testing::WriteFile(helper, bytes);
+         fs::permissions(helper, fs::perms::owner_all);
+       }},
+  };
+  std::size_t starts = 1;
+  for (const Case& c : cases) {
+    c.apply(models_, helpers_.ocrHelperPath);
+    ASSERT_TRUE(CheckAsANewProcess()) << c.change;
+    EXPECT_EQ(Starts().size(), ++starts) << c.change << ": not checked again";
+    ASSERT_TRUE(CheckAsANewProcess()) << c.change;
+    EXPECT_EQ(Starts().size(), starts) << c.change << ": the new key was not remembered";
+  }
+
+  // Another model folder: checked again, and without a model never
+  // remembered, so that a missing model is found at every start.
+  const std::string other = Scratch().MakeFolder("other-tessdata");
+  const testing::ScopedEnv otherModels("TESSDATA_PREFIX", other);
+  Script({"E1no model\t-\t-"});
+  EXPECT_FALSE(CheckAsANewProcess());
+  EXPECT_FALSE(CheckAsANewProcess());
+  EXPECT_EQ(Starts().size(), starts + 4) << "two checks of two attempts each";
+}
+
+TEST_F(OcrCheckMemory, OnlyTheWholeKeyInARegularFileCounts) {
+  const std::string folder = home_->DeploymentRoot();
+  const std::optional<std::string> key = OcrCheckKey(helpers_.ocrHelperPath);
+  ASSERT_TRUE(key);
+  EXPECT_FALSE(OcrCheckRemembered(folder, *key));
+
+  RememberOcrCheck(folder, *key);
+  EXPECT_TRUE(OcrCheckRemembered(folder, *key));
+  EXPECT_EQ(testing::ReadFile(OcrCheckMemoryFile(folder)), *key);
+  EXPECT_FALSE(OcrCheckRemembered(folder, *key + "more"));
+  EXPECT_FALSE(OcrCheckRemembered(folder, key->substr(0, key->size() - 1)));
+
+  // Nothing but the file itself is left in the folder.
+  for (const fs::directory_entry& entry : fs::directory_iterator(folder)) {
+    EXPECT_TRUE(entry.path() == OcrCheckMemoryFile(folder) || entry.is_directory())
+        << entry.path();
+  }
+
+  fs::remove(OcrCheckMemoryFile(folder));
+  fs::create_symlink(Scratch().File("elsewhere"), OcrCheckMemoryFile(folder));
+  testing::WriteFile(Scratch().File("elsewhere"), *key);
+  EXPECT_FALSE(OcrCheckRemembered(folder, *key)) << "a link was followed";
+}
+
+}  // namespace
+}  // namespace pixdoc
