@@ -28,6 +28,7 @@ enum class OptionKind {
   Number,         // a whole number within `range`, into the settings field `number`
   RunNumber,      // a whole number within `range`, into the command-line field `runNumber`
   Language,       // an OCR language code or name, into the settings field `number`
+  Turning,        // "two-layer", "never" or "always", into ConversionSettings::Turning
   SettingSwitch,  // sets the settings flag `flag` to `switchValue`
   Text,           // a text into the command-line field `text`
   CommandSwitch,  // sets the command-line flag `commandFlag`

@@ -25,6 +25,14 @@ std::optional<int> ParseLanguage(std::string_view text) {
   return std::nullopt;
 }
 
+// The values --turn-pages takes.
+std::optional<PageTurning> ParsePageTurning(std::string_view text) {
+  if (text == "two-layer") return PageTurning::TwoLayerOnly;
+  if (text == "never") return PageTurning::Never;
+  if (text == "always") return PageTurning::Always;
+  return std::nullopt;
+}
+
 std::string RangeText(SettingRange range) {
   return std::to_string(range.minimum) + " to " + std::to_string(range.maximum);
 }
@@ -44,6 +52,7 @@ class Parser {
   bool SetValue(const AcceptedOption& option, const std::string& name, const std::string& value);
   bool SetNumber(const AcceptedOption& option, const std::string& name, const std::string& text);
   bool SetLanguage(const AcceptedOption& option, const std::string& name, const std::string& text);
+  bool SetTurning(const std::string& name, const std::string& text);
   void SetSwitch(const AcceptedOption& option);
   void ReadCommand();
   void ReadRunCommand(bool plan);
@@ -130,6 +139,7 @@ bool Parser::SetValue(const AcceptedOption& option, const std::string& name,
     return SetNumber(option, name, value);
   }
   if (option.kind == OptionKind::Language) return SetLanguage(option, name, value);
+  if (option.kind == OptionKind::Turning) return SetTurning(name, value);
   if (value.empty() && !option.textMayBeEmpty) return Fail(name + " needs a folder");
   result_.*option.text = value;
   return true;
@@ -163,6 +173,13 @@ bool Parser::SetLanguage(const AcceptedOption& option, const std::string& name,
                 "fra), not \"" + text + "\"");
   }
   result_.settings.*option.number = *code;
+  return true;
+}
+
+bool Parser::SetTurning(const std::string& name, const std::string& text) {
+  const auto turning = ParsePageTurning(text);
+  if (!turning) return Fail(name + " takes two-layer, never or always, not \"" + text + "\"");
+  result_.settings.Turning = *turning;
   return true;
 }
 

@@ -42,6 +42,10 @@ std::string ValueCase(const AcceptedOption& option) {
     }
     return pattern + "      COMPREPLY=($(compgen -W '" + codes + "' -- \"$cur\"))\n      return;;\n";
   }
+  if (option.kind == OptionKind::Turning) {
+    return pattern + "      COMPREPLY=($(compgen -W 'two-layer never always' -- \"$cur\"))\n"
+                     "      return;;\n";
+  }
   // A number or a list of the user's own: nothing to offer.
   return pattern + "      return;;\n";
 }

@@ -22,6 +22,9 @@ struct ImageLogFacts {
   std::string outputPath;
   std::uint64_t outputSize = 0;
   bool qualified = false;
+  // The clockwise turn each page was shown upright with, in page order
+  // (empty when no page was looked at).
+  std::vector<int> pageTurns;
 };
 
 // "    宽高:" + mm + "," + mm + "mm dpi:" + R + " " + description: the page as
@@ -29,6 +32,11 @@ struct ImageLogFacts {
 // the vertical one (PageResolutionOf, page_geometry.h); R is the horizontal.
 std::string SizeLine(int width, int height, int xResolution, int yResolution,
                      const std::string& description);
+
+// " 旋转:" + the turn in degrees when a page was turned, after the size
+// line's fields: one page's turn ("90"), or for an image of several pages
+// every page's in page order ("0,90,0"). Empty when no page was turned.
+std::string TurnField(const std::vector<int>& pageTurns);
 
 void AppendImageLog(std::vector<std::string>& log, const ImageLogFacts& facts);
 

@@ -5,6 +5,8 @@
 
 #include "ocr/ocr_helper_files.h"
 #include "ocr/ocr_runner.h"
+#include "ocrengine/engine_error.h"
+#include "ocrengine/orientation_reader.h"
 #include "ocr/ocr_work_folder.h"
 #include "util/disk.h"
 #include "util/paths.h"
@@ -47,6 +49,18 @@ bool CheckOcrEnvironment(const std::string& helperPath, const std::string& expec
   const bool passed = recognised && text.find(phrase) != std::string::npos;
   if (passed) environmentChecked.store(true);
   return passed;
+}
+
+bool CheckOrientationEnvironment() {
+  // A small blank page: the engine loads its model and finds nothing to judge.
+  const imaging::PixPtr blank(pixCreate(64, 64, 1));
+  if (!blank) return false;
+  try {
+    (void)ocrengine::ReadOrientation(blank.get());
+    return true;
+  } catch (const ocrengine::EngineError&) {
+    return false;
+  }
 }
 
 void ForgetOcrEnvironmentCheck() { environmentChecked.store(false); }

@@ -4,6 +4,7 @@
 #include <exception>
 
 #include "image/convert_image.h"
+#include "image/page_turn.h"
 #include "image/pdf_library_path.h"
 #include "ocr/ocr_environment_check.h"
 #include "store/deploy.h"
@@ -30,8 +31,9 @@ std::string RunHelpers::OcrHelper() const {
   return ocrHelperPath.empty() ? DeployQhOcr() : ocrHelperPath;
 }
 
-bool RunHelpers::OcrEnvironmentReady() const {
-  return ocr::CheckOcrEnvironment(OcrHelper(), "", true);
+bool RunHelpers::OcrEnvironmentReady(const ConversionSettings& settings) const {
+  if (settings.TwoLayer && !ocr::CheckOcrEnvironment(OcrHelper(), "", true)) return false;
+  return !TurnsPages(settings) || ocr::CheckOrientationEnvironment();
 }
 
 ImageJob RunHelpers::Job(int index, const std::string& sourcePath, const std::string& outputPath,

@@ -35,7 +35,7 @@ class Shard : public RunEngineUser {
   }
 
   ShardResult Execute() {
-    if (settings_.TwoLayer && !helpers_.OcrEnvironmentReady()) {
+    if (!helpers_.OcrEnvironmentReady(settings_)) {
       result_.ocrEnvironmentFailed = true;
       return result_;
     }
