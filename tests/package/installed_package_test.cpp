@@ -110,7 +110,8 @@ TEST_F(InstalledPackage, DeclaresWhatItsProgramsUse) {
   };
   for (const char* name : {"tesseract-ocr-chi-sim", "tesseract-ocr-chi-tra", "tesseract-ocr-eng",
                            "tesseract-ocr-kor", "tesseract-ocr-jpn", "tesseract-ocr-rus",
-                           "tesseract-ocr-fra", "fonts-arphic-uming", "fonts-unfonts-core"}) {
+                           "tesseract-ocr-fra", "tesseract-ocr-osd", "fonts-arphic-uming",
+                           "fonts-unfonts-core"}) {
     EXPECT_TRUE(isDeclared(name)) << name << " in " << depends.out;
   }
   std::vector<std::string> programs;
