@@ -1,12 +1,14 @@
 // orientation_page LANGUAGE-ID PAGE...
-// For each page (any image Leptonica reads): the engine's orientation
-// reading, the turn the converter takes from it, and the milliseconds of the
-// orientation reading and of the recognition of the page as it is (the
-// orientation model is loaded before the first page, as a run loads it once
-// per process). One line per page on standard output:
+// For each page (any image Leptonica reads): the engine's full orientation
+// reading, the turn the converter decides on, and the processor
+// milliseconds of the thread for the orientation reading and for the
+// recognition of the page as it is (the models are loaded before the first
+// page, as a run loads the orientation model once per process). Processor
+// time, not elapsed time: the ratio stays meaningful on a busy machine. One line per page on standard output:
 //   PAGE judged turn confidence script script-confidence decided osd_ms ocr_ms
 // LANGUAGE-ID 0 skips the recognition (ocr_ms 0).
-#include <chrono>
+#include <time.h>
+
 #include <cstdio>
 #include <exception>
 #include <string>
@@ -19,10 +21,10 @@
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
-double MillisecondsSince(Clock::time_point start) {
-  return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+double ThreadMilliseconds() {
+  timespec now{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+  return static_cast<double>(now.tv_sec) * 1000.0 + static_cast<double>(now.tv_nsec) / 1e6;
 }
 
 }  // namespace
@@ -38,18 +40,19 @@ int main(int argc, char** argv) {
     for (int i = 2; i < argc; ++i) {
       pixdoc::imaging::PixPtr page(pixRead(argv[i]));
       if (!page) throw std::runtime_error(std::string("cannot read ") + argv[i]);
-      if (i == 2) (void)pixdoc::ocrengine::ReadOrientation(page.get());  // loads the model
-      auto start = Clock::now();
       const auto reading = pixdoc::ocrengine::ReadOrientation(page.get());
-      const double osdMs = MillisecondsSince(start);
-      const int decided = pixdoc::ocr::UprightTurnOf(reading);
+      // What a conversion spends: the quick reading, and the full one when
+      // the quick reading finds the page turned.
+      const double start = ThreadMilliseconds();
+      const int decided = pixdoc::ocr::PageUprightTurn(page.get());
+      const double osdMs = ThreadMilliseconds() - start;
       double ocrMs = 0;
       if (language != 0) {
         pixdoc::ocrengine::OcrImage image(pixdoc::imaging::PixPtr(pixClone(page.get())), engine);
         if (i == 2) (void)image.Ocr(language);  // loads the model
-        start = Clock::now();
+        const double ocrStart = ThreadMilliseconds();
         (void)image.Ocr(language);
-        ocrMs = MillisecondsSince(start);
+        ocrMs = ThreadMilliseconds() - ocrStart;
       }
       std::printf("%s %d %d %.2f %s %.2f %d %.0f %.0f\n", argv[i], reading.judged ? 1 : 0,
                   reading.uprightTurn, reading.confidence,

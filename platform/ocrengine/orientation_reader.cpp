@@ -4,8 +4,10 @@
 
 #include <filesystem>
 #include <memory>
+#include <string>
 #include <system_error>
 
+#include "imaging/pix_ptr.h"
 #include "ocrengine/engine_error.h"
 #include "ocrengine/ocr_languages.h"
 
@@ -63,12 +65,21 @@ bool OrientationModelInstalled() {
   return std::filesystem::is_regular_file(ModelPath(), ec);
 }
 
-OrientationReading ReadOrientation(PIX* page) {
+OrientationReading ReadOrientation(PIX* page, const OrientationEffort& effort) {
   if (page == nullptr) throw EngineError(EngineErrorKind::RecognitionFailed, "no page image");
   thread_local OrientationEngine engine;
   tesseract::TessBaseAPI& api = engine.Api();
   OrientationReading reading;
-  api.SetImage(page);
+  imaging::PixPtr half;
+  if (effort.halfScale) {
+    // A bilevel page stays bilevel: a pixel of the half page is black when
+    // any of its four is.
+    half.reset(pixGetDepth(page) == 1 ? pixReduceRankBinary2(page, 1, nullptr)
+                                      : pixScale(page, 0.5f, 0.5f));
+    if (!half) throw EngineError(EngineErrorKind::RecognitionFailed, "cannot scale the page");
+  }
+  api.SetVariable("min_characters_to_try", std::to_string(effort.characters).c_str());
+  api.SetImage(half ? half.get() : page);
   int degrees = 0;
   float confidence = 0;
   const char* script = nullptr;

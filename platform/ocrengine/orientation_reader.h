@@ -24,12 +24,21 @@ struct OrientationReading {
   double scriptConfidence = 0;
 };
 
+// How much of the page the engine looks at. The engine samples a number of
+// character shapes and classifies each in the four orientations; that is
+// most of its time, and the confidence grows with the shapes sampled. Page
+// analysis is a fixed cost that halving the page quarters.
+struct OrientationEffort {
+  bool halfScale = false;  // read the page at half its resolution
+  int characters = 50;     // shapes to sample at least (the engine takes up to five times this)
+};
+
 // Whether the orientation model is a regular file in TessdataFolder().
 [[nodiscard]] bool OrientationModelInstalled();
 
 // Reads the orientation of `page` (1, 8 or 32 bits per pixel; the caller
 // keeps it). Throws EngineError: NotInstalled when the model is missing or
 // cannot be loaded, RecognitionFailed when the engine refuses the page.
-[[nodiscard]] OrientationReading ReadOrientation(PIX* page);
+[[nodiscard]] OrientationReading ReadOrientation(PIX* page, const OrientationEffort& effort = {});
 
 }  // namespace pixdoc::ocrengine

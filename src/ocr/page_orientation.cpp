@@ -6,8 +6,26 @@
 namespace pixdoc::ocr {
 namespace {
 
-// The least orientation confidence that turns a page. See UprightTurnOf.
-constexpr double kMinTurnConfidence = 5.0;
+// A page is read twice at most. The quick reading (the page at half its
+// resolution, 15 character shapes) settles every page it finds upright, or
+// finds too little text on: most pages, at a small share of their
+// recognition. A page it finds turned is read again in full (the page as
+// it is, 50 shapes), and turned only when the full reading agrees and is
+// sure of it.
+//
+// Measured on A4 pages (36 lines) and on five-line pages at 300 dpi in all
+// seven languages, each turned by 0, 90, 180 and 270 degrees (56 pages):
+// both readings named the right turn on every page. The full reading's
+// confidence on them was 16 to 55 on A4 pages and 6.7 to 35 on five-line
+// pages (lowest: Traditional Chinese, then Simplified Chinese at 9). Pages
+// with no right turn: a blank page, speckle noise, a ruled grid, a line of
+// five words and a single word gave no reading at all (too few shapes); two
+// photographs gave readings of 0.01 and 0.13; landscape pages of English
+// and Chinese text were read upright by both readings. The least confidence
+// that turns a page, 4, lies well between 0.13 and 6.7.
+constexpr ocrengine::OrientationEffort kQuickReading{.halfScale = true, .characters = 15};
+constexpr ocrengine::OrientationEffort kFullReading{.halfScale = false, .characters = 50};
+constexpr double kMinTurnConfidence = 4.0;
 
 }  // namespace
 
@@ -19,7 +37,11 @@ int UprightTurnOf(const ocrengine::OrientationReading& reading) {
 
 int PageUprightTurn(PIX* page) {
   try {
-    return UprightTurnOf(ocrengine::ReadOrientation(page));
+    const ocrengine::OrientationReading quick = ocrengine::ReadOrientation(page, kQuickReading);
+    if (!quick.judged || quick.uprightTurn == 0) return 0;
+    const ocrengine::OrientationReading full = ocrengine::ReadOrientation(page, kFullReading);
+    if (full.uprightTurn != quick.uprightTurn) return 0;
+    return UprightTurnOf(full);
   } catch (const ocrengine::EngineError& error) {
     if (error.Kind() == ocrengine::EngineErrorKind::NotInstalled) {
       throw Error("ocr识别插件没有安装!");

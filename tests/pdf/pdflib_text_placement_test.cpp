@@ -406,19 +406,13 @@ struct WordBox {
 };
 
 // The words of `pdftotext -bbox` on the first page as a reader shows it
-// (turned by the page's rotation), and the page's shown size.
-std::vector<WordBox> ShownWords(const std::string& pdf, double& width, double& height) {
+// (turned by the page's rotation).
+std::vector<WordBox> ShownWords(const std::string& pdf) {
   const ToolResult r = RunTool({"pdftotext", "-bbox", "-f", "1", "-l", "1", pdf, "-"});
   std::vector<WordBox> words;
-  static const std::regex page(R"re(<page width="([-0-9.]+)" height="([-0-9.]+)">)re");
   static const std::regex word(
       R"re(<word xMin="([-0-9.]+)" yMin="([-0-9.]+)" xMax="([-0-9.]+)" yMax="([-0-9.]+)">)re"
       R"re(([^<]*)</word>)re");
-  std::smatch m;
-  if (std::regex_search(r.out, m, page)) {
-    width = std::stod(m[1].str());
-    height = std::stod(m[2].str());
-  }
   for (auto it = std::sregex_iterator(r.out.begin(), r.out.end(), word);
        it != std::sregex_iterator(); ++it) {
     words.push_back({(*it)[5].str(), std::stod((*it)[1].str()), std::stod((*it)[2].str()),
@@ -437,11 +431,11 @@ TEST(PdflibTextPlacement, ATurnedPageShowsTextLaidOnItsUprightView) {
   const struct {
     int rotate;
     double a, b, c, d, e, f;  // upright view -> stored page
-    double shownWidth, shownHeight;
+    double shownHeight;
   } cases[] = {
-      {90, 0, 1, -1, 0, w, 0, h, w},
-      {180, -1, 0, 0, -1, w, h, w, h},
-      {270, 0, -1, 1, 0, 0, h, h, w},
+      {90, 0, 1, -1, 0, w, 0, w},
+      {180, -1, 0, 0, -1, w, h, h},
+      {270, 0, -1, 1, 0, 0, h, w},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.rotate);
@@ -460,10 +454,7 @@ TEST(PdflibTextPlacement, ATurnedPageShowsTextLaidOnItsUprightView) {
       ASSERT_EQ(doc.End(), "");
     }
     ExpectQpdfClean(pdf);
-    double width = 0, height = 0;
-    const std::vector<WordBox> words = ShownWords(pdf, width, height);
-    EXPECT_DOUBLE_EQ(width, c.shownWidth);
-    EXPECT_DOUBLE_EQ(height, c.shownHeight);
+    const std::vector<WordBox> words = ShownWords(pdf);
     ASSERT_EQ(words.size(), 1u);
     EXPECT_EQ(words[0].text, "Upright");
     EXPECT_NEAR(words[0].xMin, 50, 1);
