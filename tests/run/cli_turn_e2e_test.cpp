@@ -145,9 +145,9 @@ TEST_F(TurnEndToEnd, TurnedPagesAreShownUprightAndReadAsUprightOnes) {
                 0);
     }
     Convert(in, out, {"--two-layer", "--ocr-lang", language.code});
+    const std::string log = Log();
     // Without a text layer nothing is turned: these are the images as stored.
     Convert(in, plain, {});
-    const std::string log = Log();
 
     EXPECT_EQ(PageRotation(out + "r0.pdf"), 0);
     const double upright = TextRecall(PdfText(out + "r0.pdf"), language);
