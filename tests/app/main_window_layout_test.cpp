@@ -102,7 +102,7 @@ TEST(MainWindowLayoutTest, FurtherSettingsButtonOpensTheirDialog) {
   MainWindow form;
   QWidget* button = form.moreSettingsButton;
   EXPECT_EQ(button->parentWidget(), form.settingsPanel);
-  EXPECT_EQ(CaptionOf(button), QString::fromUtf8("更多设置…"));
+  EXPECT_EQ(form.moreSettingsButton->text(), QString::fromUtf8("更多设置…"));
   const QRect place = button->geometry();
   EXPECT_LE(place.bottom(), form.settingsPanel->height() - 1);
   for (QObject* child : form.settingsPanel->children()) {
