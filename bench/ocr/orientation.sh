@@ -9,11 +9,14 @@
 # Languages: eng fra rus chi_sim chi_tra kor jpn (the default: all), A4 at
 # 300 dpi from make_pages.sh. Runs: how often each page's orientation and
 # recognition are timed in-process by bin/orientation_page (median).
+# PEERS (environment): the languages the peers are run for (default: all);
+# the others show "-" in the peers' columns.
 set -eu
 here=$(cd "$(dirname "$0")" && pwd)
 build=$(cd "${1:-$here/../../build}" && pwd)
 langs=${2:-"eng fra rus chi_sim chi_tra kor jpn"}
 runs=${3:-3}
+peers=${PEERS-$langs}
 for tool in tesseract ocrmypdf pdftotext pdfinfo python3 convert; do
   command -v $tool >/dev/null || { echo "missing $tool (scripts/setup-deps)"; exit 1; }
 done
@@ -62,9 +65,12 @@ for lang in $langs; do
     --log-dir "$work/logs" >/dev/null 2>&1 || true
   for turn in 0 90 180 270; do
     page=$dir/in/r$turn.tif
-    tesseract "$page" "$dir/tess/r$turn" -l "$lang" pdf >/dev/null 2>&1 || true
-    ocrmypdf -l "$lang" --rotate-pages --image-dpi 300 --output-type pdf --optimize 0 -q \
-      "$page" "$dir/ocrmypdf/r$turn.pdf" >/dev/null 2>&1 || true
+    case " $peers " in
+      *" $lang "*)
+        tesseract "$page" "$dir/tess/r$turn" -l "$lang" pdf >/dev/null 2>&1 || true
+        ocrmypdf -l "$lang" --rotate-pages --image-dpi 300 --output-type pdf --optimize 0 -q \
+          "$page" "$dir/ocrmypdf/r$turn.pdf" >/dev/null 2>&1 || true ;;
+    esac
     printf '%-8s %4s | %7s %4s | %7s %4s | %7s %4s\n' "$lang" "$turn" \
       "$(recall_of "$lang" "$work/pages/$lang.txt" "$dir/pixdoc/r$turn.pdf")" \
       "$(rotation_of "$dir/pixdoc/r$turn.pdf")" \
