@@ -7,15 +7,18 @@ namespace pixdoc::ocr {
 namespace {
 
 // A page is read twice at most. The quick reading (the page at half its
-// resolution, 15 character shapes) settles every page it finds upright, or
-// finds too little text on: most pages, at a small share of their
-// recognition. A page it finds turned is read again in full (the page as
-// it is, 50 shapes), and turned only when the full reading agrees and is
-// sure of it.
+// resolution, 5 character shapes at least, 25 at most) settles every page it
+// finds upright, or finds too little text on: most pages, at 5 to 8 % of
+// their recognition (a reading of 15 shapes took 9 % for English and 16 to
+// 20 % for Chinese). A page it finds turned is read again in full (the page
+// as it is, 50 shapes), and turned only when the full reading agrees and is
+// sure of it: a quick reading that is wrong costs a full reading, or leaves
+// a turned page as it is, but never turns a page wrongly.
 //
 // Measured on A4 pages (36 lines) and on five-line pages at 300 dpi in all
 // seven languages, each turned by 0, 90, 180 and 270 degrees (56 pages):
-// both readings named the right turn on every page. The full reading's
+// both readings named the right turn on every page (the quick one also
+// with 5 shapes). The full reading's
 // confidence on them was 16 to 55 on A4 pages and 6.7 to 35 on five-line
 // pages (lowest: Traditional Chinese, then Simplified Chinese at 9). Pages
 // with no right turn: a blank page, speckle noise, a ruled grid, a line of
@@ -23,7 +26,7 @@ namespace {
 // photographs gave readings of 0.01 and 0.13; landscape pages of English
 // and Chinese text were read upright by both readings. The least confidence
 // that turns a page, 4, lies well between 0.13 and 6.7.
-constexpr ocrengine::OrientationEffort kQuickReading{.halfScale = true, .characters = 15};
+constexpr ocrengine::OrientationEffort kQuickReading{.halfScale = true, .characters = 5};
 constexpr ocrengine::OrientationEffort kFullReading{.halfScale = false, .characters = 50};
 constexpr double kMinTurnConfidence = 4.0;
 
