@@ -19,10 +19,10 @@ namespace {
 // seven languages, each turned by 0, 90, 180 and 270 degrees (56 pages):
 // both readings named the right turn on every page (the quick one with 5,
 // 10 and 15 shapes alike). The full reading's confidence on them was 16
-// to 55 on A4 pages and 6.7 to 35 on five-line pages (lowest: Traditional Chinese, then Simplified Chinese at 9). Pages
-// with no right turn: a blank page, speckle noise, a ruled grid, a line of
-// five words and a single word gave no reading at all (too few shapes); two
-// photographs gave readings of 0.01 and 0.13; landscape pages of English
+// to 55 on A4 pages and 6.7 to 35 on five-line pages (lowest: Traditional
+// Chinese, then Simplified Chinese at 9). Pages with no right turn: a blank
+// page, speckle noise, a ruled grid, a line of five words and a single word
+// gave no reading at all (too few shapes); two photographs gave readings of 0.01 and 0.13; landscape pages of English
 // and Chinese text were read upright by both readings. The least confidence
 // that turns a page, 4, lies well between 0.13 and 6.7.
 constexpr ocrengine::OrientationEffort kQuickReading{.halfScale = true, .characters = 5};
