@@ -22,9 +22,10 @@ namespace {
 // to 55 on A4 pages and 6.7 to 35 on five-line pages (lowest: Traditional
 // Chinese, then Simplified Chinese at 9). Pages with no right turn: a blank
 // page, speckle noise, a ruled grid, a line of five words and a single word
-// gave no reading at all (too few shapes); two photographs gave readings of 0.01 and 0.13; landscape pages of English
-// and Chinese text were read upright by both readings. The least confidence
-// that turns a page, 4, lies well between 0.13 and 6.7.
+// gave no reading at all (too few shapes); two photographs gave readings
+// of 0.01 and 0.13; landscape pages of English and Chinese text were read
+// upright by both readings. The least confidence that turns a page, 4, lies
+// well between 0.13 and 6.7.
 constexpr ocrengine::OrientationEffort kQuickReading{.halfScale = true, .characters = 5};
 constexpr ocrengine::OrientationEffort kFullReading{.halfScale = false, .characters = 50};
 constexpr double kMinTurnConfidence = 4.0;
