@@ -1,6 +1,7 @@
 #include "ocr/page_orientation.h"
 
 #include "ocrengine/engine_error.h"
+#include "ocrengine/tiff_page.h"
 #include "util/error.h"
 
 namespace pixdoc::ocr {
@@ -39,6 +40,14 @@ int UprightTurnOf(const ocrengine::OrientationReading& reading) {
 }
 
 int PageUprightTurn(PIX* page) {
+  // A page beyond what the engine takes (its coordinates are 16-bit, and
+  // its copies of the page would be unbounded) is left as it is.
+  if (page == nullptr) return 0;
+  const long long width = pixGetWidth(page), height = pixGetHeight(page);
+  if (width > ocrengine::kMaxPageSide || height > ocrengine::kMaxPageSide ||
+      width * height > ocrengine::kMaxPagePixels) {
+    return 0;
+  }
   try {
     const ocrengine::OrientationReading quick = ocrengine::ReadOrientation(page, kQuickReading);
     if (!quick.judged || quick.uprightTurn == 0) return 0;
