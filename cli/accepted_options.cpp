@@ -84,6 +84,16 @@ constexpr std::array kOptions{
                 "(kor), 4 日文 (jpn), 5 俄文 (rus), 6 法文 (fra). Default {default}.",
         .number = &S::OcrLanguage, .range = kOcrLanguageRange},
     AcceptedOption{
+        .section = Section::TextLayer, .kind = K::Turning, .name = "--turn-pages",
+        .valueName = "WHEN",
+        .help = "show pages that lie sideways or upside down upright: the\n"
+                "page's orientation is read, the page is turned in the PDF\n"
+                "(the image is stored as it is) and its text is recognised\n"
+                "upright. Pages of uncertain orientation stay as they are.\n"
+                "WHEN: two-layer (the default: with --two-layer), never,\n"
+                "always (also without a text layer).",
+        .range = {0, 2}},
+    AcceptedOption{
         .section = Section::Run, .kind = K::Text, .name = "--masks", .valueName = "LIST",
         .help = "which files of a folder are images to convert, by their\n"
                 "extension: \"{default}\" (the default). Masks are\n"
@@ -191,6 +201,7 @@ const AcceptedOption* FindOption(std::string_view name) {
 bool TakesValue(const AcceptedOption& option) {
   return option.kind == OptionKind::Number || option.kind == OptionKind::RunNumber ||
          option.kind == OptionKind::Language || option.kind == OptionKind::PdfALevel ||
+         option.kind == OptionKind::Turning ||
          option.kind == OptionKind::Text;
 }
 

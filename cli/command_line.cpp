@@ -26,6 +26,14 @@ std::optional<int> ParseLanguage(std::string_view text) {
   return std::nullopt;
 }
 
+// The values --turn-pages takes.
+std::optional<PageTurning> ParsePageTurning(std::string_view text) {
+  if (text == "two-layer") return PageTurning::TwoLayerOnly;
+  if (text == "never") return PageTurning::Never;
+  if (text == "always") return PageTurning::Always;
+  return std::nullopt;
+}
+
 std::string RangeText(SettingRange range) {
   return std::to_string(range.minimum) + " to " + std::to_string(range.maximum);
 }
@@ -46,6 +54,7 @@ class Parser {
   bool SetNumber(const AcceptedOption& option, const std::string& name, const std::string& text);
   bool SetLanguage(const AcceptedOption& option, const std::string& name, const std::string& text);
   bool SetPdfALevel(const std::string& name, const std::string& text);
+  bool SetTurning(const std::string& name, const std::string& text);
   void SetSwitch(const AcceptedOption& option);
   void ReadCommand();
   void ReadRunCommand(bool plan);
@@ -133,6 +142,7 @@ bool Parser::SetValue(const AcceptedOption& option, const std::string& name,
   }
   if (option.kind == OptionKind::Language) return SetLanguage(option, name, value);
   if (option.kind == OptionKind::PdfALevel) return SetPdfALevel(name, value);
+  if (option.kind == OptionKind::Turning) return SetTurning(name, value);
   if (value.empty() && !option.textMayBeEmpty) return Fail(name + " needs a folder");
   result_.*option.text = value;
   return true;
@@ -181,6 +191,13 @@ bool Parser::SetPdfALevel(const std::string& name, const std::string& text) {
   } else {
     return Fail(name + " takes 2u, 2b or 1b, not \"" + text + "\"");
   }
+  return true;
+}
+
+bool Parser::SetTurning(const std::string& name, const std::string& text) {
+  const auto turning = ParsePageTurning(text);
+  if (!turning) return Fail(name + " takes two-layer, never or always, not \"" + text + "\"");
+  result_.settings.Turning = *turning;
   return true;
 }
 

@@ -45,6 +45,10 @@ std::string ValueCase(const AcceptedOption& option) {
   if (option.kind == OptionKind::PdfALevel) {
     return pattern + "      COMPREPLY=($(compgen -W '2u 2b 1b' -- \"$cur\"))\n      return;;\n";
   }
+  if (option.kind == OptionKind::Turning) {
+    return pattern + "      COMPREPLY=($(compgen -W 'two-layer never always' -- \"$cur\"))\n"
+                     "      return;;\n";
+  }
   // A number or a list of the user's own: nothing to offer.
   return pattern + "      return;;\n";
 }

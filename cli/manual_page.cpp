@@ -121,8 +121,8 @@ std::string EnvironmentSection() {
                          "whose run is alive, whatever id it is given."},
        {"TMPDIR", "the base of the private temporary folder used when there is no home\n"
                   "folder at all."},
-       {"TESSDATA_PREFIX", "the folder of the OCR language models (default\n"
-                           "/usr/share/tesseract-ocr/5/tessdata)."},
+       {"TESSDATA_PREFIX", "the folder of the OCR language models and of the orientation\n"
+                           "model osd.traineddata (default /usr/share/tesseract-ocr/5/tessdata)."},
        {"OMP_THREAD_LIMIT", "need not be set: the OCR helper is always started with\n"
                             "OMP_THREAD_LIMIT=1, one thread per page, and the run converts\n"
                             "several pages at once with -j instead."}});

@@ -128,6 +128,7 @@ void Document::BeginPage(double width, double height) {
   writtenFill_.clear();
   lineX_ = lineY_ = 0;
   moved_ = true;
+  saved_.clear();
 }
 
 void Document::EndText() {
@@ -137,9 +138,47 @@ void Document::EndText() {
   }
 }
 
-void Document::EndPage() {
+void Document::SaveState() {
+  RequirePage("PDF_save");
+  EndText();
+  content_ += "q\n";
+  saved_.push_back({writtenFont_, writtenSize_, writtenRendering_, writtenScaling_, writtenFill_});
+}
+
+void Document::RestoreState() {
+  RequirePage("PDF_restore");
+  if (saved_.empty()) throw Failure("PDF_restore without a PDF_save on this page");
+  EndText();
+  content_ += "Q\n";
+  const WrittenState& state = saved_.back();
+  writtenFont_ = state.font;
+  writtenSize_ = state.size;
+  writtenRendering_ = state.rendering;
+  writtenScaling_ = state.scaling;
+  writtenFill_ = state.fill;
+  saved_.pop_back();
+}
+
+void Document::Concat(const std::array<double, 6>& matrix) {
+  RequirePage("PDF_concat");
+  std::string op;
+  for (double value : matrix) {
+    if (!std::isfinite(value) || !Writable(value)) {
+      throw Failure("Matrix value " + Shown(value) + " is not one a PDF file can hold");
+    }
+    op += Num(value, 6) + " ";
+  }
+  if (matrix[0] * matrix[3] - matrix[1] * matrix[2] == 0) {
+    throw Failure("The matrix of PDF_concat cannot be inverted");
+  }
+  EndText();
+  content_ += op + "cm\n";
+}
+
+void Document::EndPage(int rotation) {
   RequirePage("PDF_end_page_ext");
   EndText();
+  for (; !saved_.empty(); saved_.pop_back()) content_ += "Q\n";
   std::string resources;
   if (!pageImages_.empty()) {
     resources += "/XObject<<";
@@ -178,7 +217,8 @@ void Document::EndPage() {
   out_.BeginObject(page);
   out_.Write("<</Type/Page/Parent " + Ref(pagesObject_) + "/MediaBox[0 0 " + Num(width) + " " +
              Num(height) + "]" + unit + "/Resources<<" + resources + ">>/Contents " +
-             Ref(contents) + ">>");
+             Ref(contents) +
+             (rotation != 0 ? "/Rotate " + std::to_string(rotation) : std::string()) + ">>");
   out_.EndObject();
   pages_.push_back(page);
   inPage_ = false;

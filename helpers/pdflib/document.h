@@ -3,6 +3,7 @@
 // ends, fonts and the page tree when the document ends.
 #pragma once
 
+#include <array>
 #include <map>
 #include <memory>
 #include <set>
@@ -30,7 +31,15 @@ class Document {
   Document(const std::string& path, DocumentSettings settings);
 
   void BeginPage(double width, double height);
-  void EndPage();
+  // `rotation`: the page is shown turned clockwise by 0, 90, 180 or 270
+  // degrees (its content stays as it was drawn).
+  void EndPage(int rotation = 0);
+  // The graphics state of the page saved and restored (nested; a state still
+  // saved when the page ends is restored then), and the coordinate system
+  // changed by a matrix until the restore.
+  void SaveState();
+  void RestoreState();
+  void Concat(const std::array<double, 6>& matrix);
   // optlist: the layering options of image_layers.h, or null.
   int LoadImage(const std::string& type, const std::string& path, const char* optlist);
   void FitImage(int image, double x, double y, const char* optlist);
@@ -94,6 +103,15 @@ class Document {
   double writtenScaling_ = 100;
   std::string writtenFill_;
   double lineX_ = 0, lineY_ = 0;  // origin of the last Td
+  // The text state written at each open save: a restore brings it back.
+  struct WrittenState {
+    int font;
+    double size;
+    int rendering;
+    double scaling;
+    std::string fill;
+  };
+  std::vector<WrittenState> saved_;
   bool moved_ = false;            // a position was set since the last show
 };
 

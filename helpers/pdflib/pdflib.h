@@ -84,6 +84,11 @@ PDFLIB_API int PDF_begin_document(PDF* p, const char* filename, int len, const c
 PDFLIB_API int PDF_end_document(PDF* p, const char* optlist);
 PDFLIB_API int PDF_begin_page_ext(PDF* p, double width, double height, const char* optlist);
 PDFLIB_API int PDF_end_page_ext(PDF* p, const char* optlist);
+// Saves and restores the graphics state of the page (nested), and changes
+// its coordinate system by the matrix [a b c d e f] until the restore.
+PDFLIB_API int PDF_save(PDF* p);
+PDFLIB_API int PDF_restore(PDF* p);
+PDFLIB_API int PDF_concat(PDF* p, double a, double b, double c, double d, double e, double f);
 
 /* imagetype "JPEG", "JPEG2000", "TIFF", "JBIG2" (or "auto"); returns an image handle.
  * optlist: null, or "imagemask" (a 1-bit image becomes a stencil mask that

@@ -287,13 +287,46 @@ int PDF_begin_page_ext(PDF* p, double width, double height, const char* optlist)
   });
 }
 
+// "rotate=90" (0, 90, 180 or 270): the page is shown turned clockwise.
+int PageRotation(const char* optlist) {
+  const auto options = pdflib::ParseOptions(optlist, pdflib::AcceptedOptions{{}, {"rotate"}});
+  const auto rotate = options.find("rotate");
+  if (rotate == options.end()) return 0;
+  const double degrees = pdflib::OptionNumber("rotate", rotate->second);
+  if (degrees != 0 && degrees != 90 && degrees != 180 && degrees != 270) {
+    throw pdflib::Failure("rotate must be 0, 90, 180 or 270, not " + rotate->second);
+  }
+  return static_cast<int>(degrees);
+}
+
 int PDF_end_page_ext(PDF* p, const char* optlist) {
   return Guard(p, [&](PDF& pdf) {
     // After a failure the closing calls still come; they have nothing to
     // add and must not hide the first error.
     if (pdf.document && !pdf.firstFailure.empty()) return 0;
-    NoOptions(optlist);
-    OpenDocument(pdf).EndPage();
+    const int rotation = PageRotation(optlist);
+    OpenDocument(pdf).EndPage(rotation);
+    return 0;
+  });
+}
+
+int PDF_save(PDF* p) {
+  return Guard(p, [&](PDF& pdf) {
+    OpenDocument(pdf).SaveState();
+    return 0;
+  });
+}
+
+int PDF_restore(PDF* p) {
+  return Guard(p, [&](PDF& pdf) {
+    OpenDocument(pdf).RestoreState();
+    return 0;
+  });
+}
+
+int PDF_concat(PDF* p, double a, double b, double c, double d, double e, double f) {
+  return Guard(p, [&](PDF& pdf) {
+    OpenDocument(pdf).Concat({a, b, c, d, e, f});
     return 0;
   });
 }

@@ -26,6 +26,7 @@
 #include "image/page_encoding.h"
 #include "image/page_geometry.h"
 #include "image/page_text_layer.h"
+#include "image/page_turn.h"
 #include "image/pdf_document.h"
 #include "image/pdf_library_path.h"
 #include "image/read_frame_params.h"
@@ -78,6 +79,7 @@ struct Conversion {
   PdfHandle pdf;
   // With ColourMrc: for each page so far, whether it went in layers.
   std::vector<bool>& layeredPages;
+  std::vector<int>& pageTurns;  // of the pages made so far
 };
 
 void MakeTwentyFourBit(imaging::ImageView& view) {
@@ -192,8 +194,9 @@ void PlacePageImage(Conversion& c, const PageRoute& route, const std::string& te
   api.PDF_close_image(c.pdf, image);
 }
 
-// Everything that happens inside the open page of frame `frame`.
-void FillPage(Conversion& c, int frame, int pageHeight) {
+// Everything that happens inside the open page of frame `frame`. Returns
+// the clockwise turn the page is to be shown with.
+int FillPage(Conversion& c, int frame, int pageWidth, int pageHeight) {
   LoadFrame(c, frame);
   const bool blackWhite = NormaliseFrame(c.view, c.settings);
   SetSaveParams(c.view, c.settings);
@@ -210,15 +213,19 @@ void FillPage(Conversion& c, int frame, int pageHeight) {
   } else {
     os::PumpMessages();
   }
+  const int turn = FindPageTurn(c.settings, c.view, c.sourcePath);
   if (c.settings.TwoLayer) {
     const PageResolution dpi = ViewResolution(c.view);
-    AddPageTextLayer({c.pdf, c.ocrHelperPath, c.sourcePath, pageHeight, dpi.x, dpi.y, c.settings,
-                      c.view});
+    AddPageTextLayer({c.pdf, c.ocrHelperPath, c.sourcePath, pageHeight, pageWidth, dpi.x, dpi.y,
+                      c.settings, c.view, turn});
   }
+  return turn;
 }
 
 // One page per frame, sized from the frame's pixels: the width at its
-// horizontal resolution, the height at its vertical one.
+// horizontal resolution, the height at its vertical one. The stored image
+// stays as the frame is; a page found turned is shown upright by the page's
+// rotation.
 void ConvertPage(Conversion& c, int frame) {
   if (frame > 0) ReadFrameParams(c.reader, c.sourcePath, frame);
   const imaging::FrameParams& params = c.reader.Params();
@@ -226,17 +233,20 @@ void ConvertPage(Conversion& c, int frame) {
   const long long width = PageSidePoints(params.width, dpi.x);
   const long long height = PageSidePoints(params.height, dpi.y);
   PdfPage page(c.pdf, static_cast<double>(width), static_cast<double>(height));
-  FillPage(c, frame, static_cast<int>(height));
+  const int turn = FillPage(c, frame, static_cast<int>(width), static_cast<int>(height));
+  page.SetRotation(turn);
+  c.pageTurns.push_back(turn);
 }
 
 // The seven lines of the image log, from the last frame the view held.
 void LogResult(ImageLog& log, const imaging::ImageView& view, const std::string& sourcePath,
                std::uint64_t sourceSize, const std::string& outputPath,
-               std::uint64_t outputSize, bool qualified, const std::string& layering) {
+               std::uint64_t outputSize, bool qualified, const std::string& layering,
+               const std::vector<int>& pageTurns) {
   const imaging::FrameParams& last = view.LoadParams();
   AppendImageLog(log, {sourcePath, last.width, last.height, last.xResolution, last.yResolution,
                        ColourDescription(last), sourceSize, outputPath, outputSize, qualified,
-                       layering});
+                       layering, pageTurns});
 }
 
 }  // namespace
@@ -261,6 +271,7 @@ bool ConvertImageToPdf(const std::string& encoderPath, const std::string& ocrHel
   std::uint64_t outputSize = 0;
   // Which pages went in layers, for the log; only asked for with ColourMrc.
   std::vector<bool> layeredPages;
+  std::vector<int> pageTurns;
   {
     WorkFiles files;
     imaging::ParamReader reader;
@@ -273,7 +284,7 @@ bool ConvertImageToPdf(const std::string& encoderPath, const std::string& ocrHel
       pdf.emplace();
       pdf->Begin(staged->Path(), outputPath, settings.PdfA);
       Conversion c{encoderPath, ocrHelperPath, sourcePath, settings, *view, reader, files,
-                   pdf->Handle(), layeredPages};
+                   pdf->Handle(), layeredPages, pageTurns};
       for (int frame = 0; frame < frames; ++frame) ConvertPage(c, frame);
       pdf->End();
       outputSize = staged->Publish();
@@ -291,7 +302,8 @@ bool ConvertImageToPdf(const std::string& encoderPath, const std::string& ocrHel
   os::PumpMessages();
   const bool qualified = IsQualified(outputSize, sourceSize);
   const std::string layering = settings.ColourMrc ? LayeringText(layeredPages) : std::string();
-  LogResult(log, *view, sourcePath, sourceSize, outputPath, outputSize, qualified, layering);
+  LogResult(log, *view, sourcePath, sourceSize, outputPath, outputSize, qualified, layering,
+            pageTurns);
   if (failure) std::rethrow_exception(failure);
   return qualified;
 }

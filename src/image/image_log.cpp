@@ -28,11 +28,23 @@ std::string LayeringText(const std::vector<bool>& layeredPages) {
   return text;
 }
 
+std::string TurnField(const std::vector<int>& pageTurns) {
+  bool turned = false;
+  for (int turn : pageTurns) turned = turned || turn != 0;
+  if (!turned) return {};
+  std::string field = " 旋转:";
+  for (std::size_t i = 0; i < pageTurns.size(); ++i) {
+    if (i > 0) field += ',';
+    field += std::to_string(pageTurns[i]);
+  }
+  return field;
+}
+
 void AppendImageLog(std::vector<std::string>& log, const ImageLogFacts& facts) {
   log.push_back("原图像:" + facts.sourcePath);
   log.push_back(SizeLine(facts.width, facts.height, facts.resolution, facts.verticalResolution,
                          facts.colourDescription) +
-                facts.layering);
+                facts.layering + TurnField(facts.pageTurns));
   log.push_back(" 大小:" + std::to_string(facts.sourceSize));
   log.push_back("转换后:" + facts.outputPath);
   log.push_back(" 大小:" + std::to_string(facts.outputSize));

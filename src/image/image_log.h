@@ -25,6 +25,9 @@ struct ImageLogFacts {
   // Written after the size line's fields when not empty: which pages went
   // as mixed raster content (LayeringText).
   std::string layering;
+  // The clockwise turn each page was shown upright with, in page order
+  // (empty when no page was looked at).
+  std::vector<int> pageTurns;
 };
 
 // "    宽高:" + mm + "," + mm + "mm dpi:" + R + " " + description: the page as
@@ -36,6 +39,10 @@ std::string SizeLine(int width, int height, int xResolution, int yResolution,
 // " 分层:" + one sign per page in page order: "是" for a page placed in
 // layers, "否" for one that went the ordinary way.
 std::string LayeringText(const std::vector<bool>& layeredPages);
+// " 旋转:" + the turn in degrees when a page was turned, after the size
+// line's fields: one page's turn ("90"), or for an image of several pages
+// every page's in page order ("0,90,0"). Empty when no page was turned.
+std::string TurnField(const std::vector<int>& pageTurns);
 
 void AppendImageLog(std::vector<std::string>& log, const ImageLogFacts& facts);
 

@@ -1,11 +1,14 @@
 #include "image/page_text_layer.h"
 
+#include <array>
 #include <cstdint>
 
 #include <leptonica/allheaders.h>
 
+#include "image/page_turn.h"
 #include "ocr/layout_document.h"
 #include "ocr/ocr_runner.h"
+#include "ocr/page_orientation.h"
 #include "ocr/side_files.h"
 #include "ocr/text_layer.h"
 #include "os/message_pump.h"
@@ -24,31 +27,79 @@ std::string WithoutStatusCode(const std::string& report) {
   return report.substr(at);
 }
 
+namespace {
+
+// The page as the text layer sees it: upright, sized in its own points and
+// measured in its own pixels.
+struct UprightPage {
+  int resolution;          // across the upright page
+  int verticalResolution;  // down it
+  int height;              // points
+};
+
+UprightPage UprightPageOf(const PageTextLayerInput& input) {
+  if (input.turn == 90 || input.turn == 270) {
+    return {input.verticalResolution, input.resolution, input.pageWidth};
+  }
+  return {input.resolution, input.verticalResolution, input.pageHeight};
+}
+
+// Recognises the page image in the view, turned upright first when the page
+// is shown turned.
+void RecognisePage(const PageTextLayerInput& input, int resolution, ocr::LayoutDocument& document) {
+  PIX* page = input.view.Bitmap();
+  imaging::PixPtr turned;
+  if (page && input.turn != 0) {
+    turned = ocr::TurnedPage(page, input.turn);
+    page = turned.get();
+  }
+  // The page image goes to the recogniser with the resolution the page
+  // was sized with; glyph sizes are judged by it.
+  if (page) pixSetResolution(page, resolution, resolution);
+  std::string report;
+  if (!ocr::RunOcr(page, "", true, false, FileNameOf(input.sourcePath, true),
+                   input.ocrHelperPath, input.settings.OcrLanguage, &document, report)) {
+    throw Error(kRecognitionFailed + WithoutStatusCode(report));
+  }
+}
+
+// The words over the page; on a turned page in the coordinates of its
+// upright view, laid onto the stored page by a matrix.
+void PlaceWords(const PageTextLayerInput& input, const UprightPage& upright,
+                const ocr::LayoutDocument& document) {
+  const auto place = [&] {
+    ocr::PlaceOcrTextLayer(input.pdf, document,
+                           static_cast<std::uint8_t>(input.settings.OcrLanguage),
+                           input.settings.TextRed, upright.resolution, upright.verticalResolution,
+                           upright.height);
+  };
+  if (input.turn == 0) {
+    place();
+    return;
+  }
+  const PdfEntryPoints& api = PdfApi();
+  const std::array<double, 6> m = UprightViewMatrix(input.turn, input.pageWidth, input.pageHeight);
+  api.PDF_save(input.pdf);
+  api.PDF_concat(input.pdf, m[0], m[1], m[2], m[3], m[4], m[5]);
+  place();
+  api.PDF_restore(input.pdf);
+}
+
+}  // namespace
+
 void AddPageTextLayer(const PageTextLayerInput& input) {
   os::PumpMessages();
   ocr::LayoutDocument document;
+  const UprightPage upright = UprightPageOf(input);
   // A document beside the source is the text of every one of its pages:
   // nothing is recognised.
   const std::string sideFile = ocr::SideDocumentPath(input.sourcePath);
   if (EntryExists(sideFile)) {
     document.Load(sideFile);
   } else {
-    // The page image goes to the recogniser with the resolution the page
-    // was sized with; glyph sizes are judged by it.
-    PIX* page = input.view.Bitmap();
-    if (page) pixSetResolution(page, input.resolution, input.resolution);
-    std::string report;
-    if (!ocr::RunOcr(page, "", true, false, FileNameOf(input.sourcePath, true),
-                     input.ocrHelperPath, input.settings.OcrLanguage, &document, report)) {
-      throw Error(kRecognitionFailed + WithoutStatusCode(report));
-    }
+    RecognisePage(input, upright.resolution, document);
   }
-  if (!document.IsEmpty()) {
-    ocr::PlaceOcrTextLayer(input.pdf, document,
-                           static_cast<std::uint8_t>(input.settings.OcrLanguage),
-                           input.settings.TextRed, input.resolution, input.verticalResolution,
-                           input.pageHeight);
-  }
+  if (!document.IsEmpty()) PlaceWords(input, upright, document);
   os::PumpMessages();
 }
 

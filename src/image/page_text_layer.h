@@ -20,11 +20,15 @@ struct PageTextLayerInput {
   PdfHandle pdf;                  // the page is open
   const std::string& ocrHelperPath;
   const std::string& sourcePath;
-  int pageHeight;                 // points
+  int pageHeight;                 // points, as stored
+  int pageWidth;                  // points, as stored
   int resolution;                 // dots per inch the page's width was sized with
   int verticalResolution;         // and its height
   const ConversionSettings& settings;
   imaging::ImageView& view;       // holds the normalised frame
+  // The clockwise turn the page is shown with (FindPageTurn): the page is
+  // recognised upright and its words laid on the upright view.
+  int turn = 0;
 };
 
 // Places the page's words. Raises kRecognitionFailed + the report when the

@@ -56,6 +56,13 @@ PdfPage::PdfPage(PdfHandle pdf, double width, double height) : pdf_(pdf) {
   PdfApi().PDF_begin_page_ext(pdf_, width, height, nullptr);
 }
 
-PdfPage::~PdfPage() { PdfApi().PDF_end_page_ext(pdf_, nullptr); }
+PdfPage::~PdfPage() {
+  // An upright page ends with no option list, as it always did.
+  const char* options = nullptr;
+  if (rotation_ == 90) options = "rotate=90";
+  if (rotation_ == 180) options = "rotate=180";
+  if (rotation_ == 270) options = "rotate=270";
+  PdfApi().PDF_end_page_ext(pdf_, options);
+}
 
 }  // namespace pixdoc

@@ -53,8 +53,13 @@ class PdfPage {
   PdfPage(const PdfPage&) = delete;
   PdfPage& operator=(const PdfPage&) = delete;
 
+  // The page is shown turned clockwise by `degrees` (0, 90, 180 or 270)
+  // when it ends; its content stays as it was placed.
+  void SetRotation(int degrees) { rotation_ = degrees; }
+
  private:
   PdfHandle pdf_;
+  int rotation_ = 0;
 };
 
 }  // namespace pixdoc

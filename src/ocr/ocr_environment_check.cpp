@@ -5,6 +5,8 @@
 
 #include "ocr/ocr_helper_files.h"
 #include "ocr/ocr_runner.h"
+#include "ocrengine/engine_error.h"
+#include "ocrengine/orientation_reader.h"
 #include "ocr/ocr_work_folder.h"
 #include "ocrengine/vertical_text.h"
 #include "util/disk.h"
@@ -51,6 +53,18 @@ bool CheckOcrEnvironment(const std::string& helperPath, const std::string& expec
                       ocrengine::VerticalModelsInstalled();
   if (passed) environmentChecked.store(true);
   return passed;
+}
+
+bool CheckOrientationEnvironment() {
+  // A small blank page: the engine loads its model and finds nothing to judge.
+  const imaging::PixPtr blank(pixCreate(64, 64, 1));
+  if (!blank) return false;
+  try {
+    (void)ocrengine::ReadOrientation(blank.get());
+    return true;
+  } catch (const ocrengine::EngineError&) {
+    return false;
+  }
 }
 
 void ForgetOcrEnvironmentCheck() { environmentChecked.store(false); }

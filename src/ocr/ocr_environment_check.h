@@ -18,6 +18,10 @@ namespace pixdoc::ocr {
 [[nodiscard]] bool CheckOcrEnvironment(const std::string& helperPath,
                                        const std::string& expectedPhrase, bool optionFlag);
 
+// Whether pages can be turned upright: the orientation model is installed
+// and the engine loads it (the engine then stays loaded for this thread).
+[[nodiscard]] bool CheckOrientationEnvironment();
+
 // Back to "not checked" (for tests).
 void ForgetOcrEnvironmentCheck();
 

@@ -62,6 +62,8 @@ void BindAll() {
   BindSlot(e.PDF_convert_to_unicode, "PDF_convert_to_unicode");
   BindSlot(e.PDF_info_image, "PDF_info_image");
   BindSlot(e.PDF_stringwidth, "PDF_stringwidth");
+  BindSlot(e.PDF_restore, "PDF_restore");
+  BindSlot(e.PDF_concat, "PDF_concat");
 }
 
 // A library's initialisation may change the floating-point environment
@@ -104,6 +106,9 @@ std::vector<std::pair<const void*, const char*>> CalledSlots(const PdfEntryPoint
       {slot(e.PDF_findfont), "PDF_findfont"},
       {slot(e.PDF_load_font), "PDF_load_font"},
       {slot(e.PDF_stringwidth), "PDF_stringwidth"},
+      {slot(e.PDF_save), "PDF_save"},
+      {slot(e.PDF_restore), "PDF_restore"},
+      {slot(e.PDF_concat), "PDF_concat"},
   };
 }
 

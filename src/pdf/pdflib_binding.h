@@ -52,12 +52,19 @@ using PDF_set_text_pos_fn = int (*)(PdfHandle p, double x, double y);
 using PDF_show_fn = int (*)(PdfHandle p, const char* text);
 // Width in points at the page's current horizontal scaling; -1 on failure.
 using PDF_stringwidth_fn = double (*)(PdfHandle p, const char* text, int font, double fontsize);
+// The page's graphics state saved and restored, and its coordinate system
+// changed by the matrix [a b c d e f] (a turned page's text layer).
+using PDF_save_fn = int (*)(PdfHandle p);
+using PDF_restore_fn = int (*)(PdfHandle p);
+using PDF_concat_fn = int (*)(PdfHandle p, double a, double b, double c, double d, double e,
+                              double f);
 // Slots that are bound but never called.
 using PdfUnusedEntry = void (*)();
 }
 
 // The slots in binding order: the library's 35 classic names, then
-// PDF_stringwidth, which the text layer measures its words with. A name the library lacks leaves its slot
+// PDF_stringwidth, which the text layer measures its words with, and
+// PDF_restore and PDF_concat, which lay the text of a turned page. A name the library lacks leaves its slot
 // null, which is no error for a slot pixdoc never calls; a library lacking
 // one that pixdoc calls is refused by LoadPdfLib, so every slot with a
 // function type is set whenever a library is loaded.
@@ -92,12 +99,14 @@ struct PdfEntryPoints {
   PDF_setfont_fn PDF_setfont = nullptr;
   PDF_setcolor_fn PDF_setcolor = nullptr;
   PDF_findfont_fn PDF_findfont = nullptr;
-  PdfUnusedEntry PDF_save = nullptr;
+  PDF_save_fn PDF_save = nullptr;
   PdfUnusedEntry PDF_close_font = nullptr;
   PdfUnusedEntry PDF_set_option = nullptr;
   PdfUnusedEntry PDF_convert_to_unicode = nullptr;
   PdfUnusedEntry PDF_info_image = nullptr;
   PDF_stringwidth_fn PDF_stringwidth = nullptr;
+  PDF_restore_fn PDF_restore = nullptr;
+  PDF_concat_fn PDF_concat = nullptr;
 };
 
 // The bound slots; all null while the library is not loaded.

@@ -209,11 +209,11 @@ class Run : public RunEngineUser {
         [this] { return frontEnd_.ReadSettings(); });
   }
 
-  // A two-layer run starts only when recognition works: otherwise nothing
-  // happens at all, not even the emptying of the logs.
+  // A two-layer run, or one that turns its pages, starts only when
+  // recognition works: otherwise nothing happens at all, not even the
+  // emptying of the logs.
   bool OcrEnvironmentReady() {
-    if (!frontEnd_.ReadSettings().TwoLayer) return true;
-    if (helpers_.OcrEnvironmentReady()) return true;
+    if (helpers_.OcrEnvironmentReady(frontEnd_.ReadSettings())) return true;
     result_.ocrEnvironmentFailed = true;
     frontEnd_.ShowMessage(kOcrEnvironmentFailed);
     return false;

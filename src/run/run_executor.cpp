@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "image/convert_image.h"
+#include "image/page_turn.h"
 #include "image/pdf_library_path.h"
 #include "imaging/codec_threads.h"
 #include "ocr/ocr_environment_check.h"
@@ -42,7 +43,12 @@ std::string RunHelpers::OcrHelper() const {
   return ocrHelperPath.empty() ? DeployQhOcr() : ocrHelperPath;
 }
 
-bool RunHelpers::OcrEnvironmentReady() const {
+bool RunHelpers::OcrEnvironmentReady(const ConversionSettings& settings) const {
+  if (settings.TwoLayer && !OcrHelperReady()) return false;
+  return !TurnsPages(settings) || ocr::CheckOrientationEnvironment();
+}
+
+bool RunHelpers::OcrHelperReady() const {
   const std::string helper = OcrHelper();
   // A check passed by an earlier run with this helper and these models
   // stands; the folder is the deployment's, made and judged by OcrHelper.

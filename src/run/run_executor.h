@@ -38,9 +38,15 @@ struct RunHelpers {
   // The OCR helper given, else the deployed one (written on first use;
   // later calls only return its path).
   [[nodiscard]] std::string OcrHelper() const;
-  // Whether recognition works with that helper; a helper that cannot be
+  // Whether what the settings ask of the recognizer works: recognition with
+  // that helper for a two-layer run, and the orientation model when pages
+  // are turned (true when neither is asked for). A helper that cannot be
   // deployed raises.
-  [[nodiscard]] bool OcrEnvironmentReady() const;
+  [[nodiscard]] bool OcrEnvironmentReady(const ConversionSettings& settings) const;
+  // Whether recognition with the OCR helper works: a check passed by an
+  // earlier process with the same helper and models stands (see
+  // ocr_check_memory.h), else the check runs and a pass is remembered.
+  [[nodiscard]] bool OcrHelperReady() const;
   // The job of one image with these helpers.
   [[nodiscard]] ImageJob Job(int index, const std::string& sourcePath,
                              const std::string& outputPath,

@@ -24,6 +24,7 @@
 
 #include "app/window/form_state.h"
 #include "app/window/main_window.h"
+#include "app/window/more_settings_dialog.h"
 #include "app/window/spin_edit.h"
 #include "os/executable_path.h"
 #include "util/paths.h"
@@ -63,7 +64,8 @@ TEST(FormStateTest, DefaultsAreWrittenInCreationOrderAfterThePlace) {
       "SpeedButton10=退出", "SpeedButton2=",   "SpeedButton1=",   "SpinEdit1=15",
       "SpinEdit2=3",    "ck_tif=1",       "SpinEdit3=1",     "CheckBox1=0",
       "SpinEdit4=80",   "CheckBox2=1",    "e_ext=*.jpg,*.tif", "CheckBox3=0",
-      "CheckBox4=0",    "cb_yy=0"};
+      "CheckBox4=0",    "cb_yy=0",        "cb_turning=0",    "cb_pdfa=0",
+      "ck_mrc=0"};
   EXPECT_EQ(SectionLines(scratch.File("state.ini"), "Form1"), expected);
 }
 
@@ -80,7 +82,7 @@ TEST(FormStateTest, ClosingWindowWritesTheDesignedFileByteForByte) {
             "[Form1]\nleft=12\ntop=34\nwidth=900\nheight=650\nSpeedButton10=退出\n"
             "SpeedButton2=\nSpeedButton1=\nSpinEdit1=15\nSpinEdit2=3\nck_tif=1\nSpinEdit3=1\n"
             "CheckBox1=0\nSpinEdit4=80\nCheckBox2=1\ne_ext=*.jpg,*.tif\nCheckBox3=0\n"
-            "CheckBox4=0\ncb_yy=0\n");
+            "CheckBox4=0\ncb_yy=0\ncb_turning=0\ncb_pdfa=0\nck_mrc=0\n");
 }
 
 TEST(FormStateTest, ChangedSettingsComeBackAtTheNextStart) {
@@ -157,6 +159,69 @@ INSTANTIATE_TEST_SUITE_P(
         ReadingCase{"KeysIgnoreLetterCase", "SPINEDIT1=30\nCK_TIF=0\n", 0, false, false, "30",
                     30}),
     [](const ::testing::TestParamInfo<ReadingCase>& param) { return param.param.name; });
+
+// The further settings keep their values under keys of their own; a file
+// written before they existed loads as it always did and leaves them at
+// their defaults.
+TEST(FormStateTest, FurtherSettingsComeBackAndOlderFilesLeaveTheirDefaults) {
+  ScratchFolder scratch;
+  const std::string file = scratch.File("state.ini");
+  {
+    MainWindow form;
+    form.moreSettings->turningList->setCurrentIndex(2);
+    form.moreSettings->pdfAList->setCurrentIndex(3);
+    form.moreSettings->colourMrcBox->setChecked(true);
+    SaveFormState(form, form.Components(), file, kUnsavedTag);
+  }
+  const std::vector<std::string> lines = SectionLines(file, "Form1");
+  ASSERT_GE(lines.size(), 3u);
+  EXPECT_EQ(std::vector<std::string>(lines.end() - 3, lines.end()),
+            (std::vector<std::string>{"cb_turning=2", "cb_pdfa=3", "ck_mrc=1"}));
+  {
+    MainWindow next;
+    LoadFormState(next, next.Components(), file, kUnsavedTag);
+    const ConversionSettings settings = next.ReadConversionSettings();
+    EXPECT_EQ(settings.Turning, PageTurning::Always);
+    EXPECT_EQ(settings.PdfA, PdfAConformance::A1b);
+    EXPECT_TRUE(settings.ColourMrc);
+  }
+
+  const struct {
+    const char* name;
+    const char* section;
+    PageTurning turning;
+    PdfAConformance pdfA;
+    bool mrc;
+  } cases[] = {
+      {"a file of the earlier window",
+       "left=12\ntop=34\nwidth=900\nheight=650\nSpeedButton10=退出\nSpeedButton2=\n"
+       "SpeedButton1=\nSpinEdit1=20\nSpinEdit2=3\nck_tif=1\nSpinEdit3=1\nCheckBox1=0\n"
+       "SpinEdit4=80\nCheckBox2=1\ne_ext=*.jpg,*.tif\nCheckBox3=1\nCheckBox4=0\ncb_yy=2\n",
+       PageTurning::TwoLayerOnly, PdfAConformance::None, false},
+      {"never turn, PDF/A-2u", "cb_turning=1\ncb_pdfa=1\nck_mrc=0\n", PageTurning::Never,
+       PdfAConformance::A2u, false},
+      {"PDF/A-2b", "cb_pdfa=2\n", PageTurning::TwoLayerOnly, PdfAConformance::A2b, false},
+      {"indexes beyond the lists", "cb_turning=7\ncb_pdfa=-5\nck_mrc=x\n",
+       PageTurning::TwoLayerOnly, PdfAConformance::None, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    WriteFile(file, std::string("[Form1]\n") + c.section);
+    MainWindow form;
+    LoadFormState(form, form.Components(), file, kUnsavedTag);
+    const ConversionSettings settings = form.ReadConversionSettings();
+    EXPECT_EQ(settings.Turning, c.turning);
+    EXPECT_EQ(settings.PdfA, c.pdfA);
+    EXPECT_EQ(settings.ColourMrc, c.mrc);
+  }
+  // The earlier window's own values load as before.
+  WriteFile(file, std::string("[Form1]\n") + cases[0].section);
+  MainWindow form;
+  LoadFormState(form, form.Components(), file, kUnsavedTag);
+  EXPECT_EQ(form.colourFactorEdit->Text(), "20");
+  EXPECT_TRUE(form.twoLayerBox->isChecked());
+  EXPECT_EQ(form.ocrLanguageList->currentIndex(), 2);
+}
 
 TEST(FormStateTest, MissingFileLeavesTheDesignedDefaults) {
   ScratchFolder scratch;

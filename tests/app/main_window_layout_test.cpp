@@ -10,6 +10,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QProgressBar>
+#include <QPushButton>
 #include <QSignalSpy>
 #include <QTabBar>
 #include <QTabWidget>
@@ -20,6 +21,7 @@
 #include <vector>
 
 #include "app/window/main_window.h"
+#include "app/window/more_settings_dialog.h"
 #include "app/window/spin_edit.h"
 #include "app/window/window_texts.h"
 #include "window_test_support.h"
@@ -91,6 +93,51 @@ TEST(MainWindowLayoutTest, SettingsPanelControlsSitWhereDesigned) {
   }
   EXPECT_EQ(form.exitButton->toolTip(), "退出");
   EXPECT_FALSE(form.logoPicture->pixmap().isNull());
+}
+
+// The further settings: one button in the panel's free space, under the
+// exit button and clear of every other control, opening the dialog whose
+// controls are the three settings.
+TEST(MainWindowLayoutTest, FurtherSettingsButtonOpensTheirDialog) {
+  MainWindow form;
+  QWidget* button = form.moreSettingsButton;
+  EXPECT_EQ(button->parentWidget(), form.settingsPanel);
+  EXPECT_EQ(form.moreSettingsButton->text(), QString::fromUtf8("更多设置…"));
+  const QRect place = button->geometry();
+  EXPECT_LE(place.bottom(), form.settingsPanel->height() - 1);
+  for (QObject* child : form.settingsPanel->children()) {
+    auto* other = qobject_cast<QWidget*>(child);
+    if (other == nullptr || other == button) continue;
+    EXPECT_FALSE(other->geometry().intersects(place)) << other->objectName().toStdString();
+  }
+  EXPECT_FALSE(form.moreSettings->isVisible());
+  form.moreSettingsButton->click();
+  EXPECT_TRUE(form.moreSettings->isVisible());
+  EXPECT_TRUE(form.moreSettings->isModal());
+  const ConversionSettings defaults;
+  const ConversionSettings before = form.ReadSettings();
+  EXPECT_EQ(before.Turning, defaults.Turning);
+  EXPECT_EQ(before.PdfA, defaults.PdfA);
+  EXPECT_EQ(before.ColourMrc, defaults.ColourMrc);
+  QStringList turning, pdfA;
+  for (int i = 0; i < form.moreSettings->turningList->count(); ++i) {
+    turning << form.moreSettings->turningList->itemText(i);
+  }
+  for (int i = 0; i < form.moreSettings->pdfAList->count(); ++i) {
+    pdfA << form.moreSettings->pdfAList->itemText(i);
+  }
+  EXPECT_EQ(turning.size(), 3);
+  EXPECT_EQ(pdfA, (QStringList{"无", "PDF/A-2u", "PDF/A-2b", "PDF/A-1b"}));
+  EXPECT_EQ(form.moreSettings->colourMrcBox->text(), QString::fromUtf8("彩色与灰度文档页分层压缩"));
+  form.moreSettings->turningList->setCurrentIndex(1);
+  form.moreSettings->pdfAList->setCurrentIndex(2);
+  form.moreSettings->colourMrcBox->setChecked(true);
+  form.moreSettings->closeButton->click();
+  EXPECT_FALSE(form.moreSettings->isVisible());
+  const ConversionSettings after = form.ReadSettings();
+  EXPECT_EQ(after.Turning, PageTurning::Never);
+  EXPECT_EQ(after.PdfA, PdfAConformance::A2b);
+  EXPECT_TRUE(after.ColourMrc);
 }
 
 TEST(MainWindowLayoutTest, PanelsBarAndTabsFillTheWindowFromTopToBottom) {

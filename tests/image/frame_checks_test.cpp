@@ -218,6 +218,33 @@ TEST(ImageLog, SizeLineAndSevenLines) {
   EXPECT_EQ(log[5], "处理结果:不合格");
 }
 
+// A turned page is named after the size line's own fields; pages that were
+// not turned leave the line as it always was.
+TEST(ImageLogLines, TurnedPagesAreNamedAfterTheSizeLine) {
+  const struct {
+    std::vector<int> turns;
+    const char* tail;
+  } cases[] = {
+      {{}, ""},
+      {{0}, ""},
+      {{0, 0, 0}, ""},
+      {{90}, " 旋转:90"},
+      {{270}, " 旋转:270"},
+      {{0, 180, 0}, " 旋转:0,180,0"},
+  };
+  for (const auto& c : cases) {
+    std::vector<std::string> log;
+    ImageLogFacts facts{"/in/a.tif", 2480, 3508, 300, 300, "黑白二值", 1234, "/out/a.pdf", 99,
+                        true};
+    facts.pageTurns = c.turns;
+    AppendImageLog(log, facts);
+    ASSERT_EQ(log.size(), 7u);
+    EXPECT_EQ(log[1], std::string("    宽高:209.973333333333,297.010666666667mm dpi:300 黑白二值") +
+                          c.tail);
+    EXPECT_EQ(log[5], "处理结果:合格");
+  }
+}
+
 TEST(Verdict, NotLargerThanTheSourceAndNotEmpty) {
   EXPECT_TRUE(IsQualified(1000, 1000));   // equal size
   EXPECT_FALSE(IsQualified(1001, 1000));  // one byte larger

@@ -7,10 +7,13 @@
 #include <string>
 #include <vector>
 
+#include "imaging/pix_ptr.h"
 #include "ocr/ocr_environment_check.h"
+#include "ocr/page_orientation.h"
 #include "ocr/ocr_work_folder.h"
 #include "ocrengine/ocr_languages.h"
 #include "scoped_env.h"
+#include "scratch_folder.h"
 #include "standin_helper_fixture.h"
 #include "util/error.h"
 #include "util/paths.h"
@@ -106,6 +109,34 @@ TEST_F(OcrEnvironmentCheck, WithoutTheHelperTheSampleCannotBeRecognisedInProcess
   }
   EXPECT_EQ(message, "图像信息获取失败!" + ProgramFolder() + "demo");
   EXPECT_EQ(Starts().size(), 0u);
+}
+
+}  // namespace
+}  // namespace pixdoc::ocr
+
+namespace pixdoc::ocr {
+namespace {
+
+// Turning pages needs the orientation model: the check loads it, and a
+// folder of models without it fails the check and every page's reading,
+// never a page silently left as it is. Back in a folder that has it, both
+// work again.
+TEST(OrientationEnvironmentCheck, LoadsTheOrientationModelOrFails) {
+  EXPECT_TRUE(CheckOrientationEnvironment());
+  const imaging::PixPtr blank(pixCreate(300, 300, 1));
+  EXPECT_EQ(PageUprightTurn(blank.get()), 0);
+  {
+    testing::ScratchFolder models;
+    const testing::ScopedEnv prefix("TESSDATA_PREFIX", models.Path());
+    EXPECT_FALSE(CheckOrientationEnvironment());
+    try {
+      (void)PageUprightTurn(blank.get());
+      ADD_FAILURE() << "a page was judged without the orientation model";
+    } catch (const Error& error) {
+      EXPECT_EQ(error.Message(), "ocr识别插件没有安装!");
+    }
+  }
+  EXPECT_TRUE(CheckOrientationEnvironment());
 }
 
 }  // namespace

@@ -112,7 +112,8 @@ TEST_F(InstalledPackage, DeclaresWhatItsProgramsUse) {
                            "tesseract-ocr-kor", "tesseract-ocr-jpn", "tesseract-ocr-rus",
                            "tesseract-ocr-fra", "tesseract-ocr-chi-sim-vert",
                            "tesseract-ocr-chi-tra-vert", "tesseract-ocr-jpn-vert",
-                           "tesseract-ocr-kor-vert", "fonts-arphic-uming", "fonts-unfonts-core"}) {
+                           "tesseract-ocr-kor-vert", "tesseract-ocr-osd", "fonts-arphic-uming",
+                           "fonts-unfonts-core"}) {
     EXPECT_TRUE(isDeclared(name)) << name << " in " << depends.out;
   }
   std::vector<std::string> programs;

@@ -70,6 +70,9 @@ TEST_F(PdfBinding, BindsByNameAndLeavesMissingNamesEmpty) {
         reinterpret_cast<const void*>(api.PDF_set_text_pos),
         reinterpret_cast<const void*>(api.PDF_show),
         reinterpret_cast<const void*>(api.PDF_stringwidth),
+        reinterpret_cast<const void*>(api.PDF_save),
+        reinterpret_cast<const void*>(api.PDF_restore),
+        reinterpret_cast<const void*>(api.PDF_concat),
         reinterpret_cast<const void*>(api.PDF_end_page_ext),
         reinterpret_cast<const void*>(api.PDF_end_document)}) {
     EXPECT_NE(slot, nullptr);

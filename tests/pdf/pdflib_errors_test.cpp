@@ -150,8 +150,8 @@ TEST_F(PdflibErrors, UnknownParametersValuesAndOptionsAreNamed) {
        "'winansi'"},
       {"unknown font", [](PDF* p) { return PDF_findfont(p, "No Such Font Family 9", "unicode", 0); },
        "'No Such Font Family 9' not found"},
-      {"page option", [](PDF* p) { return PDF_end_page_ext(p, "rotate=90"); },
-       "Unknown option 'rotate'"},
+      {"page option", [](PDF* p) { return PDF_end_page_ext(p, "duration=3"); },
+       "Unknown option 'duration'"},
       {"colour space", [](PDF* p) { return PDF_setcolor(p, "fill", "lab", 1, 0, 0, 0); }, "'lab'"},
       {"show without font", [](PDF* p) { return PDF_show(p, "x"); }, "No font"},
   };

@@ -396,3 +396,115 @@ TEST(PdflibTextPlacement, TwoPagesEmbedEachFontOnceAndGiveEveryCharacterBack) {
 
 }  // namespace
 }  // namespace pdftest
+
+namespace pdftest {
+namespace {
+
+struct WordBox {
+  std::string text;
+  double xMin = 0, yMin = 0, xMax = 0, yMax = 0;
+};
+
+// The words of `pdftotext -bbox` on the first page as a reader shows it
+// (turned by the page's rotation).
+std::vector<WordBox> ShownWords(const std::string& pdf) {
+  const ToolResult r = RunTool({"pdftotext", "-bbox", "-f", "1", "-l", "1", pdf, "-"});
+  std::vector<WordBox> words;
+  static const std::regex word(
+      R"re(<word xMin="([-0-9.]+)" yMin="([-0-9.]+)" xMax="([-0-9.]+)" yMax="([-0-9.]+)">)re"
+      R"re(([^<]*)</word>)re");
+  for (auto it = std::sregex_iterator(r.out.begin(), r.out.end(), word);
+       it != std::sregex_iterator(); ++it) {
+    words.push_back({(*it)[5].str(), std::stod((*it)[1].str()), std::stod((*it)[2].str()),
+                     std::stod((*it)[3].str()), std::stod((*it)[4].str())});
+  }
+  return words;
+}
+
+// A page 400 x 600 points shown turned: a word laid through a matrix onto
+// the upright view reads across the shown page where it was put, and a word
+// shown after the restore lies in the stored page's own coordinates again
+// (so it reads turned, which is what a reader of the turned view expects).
+TEST(PdflibTextPlacement, ATurnedPageShowsTextLaidOnItsUprightView) {
+  PIXDOC_REQUIRE_TOOLS("pdftotext", "pdfinfo", "qpdf");
+  const double w = 400, h = 600;
+  const struct {
+    int rotate;
+    double a, b, c, d, e, f;  // upright view -> stored page
+    double shownHeight;
+  } cases[] = {
+      {90, 0, 1, -1, 0, w, 0, w},
+      {180, -1, 0, 0, -1, w, h, h},
+      {270, 0, -1, 1, 0, 0, h, w},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.rotate);
+    ScratchFolder dir;
+    const std::string pdf = dir.File("turned.pdf");
+    {
+      TextPdf doc(pdf);
+      doc.Check(PDF_begin_page_ext(doc.Get(), w, h, nullptr));
+      const int font = doc.Font("宋体");
+      doc.Check(PDF_save(doc.Get()));
+      doc.Check(PDF_concat(doc.Get(), c.a, c.b, c.c, c.d, c.e, c.f));
+      // 50 points from the shown page's left edge, baseline 100 below its top.
+      doc.Stretched(font, 20, "Upright", 50, 250, c.shownHeight - 100);
+      doc.Check(PDF_restore(doc.Get()));
+      doc.Check(PDF_end_page_ext(doc.Get(), ("rotate=" + std::to_string(c.rotate)).c_str()));
+      ASSERT_EQ(doc.End(), "");
+    }
+    ExpectQpdfClean(pdf);
+    const std::vector<WordBox> words = ShownWords(pdf);
+    ASSERT_EQ(words.size(), 1u);
+    EXPECT_EQ(words[0].text, "Upright");
+    EXPECT_NEAR(words[0].xMin, 50, 1);
+    EXPECT_NEAR(words[0].xMax, 250, 1);
+    // Horizontal in the shown page: a box wider than high, its baseline
+    // 100 points below the top.
+    EXPECT_GT(words[0].xMax - words[0].xMin, 3 * (words[0].yMax - words[0].yMin));
+    EXPECT_GT(words[0].yMax, 90);
+    EXPECT_LT(words[0].yMin, 100);
+    const ToolResult info = RunTool({"pdfinfo", pdf});
+    EXPECT_TRUE(std::regex_search(
+        info.out, std::regex("Page rot: +" + std::to_string(c.rotate) + "\n")))
+        << info.out;
+  }
+}
+
+TEST(PdflibTextPlacement, TurningAndGraphicsStateCallsRefuseWhatTheyCannotDo) {
+  ScratchFolder dir;
+  const struct {
+    const char* name;
+    void (*calls)(PDF*);
+  } cases[] = {
+      {"a rotation that is no quarter turn",
+       [](PDF* p) { PDF_end_page_ext(p, "rotate=45"); }},
+      {"a restore without a save", [](PDF* p) { PDF_restore(p); }},
+      {"a matrix that cannot be inverted", [](PDF* p) { PDF_concat(p, 1, 2, 2, 4, 0, 0); }},
+      {"a matrix beyond what a file holds", [](PDF* p) { PDF_concat(p, 1, 0, 0, 1, 1e300, 0); }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string pdf = dir.File("refused.pdf");
+    TextPdf doc(pdf);
+    doc.Check(PDF_begin_page_ext(doc.Get(), 200, 200, nullptr));
+    c.calls(doc.Get());
+    PDF_end_page_ext(doc.Get(), nullptr);
+    EXPECT_NE(doc.End(), "");
+    EXPECT_FALSE(std::filesystem::exists(pdf));
+  }
+  // A save left open when the page ends is closed with the page.
+  const std::string pdf = dir.File("open.pdf");
+  {
+    TextPdf doc(pdf);
+    doc.Check(PDF_begin_page_ext(doc.Get(), 200, 200, nullptr));
+    doc.Check(PDF_save(doc.Get()));
+    doc.Check(PDF_concat(doc.Get(), 1, 0, 0, 1, 10, 10));
+    doc.Check(PDF_end_page_ext(doc.Get(), nullptr));
+    ASSERT_EQ(doc.End(), "");
+  }
+  ExpectQpdfClean(pdf);
+}
+
+}  // namespace
+}  // namespace pdftest

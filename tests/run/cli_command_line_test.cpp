@@ -129,6 +129,26 @@ TEST(CliCommandLine, PdfALevelByItsShortName) {
   EXPECT_NE(HelpText().find("--pdfa LEVEL"), std::string::npos);
 }
 
+TEST(CliCommandLine, PageTurningByName) {
+  EXPECT_EQ(Parse({"convert", "a", "b"}).settings.Turning, PageTurning::TwoLayerOnly);
+  const std::pair<const char*, PageTurning> cases[] = {{"two-layer", PageTurning::TwoLayerOnly},
+                                                       {"never", PageTurning::Never},
+                                                       {"always", PageTurning::Always}};
+  for (const auto& [text, turning] : cases) {
+    const CommandLine c = Parse({"convert", "a", "b", "--turn-pages", text});
+    ASSERT_EQ(c.kind, CommandKind::Convert) << text << ": " << c.error;
+    EXPECT_EQ(c.settings.Turning, turning) << text;
+    EXPECT_EQ(Parse({"convert", "a", "b", std::string("--turn-pages=") + text}).settings.Turning,
+              turning);
+  }
+  for (const char* wrong : {"", "Always", "1", "yes"}) {
+    EXPECT_EQ(Parse({"convert", "a", "b", "--turn-pages", wrong}).error,
+              std::string("--turn-pages takes two-layer, never or always, not \"") + wrong + "\"");
+  }
+  EXPECT_EQ(Parse({"convert", "a", "b", "--turn-pages"}).error, "--turn-pages needs a value");
+  EXPECT_NE(HelpText().find("--turn-pages WHEN"), std::string::npos);
+}
+
 TEST(CliCommandLine, NamesAfterDoubleDashMayBeginWithADash) {
   const CommandLine c = Parse({"convert", "--bw-g4", "--", "-scan.jpg", "--out"});
   ASSERT_EQ(c.kind, CommandKind::Convert) << c.error;

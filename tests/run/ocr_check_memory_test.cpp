@@ -45,7 +45,7 @@ class OcrCheckMemory : public testing::StandinHelperTest {
   // A run in a new process: nothing remembered in memory.
   bool CheckAsANewProcess() {
     ocr::ForgetOcrEnvironmentCheck();
-    return helpers_.OcrEnvironmentReady();
+    return helpers_.OcrHelperReady();
   }
 
   std::optional<testing::PrivateHome> home_;

@@ -9,6 +9,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QProgressBar>
+#include <QPushButton>
 #include <QStyle>
 #include <QTabWidget>
 #include <QTextBlock>
@@ -20,6 +21,7 @@
 #include "app/window/form_state.h"
 #include "app/window/image_open_dialog.h"
 #include "app/window/logo_picture.h"
+#include "app/window/more_settings_dialog.h"
 #include "app/window/spin_edit.h"
 #include "app/window/window_font.h"
 #include "app/window/window_texts.h"
@@ -34,6 +36,8 @@ constexpr int kProgressBarHeight = 26;
 constexpr int kStatusPanelHeight = 33;
 constexpr QSize kSettingEditSize{56, 22};
 constexpr QRect kLogoGeometry{1125, 1, 160, 128};
+// Under the exit button, in the panel's free space.
+constexpr QRect kMoreSettingsGeometry{951, 101, 130, 24};
 
 
 QString Q(const char* utf8) { return QString::fromUtf8(utf8); }
@@ -89,7 +93,26 @@ MainWindow::MainWindow(QWidget* parent) : QWidget(parent), skin_(this) {
   startupTimer = Own(new QTimer(this), "Timer1");
   startupTimer->setInterval(1);
   connect(startupTimer, &QTimer::timeout, this, &MainWindow::OnStartupTimer);
+
+  CreateMoreSettings();
 }
+
+// A state file written before the dialog existed lacks its keys: the
+// controls then keep their defaults.
+void MainWindow::CreateMoreSettings() {
+  moreSettingsButton = new QPushButton(Q("更多设置…"), settingsPanel);
+  moreSettingsButton->setObjectName(QStringLiteral("bt_more"));
+  moreSettingsButton->setGeometry(kMoreSettingsGeometry);
+  moreSettings = new MoreSettingsDialog(this);
+  components_.push_back(moreSettings->turningList);
+  components_.push_back(moreSettings->pdfAList);
+  components_.push_back(moreSettings->colourMrcBox);
+  connect(moreSettingsButton, &QPushButton::clicked, this, &MainWindow::OnMoreSettingsClicked);
+  setTabOrder(ocrLanguageList, moreSettingsButton);
+}
+
+// Window-modal: the panel waits while the dialog is open.
+void MainWindow::OnMoreSettingsClicked() { moreSettings->open(); }
 
 MainWindow::~MainWindow() = default;
 
@@ -257,6 +280,7 @@ ConversionSettings MainWindow::ReadConversionSettings() const {
   settings.TwoLayer = twoLayerBox->isChecked();
   settings.TextRed = textRedBox->isChecked();
   settings.OcrLanguage = OcrLanguageFromIndex(ocrLanguageList->currentIndex());
+  moreSettings->ReadInto(settings);
   return settings;
 }
 

@@ -22,6 +22,7 @@ class QFrame;
 class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
+class QPushButton;
 class QProgressBar;
 class QTabWidget;
 class QTimer;
@@ -29,6 +30,7 @@ class QToolButton;
 
 namespace pixdoc {
 
+class MoreSettingsDialog;
 class SpinEdit;
 
 // The tag of the controls whose text never enters the state file: the usage
@@ -98,6 +100,10 @@ class MainWindow : public QWidget, public RunFrontEnd {
   QCheckBox* textRedBox;
   QComboBox* ocrLanguageList;
   QLabel* logoPicture;
+  // Opens the dialog of the further settings; its controls are created
+  // after every other component, so their keys follow in the state file.
+  QPushButton* moreSettingsButton;
+  MoreSettingsDialog* moreSettings;
   // The tabs and their texts, in tab order.
   QTabWidget* tabs;
   QPlainTextEdit* usageText;
@@ -119,6 +125,7 @@ class MainWindow : public QWidget, public RunFrontEnd {
   void OnSingleImageClicked();
   void OnFolderRunClicked();
   void OnExitClicked();
+  void OnMoreSettingsClicked();
   // Closing: the place, size and settings saved, then the skin switched off.
   void OnClosing();
 
@@ -141,6 +148,7 @@ class MainWindow : public QWidget, public RunFrontEnd {
   void SetSettingsTabOrder();
   void CreatePages();
   void CreateBottom();
+  void CreateMoreSettings();
   template <typename T>
   T* Own(T* component, const char* name);
   QToolButton* NewRunButton(const char* name, const char* caption, QStyle::StandardPixmap icon,

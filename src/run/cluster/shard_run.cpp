@@ -37,7 +37,7 @@ class Shard : public RunEngineUser {
 
   ShardResult Execute() {
     RequirePdfARoute(settings_);
-    if (settings_.TwoLayer && !helpers_.OcrEnvironmentReady()) {
+    if (!helpers_.OcrEnvironmentReady(settings_)) {
       result_.ocrEnvironmentFailed = true;
       return result_;
     }

@@ -1,0 +1,74 @@
+#include "app/window/more_settings_dialog.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace pixdoc {
+namespace {
+
+QString Q(const char* utf8) { return QString::fromUtf8(utf8); }
+
+// The items of a list in the order of the setting's values: the index is
+// the value.
+QComboBox* NewList(QWidget* owner, const char* name, std::initializer_list<const char*> items) {
+  auto* list = new QComboBox(owner);
+  list->setObjectName(QString::fromLatin1(name));
+  for (const char* item : items) list->addItem(Q(item));
+  list->setCurrentIndex(0);
+  return list;
+}
+
+template <typename Enum>
+Enum ListValue(const QComboBox* list, Enum fallback) {
+  const int index = list->currentIndex();
+  return index >= 0 && index < list->count() ? static_cast<Enum>(index) : fallback;
+}
+
+}  // namespace
+
+MoreSettingsDialog::MoreSettingsDialog(QWidget* owner) : QDialog(owner) {
+  setObjectName(QStringLiteral("MoreSettingsForm"));
+  setWindowTitle(Q("更多设置"));
+  const ConversionSettings defaults;
+
+  // Items in the order of PageTurning's values.
+  turningList = NewList(this, "cb_turning", {"双层pdf时摆正页面", "不摆正", "总是摆正"});
+  turningList->setCurrentIndex(static_cast<int>(defaults.Turning));
+  turningList->setToolTip(Q("横放或倒放的页面按识别到的方向摆正显示,图像本身不变;"
+                            "方向不确定的页面保持原样"));
+  // Items in the order of PdfAConformance's values.
+  pdfAList = NewList(this, "cb_pdfa", {"无", "PDF/A-2u", "PDF/A-2b", "PDF/A-1b"});
+  pdfAList->setCurrentIndex(static_cast<int>(defaults.PdfA));
+  colourMrcBox = new QCheckBox(Q("彩色与灰度文档页分层压缩"), this);
+  colourMrcBox->setObjectName(QStringLiteral("ck_mrc"));
+  colourMrcBox->setChecked(defaults.ColourMrc);
+  closeButton = new QPushButton(Q("关闭"), this);
+  closeButton->setObjectName(QStringLiteral("bt_close"));
+  closeButton->setDefault(true);
+  connect(closeButton, &QPushButton::clicked, this, &QDialog::accept);
+
+  auto* form = new QFormLayout;
+  form->addRow(Q("页面方向"), turningList);
+  form->addRow(Q("PDF/A"), pdfAList);
+  form->addRow(colourMrcBox);
+  auto* buttons = new QHBoxLayout;
+  buttons->addStretch(1);
+  buttons->addWidget(closeButton);
+  auto* layout = new QVBoxLayout(this);
+  layout->addLayout(form);
+  layout->addLayout(buttons);
+}
+
+void MoreSettingsDialog::ReadInto(ConversionSettings& settings) const {
+  const ConversionSettings defaults;
+  settings.Turning = ListValue(turningList, defaults.Turning);
+  settings.PdfA = ListValue(pdfAList, defaults.PdfA);
+  settings.ColourMrc = colourMrcBox->isChecked();
+}
+
+}  // namespace pixdoc

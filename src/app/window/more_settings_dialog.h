@@ -1,0 +1,35 @@
+// The "更多设置…" dialog: the settings beyond the main panel (page turning,
+// PDF/A conformance, mixed raster content). The main window owns one
+// dialog for its whole life; its controls keep their values while it is
+// hidden and enter the state file with the window's own controls.
+#pragma once
+
+#include <QDialog>
+
+#include "settings/conversion_settings.h"
+
+class QCheckBox;
+class QComboBox;
+class QPushButton;
+
+namespace pixdoc {
+
+class MoreSettingsDialog : public QDialog {
+  Q_OBJECT
+
+ public:
+  explicit MoreSettingsDialog(QWidget* owner);
+
+  // The dialog's settings written into `settings` (the other fields are
+  // left as they are); a list with nothing selected reads as the default.
+  void ReadInto(ConversionSettings& settings) const;
+
+  // In the order of creation, which is the order of their keys in the
+  // state file: "cb_turning", "cb_pdfa", "ck_mrc".
+  QComboBox* turningList;
+  QComboBox* pdfAList;
+  QCheckBox* colourMrcBox;
+  QPushButton* closeButton;
+};
+
+}  // namespace pixdoc

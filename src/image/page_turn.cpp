@@ -1,0 +1,44 @@
+#include "image/page_turn.h"
+
+#include "ocr/page_orientation.h"
+#include "ocr/side_files.h"
+#include "util/disk.h"
+
+namespace pixdoc {
+
+bool TurnsPages(const ConversionSettings& settings) {
+  switch (settings.Turning) {
+    case PageTurning::Always:
+      return true;
+    case PageTurning::Never:
+      return false;
+    case PageTurning::TwoLayerOnly:
+      return settings.TwoLayer;
+  }
+  return false;
+}
+
+int FindPageTurn(const ConversionSettings& settings, imaging::ImageView& view,
+                 const std::string& sourcePath) {
+  if (!TurnsPages(settings)) return 0;
+  if (settings.TwoLayer && EntryExists(ocr::SideDocumentPath(sourcePath))) return 0;
+  PIX* page = view.Bitmap();
+  return page != nullptr ? ocr::PageUprightTurn(page) : 0;
+}
+
+std::array<double, 6> UprightViewMatrix(int turn, double width, double height) {
+  // A page shown turned clockwise by 90 degrees is `height` wide and `width`
+  // high; its point (X, Y) is the stored page's (width - Y, X).
+  switch (turn) {
+    case 90:
+      return {0, 1, -1, 0, width, 0};
+    case 180:
+      return {-1, 0, 0, -1, width, height};
+    case 270:
+      return {0, -1, 1, 0, 0, height};
+    default:
+      return {1, 0, 0, 1, 0, 0};
+  }
+}
+
+}  // namespace pixdoc

@@ -1,0 +1,32 @@
+// Pages shown upright: whether a conversion turns its pages, the turn of
+// one page, and how the upright view of a turned page lies on the page as
+// it is stored.
+#pragma once
+
+#include <array>
+
+#include "imaging/image_view.h"
+#include "settings/conversion_settings.h"
+
+namespace pixdoc {
+
+// Whether the conversion looks for the orientation of its pages: always
+// with PageTurning::Always, never with Never, and with TwoLayerOnly (the
+// default) in runs that add the text layer.
+[[nodiscard]] bool TurnsPages(const ConversionSettings& settings);
+
+// The clockwise turn (0, 90, 180 or 270) that shows the normalised frame in
+// `view` upright, 0 when the conversion does not turn pages or the page's
+// orientation is uncertain. A page whose words come from the layout document
+// beside the source keeps its orientation: the document's words lie on the
+// image as it is. Raises "ocr识别插件没有安装!" when the orientation model
+// is missing.
+[[nodiscard]] int FindPageTurn(const ConversionSettings& settings, imaging::ImageView& view,
+                               const std::string& sourcePath);
+
+// The matrix [a b c d e f] that takes the coordinates of the upright view of
+// a page turned clockwise by `turn` to those of the page as stored, whose
+// MediaBox is `width` x `height` points.
+[[nodiscard]] std::array<double, 6> UprightViewMatrix(int turn, double width, double height);
+
+}  // namespace pixdoc

@@ -1,0 +1,30 @@
+// Which way up a page image stands: the engine's orientation reading and
+// the rule that decides from it whether the page is turned upright.
+#pragma once
+
+#include <leptonica/allheaders.h>
+
+#include "imaging/pix_ptr.h"
+#include "ocrengine/orientation_reader.h"
+
+namespace pixdoc::ocr {
+
+// The clockwise quarter turn (0, 90, 180 or 270) the converter takes from
+// a full reading: the reading's own when the engine judged the page and is
+// sure enough of it, otherwise 0 (the page is left as it is).
+[[nodiscard]] int UprightTurnOf(const ocrengine::OrientationReading& reading);
+
+// Reads `page` (the caller keeps it): a quick reading first, which leaves
+// the page as it is unless it finds the page turned; then a full reading,
+// decided by UprightTurnOf, which must name the same turn (the rule and its
+// measurements are in page_orientation.cpp). A page the engine refuses, or
+// one larger than it takes (tiff_page.h), is left as it is (0). Raises
+// pixdoc::Error "ocr识别插件没有安装!" when the orientation model is
+// missing or cannot be loaded.
+[[nodiscard]] int PageUprightTurn(PIX* page);
+
+// `page` turned clockwise by `turn` degrees (0, 90, 180 or 270), keeping
+// its resolutions (swapped across a quarter turn); a copy for 0.
+[[nodiscard]] imaging::PixPtr TurnedPage(PIX* page, int turn);
+
+}  // namespace pixdoc::ocr
