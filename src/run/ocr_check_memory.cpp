@@ -3,11 +3,16 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <array>
+#include <vector>
 
 #include "ocr/recognizer.h"
 #include "ocrengine/ocr_languages.h"
+#include "ocrengine/vertical_text.h"
+#include "settings/conversion_settings.h"
 #include "store/sha256.h"
+#include "util/error.h"
 #include "util/file_descriptor.h"
 #include "util/regular_file.h"
 #include "util/whole_file_write.h"
@@ -41,15 +46,24 @@ std::string OcrCheckMemoryFile(const std::string& folder) { return folder + "ocr
 std::optional<std::string> OcrCheckKey(const std::string& helperFile) {
   const std::optional<std::string> digest = FileDigest(helperFile);
   if (!digest) return std::nullopt;
-  const int languageId = ocr::OcrLanguageId(kCheckLanguage);
-  const std::string model =
-      ocrengine::TessdataFolder() + ocrengine::ModelName(languageId) + ".traineddata";
-  struct stat info {};
-  if (::stat(model.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return std::nullopt;
-  return std::string(kMemoryHeader) + "helper " + helperFile + " " + *digest + "\n" +
-         "language " + std::to_string(kCheckLanguage) + "\n" + "model " + model + " " +
-         std::to_string(info.st_size) + " " + std::to_string(info.st_mtim.tv_sec) + "." +
-         std::to_string(info.st_mtim.tv_nsec) + "\n";
+  // The check's own model, and the vertical models it also asks for.
+  std::vector<std::string> models{ocrengine::ModelName(ocr::OcrLanguageId(kCheckLanguage))};
+  for (int code = kOcrLanguageRange.minimum; code <= kOcrLanguageRange.maximum; ++code) {
+    const std::string vertical = ocrengine::VerticalModelName(ocr::OcrLanguageId(code));
+    if (!vertical.empty() && std::find(models.begin(), models.end(), vertical) == models.end()) {
+      models.push_back(vertical);
+    }
+  }
+  std::string key = std::string(kMemoryHeader) + "helper " + helperFile + " " + *digest + "\n" +
+                    "language " + std::to_string(kCheckLanguage) + "\n";
+  for (const std::string& name : models) {
+    const std::string model = ocrengine::TessdataFolder() + name + ".traineddata";
+    struct stat info {};
+    if (::stat(model.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return std::nullopt;
+    key += "model " + model + " " + std::to_string(info.st_size) + " " +
+           std::to_string(info.st_mtim.tv_sec) + "." + std::to_string(info.st_mtim.tv_nsec) + "\n";
+  }
+  return key;
 }
 
 bool OcrCheckRemembered(const std::string& folder, const std::string& key) {
@@ -59,8 +73,11 @@ bool OcrCheckRemembered(const std::string& folder, const std::string& key) {
 }
 
 void RememberOcrCheck(const std::string& folder, const std::string& key) {
-  std::string why;
-  (void)WriteWholeFile(OcrCheckMemoryFile(folder), key, 0644, why);
+  try {
+    WriteWholeFile(OcrCheckMemoryFile(folder), key, 0644, "");
+  } catch (const Error&) {
+    // Not remembered: the next run checks again.
+  }
 }
 
 }  // namespace pixdoc

@@ -31,7 +31,9 @@ class OcrCheckMemory : public testing::StandinHelperTest {
     StandinHelperTest::SetUp();
     home_.emplace(Scratch().File("home"));
     models_ = Scratch().MakeFolder("tessdata");
-    testing::WriteFile(models_ + "chi_sim.traineddata", "model one");
+    for (const char* model : {"chi_sim", "chi_sim_vert", "chi_tra_vert", "jpn_vert", "kor_vert"}) {
+      testing::WriteFile(models_ + model + ".traineddata", "model one");
+    }
     tessdata_.emplace("TESSDATA_PREFIX", models_);
     helpers_.ocrHelperPath = InstallHelper();
     Script({"ok\t开发环境\t-\tdemo"});
@@ -71,6 +73,10 @@ TEST_F(OcrCheckMemory, APassedCheckStandsUntilWhatItDependsOnChanges) {
          testing::WriteFile(models + "chi_sim.traineddata", "model two");
          const timespec times[2] = {{0, UTIME_OMIT}, {1000000000, 0}};
          ASSERT_EQ(::utimensat(AT_FDCWD, (models + "chi_sim.traineddata").c_str(), times, 0), 0);
+       }},
+      {"vertical model replaced",
+       [](const std::string& models, const std::string&) {
+         testing::WriteFile(models + "kor_vert.traineddata", "another vertical model");
        }},
       {"helper replaced",
        [](const std::string&, const std::string& helper) {
