@@ -1,4 +1,4 @@
-#include "accepted_options.h"
+#include "cli/accepted_options.h"
 
 #include <array>
 

@@ -10,8 +10,8 @@
 #include <string>
 #include <string_view>
 
-#include "command_line.h"
-#include "settings/conversion_settings.h"
+#include "cli/command_line.h"
+#include "src/settings/conversion_settings.h"
 
 namespace pixdoc::cli {
 

@@ -2,12 +2,12 @@
 #include <set>
 #include <string>
 
-#include "cli_support.h"
-#include "cluster_commands.h"
-#include "run/cluster/run_merge.h"
-#include "run/cluster/run_plan.h"
-#include "run_tally.h"
-#include "util/log_text.h"
+#include "cli/cli_support.h"
+#include "cli/cluster_commands.h"
+#include "cli/run_tally.h"
+#include "src/run/cluster/run_merge.h"
+#include "src/run/cluster/run_plan.h"
+#include "src/util/log_text.h"
 
 namespace pixdoc::cli {
 namespace {

@@ -1,13 +1,13 @@
 #include <filesystem>
 #include <system_error>
 
-#include "cli_support.h"
-#include "cluster_commands.h"
-#include "run/run_lock.h"
-#include "run/cluster/run_planner.h"
-#include "interrupt_signals.h"
-#include "util/error.h"
-#include "util/log_text.h"
+#include "cli/cli_support.h"
+#include "cli/cluster_commands.h"
+#include "cli/interrupt_signals.h"
+#include "src/run/cluster/run_planner.h"
+#include "src/run/run_lock.h"
+#include "src/util/error.h"
+#include "src/util/log_text.h"
 
 namespace pixdoc::cli {
 namespace {

@@ -1,4 +1,4 @@
-#include "cli_run.h"
+#include "cli/cli_run.h"
 
 #include <unistd.h>
 
@@ -7,21 +7,21 @@
 #include <optional>
 #include <system_error>
 
-#include "cli_support.h"
-#include "cluster_commands.h"
-#include "command_line.h"
-#include "run/run_driver.h"
-#include "run/run_journal.h"
-#include "interrupt_signals.h"
-#include "run_tally.h"
-#include "terminal.h"
-#include "terminal_front_end.h"
-#include "util/error.h"
-#include "util/log_text.h"
-#include "util/message_box.h"
-#include "util/process_lifecycle.h"
-#include "util/run_temp_folder.h"
-#include "util/temp_files.h"
+#include "cli/cli_support.h"
+#include "cli/cluster_commands.h"
+#include "cli/command_line.h"
+#include "cli/interrupt_signals.h"
+#include "cli/run_tally.h"
+#include "cli/terminal.h"
+#include "cli/terminal_front_end.h"
+#include "src/run/run_driver.h"
+#include "src/run/run_journal.h"
+#include "src/util/error.h"
+#include "src/util/log_text.h"
+#include "src/util/message_box.h"
+#include "src/util/process_lifecycle.h"
+#include "src/util/run_temp_folder.h"
+#include "src/util/temp_files.h"
 
 namespace pixdoc::cli {
 namespace {

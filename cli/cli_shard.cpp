@@ -2,17 +2,17 @@
 #include <exception>
 #include <string>
 
-#include "cli_support.h"
-#include "cluster_commands.h"
-#include "run/run_journal.h"
-#include "run/cluster/run_plan.h"
-#include "run/cluster/shard_run.h"
-#include "run/workers/worker_pool.h"
-#include "interrupt_signals.h"
-#include "run_tally.h"
-#include "terminal_front_end.h"
-#include "util/error.h"
-#include "util/log_text.h"
+#include "cli/cli_support.h"
+#include "cli/cluster_commands.h"
+#include "cli/interrupt_signals.h"
+#include "cli/run_tally.h"
+#include "cli/terminal_front_end.h"
+#include "src/run/cluster/run_plan.h"
+#include "src/run/cluster/shard_run.h"
+#include "src/run/run_journal.h"
+#include "src/run/workers/worker_pool.h"
+#include "src/util/error.h"
+#include "src/util/log_text.h"
 
 namespace pixdoc::cli {
 namespace {

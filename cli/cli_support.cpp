@@ -1,17 +1,17 @@
-#include "cli_support.h"
+#include "cli/cli_support.h"
 
 #include <exception>
 #include <filesystem>
 #include <optional>
 #include <system_error>
 
-#include "store/deploy.h"
-#include "util/log_text.h"
-#include "util/message_box.h"
-#include "util/process_lifecycle.h"
-#include "util/run_temp_folder.h"
-#include "util/temp_files.h"
-#include "run/workers/worker_pool.h"
+#include "src/run/workers/worker_pool.h"
+#include "src/store/deploy.h"
+#include "src/util/log_text.h"
+#include "src/util/message_box.h"
+#include "src/util/process_lifecycle.h"
+#include "src/util/run_temp_folder.h"
+#include "src/util/temp_files.h"
 
 namespace pixdoc::cli {
 

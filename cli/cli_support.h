@@ -8,10 +8,10 @@
 #include <string>
 #include <vector>
 
-#include "cli_run.h"
-#include "command_line.h"
-#include "run/run_driver.h"
-#include "terminal.h"
+#include "cli/cli_run.h"
+#include "cli/command_line.h"
+#include "cli/terminal.h"
+#include "src/run/run_driver.h"
 
 namespace pixdoc::cli {
 

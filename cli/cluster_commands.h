@@ -3,8 +3,8 @@
 
 #include <ostream>
 
-#include "cli_run.h"
-#include "command_line.h"
+#include "cli/cli_run.h"
+#include "cli/command_line.h"
 
 namespace pixdoc::cli {
 

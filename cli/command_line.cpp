@@ -1,11 +1,11 @@
-#include "command_line.h"
+#include "cli/command_line.h"
 
 #include <cctype>
 #include <optional>
 #include <string_view>
 
-#include "accepted_options.h"
-#include "settings/conversion_settings.h"
+#include "cli/accepted_options.h"
+#include "src/settings/conversion_settings.h"
 
 namespace pixdoc::cli {
 namespace {

@@ -1,8 +1,8 @@
-#include "completion_script.h"
+#include "cli/completion_script.h"
 
 #include <string_view>
 
-#include "accepted_options.h"
+#include "cli/accepted_options.h"
 
 namespace pixdoc::cli {
 namespace {

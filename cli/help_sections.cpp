@@ -1,4 +1,4 @@
-#include "help_sections.h"
+#include "cli/help_sections.h"
 
 #include <array>
 

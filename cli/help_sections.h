@@ -6,7 +6,7 @@
 #include <span>
 #include <string_view>
 
-#include "accepted_options.h"
+#include "cli/accepted_options.h"
 
 namespace pixdoc::cli {
 

@@ -1,9 +1,9 @@
 #include <string>
 #include <string_view>
 
-#include "accepted_options.h"
-#include "command_line.h"
-#include "help_sections.h"
+#include "cli/accepted_options.h"
+#include "cli/command_line.h"
+#include "cli/help_sections.h"
 #include "pixdoc_version.h"
 
 namespace pixdoc::cli {

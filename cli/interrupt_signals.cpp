@@ -1,9 +1,9 @@
-#include "interrupt_signals.h"
+#include "cli/interrupt_signals.h"
 
 #include <atomic>
 #include <cerrno>
 
-#include "os/message_pump.h"
+#include "platform/os/message_pump.h"
 
 namespace pixdoc::cli {
 namespace {

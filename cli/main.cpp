@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "cli_run.h"
-#include "run/workers/conversion_worker.h"
+#include "cli/cli_run.h"
+#include "src/run/workers/conversion_worker.h"
 
 int main(int argc, char** argv) {
   // A run's conversion worker (-j): nothing of the command line applies.

@@ -10,8 +10,8 @@
 #include <string>
 #include <utility>
 
-#include "completion_script.h"
-#include "manual_page.h"
+#include "cli/completion_script.h"
+#include "cli/manual_page.h"
 
 namespace {
 

@@ -1,10 +1,10 @@
-#include "manual_page.h"
+#include "cli/manual_page.h"
 
 #include <cstdint>
 #include <cstdio>
 
-#include "accepted_options.h"
-#include "help_sections.h"
+#include "cli/accepted_options.h"
+#include "cli/help_sections.h"
 #include "pixdoc_version.h"
 
 namespace pixdoc::cli {

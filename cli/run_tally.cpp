@@ -1,8 +1,8 @@
-#include "run_tally.h"
+#include "cli/run_tally.h"
 
 #include <csignal>
 
-#include "interrupt_signals.h"
+#include "cli/interrupt_signals.h"
 
 namespace pixdoc::cli {
 

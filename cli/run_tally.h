@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "cli_run.h"
+#include "cli/cli_run.h"
 
 namespace pixdoc::cli {
 

@@ -1,12 +1,12 @@
-#include "terminal.h"
+#include "cli/terminal.h"
 
 #include <sys/ioctl.h>
 #include <unistd.h>
 
 #include <cmath>
 
-#include "util/log_text.h"
-#include "util/progress.h"
+#include "src/util/log_text.h"
+#include "src/util/progress.h"
 
 namespace pixdoc::cli {
 namespace {

@@ -1,8 +1,8 @@
-#include "terminal_front_end.h"
+#include "cli/terminal_front_end.h"
 
 #include <utility>
 
-#include "util/paths.h"
+#include "src/util/paths.h"
 
 namespace pixdoc::cli {
 

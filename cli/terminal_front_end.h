@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "settings/conversion_settings.h"
-#include "run/run_driver.h"
-#include "terminal.h"
+#include "cli/terminal.h"
+#include "src/run/run_driver.h"
+#include "src/settings/conversion_settings.h"
 
 namespace pixdoc::cli {
 

@@ -1,4 +1,4 @@
-#include "fuzz_scratch.h"
+#include "fuzz/fuzz_scratch.h"
 
 #include <fcntl.h>
 #include <unistd.h>

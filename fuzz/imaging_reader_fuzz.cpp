@@ -8,9 +8,9 @@
 #include <cstdint>
 #include <string_view>
 
-#include "fuzz_scratch.h"
-#include "imaging/image_view.h"
-#include "imaging/param_reader.h"
+#include "fuzz/fuzz_scratch.h"
+#include "platform/imaging/image_view.h"
+#include "platform/imaging/param_reader.h"
 
 namespace {
 

@@ -6,8 +6,8 @@
 #include <cstdlib>
 #include <string>
 
-#include "fuzz_scratch.h"
-#include "image_input.h"
+#include "fuzz/fuzz_scratch.h"
+#include "helpers/jbig2/image_input.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string path = pixdoc::fuzz::Scratch().Write("page", data, size);

@@ -11,8 +11,8 @@
 #include <memory>
 #include <string>
 
-#include "fuzz_scratch.h"
-#include "pdflib.h"
+#include "fuzz/fuzz_scratch.h"
+#include "helpers/pdflib/pdflib.h"
 
 namespace {
 

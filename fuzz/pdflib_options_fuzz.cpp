@@ -14,8 +14,8 @@
 #include <string>
 #include <string_view>
 
-#include "fuzz_scratch.h"
-#include "pdflib.h"
+#include "fuzz/fuzz_scratch.h"
+#include "helpers/pdflib/pdflib.h"
 
 namespace {
 

@@ -10,9 +10,9 @@
 #include <optional>
 #include <string>
 
-#include "run/run_journal.h"
-#include "fuzz_scratch.h"
-#include "util/error.h"
+#include "fuzz/fuzz_scratch.h"
+#include "src/run/run_journal.h"
+#include "src/util/error.h"
 
 namespace {
 

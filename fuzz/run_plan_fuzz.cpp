@@ -8,9 +8,9 @@
 #include <cstdlib>
 #include <string>
 
-#include "run/cluster/run_plan.h"
-#include "fuzz_scratch.h"
-#include "util/error.h"
+#include "fuzz/fuzz_scratch.h"
+#include "src/run/cluster/run_plan.h"
+#include "src/util/error.h"
 
 namespace {
 

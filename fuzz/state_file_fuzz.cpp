@@ -15,9 +15,9 @@
 #include <string>
 #include <vector>
 
-#include "app/window/form_state.h"
-#include "app/window/spin_edit.h"
-#include "fuzz_scratch.h"
+#include "fuzz/fuzz_scratch.h"
+#include "src/app/window/form_state.h"
+#include "src/app/window/spin_edit.h"
 
 namespace {
 

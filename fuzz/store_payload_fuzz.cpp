@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "store/payload_inflate.h"
-#include "util/error.h"
+#include "src/store/payload_inflate.h"
+#include "src/util/error.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::span<const std::uint8_t> payload(data, size);

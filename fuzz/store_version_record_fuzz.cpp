@@ -9,9 +9,9 @@
 #include <optional>
 #include <string>
 
-#include "fuzz_scratch.h"
-#include "store/version_record.h"
-#include "util/error.h"
+#include "fuzz/fuzz_scratch.h"
+#include "src/store/version_record.h"
+#include "src/util/error.h"
 
 namespace {
 

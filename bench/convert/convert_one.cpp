@@ -7,9 +7,9 @@
 #include <filesystem>
 #include <string>
 
-#include "image/convert_image.h"
-#include "imaging/codec_threads.h"
-#include "util/error.h"
+#include "platform/imaging/codec_threads.h"
+#include "src/image/convert_image.h"
+#include "src/util/error.h"
 
 int main(int argc, char** argv) {
   if (argc < 3) {

@@ -14,9 +14,9 @@
 #include <filesystem>
 #include <vector>
 
-#include "imaging/codec_threads.h"
-#include "imaging/jpeg2000_writer.h"
-#include "imaging/pix_ptr.h"
+#include "platform/imaging/codec_threads.h"
+#include "platform/imaging/jpeg2000_writer.h"
+#include "platform/imaging/pix_ptr.h"
 
 namespace {
 

@@ -21,8 +21,8 @@
 #include <new>
 #include <string>
 
-#include "imaging/codec_threads.h"
-#include "imaging/jpeg2000_writer.h"
+#include "platform/imaging/codec_threads.h"
+#include "platform/imaging/jpeg2000_writer.h"
 
 namespace pixdoc::imaging::detail {
 namespace {

@@ -3,8 +3,8 @@
 #include <cstdio>
 #include <string>
 
-#include "fixture_images.h"
-#include "lying_headers.h"
+#include "tests/imaging/fixture_images.h"
+#include "tests/imaging/lying_headers.h"
 
 int main(int argc, char** argv) {
   if (argc != 2) {

@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "image/mixed_raster_layers.h"
-#include "imaging/image_view.h"
+#include "platform/imaging/image_view.h"
+#include "src/image/mixed_raster_layers.h"
 
 int main(int argc, char** argv) {
   if (argc != 4) {

@@ -7,8 +7,8 @@
 #include <exception>
 #include <string>
 
-#include "ocrengine/engine_error.h"
-#include "ocrengine/ocr_document.h"
+#include "platform/ocrengine/engine_error.h"
+#include "platform/ocrengine/ocr_document.h"
 
 namespace {
 

@@ -13,11 +13,11 @@
 #include <exception>
 #include <string>
 
-#include "imaging/pix_ptr.h"
-#include "ocr/page_orientation.h"
-#include "ocrengine/ocr_document.h"
-#include "ocrengine/orientation_reader.h"
-#include "ocrengine/tess_api.h"
+#include "platform/imaging/pix_ptr.h"
+#include "platform/ocrengine/ocr_document.h"
+#include "platform/ocrengine/orientation_reader.h"
+#include "platform/ocrengine/tess_api.h"
+#include "src/ocr/page_orientation.h"
 
 namespace {
 

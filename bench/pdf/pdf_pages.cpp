@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <string>
 
-#include "pdflib.h"
+#include "helpers/pdflib/pdflib.h"
 
 int main(int argc, char** argv) {
   if (argc < 4) {

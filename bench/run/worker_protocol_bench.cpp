@@ -9,8 +9,8 @@
 
 #include <thread>
 
-#include "run/image_record.h"
-#include "run/workers/worker_protocol.h"
+#include "src/run/image_record.h"
+#include "src/run/workers/worker_protocol.h"
 
 namespace {
 

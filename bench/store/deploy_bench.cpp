@@ -7,7 +7,7 @@
 #include <random>
 #include <string>
 
-#include "store/deploy.h"
+#include "src/store/deploy.h"
 
 namespace {
 

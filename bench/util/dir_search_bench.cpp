@@ -16,7 +16,7 @@
 #include <new>
 #include <string>
 
-#include "util/dir_search.h"
+#include "src/util/dir_search.h"
 
 namespace {
 

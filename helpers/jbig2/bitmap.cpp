@@ -1,4 +1,4 @@
-#include "bitmap.h"
+#include "helpers/jbig2/bitmap.h"
 
 #include <algorithm>
 #include <cstring>

@@ -1,4 +1,4 @@
-#include "components.h"
+#include "helpers/jbig2/components.h"
 
 #include <algorithm>
 #include <bit>

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "bitmap.h"
+#include "helpers/jbig2/bitmap.h"
 
 namespace pixdoc::jbig2 {
 

@@ -1,7 +1,7 @@
-#include "generic_region.h"
+#include "helpers/jbig2/generic_region.h"
 
-#include "byte_writer.h"
-#include "segment_writer.h"
+#include "helpers/jbig2/byte_writer.h"
+#include "helpers/jbig2/segment_writer.h"
 
 namespace pixdoc::jbig2 {
 namespace {

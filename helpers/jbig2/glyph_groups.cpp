@@ -2,7 +2,7 @@
 #include <numeric>
 #include <unordered_map>
 
-#include "components.h"
+#include "helpers/jbig2/components.h"
 
 namespace pixdoc::jbig2 {
 namespace {

@@ -1,4 +1,4 @@
-#include "image_input.h"
+#include "helpers/jbig2/image_input.h"
 
 #include <leptonica/allheaders.h>
 #include <sys/stat.h>

@@ -5,7 +5,7 @@
 #include <stdexcept>
 #include <string>
 
-#include "bitmap.h"
+#include "helpers/jbig2/bitmap.h"
 
 namespace pixdoc::jbig2 {
 

@@ -1,4 +1,4 @@
-#include "jbig2_arith.h"
+#include "helpers/jbig2/jbig2_arith.h"
 
 namespace pixdoc::jbig2 {
 namespace {

@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "image_input.h"
-#include "page_encoder.h"
+#include "helpers/jbig2/image_input.h"
+#include "helpers/jbig2/page_encoder.h"
 
 namespace {
 

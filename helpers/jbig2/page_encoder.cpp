@@ -1,10 +1,10 @@
-#include "page_encoder.h"
+#include "helpers/jbig2/page_encoder.h"
 
 #include <cmath>
 
-#include "generic_region.h"
-#include "segment_writer.h"
-#include "symbol_mode.h"
+#include "helpers/jbig2/generic_region.h"
+#include "helpers/jbig2/segment_writer.h"
+#include "helpers/jbig2/symbol_mode.h"
 
 namespace pixdoc::jbig2 {
 namespace {

@@ -16,7 +16,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "image_input.h"
+#include "helpers/jbig2/image_input.h"
 
 namespace pixdoc::jbig2 {
 

@@ -1,4 +1,4 @@
-#include "refinement_region.h"
+#include "helpers/jbig2/refinement_region.h"
 
 #include <algorithm>
 

@@ -11,8 +11,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "bitmap.h"
-#include "jbig2_arith.h"
+#include "helpers/jbig2/bitmap.h"
+#include "helpers/jbig2/jbig2_arith.h"
 
 namespace pixdoc::jbig2 {
 

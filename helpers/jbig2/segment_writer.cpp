@@ -1,4 +1,4 @@
-#include "segment_writer.h"
+#include "helpers/jbig2/segment_writer.h"
 
 #include <stdexcept>
 

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "byte_writer.h"
+#include "helpers/jbig2/byte_writer.h"
 
 namespace pixdoc::jbig2 {
 

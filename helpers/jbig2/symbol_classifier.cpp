@@ -1,9 +1,9 @@
-#include "symbol_classifier.h"
+#include "helpers/jbig2/symbol_classifier.h"
 
 #include <unordered_map>
 
-#include "symbol_match.h"
-#include "symbol_refinement.h"
+#include "helpers/jbig2/symbol_match.h"
+#include "helpers/jbig2/symbol_refinement.h"
 
 namespace pixdoc::jbig2 {
 namespace {

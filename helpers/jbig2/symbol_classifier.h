@@ -6,8 +6,8 @@
 
 #include <vector>
 
-#include "bitmap.h"
-#include "components.h"
+#include "helpers/jbig2/bitmap.h"
+#include "helpers/jbig2/components.h"
 
 namespace pixdoc::jbig2 {
 

@@ -1,11 +1,11 @@
-#include "symbol_dictionary.h"
+#include "helpers/jbig2/symbol_dictionary.h"
 
 #include <algorithm>
 #include <numeric>
 
-#include "byte_writer.h"
-#include "generic_region.h"
-#include "jbig2_arith.h"
+#include "helpers/jbig2/byte_writer.h"
+#include "helpers/jbig2/generic_region.h"
+#include "helpers/jbig2/jbig2_arith.h"
 
 namespace pixdoc::jbig2 {
 

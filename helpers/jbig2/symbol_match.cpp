@@ -1,4 +1,4 @@
-#include "symbol_match.h"
+#include "helpers/jbig2/symbol_match.h"
 
 #include <algorithm>
 #include <bit>

@@ -35,7 +35,7 @@
 #include <optional>
 #include <vector>
 
-#include "bitmap.h"
+#include "helpers/jbig2/bitmap.h"
 
 namespace pixdoc::jbig2 {
 

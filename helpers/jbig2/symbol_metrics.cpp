@@ -1,4 +1,4 @@
-#include "symbol_metrics.h"
+#include "helpers/jbig2/symbol_metrics.h"
 
 #include <algorithm>
 #include <numeric>

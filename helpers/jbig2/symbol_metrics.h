@@ -7,7 +7,7 @@
 // line in one strip. Blank margins draw nothing: the page is unchanged.
 #pragma once
 
-#include "symbol_classifier.h"
+#include "helpers/jbig2/symbol_classifier.h"
 
 namespace pixdoc::jbig2 {
 

@@ -1,15 +1,15 @@
-#include "symbol_mode.h"
+#include "helpers/jbig2/symbol_mode.h"
 
 #include <algorithm>
 #include <climits>
 #include <cstdio>
 
-#include "components.h"
-#include "generic_region.h"
-#include "symbol_classifier.h"
-#include "symbol_dictionary.h"
-#include "symbol_metrics.h"
-#include "text_region.h"
+#include "helpers/jbig2/components.h"
+#include "helpers/jbig2/generic_region.h"
+#include "helpers/jbig2/symbol_classifier.h"
+#include "helpers/jbig2/symbol_dictionary.h"
+#include "helpers/jbig2/symbol_metrics.h"
+#include "helpers/jbig2/text_region.h"
 
 namespace pixdoc::jbig2 {
 

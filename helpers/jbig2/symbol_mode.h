@@ -5,8 +5,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "bitmap.h"
-#include "segment_writer.h"
+#include "helpers/jbig2/bitmap.h"
+#include "helpers/jbig2/segment_writer.h"
 
 namespace pixdoc::jbig2 {
 

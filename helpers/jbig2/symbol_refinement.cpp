@@ -1,4 +1,4 @@
-#include "symbol_refinement.h"
+#include "helpers/jbig2/symbol_refinement.h"
 
 #include <algorithm>
 #include <array>

@@ -10,8 +10,8 @@
 
 #include <vector>
 
-#include "symbol_classifier.h"
-#include "symbol_match.h"
+#include "helpers/jbig2/symbol_classifier.h"
+#include "helpers/jbig2/symbol_match.h"
 
 namespace pixdoc::jbig2 {
 

@@ -1,10 +1,10 @@
-#include "text_region.h"
+#include "helpers/jbig2/text_region.h"
 
 #include <algorithm>
 
-#include "byte_writer.h"
-#include "jbig2_arith.h"
-#include "refinement_region.h"
+#include "helpers/jbig2/byte_writer.h"
+#include "helpers/jbig2/jbig2_arith.h"
+#include "helpers/jbig2/refinement_region.h"
 
 namespace pixdoc::jbig2 {
 namespace {

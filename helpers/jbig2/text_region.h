@@ -8,9 +8,9 @@
 #include <cstdint>
 #include <vector>
 
-#include "bitmap.h"
-#include "segment_writer.h"
-#include "symbol_classifier.h"
+#include "helpers/jbig2/bitmap.h"
+#include "helpers/jbig2/segment_writer.h"
+#include "helpers/jbig2/symbol_classifier.h"
 
 namespace pixdoc::jbig2 {
 

@@ -1,4 +1,4 @@
-#include "document.h"
+#include "helpers/pdflib/document.h"
 
 #include <unistd.h>
 
@@ -6,11 +6,11 @@
 #include <cmath>
 #include <ctime>
 
-#include "font_lookup.h"
-#include "image_layers.h"
-#include "pdf_failure.h"
-#include "option_list.h"
-#include "utf8_text.h"
+#include "helpers/pdflib/font_lookup.h"
+#include "helpers/pdflib/image_layers.h"
+#include "helpers/pdflib/option_list.h"
+#include "helpers/pdflib/pdf_failure.h"
+#include "helpers/pdflib/utf8_text.h"
 
 namespace pdflib {
 namespace {

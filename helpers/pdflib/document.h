@@ -11,10 +11,10 @@
 #include <utility>
 #include <vector>
 
-#include "document_font.h"
-#include "image_import.h"
-#include "pdfa.h"
-#include "pdf_writer.h"
+#include "helpers/pdflib/document_font.h"
+#include "helpers/pdflib/image_import.h"
+#include "helpers/pdflib/pdf_writer.h"
+#include "helpers/pdflib/pdfa.h"
 
 namespace pdflib {
 

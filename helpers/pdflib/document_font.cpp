@@ -1,10 +1,10 @@
-#include "document_font.h"
+#include "helpers/pdflib/document_font.h"
 
 #include <algorithm>
 #include <map>
 
-#include "pdf_failure.h"
-#include "utf8_text.h"
+#include "helpers/pdflib/pdf_failure.h"
+#include "helpers/pdflib/utf8_text.h"
 
 namespace pdflib {
 namespace {

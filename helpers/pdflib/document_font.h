@@ -11,8 +11,8 @@
 #include <unordered_map>
 #include <vector>
 
-#include "font_program.h"
-#include "pdf_writer.h"
+#include "helpers/pdflib/font_program.h"
+#include "helpers/pdflib/pdf_writer.h"
 
 namespace pdflib {
 

@@ -1,4 +1,4 @@
-#include "flate_image.h"
+#include "helpers/pdflib/flate_image.h"
 
 #include <cstdlib>
 

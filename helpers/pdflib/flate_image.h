@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "pdf_writer.h"
+#include "helpers/pdflib/pdf_writer.h"
 
 namespace pdflib {
 

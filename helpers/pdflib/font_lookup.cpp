@@ -1,4 +1,4 @@
-#include "font_lookup.h"
+#include "helpers/pdflib/font_lookup.h"
 
 #include <fontconfig/fontconfig.h>
 

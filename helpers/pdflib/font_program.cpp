@@ -1,4 +1,4 @@
-#include "font_program.h"
+#include "helpers/pdflib/font_program.h"
 
 #include <ft2build.h>
 #include FT_FREETYPE_H
@@ -9,7 +9,7 @@
 #include <map>
 #include <unordered_map>
 
-#include "pdf_failure.h"
+#include "helpers/pdflib/pdf_failure.h"
 
 namespace pdflib {
 namespace {

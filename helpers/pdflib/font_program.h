@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "font_lookup.h"
+#include "helpers/pdflib/font_lookup.h"
 
 namespace pdflib {
 

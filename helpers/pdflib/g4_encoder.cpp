@@ -1,10 +1,10 @@
-#include "g4_encoder.h"
+#include "helpers/pdflib/g4_encoder.h"
 
 #include <algorithm>
 #include <cstring>
 
-#include "pdf_failure.h"
-#include "tiff_handle.h"
+#include "helpers/pdflib/pdf_failure.h"
+#include "helpers/pdflib/tiff_handle.h"
 
 namespace pdflib {
 namespace {

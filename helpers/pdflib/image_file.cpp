@@ -1,4 +1,4 @@
-#include "image_file.h"
+#include "helpers/pdflib/image_file.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -8,7 +8,7 @@
 #include <cerrno>
 #include <cstring>
 
-#include "pdf_failure.h"
+#include "helpers/pdflib/pdf_failure.h"
 
 namespace pdflib {
 namespace {

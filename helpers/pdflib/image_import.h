@@ -6,8 +6,8 @@
 #include <cmath>
 #include <string>
 
-#include "image_file.h"
-#include "pdf_writer.h"
+#include "helpers/pdflib/image_file.h"
+#include "helpers/pdflib/pdf_writer.h"
 
 namespace pdflib {
 

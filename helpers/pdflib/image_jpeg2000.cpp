@@ -3,9 +3,9 @@
 #include <cmath>
 #include <cstring>
 
-#include "image_file.h"
-#include "image_import.h"
-#include "pdf_failure.h"
+#include "helpers/pdflib/image_file.h"
+#include "helpers/pdflib/image_import.h"
+#include "helpers/pdflib/pdf_failure.h"
 
 namespace pdflib {
 namespace {

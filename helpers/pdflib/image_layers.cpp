@@ -1,9 +1,9 @@
-#include "image_layers.h"
+#include "helpers/pdflib/image_layers.h"
 
 #include <cmath>
 
-#include "option_list.h"
-#include "pdf_failure.h"
+#include "helpers/pdflib/option_list.h"
+#include "helpers/pdflib/pdf_failure.h"
 
 namespace pdflib {
 

@@ -10,13 +10,13 @@
 #include <memory>
 #include <vector>
 
-#include "flate_image.h"
-#include "g4_encoder.h"
-#include "image_file.h"
-#include "image_import.h"
-#include "pdf_failure.h"
-#include "tiff_g4_header.h"
-#include "tiff_handle.h"
+#include "helpers/pdflib/flate_image.h"
+#include "helpers/pdflib/g4_encoder.h"
+#include "helpers/pdflib/image_file.h"
+#include "helpers/pdflib/image_import.h"
+#include "helpers/pdflib/pdf_failure.h"
+#include "helpers/pdflib/tiff_g4_header.h"
+#include "helpers/pdflib/tiff_handle.h"
 
 namespace pdflib {
 namespace {

@@ -1,11 +1,11 @@
-#include "option_list.h"
+#include "helpers/pdflib/option_list.h"
 
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
 #include <vector>
 
-#include "pdf_failure.h"
+#include "helpers/pdflib/pdf_failure.h"
 
 namespace pdflib {
 namespace {

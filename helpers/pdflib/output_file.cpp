@@ -1,4 +1,4 @@
-#include "output_file.h"
+#include "helpers/pdflib/output_file.h"
 
 #include <fcntl.h>
 #include <sys/random.h>
@@ -8,7 +8,7 @@
 #include <cstring>
 #include <ctime>
 
-#include "pdf_failure.h"
+#include "helpers/pdflib/pdf_failure.h"
 
 namespace pdflib {
 namespace {

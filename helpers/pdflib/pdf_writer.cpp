@@ -1,4 +1,4 @@
-#include "pdf_writer.h"
+#include "helpers/pdflib/pdf_writer.h"
 
 #include <unistd.h>
 
@@ -6,8 +6,8 @@
 #include <cmath>
 #include <cstring>
 
-#include "pdf_failure.h"
-#include "utf8_text.h"
+#include "helpers/pdflib/pdf_failure.h"
+#include "helpers/pdflib/utf8_text.h"
 
 namespace pdflib {
 namespace {

@@ -13,7 +13,7 @@
 #include <string_view>
 #include <vector>
 
-#include "output_file.h"
+#include "helpers/pdflib/output_file.h"
 
 namespace pdflib {
 

@@ -1,4 +1,4 @@
-#include "pdfa.h"
+#include "helpers/pdflib/pdfa.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -7,8 +7,8 @@
 #include <cerrno>
 #include <cstring>
 
-#include "pdf_failure.h"
-#include "utf8_text.h"
+#include "helpers/pdflib/pdf_failure.h"
+#include "helpers/pdflib/utf8_text.h"
 
 namespace pdflib {
 namespace {

@@ -8,8 +8,8 @@
 #include <utility>
 #include <vector>
 
-#include "image_file.h"
-#include "pdf_writer.h"
+#include "helpers/pdflib/image_file.h"
+#include "helpers/pdflib/pdf_writer.h"
 
 namespace pdflib {
 

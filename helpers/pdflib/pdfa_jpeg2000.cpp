@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "pdf_failure.h"
-#include "pdfa.h"
+#include "helpers/pdflib/pdf_failure.h"
+#include "helpers/pdflib/pdfa.h"
 
 namespace pdflib {
 namespace {

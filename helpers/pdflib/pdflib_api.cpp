@@ -10,11 +10,11 @@
 #include <set>
 #include <string>
 
-#include "document.h"
-#include "option_list.h"
-#include "pdf_failure.h"
-#include "pdflib.h"
-#include "utf8_text.h"
+#include "helpers/pdflib/document.h"
+#include "helpers/pdflib/option_list.h"
+#include "helpers/pdflib/pdf_failure.h"
+#include "helpers/pdflib/pdflib.h"
+#include "helpers/pdflib/utf8_text.h"
 
 struct PDF_s {
   std::string error;

@@ -1,4 +1,4 @@
-#include "tiff_g4_header.h"
+#include "helpers/pdflib/tiff_g4_header.h"
 
 #include <algorithm>
 

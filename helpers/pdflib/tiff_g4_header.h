@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <optional>
 
-#include "image_file.h"
+#include "helpers/pdflib/image_file.h"
 
 namespace pdflib {
 

@@ -1,4 +1,4 @@
-#include "tiff_handle.h"
+#include "helpers/pdflib/tiff_handle.h"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -7,7 +7,7 @@
 #include <cstdio>
 #include <memory>
 
-#include "pdf_failure.h"
+#include "helpers/pdflib/pdf_failure.h"
 
 namespace pdflib {
 namespace {

@@ -1,6 +1,6 @@
-#include "utf8_text.h"
+#include "helpers/pdflib/utf8_text.h"
 
-#include "pdf_failure.h"
+#include "helpers/pdflib/pdf_failure.h"
 
 namespace pdflib {
 

@@ -1,12 +1,12 @@
-#include "demo_page.h"
+#include "helpers/qhocr/demo_page.h"
 
 #include <filesystem>
 #include <string_view>
 #include <system_error>
 
-#include "util/error.h"
-#include "util/paths.h"
-#include "util/whole_file_write.h"
+#include "src/util/error.h"
+#include "src/util/paths.h"
+#include "src/util/whole_file_write.h"
 
 namespace pixdoc::qhocr {
 

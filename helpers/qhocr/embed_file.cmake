@@ -10,7 +10,7 @@ string(REGEX REPLACE "([0-9a-f][0-9a-f])" "0x\\1," bytes "${hex}")
 string(REGEX REPLACE "((0x[0-9a-f][0-9a-f],){16})" "\\1\n    " bytes "${bytes}")
 file(WRITE ${OUTPUT}.new
 "// Generated at build time from the rendered sample page; do not edit.
-#include \"demo_page.h\"
+#include \"helpers/qhocr/demo_page.h\"
 
 namespace pixdoc::qhocr {
 namespace {

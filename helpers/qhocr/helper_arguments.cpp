@@ -1,4 +1,4 @@
-#include "helper_arguments.h"
+#include "helpers/qhocr/helper_arguments.h"
 
 #include <charconv>
 #include <initializer_list>

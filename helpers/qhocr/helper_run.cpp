@@ -1,4 +1,4 @@
-#include "helper_run.h"
+#include "helpers/qhocr/helper_run.h"
 
 #include <cstdio>
 #include <exception>
@@ -8,14 +8,14 @@
 #include <system_error>
 #include <utility>
 
-#include "demo_page.h"
-#include "helper_arguments.h"
-#include "ocr/layout_document.h"
-#include "ocr/recognizer.h"
-#include "ocr/side_files.h"
-#include "status_file.h"
-#include "util/error.h"
-#include "util/paths.h"
+#include "helpers/qhocr/demo_page.h"
+#include "helpers/qhocr/helper_arguments.h"
+#include "helpers/qhocr/status_file.h"
+#include "src/ocr/layout_document.h"
+#include "src/ocr/recognizer.h"
+#include "src/ocr/side_files.h"
+#include "src/util/error.h"
+#include "src/util/paths.h"
 
 namespace pixdoc::qhocr {
 namespace {

@@ -3,9 +3,9 @@
 // or keeps running for many pages (serve_pages.h).
 #include <string_view>
 
-#include "helper_run.h"
-#include "ocr/helper_serving.h"
-#include "serve_pages.h"
+#include "helpers/qhocr/helper_run.h"
+#include "helpers/qhocr/serve_pages.h"
+#include "src/ocr/helper_serving.h"
 
 int main(int argc, char** argv) {
   if (argc == 2 && std::string_view(argv[1]) == pixdoc::ocr::kHelperServeFlag) {

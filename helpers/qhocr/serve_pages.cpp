@@ -1,4 +1,4 @@
-#include "serve_pages.h"
+#include "helpers/qhocr/serve_pages.h"
 
 #include <fcntl.h>
 #include <signal.h>
@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "helper_run.h"
-#include "ocr/helper_serving.h"
-#include "ocrengine/kept_engine.h"
+#include "helpers/qhocr/helper_run.h"
+#include "platform/ocrengine/kept_engine.h"
+#include "src/ocr/helper_serving.h"
 
 namespace pixdoc::qhocr {
 namespace {

@@ -1,7 +1,7 @@
-#include "status_file.h"
+#include "helpers/qhocr/status_file.h"
 
-#include "util/paths.h"
-#include "util/whole_file_write.h"
+#include "src/util/paths.h"
+#include "src/util/whole_file_write.h"
 
 namespace pixdoc::qhocr {
 

@@ -25,7 +25,7 @@
 
 #include <string>
 
-#include "util/error.h"
+#include "src/util/error.h"
 
 namespace pixdoc::qhocr {
 

@@ -1,4 +1,4 @@
-#include "imaging/codec_threads.h"
+#include "platform/imaging/codec_threads.h"
 
 #include <algorithm>
 #include <atomic>

@@ -1,8 +1,8 @@
-#include "imaging/data_bounds.h"
+#include "platform/imaging/data_bounds.h"
 
 #include <sys/stat.h>
 
-#include "imaging/frame_codecs.h"
+#include "platform/imaging/frame_codecs.h"
 
 namespace pixdoc::imaging::detail {
 

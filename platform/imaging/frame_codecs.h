@@ -7,8 +7,8 @@
 #include <stdexcept>
 #include <string>
 
-#include "imaging/frame_params.h"
-#include "imaging/pix_ptr.h"
+#include "platform/imaging/frame_params.h"
+#include "platform/imaging/pix_ptr.h"
 
 namespace pixdoc::imaging::detail {
 

@@ -4,8 +4,8 @@
 
 #include <tiffio.h>
 
-#include "imaging/frame_codecs.h"
-#include "imaging/pix_memory.h"
+#include "platform/imaging/frame_codecs.h"
+#include "platform/imaging/pix_memory.h"
 
 namespace pixdoc::imaging {
 

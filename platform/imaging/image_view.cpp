@@ -1,12 +1,12 @@
-#include "imaging/image_view.h"
+#include "platform/imaging/image_view.h"
 
 #include <algorithm>
 #include <new>
 
-#include "imaging/frame_codecs.h"
-#include "imaging/jpeg2000_writer.h"
-#include "imaging/jpeg_codec.h"
-#include "imaging/param_reader.h"
+#include "platform/imaging/frame_codecs.h"
+#include "platform/imaging/jpeg2000_writer.h"
+#include "platform/imaging/jpeg_codec.h"
+#include "platform/imaging/param_reader.h"
 
 namespace pixdoc::imaging {
 

@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "imaging/frame_params.h"
-#include "imaging/pix_ptr.h"
+#include "platform/imaging/frame_params.h"
+#include "platform/imaging/pix_ptr.h"
 
 namespace pixdoc::imaging {
 

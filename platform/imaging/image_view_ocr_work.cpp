@@ -1,8 +1,8 @@
 // The view operations used to prepare a page for recognition.
 #include <algorithm>
 
-#include "imaging/frame_codecs.h"
-#include "imaging/image_view.h"
+#include "platform/imaging/frame_codecs.h"
+#include "platform/imaging/image_view.h"
 
 namespace pixdoc::imaging {
 namespace {

@@ -1,4 +1,4 @@
-#include "imaging/jpeg2000_writer.h"
+#include "platform/imaging/jpeg2000_writer.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -6,8 +6,8 @@
 #include <new>
 #include <vector>
 
-#include "imaging/codec_threads.h"
-#include "imaging/openjpeg_handles.h"
+#include "platform/imaging/codec_threads.h"
+#include "platform/imaging/openjpeg_handles.h"
 
 namespace pixdoc::imaging::detail {
 namespace {

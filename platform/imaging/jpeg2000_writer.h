@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "imaging/pix_ptr.h"
+#include "platform/imaging/pix_ptr.h"
 
 namespace pixdoc::imaging::detail {
 

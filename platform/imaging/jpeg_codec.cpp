@@ -1,4 +1,4 @@
-#include "imaging/jpeg_codec.h"
+#include "platform/imaging/jpeg_codec.h"
 
 #include <csetjmp>
 #include <cstdio>
@@ -8,8 +8,8 @@
 
 #include <jpeglib.h>
 
-#include "imaging/data_bounds.h"
-#include "imaging/frame_codecs.h"
+#include "platform/imaging/data_bounds.h"
+#include "platform/imaging/frame_codecs.h"
 
 namespace pixdoc::imaging::detail {
 namespace {

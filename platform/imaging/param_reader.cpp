@@ -1,8 +1,8 @@
-#include "imaging/param_reader.h"
+#include "platform/imaging/param_reader.h"
 
 #include <new>
 
-#include "imaging/frame_codecs.h"
+#include "platform/imaging/frame_codecs.h"
 
 namespace pixdoc::imaging {
 

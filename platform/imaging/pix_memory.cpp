@@ -1,4 +1,4 @@
-#include "imaging/pix_memory.h"
+#include "platform/imaging/pix_memory.h"
 
 #include <leptonica/allheaders.h>
 #include <sys/mman.h>

@@ -1,7 +1,7 @@
 // What the layer holds once a frame is loaded, so that every later operation
 // sees only two kinds of bitmap: bilevel (1 bit, 1 = black, no colour map)
 // and 32-bit RGB.
-#include "imaging/frame_codecs.h"
+#include "platform/imaging/frame_codecs.h"
 
 namespace pixdoc::imaging::detail {
 namespace {

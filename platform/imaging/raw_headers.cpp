@@ -1,4 +1,4 @@
-#include "imaging/raw_headers.h"
+#include "platform/imaging/raw_headers.h"
 
 #include <cctype>
 #include <cstdio>
@@ -6,8 +6,8 @@
 #include <memory>
 #include <string_view>
 
-#include "imaging/data_bounds.h"
-#include "imaging/frame_codecs.h"
+#include "platform/imaging/data_bounds.h"
+#include "platform/imaging/frame_codecs.h"
 
 namespace pixdoc::imaging::detail {
 namespace {

@@ -16,8 +16,8 @@
 
 #include <gif_lib.h>
 
-#include "imaging/data_bounds.h"
-#include "imaging/frame_codecs.h"
+#include "platform/imaging/data_bounds.h"
+#include "platform/imaging/frame_codecs.h"
 
 namespace pixdoc::imaging::detail {
 namespace {

@@ -4,9 +4,9 @@
 #include <cstdint>
 #include <cstdio>
 
-#include "imaging/frame_codecs.h"
-#include "imaging/codec_threads.h"
-#include "imaging/openjpeg_handles.h"
+#include "platform/imaging/codec_threads.h"
+#include "platform/imaging/frame_codecs.h"
+#include "platform/imaging/openjpeg_handles.h"
 
 namespace pixdoc::imaging::detail {
 namespace {

@@ -10,10 +10,10 @@
 
 #include <webp/decode.h>
 
-#include "imaging/data_bounds.h"
-#include "imaging/frame_codecs.h"
-#include "imaging/jpeg_codec.h"
-#include "imaging/raw_headers.h"
+#include "platform/imaging/data_bounds.h"
+#include "platform/imaging/frame_codecs.h"
+#include "platform/imaging/jpeg_codec.h"
+#include "platform/imaging/raw_headers.h"
 
 namespace pixdoc::imaging::detail {
 namespace {

@@ -7,9 +7,9 @@
 
 #include <tiffio.h>
 
-#include "imaging/data_bounds.h"
-#include "imaging/frame_codecs.h"
-#include "imaging/tiff_directories.h"
+#include "platform/imaging/data_bounds.h"
+#include "platform/imaging/frame_codecs.h"
+#include "platform/imaging/tiff_directories.h"
 
 namespace pixdoc::imaging::detail {
 namespace {

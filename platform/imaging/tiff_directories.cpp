@@ -1,12 +1,12 @@
-#include "imaging/tiff_directories.h"
+#include "platform/imaging/tiff_directories.h"
 
 #include <cstdio>
 #include <functional>
 #include <memory>
 #include <unordered_set>
 
-#include "imaging/data_bounds.h"
-#include "imaging/frame_codecs.h"
+#include "platform/imaging/data_bounds.h"
+#include "platform/imaging/frame_codecs.h"
 
 namespace pixdoc::imaging::detail {
 namespace {

@@ -1,9 +1,9 @@
-#include "ocrengine/kept_engine.h"
+#include "platform/ocrengine/kept_engine.h"
 
 #include <atomic>
 #include <memory>
 
-#include "ocrengine/tess_api.h"
+#include "platform/ocrengine/tess_api.h"
 
 namespace pixdoc::ocrengine {
 namespace {

@@ -1,4 +1,4 @@
-#include "ocrengine/layout_reader.h"
+#include "platform/ocrengine/layout_reader.h"
 
 #include <tesseract/baseapi.h>
 #include <tesseract/resultiterator.h>

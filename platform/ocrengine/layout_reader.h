@@ -1,7 +1,7 @@
 // Turns the result of a finished Recognize() into our layout.
 #pragma once
 
-#include "ocrengine/ocr_layout.h"
+#include "platform/ocrengine/ocr_layout.h"
 
 namespace tesseract {
 class TessBaseAPI;

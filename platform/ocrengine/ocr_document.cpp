@@ -1,13 +1,13 @@
-#include "ocrengine/ocr_document.h"
+#include "platform/ocrengine/ocr_document.h"
 
 #include <tesseract/baseapi.h>
 
 #include <stdexcept>
 
-#include "ocrengine/kept_engine.h"
-#include "ocrengine/tess_api.h"
-#include "ocrengine/tiff_page.h"
-#include "ocrengine/vertical_text.h"
+#include "platform/ocrengine/kept_engine.h"
+#include "platform/ocrengine/tess_api.h"
+#include "platform/ocrengine/tiff_page.h"
+#include "platform/ocrengine/vertical_text.h"
 
 namespace pixdoc::ocrengine {
 

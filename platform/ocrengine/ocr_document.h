@@ -16,9 +16,9 @@
 #include <string>
 #include <vector>
 
-#include "imaging/pix_ptr.h"
-#include "ocrengine/ocr_layout.h"
-#include "ocrengine/page_segmentation.h"
+#include "platform/imaging/pix_ptr.h"
+#include "platform/ocrengine/ocr_layout.h"
+#include "platform/ocrengine/page_segmentation.h"
 
 namespace pixdoc::ocrengine {
 

@@ -1,4 +1,4 @@
-#include "ocrengine/ocr_languages.h"
+#include "platform/ocrengine/ocr_languages.h"
 
 #include <array>
 #include <cstdlib>

@@ -1,4 +1,4 @@
-#include "ocrengine/ocr_layout.h"
+#include "platform/ocrengine/ocr_layout.h"
 
 namespace pixdoc::ocrengine {
 

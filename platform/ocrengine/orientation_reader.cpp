@@ -1,4 +1,4 @@
-#include "ocrengine/orientation_reader.h"
+#include "platform/ocrengine/orientation_reader.h"
 
 #include <tesseract/baseapi.h>
 
@@ -7,9 +7,9 @@
 #include <string>
 #include <system_error>
 
-#include "imaging/pix_ptr.h"
-#include "ocrengine/engine_error.h"
-#include "ocrengine/ocr_languages.h"
+#include "platform/imaging/pix_ptr.h"
+#include "platform/ocrengine/engine_error.h"
+#include "platform/ocrengine/ocr_languages.h"
 
 namespace pixdoc::ocrengine {
 namespace {

@@ -1,14 +1,14 @@
-#include "ocrengine/page_segmentation.h"
+#include "platform/ocrengine/page_segmentation.h"
 
 #include <tesseract/baseapi.h>
 
 #include <algorithm>
 #include <vector>
 
-#include "imaging/pix_ptr.h"
-#include "ocrengine/engine_error.h"
-#include "ocrengine/layout_reader.h"
-#include "ocrengine/text_resolution.h"
+#include "platform/imaging/pix_ptr.h"
+#include "platform/ocrengine/engine_error.h"
+#include "platform/ocrengine/layout_reader.h"
+#include "platform/ocrengine/text_resolution.h"
 
 namespace pixdoc::ocrengine {
 namespace {

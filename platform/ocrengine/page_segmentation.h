@@ -3,7 +3,7 @@
 
 #include <leptonica/allheaders.h>
 
-#include "ocrengine/ocr_layout.h"
+#include "platform/ocrengine/ocr_layout.h"
 
 namespace tesseract {
 class TessBaseAPI;

@@ -1,9 +1,9 @@
-#include "ocrengine/tess_api.h"
+#include "platform/ocrengine/tess_api.h"
 
 #include <tesseract/baseapi.h>
 
-#include "ocrengine/engine_error.h"
-#include "ocrengine/ocr_languages.h"
+#include "platform/ocrengine/engine_error.h"
+#include "platform/ocrengine/ocr_languages.h"
 
 namespace pixdoc::ocrengine {
 

@@ -1,4 +1,4 @@
-#include "ocrengine/text_resolution.h"
+#include "platform/ocrengine/text_resolution.h"
 
 #include <algorithm>
 #include <cmath>

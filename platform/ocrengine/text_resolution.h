@@ -2,7 +2,7 @@
 // does not fit its text.
 #pragma once
 
-#include "ocrengine/ocr_layout.h"
+#include "platform/ocrengine/ocr_layout.h"
 
 namespace pixdoc::ocrengine {
 

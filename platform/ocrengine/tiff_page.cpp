@@ -1,11 +1,11 @@
-#include "ocrengine/tiff_page.h"
+#include "platform/ocrengine/tiff_page.h"
 
 #include <leptonica/allheaders.h>
 
 #include <filesystem>
 #include <system_error>
 
-#include "ocrengine/engine_error.h"
+#include "platform/ocrengine/engine_error.h"
 
 namespace pixdoc::ocrengine {
 namespace {

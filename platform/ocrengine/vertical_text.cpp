@@ -1,4 +1,4 @@
-#include "ocrengine/vertical_text.h"
+#include "platform/ocrengine/vertical_text.h"
 
 #include <tesseract/baseapi.h>
 #include <tesseract/resultiterator.h>
@@ -10,9 +10,9 @@
 #include <utility>
 #include <vector>
 
-#include "imaging/pix_ptr.h"
-#include "ocrengine/engine_error.h"
-#include "ocrengine/ocr_languages.h"
+#include "platform/imaging/pix_ptr.h"
+#include "platform/ocrengine/engine_error.h"
+#include "platform/ocrengine/ocr_languages.h"
 
 namespace pixdoc::ocrengine {
 namespace {

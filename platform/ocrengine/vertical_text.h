@@ -10,7 +10,7 @@
 #include <memory>
 #include <string>
 
-#include "ocrengine/ocr_layout.h"
+#include "platform/ocrengine/ocr_layout.h"
 
 namespace tesseract {
 class TessBaseAPI;

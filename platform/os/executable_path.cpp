@@ -1,4 +1,4 @@
-#include "os/executable_path.h"
+#include "platform/os/executable_path.h"
 
 #include <filesystem>
 #include <system_error>

@@ -1,4 +1,4 @@
-#include "os/folder_path.h"
+#include "platform/os/folder_path.h"
 
 #include <sys/stat.h>
 

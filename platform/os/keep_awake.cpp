@@ -1,4 +1,4 @@
-#include "os/keep_awake.h"
+#include "platform/os/keep_awake.h"
 
 #include <dlfcn.h>
 

@@ -1,4 +1,4 @@
-#include "os/message_pump.h"
+#include "platform/os/message_pump.h"
 
 #include <atomic>
 #include <utility>

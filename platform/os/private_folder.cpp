@@ -1,4 +1,4 @@
-#include "os/private_folder.h"
+#include "platform/os/private_folder.h"
 
 #include <fcntl.h>
 #include <grp.h>
@@ -10,7 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "os/folder_path.h"
+#include "platform/os/folder_path.h"
 
 namespace pixdoc::os {
 namespace {

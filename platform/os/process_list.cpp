@@ -9,7 +9,7 @@
 #include <memory>
 #include <thread>
 
-#include "os/child_process.h"
+#include "platform/os/child_process.h"
 
 namespace pixdoc::os {
 namespace {

@@ -1,4 +1,4 @@
-#include "os/process_start.h"
+#include "platform/os/process_start.h"
 
 #include <fstream>
 #include <iterator>

@@ -1,9 +1,9 @@
-#include "os/run_and_wait.h"
+#include "platform/os/run_and_wait.h"
 
 #include <cstring>
 #include <string>
 
-#include "os/message_pump.h"
+#include "platform/os/message_pump.h"
 
 namespace pixdoc {
 namespace {

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "os/child_process.h"
+#include "platform/os/child_process.h"
 
 namespace pixdoc {
 

@@ -1,4 +1,4 @@
-#include "os/single_instance.h"
+#include "platform/os/single_instance.h"
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -10,7 +10,7 @@
 #include <cstring>
 #include <mutex>
 
-#include "os/private_folder.h"
+#include "platform/os/private_folder.h"
 
 namespace pixdoc::os {
 namespace {

@@ -1,16 +1,16 @@
-#include "encode/encode_jbig2.h"
+#include "src/encode/encode_jbig2.h"
 
 #include <sys/stat.h>
 
 #include <algorithm>
 
-#include "encode/encoder_time_limit.h"
-#include "os/run_and_wait.h"
-#include "encode/work_bitmap.h"
-#include "util/disk.h"
-#include "util/error.h"
-#include "util/real_text.h"
-#include "util/temp_files.h"
+#include "platform/os/run_and_wait.h"
+#include "src/encode/encoder_time_limit.h"
+#include "src/encode/work_bitmap.h"
+#include "src/util/disk.h"
+#include "src/util/error.h"
+#include "src/util/real_text.h"
+#include "src/util/temp_files.h"
 
 namespace pixdoc {
 namespace {

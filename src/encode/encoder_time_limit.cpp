@@ -1,4 +1,4 @@
-#include "encode/encoder_time_limit.h"
+#include "src/encode/encoder_time_limit.h"
 
 #include <atomic>
 

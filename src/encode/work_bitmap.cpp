@@ -1,7 +1,7 @@
-#include "encode/work_bitmap.h"
+#include "src/encode/work_bitmap.h"
 
-#include "imaging/image_view.h"
-#include "imaging/param_reader.h"
+#include "platform/imaging/image_view.h"
+#include "platform/imaging/param_reader.h"
 
 namespace pixdoc {
 namespace {

@@ -1,4 +1,4 @@
-#include "image/colour_description.h"
+#include "src/image/colour_description.h"
 
 namespace pixdoc {
 

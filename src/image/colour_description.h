@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "imaging/frame_params.h"
+#include "platform/imaging/frame_params.h"
 
 namespace pixdoc {
 

@@ -11,7 +11,7 @@
 //
 // A PDF appears under its name only complete: a conversion that fails
 // leaves no PDF and keeps an earlier one of that name as it was.
-#include "image/convert_image.h"
+#include "src/image/convert_image.h"
 
 #include <cstdint>
 #include <exception>
@@ -19,29 +19,29 @@
 #include <string>
 #include <vector>
 
-#include "image/colour_description.h"
-#include "image/image_class.h"
-#include "image/image_log.h"
-#include "image/mixed_raster_page.h"
-#include "image/page_encoding.h"
-#include "image/page_geometry.h"
-#include "image/page_text_layer.h"
-#include "image/page_turn.h"
-#include "image/pdf_document.h"
-#include "image/pdf_library_path.h"
-#include "image/read_frame_params.h"
-#include "image/same_file.h"
-#include "image/staged_output.h"
-#include "image/work_files.h"
-#include "encode/encode_jbig2.h"
-#include "imaging/image_view.h"
-#include "imaging/param_reader.h"
-#include "os/message_pump.h"
-#include "pdf/pdflib_binding.h"
-#include "util/disk.h"
-#include "util/error.h"
-#include "util/paths.h"
-#include "util/temp_files.h"
+#include "platform/imaging/image_view.h"
+#include "platform/imaging/param_reader.h"
+#include "platform/os/message_pump.h"
+#include "src/encode/encode_jbig2.h"
+#include "src/image/colour_description.h"
+#include "src/image/image_class.h"
+#include "src/image/image_log.h"
+#include "src/image/mixed_raster_page.h"
+#include "src/image/page_encoding.h"
+#include "src/image/page_geometry.h"
+#include "src/image/page_text_layer.h"
+#include "src/image/page_turn.h"
+#include "src/image/pdf_document.h"
+#include "src/image/pdf_library_path.h"
+#include "src/image/read_frame_params.h"
+#include "src/image/same_file.h"
+#include "src/image/staged_output.h"
+#include "src/image/work_files.h"
+#include "src/pdf/pdflib_binding.h"
+#include "src/util/disk.h"
+#include "src/util/error.h"
+#include "src/util/paths.h"
+#include "src/util/temp_files.h"
 
 namespace pixdoc {
 namespace {

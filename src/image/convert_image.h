@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "settings/conversion_settings.h"
+#include "src/settings/conversion_settings.h"
 
 namespace pixdoc {
 

@@ -1,9 +1,9 @@
-#include "image/image_log.h"
+#include "src/image/image_log.h"
 
 #include <cstdint>
 
-#include "image/page_geometry.h"
-#include "util/real_text.h"
+#include "src/image/page_geometry.h"
+#include "src/util/real_text.h"
 
 namespace pixdoc {
 

@@ -19,7 +19,7 @@
 //      pyramid). Pixels that are neither ink nor near the page's usual paper
 //      colour are texture: where they cover much of a tile, that tile is a
 //      picture.
-#include "image/mixed_raster_layers.h"
+#include "src/image/mixed_raster_layers.h"
 
 #include <algorithm>
 #include <cmath>

@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "imaging/pix_ptr.h"
+#include "platform/imaging/pix_ptr.h"
 
 namespace pixdoc {
 

@@ -5,16 +5,16 @@
 // stencil as its /Mask, so only the ink shows through. Both are plain PDF 1.3 drawing
 // that every reader renders alike, needs no transparency group and keeps
 // the mask's full resolution whatever the size of the colour image.
-#include "image/mixed_raster_page.h"
+#include "src/image/mixed_raster_page.h"
 
 #include <string>
 
-#include "encode/encode_jbig2.h"
-#include "image/mixed_raster_layers.h"
-#include "image/page_encoding.h"
-#include "imaging/image_view.h"
-#include "util/disk.h"
-#include "util/error.h"
+#include "platform/imaging/image_view.h"
+#include "src/encode/encode_jbig2.h"
+#include "src/image/mixed_raster_layers.h"
+#include "src/image/page_encoding.h"
+#include "src/util/disk.h"
+#include "src/util/error.h"
 
 namespace pixdoc {
 namespace {

@@ -5,10 +5,10 @@
 
 #include <string>
 
-#include "image/page_geometry.h"
-#include "image/work_files.h"
-#include "imaging/pix_ptr.h"
-#include "pdf/pdflib_binding.h"
+#include "platform/imaging/pix_ptr.h"
+#include "src/image/page_geometry.h"
+#include "src/image/work_files.h"
+#include "src/pdf/pdflib_binding.h"
 
 namespace pixdoc {
 

@@ -1,4 +1,4 @@
-#include "image/page_encoding.h"
+#include "src/image/page_encoding.h"
 
 namespace pixdoc {
 

@@ -1,9 +1,9 @@
-#include "image/page_geometry.h"
+#include "src/image/page_geometry.h"
 
 #include <algorithm>
 
-#include "util/round_half_even.h"
-#include "imaging/frame_params.h"
+#include "platform/imaging/frame_params.h"
+#include "src/util/round_half_even.h"
 
 namespace pixdoc {
 

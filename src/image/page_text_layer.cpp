@@ -1,20 +1,20 @@
-#include "image/page_text_layer.h"
+#include "src/image/page_text_layer.h"
 
 #include <array>
 #include <cstdint>
 
 #include <leptonica/allheaders.h>
 
-#include "image/page_turn.h"
-#include "ocr/layout_document.h"
-#include "ocr/ocr_runner.h"
-#include "ocr/page_orientation.h"
-#include "ocr/side_files.h"
-#include "ocr/text_layer.h"
-#include "os/message_pump.h"
-#include "util/disk.h"
-#include "util/error.h"
-#include "util/paths.h"
+#include "platform/os/message_pump.h"
+#include "src/image/page_turn.h"
+#include "src/ocr/layout_document.h"
+#include "src/ocr/ocr_runner.h"
+#include "src/ocr/page_orientation.h"
+#include "src/ocr/side_files.h"
+#include "src/ocr/text_layer.h"
+#include "src/util/disk.h"
+#include "src/util/error.h"
+#include "src/util/paths.h"
 
 namespace pixdoc {
 

@@ -6,9 +6,9 @@
 
 #include <string>
 
-#include "imaging/image_view.h"
-#include "pdf/pdflib_binding.h"
-#include "settings/conversion_settings.h"
+#include "platform/imaging/image_view.h"
+#include "src/pdf/pdflib_binding.h"
+#include "src/settings/conversion_settings.h"
 
 namespace pixdoc {
 

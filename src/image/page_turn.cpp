@@ -1,8 +1,8 @@
-#include "image/page_turn.h"
+#include "src/image/page_turn.h"
 
-#include "ocr/page_orientation.h"
-#include "ocr/side_files.h"
-#include "util/disk.h"
+#include "src/ocr/page_orientation.h"
+#include "src/ocr/side_files.h"
+#include "src/util/disk.h"
 
 namespace pixdoc {
 

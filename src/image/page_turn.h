@@ -5,8 +5,8 @@
 
 #include <array>
 
-#include "imaging/image_view.h"
-#include "settings/conversion_settings.h"
+#include "platform/imaging/image_view.h"
+#include "src/settings/conversion_settings.h"
 
 namespace pixdoc {
 

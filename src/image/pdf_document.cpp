@@ -1,7 +1,7 @@
-#include "image/pdf_document.h"
+#include "src/image/pdf_document.h"
 
-#include "store/deploy.h"
-#include "util/error.h"
+#include "src/store/deploy.h"
+#include "src/util/error.h"
 
 namespace pixdoc {
 

@@ -4,8 +4,8 @@
 
 #include <string>
 
-#include "pdf/pdflib_binding.h"
-#include "settings/conversion_settings.h"
+#include "src/pdf/pdflib_binding.h"
+#include "src/settings/conversion_settings.h"
 
 namespace pixdoc {
 

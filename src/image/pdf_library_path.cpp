@@ -1,6 +1,6 @@
-#include "image/pdf_library_path.h"
+#include "src/image/pdf_library_path.h"
 
-#include "store/deploy.h"
+#include "src/store/deploy.h"
 
 namespace pixdoc {
 

@@ -1,4 +1,4 @@
-#include "image/read_frame_params.h"
+#include "src/image/read_frame_params.h"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -7,8 +7,8 @@
 #include <cstring>
 #include <string>
 
-#include "util/disk.h"
-#include "util/error.h"
+#include "src/util/disk.h"
+#include "src/util/error.h"
 
 namespace pixdoc {
 namespace {

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "imaging/param_reader.h"
+#include "platform/imaging/param_reader.h"
 
 namespace pixdoc {
 

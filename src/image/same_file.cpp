@@ -1,4 +1,4 @@
-#include "image/same_file.h"
+#include "src/image/same_file.h"
 
 #include <sys/stat.h>
 

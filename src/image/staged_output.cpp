@@ -1,4 +1,4 @@
-#include "image/staged_output.h"
+#include "src/image/staged_output.h"
 
 #include <fcntl.h>
 #include <stdlib.h>
@@ -13,8 +13,8 @@
 #include <string_view>
 #include <vector>
 
-#include "util/error.h"
-#include "util/paths.h"
+#include "src/util/error.h"
+#include "src/util/paths.h"
 
 namespace pixdoc {
 namespace {

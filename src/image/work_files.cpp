@@ -1,7 +1,7 @@
-#include "image/work_files.h"
+#include "src/image/work_files.h"
 
-#include "util/disk.h"
-#include "util/temp_files.h"
+#include "src/util/disk.h"
+#include "src/util/temp_files.h"
 
 namespace pixdoc {
 WorkFiles::WorkFiles()

@@ -1,4 +1,4 @@
-#include "ocr/content_box.h"
+#include "src/ocr/content_box.h"
 
 #include <algorithm>
 #include <vector>

@@ -2,7 +2,7 @@
 // found from the page's density profiles.
 #pragma once
 
-#include "imaging/image_view.h"
+#include "platform/imaging/image_view.h"
 
 namespace pixdoc::ocr {
 

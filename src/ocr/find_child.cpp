@@ -1,8 +1,8 @@
-#include "ocr/find_child.h"
+#include "src/ocr/find_child.h"
 
 #include <string>
 
-#include "util/paths.h"
+#include "src/util/paths.h"
 
 namespace pixdoc::ocr {
 

@@ -1,4 +1,4 @@
-#include "ocr/kept_helper.h"
+#include "src/ocr/kept_helper.h"
 
 #include <poll.h>
 #include <sys/socket.h>
@@ -13,10 +13,10 @@
 #include <utility>
 #include <vector>
 
-#include "ocr/helper_serving.h"
-#include "os/child_process.h"
-#include "os/message_pump.h"
-#include "util/file_descriptor.h"
+#include "platform/os/child_process.h"
+#include "platform/os/message_pump.h"
+#include "src/ocr/helper_serving.h"
+#include "src/util/file_descriptor.h"
 
 namespace pixdoc::ocr {
 namespace {

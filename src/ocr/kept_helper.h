@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "os/run_and_wait.h"
+#include "platform/os/run_and_wait.h"
 
 namespace pixdoc::ocr {
 

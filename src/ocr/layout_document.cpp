@@ -1,4 +1,4 @@
-#include "ocr/layout_document.h"
+#include "src/ocr/layout_document.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -9,10 +9,10 @@
 #include <cstring>
 #include <sstream>
 
-#include "util/error.h"
-#include "util/file_descriptor.h"
-#include "util/paths.h"
-#include "util/whole_file_write.h"
+#include "src/util/error.h"
+#include "src/util/file_descriptor.h"
+#include "src/util/paths.h"
+#include "src/util/whole_file_write.h"
 
 namespace pixdoc::ocr {
 

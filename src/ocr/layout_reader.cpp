@@ -1,12 +1,12 @@
-#include "ocr/layout_reader.h"
+#include "src/ocr/layout_reader.h"
 
 #include <charconv>
 #include <cmath>
 
-#include "ocr/find_child.h"
-#include "util/error.h"
-#include "util/paths.h"
-#include "util/text_files.h"
+#include "src/ocr/find_child.h"
+#include "src/util/error.h"
+#include "src/util/paths.h"
+#include "src/util/text_files.h"
 
 namespace pixdoc::ocr {
 

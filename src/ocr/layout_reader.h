@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "ocr/layout_document.h"
+#include "src/ocr/layout_document.h"
 
 namespace pixdoc::ocr {
 

@@ -1,12 +1,12 @@
-#include "ocr/layout_writer.h"
+#include "src/ocr/layout_writer.h"
 
 #include <charconv>
 #include <cmath>
 #include <limits>
 
-#include "ocr/page_text.h"
-#include "util/round_half_even.h"
-#include "util/error.h"
+#include "src/ocr/page_text.h"
+#include "src/util/error.h"
+#include "src/util/round_half_even.h"
 
 namespace pixdoc::ocr {
 

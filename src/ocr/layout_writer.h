@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "ocr/layout_document.h"
+#include "src/ocr/layout_document.h"
 
 namespace pixdoc::ocr {
 

@@ -1,16 +1,16 @@
-#include "ocr/ocr_environment_check.h"
+#include "src/ocr/ocr_environment_check.h"
 
 #include <atomic>
 #include <utility>
 
-#include "ocr/ocr_helper_files.h"
-#include "ocr/ocr_runner.h"
-#include "ocrengine/engine_error.h"
-#include "ocrengine/orientation_reader.h"
-#include "ocr/ocr_work_folder.h"
-#include "ocrengine/vertical_text.h"
-#include "util/disk.h"
-#include "util/paths.h"
+#include "platform/ocrengine/engine_error.h"
+#include "platform/ocrengine/orientation_reader.h"
+#include "platform/ocrengine/vertical_text.h"
+#include "src/ocr/ocr_helper_files.h"
+#include "src/ocr/ocr_runner.h"
+#include "src/ocr/ocr_work_folder.h"
+#include "src/util/disk.h"
+#include "src/util/paths.h"
 
 namespace pixdoc::ocr {
 namespace {

@@ -1,7 +1,7 @@
-#include "ocr/ocr_helper_files.h"
+#include "src/ocr/ocr_helper_files.h"
 
-#include "util/disk.h"
-#include "util/paths.h"
+#include "src/util/disk.h"
+#include "src/util/paths.h"
 
 namespace pixdoc::ocr {
 

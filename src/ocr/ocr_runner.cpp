@@ -1,4 +1,4 @@
-#include "ocr/ocr_runner.h"
+#include "src/ocr/ocr_runner.h"
 
 #include <sys/stat.h>
 
@@ -12,19 +12,19 @@
 #include <utility>
 #include <vector>
 
-#include "os/run_and_wait.h"
-#include "imaging/image_view.h"
-#include "ocr/kept_helper.h"
-#include "ocr/ocr_helper_files.h"
-#include "ocr/ocr_work_folder.h"
-#include "ocr/recognizer.h"
-#include "ocr/side_files.h"
-#include "ocr/tiff_class.h"
-#include "os/message_pump.h"
-#include "util/disk.h"
-#include "util/error.h"
-#include "util/paths.h"
-#include "util/text_files.h"
+#include "platform/imaging/image_view.h"
+#include "platform/os/message_pump.h"
+#include "platform/os/run_and_wait.h"
+#include "src/ocr/kept_helper.h"
+#include "src/ocr/ocr_helper_files.h"
+#include "src/ocr/ocr_work_folder.h"
+#include "src/ocr/recognizer.h"
+#include "src/ocr/side_files.h"
+#include "src/ocr/tiff_class.h"
+#include "src/util/disk.h"
+#include "src/util/error.h"
+#include "src/util/paths.h"
+#include "src/util/text_files.h"
 
 namespace pixdoc::ocr {
 namespace {

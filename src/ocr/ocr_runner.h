@@ -5,8 +5,8 @@
 
 #include <string>
 
-#include "imaging/pix_ptr.h"
-#include "ocr/layout_document.h"
+#include "platform/imaging/pix_ptr.h"
+#include "src/ocr/layout_document.h"
 
 namespace pixdoc::ocr {
 

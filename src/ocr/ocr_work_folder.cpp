@@ -1,8 +1,8 @@
-#include "ocr/ocr_work_folder.h"
+#include "src/ocr/ocr_work_folder.h"
 
-#include "util/disk.h"
-#include "util/run_temp_folder.h"
-#include "util/temp_files.h"
+#include "src/util/disk.h"
+#include "src/util/run_temp_folder.h"
+#include "src/util/temp_files.h"
 
 namespace pixdoc::ocr {
 

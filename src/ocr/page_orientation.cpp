@@ -1,8 +1,8 @@
-#include "ocr/page_orientation.h"
+#include "src/ocr/page_orientation.h"
 
-#include "ocrengine/engine_error.h"
-#include "ocrengine/tiff_page.h"
-#include "util/error.h"
+#include "platform/ocrengine/engine_error.h"
+#include "platform/ocrengine/tiff_page.h"
+#include "src/util/error.h"
 
 namespace pixdoc::ocr {
 namespace {

@@ -4,8 +4,8 @@
 
 #include <leptonica/allheaders.h>
 
-#include "imaging/pix_ptr.h"
-#include "ocrengine/orientation_reader.h"
+#include "platform/imaging/pix_ptr.h"
+#include "platform/ocrengine/orientation_reader.h"
 
 namespace pixdoc::ocr {
 

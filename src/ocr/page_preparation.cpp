@@ -1,13 +1,13 @@
-#include "ocr/page_preparation.h"
+#include "src/ocr/page_preparation.h"
 
 #include <filesystem>
 #include <system_error>
 
-#include "imaging/image_view.h"
-#include "imaging/param_reader.h"
-#include "util/error.h"
-#include "util/fit_scale.h"
-#include "util/paths.h"
+#include "platform/imaging/image_view.h"
+#include "platform/imaging/param_reader.h"
+#include "src/util/error.h"
+#include "src/util/fit_scale.h"
+#include "src/util/paths.h"
 
 namespace pixdoc::ocr {
 namespace {

@@ -4,8 +4,8 @@
 
 #include <string>
 
-#include "imaging/pix_ptr.h"
-#include "ocr/content_box.h"
+#include "platform/imaging/pix_ptr.h"
+#include "src/ocr/content_box.h"
 
 namespace pixdoc::ocr {
 

@@ -1,6 +1,6 @@
-#include "ocr/page_text.h"
+#include "src/ocr/page_text.h"
 
-#include "ocr/word_joining.h"
+#include "src/ocr/word_joining.h"
 
 namespace pixdoc::ocr {
 

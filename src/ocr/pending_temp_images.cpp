@@ -1,4 +1,4 @@
-#include "ocr/pending_temp_images.h"
+#include "src/ocr/pending_temp_images.h"
 
 #include <filesystem>
 #include <mutex>

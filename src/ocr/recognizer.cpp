@@ -1,17 +1,17 @@
-#include "ocr/recognizer.h"
+#include "src/ocr/recognizer.h"
 
 #include <array>
 #include <utility>
 #include <vector>
 
-#include "ocr/layout_writer.h"
-#include "ocr/pending_temp_images.h"
-#include "ocr/word_pieces.h"
-#include "ocrengine/engine_error.h"
-#include "ocrengine/ocr_document.h"
-#include "ocrengine/ocr_languages.h"
-#include "util/error.h"
-#include "util/temp_files.h"
+#include "platform/ocrengine/engine_error.h"
+#include "platform/ocrengine/ocr_document.h"
+#include "platform/ocrengine/ocr_languages.h"
+#include "src/ocr/layout_writer.h"
+#include "src/ocr/pending_temp_images.h"
+#include "src/ocr/word_pieces.h"
+#include "src/util/error.h"
+#include "src/util/temp_files.h"
 
 namespace pixdoc::ocr {
 namespace {

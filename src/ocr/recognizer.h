@@ -5,8 +5,8 @@
 
 #include <string>
 
-#include "ocr/layout_document.h"
-#include "ocr/page_preparation.h"
+#include "src/ocr/layout_document.h"
+#include "src/ocr/page_preparation.h"
 
 namespace pixdoc::ocr {
 

@@ -1,15 +1,15 @@
-#include "ocr/side_files.h"
+#include "src/ocr/side_files.h"
 
 #include <sys/stat.h>
 
 #include <cerrno>
 #include <cstring>
 
-#include "ocr/layout_document.h"
-#include "util/error.h"
-#include "util/paths.h"
-#include "util/text_files.h"
-#include "util/whole_file_write.h"
+#include "src/ocr/layout_document.h"
+#include "src/util/error.h"
+#include "src/util/paths.h"
+#include "src/util/text_files.h"
+#include "src/util/whole_file_write.h"
 
 namespace pixdoc::ocr {
 

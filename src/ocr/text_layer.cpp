@@ -1,14 +1,14 @@
-#include "ocr/text_layer.h"
+#include "src/ocr/text_layer.h"
 
 #include <algorithm>
 #include <climits>
 #include <cmath>
 #include <optional>
 
-#include "ocr/find_child.h"
-#include "ocr/vertical_text_layer.h"
-#include "os/message_pump.h"
-#include "util/error.h"
+#include "platform/os/message_pump.h"
+#include "src/ocr/find_child.h"
+#include "src/ocr/vertical_text_layer.h"
+#include "src/util/error.h"
 
 namespace pixdoc::ocr {
 

@@ -6,10 +6,10 @@
 #include <string>
 #include <vector>
 
-#include "ocr/layout_document.h"
-#include "ocr/layout_reader.h"
-#include "ocr/word_joining.h"
-#include "pdf/pdflib_binding.h"
+#include "src/ocr/layout_document.h"
+#include "src/ocr/layout_reader.h"
+#include "src/ocr/word_joining.h"
+#include "src/pdf/pdflib_binding.h"
 
 namespace pixdoc::ocr {
 

@@ -1,8 +1,8 @@
-#include "ocr/tiff_class.h"
+#include "src/ocr/tiff_class.h"
 
-#include "imaging/param_reader.h"
-#include "util/disk.h"
-#include "util/error.h"
+#include "platform/imaging/param_reader.h"
+#include "src/util/disk.h"
+#include "src/util/error.h"
 
 namespace pixdoc::ocr {
 

@@ -1,12 +1,12 @@
-#include "ocr/vertical_text_layer.h"
+#include "src/ocr/vertical_text_layer.h"
 
 #include <algorithm>
 #include <climits>
 #include <cmath>
 #include <string>
 
-#include "ocr/word_joining.h"
-#include "os/message_pump.h"
+#include "platform/os/message_pump.h"
+#include "src/ocr/word_joining.h"
 
 namespace pixdoc::ocr {
 namespace {

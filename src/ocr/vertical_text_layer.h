@@ -7,8 +7,8 @@
 #include <cstddef>
 #include <vector>
 
-#include "ocr/layout_reader.h"
-#include "pdf/pdflib_binding.h"
+#include "src/ocr/layout_reader.h"
+#include "src/pdf/pdflib_binding.h"
 
 namespace pixdoc::ocr {
 

@@ -1,4 +1,4 @@
-#include "ocr/word_joining.h"
+#include "src/ocr/word_joining.h"
 
 #include <cstddef>
 #include <optional>

@@ -1,9 +1,9 @@
-#include "ocr/word_pieces.h"
+#include "src/ocr/word_pieces.h"
 
 #include <algorithm>
 #include <utility>
 
-#include "ocr/word_joining.h"
+#include "src/ocr/word_joining.h"
 
 namespace pixdoc::ocr {
 

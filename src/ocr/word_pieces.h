@@ -8,7 +8,7 @@
 
 #include <vector>
 
-#include "ocr/layout_writer.h"
+#include "src/ocr/layout_writer.h"
 
 namespace pixdoc::ocr {
 

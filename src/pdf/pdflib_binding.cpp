@@ -1,4 +1,4 @@
-#include "pdf/pdflib_binding.h"
+#include "src/pdf/pdflib_binding.h"
 
 #include <dlfcn.h>
 #include <fenv.h>
@@ -7,9 +7,9 @@
 #include <utility>
 #include <vector>
 
-#include "os/executable_path.h"
-#include "util/error.h"
-#include "util/paths.h"
+#include "platform/os/executable_path.h"
+#include "src/util/error.h"
+#include "src/util/paths.h"
 
 namespace pixdoc {
 namespace {

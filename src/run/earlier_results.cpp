@@ -1,4 +1,4 @@
-#include "run/earlier_results.h"
+#include "src/run/earlier_results.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -9,10 +9,10 @@
 #include <filesystem>
 #include <system_error>
 
-#include "run/record_fields.h"
-#include "run/settings_record.h"
-#include "util/disk.h"
-#include "util/file_descriptor.h"
+#include "src/run/record_fields.h"
+#include "src/run/settings_record.h"
+#include "src/util/disk.h"
+#include "src/util/file_descriptor.h"
 
 namespace pixdoc {
 

@@ -12,10 +12,10 @@
 #include <string>
 #include <vector>
 
-#include "run/image_record.h"
-#include "run/run_journal.h"
-#include "run/cluster/run_plan.h"
-#include "settings/conversion_settings.h"
+#include "src/run/cluster/run_plan.h"
+#include "src/run/image_record.h"
+#include "src/run/run_journal.h"
+#include "src/settings/conversion_settings.h"
 
 namespace pixdoc {
 

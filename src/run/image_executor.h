@@ -7,9 +7,9 @@
 #include <optional>
 #include <vector>
 
-#include "ocr/kept_helper.h"
-#include "run/image_job.h"
-#include "run/image_record.h"
+#include "src/ocr/kept_helper.h"
+#include "src/run/image_job.h"
+#include "src/run/image_record.h"
 
 namespace pixdoc {
 

@@ -1,13 +1,13 @@
-#include "run/image_job.h"
+#include "src/run/image_job.h"
 
 #include <ctime>
 #include <exception>
 
-#include "image/staged_output.h"
-#include "os/message_pump.h"
-#include "util/date_time.h"
-#include "util/disk.h"
-#include "util/log_text.h"
+#include "platform/os/message_pump.h"
+#include "src/image/staged_output.h"
+#include "src/util/date_time.h"
+#include "src/util/disk.h"
+#include "src/util/log_text.h"
 
 namespace pixdoc {
 namespace {

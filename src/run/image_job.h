@@ -6,9 +6,9 @@
 #include <optional>
 #include <string>
 
-#include "image/convert_image.h"
-#include "run/image_record.h"
-#include "settings/conversion_settings.h"
+#include "src/image/convert_image.h"
+#include "src/run/image_record.h"
+#include "src/settings/conversion_settings.h"
 
 namespace pixdoc {
 

@@ -1,8 +1,8 @@
-#include "run/image_record.h"
+#include "src/run/image_record.h"
 
 #include <sys/stat.h>
 
-#include "run/record_fields.h"
+#include "src/run/record_fields.h"
 
 namespace pixdoc {
 namespace {

@@ -1,4 +1,4 @@
-#include "run/ocr_check_memory.h"
+#include "src/run/ocr_check_memory.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -7,15 +7,15 @@
 #include <array>
 #include <vector>
 
-#include "ocr/recognizer.h"
-#include "ocrengine/ocr_languages.h"
-#include "ocrengine/vertical_text.h"
-#include "settings/conversion_settings.h"
-#include "store/sha256.h"
-#include "util/error.h"
-#include "util/file_descriptor.h"
-#include "util/regular_file.h"
-#include "util/whole_file_write.h"
+#include "platform/ocrengine/ocr_languages.h"
+#include "platform/ocrengine/vertical_text.h"
+#include "src/ocr/recognizer.h"
+#include "src/settings/conversion_settings.h"
+#include "src/store/sha256.h"
+#include "src/util/error.h"
+#include "src/util/file_descriptor.h"
+#include "src/util/regular_file.h"
+#include "src/util/whole_file_write.h"
 
 namespace pixdoc {
 namespace {

@@ -1,6 +1,6 @@
-#include "run/pdfa_route_check.h"
+#include "src/run/pdfa_route_check.h"
 
-#include "util/error.h"
+#include "src/util/error.h"
 
 namespace pixdoc {
 

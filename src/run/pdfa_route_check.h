@@ -3,7 +3,7 @@
 // refused before any page rather than failing each colour image.
 #pragma once
 
-#include "settings/conversion_settings.h"
+#include "src/settings/conversion_settings.h"
 
 namespace pixdoc {
 

@@ -1,8 +1,8 @@
-#include "run/record_fields.h"
+#include "src/run/record_fields.h"
 
 #include <charconv>
 
-#include "util/log_text.h"
+#include "src/util/log_text.h"
 
 namespace pixdoc {
 

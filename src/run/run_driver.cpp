@@ -1,4 +1,4 @@
-#include "run/run_driver.h"
+#include "src/run/run_driver.h"
 
 #include <memory>
 #include <optional>
@@ -6,20 +6,20 @@
 #include <string>
 #include <vector>
 
-#include "run/earlier_results.h"
-#include "run/image_job.h"
-#include "run/pdfa_route_check.h"
-#include "run/run_engine.h"
-#include "run/run_executor.h"
-#include "run/run_images.h"
-#include "run/run_journal.h"
-#include "run/run_lock.h"
-#include "run/run_output_path.h"
-#include "run/run_output_plan.h"
-#include "os/message_pump.h"
-#include "util/error.h"
-#include "util/message_box.h"
-#include "util/paths.h"
+#include "platform/os/message_pump.h"
+#include "src/run/earlier_results.h"
+#include "src/run/image_job.h"
+#include "src/run/pdfa_route_check.h"
+#include "src/run/run_engine.h"
+#include "src/run/run_executor.h"
+#include "src/run/run_images.h"
+#include "src/run/run_journal.h"
+#include "src/run/run_lock.h"
+#include "src/run/run_output_path.h"
+#include "src/run/run_output_plan.h"
+#include "src/util/error.h"
+#include "src/util/message_box.h"
+#include "src/util/paths.h"
 
 namespace pixdoc {
 

@@ -8,12 +8,12 @@
 #include <string>
 #include <vector>
 
-#include "settings/conversion_settings.h"
-#include "image/convert_image.h"
-#include "run/earlier_results.h"
-#include "run/image_job.h"
-#include "run/run_results.h"
-#include "run/workers/worker_pool.h"
+#include "src/image/convert_image.h"
+#include "src/run/earlier_results.h"
+#include "src/run/image_job.h"
+#include "src/run/run_results.h"
+#include "src/run/workers/worker_pool.h"
+#include "src/settings/conversion_settings.h"
 
 namespace pixdoc {
 

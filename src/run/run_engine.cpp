@@ -1,11 +1,11 @@
-#include "run/run_engine.h"
+#include "src/run/run_engine.h"
 
 #include <map>
 #include <set>
 #include <utility>
 
-#include "image/convert_image.h"
-#include "os/message_pump.h"
+#include "platform/os/message_pump.h"
+#include "src/image/convert_image.h"
 
 namespace pixdoc {
 

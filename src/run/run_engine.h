@@ -11,9 +11,9 @@
 #include <optional>
 #include <string>
 
-#include "run/image_executor.h"
-#include "run/image_job.h"
-#include "run/image_record.h"
+#include "src/run/image_executor.h"
+#include "src/run/image_job.h"
+#include "src/run/image_record.h"
 
 namespace pixdoc {
 

@@ -1,18 +1,18 @@
-#include "run/run_executor.h"
+#include "src/run/run_executor.h"
 
 #include <algorithm>
 #include <exception>
 #include <optional>
 
-#include "image/convert_image.h"
-#include "image/page_turn.h"
-#include "image/pdf_library_path.h"
-#include "imaging/codec_threads.h"
-#include "ocr/ocr_environment_check.h"
-#include "ocr/ocr_helper_files.h"
-#include "run/ocr_check_memory.h"
-#include "store/deploy.h"
-#include "util/temp_files.h"
+#include "platform/imaging/codec_threads.h"
+#include "src/image/convert_image.h"
+#include "src/image/page_turn.h"
+#include "src/image/pdf_library_path.h"
+#include "src/ocr/ocr_environment_check.h"
+#include "src/ocr/ocr_helper_files.h"
+#include "src/run/ocr_check_memory.h"
+#include "src/store/deploy.h"
+#include "src/util/temp_files.h"
 
 namespace pixdoc {
 

@@ -5,10 +5,10 @@
 #include <memory>
 #include <string>
 
-#include "run/image_executor.h"
-#include "run/image_job.h"
-#include "run/workers/worker_pool.h"
-#include "settings/conversion_settings.h"
+#include "src/run/image_executor.h"
+#include "src/run/image_job.h"
+#include "src/run/workers/worker_pool.h"
+#include "src/settings/conversion_settings.h"
 
 namespace pixdoc {
 

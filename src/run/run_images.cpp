@@ -1,12 +1,12 @@
-#include "run/run_images.h"
+#include "src/run/run_images.h"
 
 #include <algorithm>
 #include <cstdint>
 
-#include "run/run_journal.h"
-#include "run/run_lock.h"
-#include "os/message_pump.h"
-#include "util/paths.h"
+#include "platform/os/message_pump.h"
+#include "src/run/run_journal.h"
+#include "src/run/run_lock.h"
+#include "src/util/paths.h"
 
 namespace pixdoc {
 

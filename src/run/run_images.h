@@ -7,8 +7,8 @@
 
 #include <string>
 
-#include "run/run_results.h"
-#include "util/dir_search.h"
+#include "src/run/run_results.h"
+#include "src/util/dir_search.h"
 
 namespace pixdoc {
 

@@ -1,4 +1,4 @@
-#include "run/run_journal.h"
+#include "src/run/run_journal.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -8,11 +8,11 @@
 #include <cstring>
 #include <sstream>
 
-#include "run/record_fields.h"
-#include "run/settings_record.h"
-#include "store/sha256.h"
-#include "util/regular_file.h"
-#include "util/whole_file_write.h"
+#include "src/run/record_fields.h"
+#include "src/run/settings_record.h"
+#include "src/store/sha256.h"
+#include "src/util/regular_file.h"
+#include "src/util/whole_file_write.h"
 
 namespace pixdoc {
 namespace {

@@ -20,8 +20,8 @@
 #include <string>
 #include <vector>
 
-#include "run/image_record.h"
-#include "util/error.h"
+#include "src/run/image_record.h"
+#include "src/util/error.h"
 
 namespace pixdoc {
 

@@ -1,4 +1,4 @@
-#include "run/run_lock.h"
+#include "src/run/run_lock.h"
 
 #include <fcntl.h>
 #include <signal.h>
@@ -18,11 +18,11 @@
 #include <sstream>
 #include <system_error>
 
-#include "os/folder_path.h"
-#include "os/process_start.h"
-#include "util/error.h"
-#include "util/paths.h"
-#include "util/regular_file.h"
+#include "platform/os/folder_path.h"
+#include "platform/os/process_start.h"
+#include "src/util/error.h"
+#include "src/util/paths.h"
+#include "src/util/regular_file.h"
 
 namespace pixdoc {
 namespace {

@@ -1,10 +1,10 @@
-#include "run/run_log_files.h"
+#include "src/run/run_log_files.h"
 
 #include <string_view>
 
-#include "util/error.h"
-#include "util/paths.h"
-#include "util/whole_file_write.h"
+#include "src/util/error.h"
+#include "src/util/paths.h"
+#include "src/util/whole_file_write.h"
 
 namespace pixdoc {
 

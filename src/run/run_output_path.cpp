@@ -1,8 +1,8 @@
-#include "run/run_output_path.h"
+#include "src/run/run_output_path.h"
 
 #include <string_view>
 
-#include "util/paths.h"
+#include "src/util/paths.h"
 
 namespace pixdoc {
 namespace {

@@ -1,11 +1,11 @@
-#include "run/run_output_plan.h"
+#include "src/run/run_output_plan.h"
 
 #include <sys/stat.h>
 
 #include <map>
 #include <utility>
 
-#include "run/run_output_path.h"
+#include "src/run/run_output_path.h"
 
 namespace pixdoc {
 namespace {

@@ -1,10 +1,10 @@
-#include "run/run_results.h"
+#include "src/run/run_results.h"
 
-#include "run/image_job.h"
-#include "run/run_log_files.h"
-#include "run/run_summary.h"
-#include "util/error.h"
-#include "util/log_text.h"
+#include "src/run/image_job.h"
+#include "src/run/run_log_files.h"
+#include "src/run/run_summary.h"
+#include "src/util/error.h"
+#include "src/util/log_text.h"
 
 namespace pixdoc {
 

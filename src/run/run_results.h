@@ -9,7 +9,7 @@
 #include <utility>
 #include <vector>
 
-#include "run/image_record.h"
+#include "src/run/image_record.h"
 
 namespace pixdoc {
 

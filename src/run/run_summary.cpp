@@ -1,4 +1,4 @@
-#include "run/run_summary.h"
+#include "src/run/run_summary.h"
 
 namespace pixdoc {
 

@@ -1,4 +1,4 @@
-#include "run/settings_record.h"
+#include "src/run/settings_record.h"
 
 #include <array>
 #include <sstream>
@@ -6,7 +6,7 @@
 #include <type_traits>
 #include <variant>
 
-#include "run/record_fields.h"
+#include "src/run/record_fields.h"
 
 namespace pixdoc {
 namespace {

@@ -1,4 +1,4 @@
-#include "settings/conversion_settings.h"
+#include "src/settings/conversion_settings.h"
 
 #include <charconv>
 

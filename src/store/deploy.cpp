@@ -1,4 +1,4 @@
-#include "store/deploy.h"
+#include "src/store/deploy.h"
 
 #include <pwd.h>
 #include <unistd.h>
@@ -9,10 +9,10 @@
 #include <filesystem>
 #include <system_error>
 
-#include "os/message_pump.h"
-#include "store/deployment_folder.h"
-#include "store/stored_components.h"
-#include "util/error.h"
+#include "platform/os/message_pump.h"
+#include "src/store/deployment_folder.h"
+#include "src/store/stored_components.h"
+#include "src/util/error.h"
 
 namespace pixdoc {
 namespace {

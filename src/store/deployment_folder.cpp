@@ -1,4 +1,4 @@
-#include "store/deployment_folder.h"
+#include "src/store/deployment_folder.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -8,11 +8,11 @@
 #include <cerrno>
 #include <cstring>
 
-#include "os/folder_path.h"
-#include "os/private_folder.h"
-#include "store/sha256.h"
-#include "util/error.h"
-#include "util/file_descriptor.h"
+#include "platform/os/folder_path.h"
+#include "platform/os/private_folder.h"
+#include "src/store/sha256.h"
+#include "src/util/error.h"
+#include "src/util/file_descriptor.h"
 
 namespace pixdoc {
 namespace {

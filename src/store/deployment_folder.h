@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "store/stored_payloads.h"
+#include "src/store/stored_payloads.h"
 
 namespace pixdoc {
 

@@ -1,11 +1,11 @@
-#include "store/payload_inflate.h"
+#include "src/store/payload_inflate.h"
 
 #include <zlib.h>
 
 #include <algorithm>
 #include <cstring>
 
-#include "util/error.h"
+#include "src/util/error.h"
 
 namespace pixdoc {
 namespace {

@@ -1,4 +1,4 @@
-#include "store/qh_store_file.h"
+#include "src/store/qh_store_file.h"
 
 #include <sys/stat.h>
 
@@ -7,12 +7,12 @@
 #include <system_error>
 #include <thread>
 
-#include "os/message_pump.h"
-#include "store/deployment_folder.h"
-#include "store/payload_inflate.h"
-#include "store/version_record.h"
-#include "util/error.h"
-#include "util/whole_file_write.h"
+#include "platform/os/message_pump.h"
+#include "src/store/deployment_folder.h"
+#include "src/store/payload_inflate.h"
+#include "src/store/version_record.h"
+#include "src/util/error.h"
+#include "src/util/whole_file_write.h"
 
 namespace pixdoc {
 namespace fs = std::filesystem;

@@ -17,7 +17,7 @@
 #include <string>
 #include <vector>
 
-#include "store/stored_payloads.h"
+#include "src/store/stored_payloads.h"
 
 namespace pixdoc {
 

@@ -1,4 +1,4 @@
-#include "store/sha256.h"
+#include "src/store/sha256.h"
 
 #include <algorithm>
 #include <cstring>

@@ -1,6 +1,6 @@
-#include "store/stored_components.h"
+#include "src/store/stored_components.h"
 
-#include "store/stored_payloads.h"
+#include "src/store/stored_payloads.h"
 
 namespace pixdoc {
 namespace {

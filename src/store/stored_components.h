@@ -2,7 +2,7 @@
 // deployed with (what the Windows program kept on one form per helper).
 #pragma once
 
-#include "store/qh_store_file.h"
+#include "src/store/qh_store_file.h"
 
 namespace pixdoc {
 

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <span>
 
-#include "store/sha256.h"
+#include "src/store/sha256.h"
 
 namespace pixdoc {
 

@@ -1,4 +1,4 @@
-#include "store/version_record.h"
+#include "src/store/version_record.h"
 
 #define SI_CONVERT_ICU
 #include <SimpleIni.h>
@@ -8,8 +8,8 @@
 #include <iterator>
 #include <system_error>
 
-#include "util/error.h"
-#include "util/whole_file_write.h"
+#include "src/util/error.h"
+#include "src/util/whole_file_write.h"
 
 namespace pixdoc {
 namespace {

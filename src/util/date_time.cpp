@@ -1,4 +1,4 @@
-#include "util/date_time.h"
+#include "src/util/date_time.h"
 
 #include <cstdio>
 

@@ -1,4 +1,4 @@
-#include "util/dir_search.h"
+#include "src/util/dir_search.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -13,14 +13,14 @@
 #include <utility>
 #include <vector>
 
-#include "os/keep_awake.h"
-#include "os/message_pump.h"
-#include "util/disk.h"
-#include "util/error.h"
-#include "util/mask_list.h"
-#include "util/name_order.h"
-#include "util/paths.h"
-#include "util/progress.h"
+#include "platform/os/keep_awake.h"
+#include "platform/os/message_pump.h"
+#include "src/util/disk.h"
+#include "src/util/error.h"
+#include "src/util/mask_list.h"
+#include "src/util/name_order.h"
+#include "src/util/paths.h"
+#include "src/util/progress.h"
 
 namespace pixdoc {
 namespace {

@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "util/error.h"
+#include "src/util/error.h"
 
 namespace pixdoc {
 

@@ -4,9 +4,9 @@
 #include <memory>
 #include <string>
 
-#include "util/disk.h"
-#include "util/error.h"
-#include "util/paths.h"
+#include "src/util/disk.h"
+#include "src/util/error.h"
+#include "src/util/paths.h"
 
 namespace pixdoc {
 namespace {

@@ -1,6 +1,6 @@
 #include <string>
 
-#include "util/progress.h"
+#include "src/util/progress.h"
 
 namespace pixdoc {
 

@@ -6,10 +6,10 @@
 #include <system_error>
 #include <thread>
 
-#include "os/message_pump.h"
-#include "util/disk.h"
-#include "util/error.h"
-#include "util/paths.h"
+#include "platform/os/message_pump.h"
+#include "src/util/disk.h"
+#include "src/util/error.h"
+#include "src/util/paths.h"
 
 namespace pixdoc {
 namespace {

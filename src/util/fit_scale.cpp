@@ -1,7 +1,7 @@
-#include "util/fit_scale.h"
+#include "src/util/fit_scale.h"
 
-#include "util/round_half_even.h"
-#include "util/error.h"
+#include "src/util/error.h"
+#include "src/util/round_half_even.h"
 
 namespace pixdoc {
 

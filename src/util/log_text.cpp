@@ -1,4 +1,4 @@
-#include "util/log_text.h"
+#include "src/util/log_text.h"
 
 namespace pixdoc {
 namespace {

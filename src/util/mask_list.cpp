@@ -1,9 +1,9 @@
-#include "util/mask_list.h"
+#include "src/util/mask_list.h"
 
 #include <string>
 #include <vector>
 
-#include "util/paths.h"
+#include "src/util/paths.h"
 
 namespace pixdoc {
 namespace {

@@ -1,4 +1,4 @@
-#include "util/message_box.h"
+#include "src/util/message_box.h"
 
 #include <cstdio>
 #include <mutex>

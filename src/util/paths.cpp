@@ -1,13 +1,13 @@
-#include "util/paths.h"
+#include "src/util/paths.h"
 
 #include <pwd.h>
 #include <unistd.h>
 
 #include <cstdlib>
 
-#include "os/executable_path.h"
-#include "os/private_folder.h"
-#include "util/error.h"
+#include "platform/os/executable_path.h"
+#include "platform/os/private_folder.h"
+#include "src/util/error.h"
 
 namespace pixdoc {
 namespace {

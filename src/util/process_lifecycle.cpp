@@ -1,11 +1,11 @@
-#include "util/process_lifecycle.h"
+#include "src/util/process_lifecycle.h"
 
 #include <cstdlib>
 #include <ctime>
 
-#include "os/single_instance.h"
-#include "util/disk.h"
-#include "util/temp_files.h"
+#include "platform/os/single_instance.h"
+#include "src/util/disk.h"
+#include "src/util/temp_files.h"
 
 namespace pixdoc {
 

@@ -1,4 +1,4 @@
-#include "util/real_text.h"
+#include "src/util/real_text.h"
 
 #include <charconv>
 #include <system_error>

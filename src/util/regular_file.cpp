@@ -1,4 +1,4 @@
-#include "util/regular_file.h"
+#include "src/util/regular_file.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -8,7 +8,7 @@
 #include <cerrno>
 #include <cstring>
 
-#include "util/file_descriptor.h"
+#include "src/util/file_descriptor.h"
 
 namespace pixdoc {
 namespace {

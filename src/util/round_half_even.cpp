@@ -1,4 +1,4 @@
-#include "util/round_half_even.h"
+#include "src/util/round_half_even.h"
 
 #include <cmath>
 

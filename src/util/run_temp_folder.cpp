@@ -1,4 +1,4 @@
-#include "util/run_temp_folder.h"
+#include "src/util/run_temp_folder.h"
 
 #include <stdlib.h>
 #include <sys/stat.h>
@@ -14,10 +14,10 @@
 #include <sstream>
 #include <system_error>
 
-#include "os/private_folder.h"
-#include "os/process_start.h"
-#include "util/error.h"
-#include "util/whole_file_write.h"
+#include "platform/os/private_folder.h"
+#include "platform/os/process_start.h"
+#include "src/util/error.h"
+#include "src/util/whole_file_write.h"
 
 namespace pixdoc {
 namespace {

@@ -1,4 +1,4 @@
-#include "util/temp_files.h"
+#include "src/util/temp_files.h"
 
 #include <unistd.h>
 
@@ -7,13 +7,13 @@
 #include <mutex>
 #include <system_error>
 
-#include "os/executable_path.h"
-#include "os/message_pump.h"
-#include "os/private_folder.h"
-#include "util/date_time.h"
-#include "util/disk.h"
-#include "util/error.h"
-#include "util/paths.h"
+#include "platform/os/executable_path.h"
+#include "platform/os/message_pump.h"
+#include "platform/os/private_folder.h"
+#include "src/util/date_time.h"
+#include "src/util/disk.h"
+#include "src/util/error.h"
+#include "src/util/paths.h"
 
 namespace pixdoc {
 namespace {

@@ -1,10 +1,10 @@
-#include "util/text_files.h"
+#include "src/util/text_files.h"
 
 #include <fstream>
 #include <iterator>
 
-#include "util/disk.h"
-#include "util/error.h"
+#include "src/util/disk.h"
+#include "src/util/error.h"
 
 namespace pixdoc {
 namespace {

@@ -1,4 +1,4 @@
-#include "util/text_files.h"
+#include "src/util/text_files.h"
 
 namespace pixdoc {
 namespace {

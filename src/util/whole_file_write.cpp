@@ -1,5 +1,5 @@
-#include "util/whole_file_write.h"
-#include "util/file_descriptor.h"
+#include "src/util/file_descriptor.h"
+#include "src/util/whole_file_write.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -10,7 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "util/error.h"
+#include "src/util/error.h"
 
 namespace pixdoc {
 namespace {

@@ -15,11 +15,11 @@
 #include <filesystem>
 #include <functional>
 
-#include "app/window/folder_picker.h"
-#include "app/window/image_open_dialog.h"
-#include "app/window/window_services.h"
-#include "util/message_box.h"
-#include "window_test_support.h"
+#include "src/app/window/folder_picker.h"
+#include "src/app/window/image_open_dialog.h"
+#include "src/app/window/window_services.h"
+#include "src/util/message_box.h"
+#include "tests/app/window_test_support.h"
 
 namespace pixdoc {
 namespace {

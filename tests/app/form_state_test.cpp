@@ -22,13 +22,13 @@
 #include <thread>
 #include <vector>
 
-#include "app/window/form_state.h"
-#include "app/window/main_window.h"
-#include "app/window/more_settings_dialog.h"
-#include "app/window/spin_edit.h"
-#include "os/executable_path.h"
-#include "util/paths.h"
-#include "window_test_support.h"
+#include "platform/os/executable_path.h"
+#include "src/app/window/form_state.h"
+#include "src/app/window/main_window.h"
+#include "src/app/window/more_settings_dialog.h"
+#include "src/app/window/spin_edit.h"
+#include "src/util/paths.h"
+#include "tests/app/window_test_support.h"
 
 namespace pixdoc {
 namespace {

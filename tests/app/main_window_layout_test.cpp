@@ -20,11 +20,11 @@
 #include <string>
 #include <vector>
 
-#include "app/window/main_window.h"
-#include "app/window/more_settings_dialog.h"
-#include "app/window/spin_edit.h"
-#include "app/window/window_texts.h"
-#include "window_test_support.h"
+#include "src/app/window/main_window.h"
+#include "src/app/window/more_settings_dialog.h"
+#include "src/app/window/spin_edit.h"
+#include "src/app/window/window_texts.h"
+#include "tests/app/window_test_support.h"
 
 namespace pixdoc {
 namespace {

@@ -8,9 +8,9 @@
 #include <QTimer>
 #include <QWidget>
 
-#include "app/window/progress_window.h"
-#include "app/window/percent_progress_bar.h"
-#include "util/progress.h"
+#include "src/app/window/percent_progress_bar.h"
+#include "src/app/window/progress_window.h"
+#include "src/util/progress.h"
 
 namespace pixdoc {
 namespace {

@@ -8,7 +8,7 @@
 #include <QProcessEnvironment>
 #include <string>
 
-#include "window_test_support.h"
+#include "tests/app/window_test_support.h"
 
 namespace pixdoc {
 namespace {

@@ -22,16 +22,16 @@
 #include <string>
 #include <vector>
 
-#include "app/window/main_window.h"
-#include "app/window/progress_window.h"
-#include "app/window/spin_edit.h"
-#include "os/message_pump.h"
-#include "outside_tools.h"
-#include "rendered_pages.h"
-#include "scoped_env.h"
-#include "store/deploy.h"
-#include "util/disk.h"
-#include "window_test_support.h"
+#include "platform/os/message_pump.h"
+#include "src/app/window/main_window.h"
+#include "src/app/window/progress_window.h"
+#include "src/app/window/spin_edit.h"
+#include "src/store/deploy.h"
+#include "src/util/disk.h"
+#include "tests/app/window_test_support.h"
+#include "tests/ocrengine/rendered_pages.h"
+#include "tests/support/outside_tools.h"
+#include "tests/support/scoped_env.h"
 
 namespace pixdoc {
 namespace {

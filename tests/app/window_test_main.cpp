@@ -5,9 +5,9 @@
 
 #include <QApplication>
 
-#include "app/window/window_services.h"
-#include "private_home.h"
-#include "window_test_support.h"
+#include "src/app/window/window_services.h"
+#include "tests/app/window_test_support.h"
+#include "tests/support/private_home.h"
 
 int main(int argc, char** argv) {
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");

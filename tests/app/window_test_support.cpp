@@ -1,4 +1,4 @@
-#include "window_test_support.h"
+#include "tests/app/window_test_support.h"
 
 #include <unistd.h>
 
@@ -8,7 +8,7 @@
 #include <sstream>
 #include <stdexcept>
 
-#include "util/message_box.h"
+#include "src/util/message_box.h"
 
 namespace pixdoc::testing {
 

@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "accepted_options.h"
-#include "command_line.h"
+#include "cli/accepted_options.h"
+#include "cli/command_line.h"
 #include "pixdoc_version.h"
 
 namespace pixdoc::cli {

@@ -1,7 +1,7 @@
 // The counts line and the exit status every command of pixdoc-cli ends with.
 #include <gtest/gtest.h>
 
-#include "run_tally.h"
+#include "cli/run_tally.h"
 
 namespace pixdoc::cli {
 namespace {

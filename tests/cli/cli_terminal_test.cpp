@@ -5,7 +5,7 @@
 #include <sstream>
 #include <string>
 
-#include "terminal.h"
+#include "cli/terminal.h"
 
 namespace pixdoc::cli {
 namespace {

@@ -1,4 +1,4 @@
-#include "encode/encode_jbig2.h"
+#include "src/encode/encode_jbig2.h"
 
 #include <gtest/gtest.h>
 #include <leptonica/allheaders.h>
@@ -17,14 +17,14 @@
 #include <random>
 #include <sstream>
 
-#include "encode/encoder_time_limit.h"
-#include "os/run_and_wait.h"
-#include "file_contents.h"
-#include "imaging/pix_ptr.h"
-#include "os/message_pump.h"
-#include "scratch_folder.h"
-#include "util/error.h"
-#include "util/temp_files.h"
+#include "platform/imaging/pix_ptr.h"
+#include "platform/os/message_pump.h"
+#include "platform/os/run_and_wait.h"
+#include "src/encode/encoder_time_limit.h"
+#include "src/util/error.h"
+#include "src/util/temp_files.h"
+#include "tests/support/file_contents.h"
+#include "tests/support/scratch_folder.h"
 
 namespace pixdoc {
 namespace {

@@ -8,11 +8,11 @@
 #include <memory>
 #include <random>
 
-#include "encode/encode_jbig2.h"
-#include "imaging/pix_ptr.h"
-#include "outside_tools.h"
-#include "scratch_folder.h"
-#include "util/temp_files.h"
+#include "platform/imaging/pix_ptr.h"
+#include "src/encode/encode_jbig2.h"
+#include "src/util/temp_files.h"
+#include "tests/support/outside_tools.h"
+#include "tests/support/scratch_folder.h"
 
 namespace pixdoc {
 namespace {

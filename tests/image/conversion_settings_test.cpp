@@ -2,7 +2,7 @@
 // into a field value.
 #include <gtest/gtest.h>
 
-#include "settings/conversion_settings.h"
+#include "src/settings/conversion_settings.h"
 
 namespace pixdoc {
 namespace {

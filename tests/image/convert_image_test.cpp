@@ -13,15 +13,15 @@
 #include <regex>
 #include <sstream>
 
-#include "image/convert_image.h"
-#include "fixture_images.h"
-#include "old_jpeg_tiff.h"
-#include "outside_tools.h"
-#include "private_home.h"
-#include "small_disk.h"
-#include "imaging/image_view.h"
-#include "util/error.h"
-#include "util/temp_files.h"
+#include "platform/imaging/image_view.h"
+#include "src/image/convert_image.h"
+#include "src/util/error.h"
+#include "src/util/temp_files.h"
+#include "tests/imaging/fixture_images.h"
+#include "tests/imaging/old_jpeg_tiff.h"
+#include "tests/support/outside_tools.h"
+#include "tests/support/private_home.h"
+#include "tests/support/small_disk.h"
 
 namespace pixdoc {
 namespace {

@@ -5,17 +5,17 @@
 
 #include <filesystem>
 
-#include "image/colour_description.h"
-#include "util/fit_scale.h"
-#include "image/image_class.h"
-#include "image/image_log.h"
-#include "image/page_encoding.h"
-#include "image/page_geometry.h"
-#include "image/read_frame_params.h"
-#include "util/round_half_even.h"
-#include "fixture_images.h"
-#include "imaging/image_view.h"
-#include "error_message.h"
+#include "platform/imaging/image_view.h"
+#include "src/image/colour_description.h"
+#include "src/image/image_class.h"
+#include "src/image/image_log.h"
+#include "src/image/page_encoding.h"
+#include "src/image/page_geometry.h"
+#include "src/image/read_frame_params.h"
+#include "src/util/fit_scale.h"
+#include "src/util/round_half_even.h"
+#include "tests/imaging/fixture_images.h"
+#include "tests/support/error_message.h"
 
 namespace pixdoc {
 namespace {

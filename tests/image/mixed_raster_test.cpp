@@ -13,16 +13,16 @@
 #include <string>
 #include <vector>
 
-#include "image/convert_image.h"
-#include "image/mixed_raster_layers.h"
-#include "imaging/image_view.h"
-#include "imaging/pix_ptr.h"
-#include "outside_tools.h"
-#include "private_home.h"
-#include "scratch_folder.h"
-#include "file_contents.h"
-#include "util/error.h"
-#include "util/temp_files.h"
+#include "platform/imaging/image_view.h"
+#include "platform/imaging/pix_ptr.h"
+#include "src/image/convert_image.h"
+#include "src/image/mixed_raster_layers.h"
+#include "src/util/error.h"
+#include "src/util/temp_files.h"
+#include "tests/support/file_contents.h"
+#include "tests/support/outside_tools.h"
+#include "tests/support/private_home.h"
+#include "tests/support/scratch_folder.h"
 
 namespace pixdoc {
 namespace {

@@ -12,14 +12,14 @@
 #include <string>
 #include <vector>
 
-#include "run/run_driver.h"
-#include "file_contents.h"
-#include "fixture_images.h"
-#include "ocr/ocr_environment_check.h"
-#include "outside_tools.h"
-#include "private_home.h"
-#include "standin_helper_fixture.h"
-#include "util/temp_files.h"
+#include "src/ocr/ocr_environment_check.h"
+#include "src/run/run_driver.h"
+#include "src/util/temp_files.h"
+#include "tests/imaging/fixture_images.h"
+#include "tests/ocr/standin_helper_fixture.h"
+#include "tests/support/file_contents.h"
+#include "tests/support/outside_tools.h"
+#include "tests/support/private_home.h"
 
 namespace pixdoc {
 namespace {

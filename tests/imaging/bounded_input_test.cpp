@@ -8,11 +8,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include "fixture_images.h"
-#include "imaging/image_view.h"
-#include "imaging/param_reader.h"
-#include "lying_headers.h"
-#include "old_jpeg_tiff.h"
+#include "platform/imaging/image_view.h"
+#include "platform/imaging/param_reader.h"
+#include "tests/imaging/fixture_images.h"
+#include "tests/imaging/lying_headers.h"
+#include "tests/imaging/old_jpeg_tiff.h"
 
 namespace pixdoc::imaging {
 namespace {

@@ -1,4 +1,4 @@
-#include "fixture_images.h"
+#include "tests/imaging/fixture_images.h"
 
 #include <cmath>
 #include <cstdio>

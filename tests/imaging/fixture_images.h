@@ -6,10 +6,10 @@
 #include <string>
 #include <vector>
 
-#include "file_contents.h"
-#include "imaging/pix_ptr.h"
-#include "scratch_folder.h"
-#include "tiff_writer.h"
+#include "platform/imaging/pix_ptr.h"
+#include "tests/support/file_contents.h"
+#include "tests/support/scratch_folder.h"
+#include "tests/support/tiff_writer.h"
 
 namespace pixdoc::testing {
 

@@ -6,9 +6,9 @@
 #include <filesystem>
 #include <functional>
 
-#include "fixture_images.h"
-#include "imaging/image_view.h"
-#include "imaging/param_reader.h"
+#include "platform/imaging/image_view.h"
+#include "platform/imaging/param_reader.h"
+#include "tests/imaging/fixture_images.h"
 
 namespace pixdoc::imaging {
 namespace {

@@ -5,8 +5,8 @@
 
 #include <cmath>
 
-#include "fixture_images.h"
-#include "imaging/image_view.h"
+#include "platform/imaging/image_view.h"
+#include "tests/imaging/fixture_images.h"
 
 namespace pixdoc::imaging {
 namespace {

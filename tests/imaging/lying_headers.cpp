@@ -1,4 +1,4 @@
-#include "lying_headers.h"
+#include "tests/imaging/lying_headers.h"
 
 #include <cstring>
 #include <stdexcept>
@@ -7,7 +7,7 @@
 #include <tiffio.h>
 #include <zlib.h>
 
-#include "fixture_images.h"
+#include "tests/imaging/fixture_images.h"
 
 namespace pixdoc::testing {
 namespace {

@@ -1,4 +1,4 @@
-#include "old_jpeg_tiff.h"
+#include "tests/imaging/old_jpeg_tiff.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -7,7 +7,7 @@
 #include <jpeglib.h>
 #include <tiffio.h>
 
-#include "fixture_images.h"
+#include "tests/imaging/fixture_images.h"
 
 namespace pixdoc::testing {
 namespace {

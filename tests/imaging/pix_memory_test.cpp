@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 #include <leptonica/allheaders.h>
 
-#include "imaging/pix_memory.h"
+#include "platform/imaging/pix_memory.h"
 
 namespace pixdoc::imaging {
 namespace {

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "components.h"
+#include "helpers/jbig2/components.h"
 
 namespace pixdoc::jbig2 {
 namespace {

@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "jbig2_arith.h"
+#include "helpers/jbig2/jbig2_arith.h"
 
 namespace pixdoc::jbig2 {
 namespace {

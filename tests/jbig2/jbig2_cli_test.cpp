@@ -3,7 +3,7 @@
 
 #include <fstream>
 
-#include "test_pages.h"
+#include "tests/jbig2/test_pages.h"
 
 namespace pixdoc::jbig2::test {
 namespace {

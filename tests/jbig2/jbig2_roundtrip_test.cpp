@@ -6,7 +6,7 @@
 #include <functional>
 #include <memory>
 
-#include "test_pages.h"
+#include "tests/jbig2/test_pages.h"
 
 namespace pixdoc::jbig2::test {
 namespace {

@@ -8,9 +8,9 @@
 #include <fstream>
 #include <functional>
 
-#include "image_input.h"
-#include "scratch_folder.h"
-#include "test_pages.h"
+#include "helpers/jbig2/image_input.h"
+#include "tests/jbig2/test_pages.h"
+#include "tests/support/scratch_folder.h"
 
 namespace pixdoc::jbig2::test {
 namespace {

@@ -7,11 +7,11 @@
 #include <string>
 #include <vector>
 
-#include "segment_writer.h"
-#include "symbol_classifier.h"
-#include "symbol_dictionary.h"
-#include "test_pages.h"
-#include "text_region.h"
+#include "helpers/jbig2/segment_writer.h"
+#include "helpers/jbig2/symbol_classifier.h"
+#include "helpers/jbig2/symbol_dictionary.h"
+#include "helpers/jbig2/text_region.h"
+#include "tests/jbig2/test_pages.h"
 
 namespace pixdoc::jbig2::test {
 namespace {

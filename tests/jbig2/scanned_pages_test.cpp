@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "components.h"
-#include "image_input.h"
-#include "test_pages.h"
+#include "helpers/jbig2/components.h"
+#include "helpers/jbig2/image_input.h"
+#include "tests/jbig2/test_pages.h"
 
 namespace pixdoc::jbig2::test {
 namespace {

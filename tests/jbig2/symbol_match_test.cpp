@@ -4,7 +4,7 @@
 #include <cmath>
 #include <string>
 
-#include "symbol_match.h"
+#include "helpers/jbig2/symbol_match.h"
 
 namespace pixdoc::jbig2 {
 namespace {

@@ -1,4 +1,4 @@
-#include "test_pages.h"
+#include "tests/jbig2/test_pages.h"
 
 #include <leptonica/allheaders.h>
 
@@ -6,9 +6,9 @@
 #include <random>
 #include <sstream>
 
-#include "components.h"
-#include "file_contents.h"
-#include "imaging/pix_ptr.h"
+#include "helpers/jbig2/components.h"
+#include "platform/imaging/pix_ptr.h"
+#include "tests/support/file_contents.h"
 
 namespace pixdoc::jbig2::test {
 namespace {

@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "bitmap.h"
-#include "outside_tools.h"
-#include "scratch_folder.h"
+#include "helpers/jbig2/bitmap.h"
+#include "tests/support/outside_tools.h"
+#include "tests/support/scratch_folder.h"
 
 namespace pixdoc::jbig2::test {
 

@@ -1,13 +1,13 @@
-#include "ocr/side_files.h"
+#include "src/ocr/side_files.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "file_contents.h"
-#include "scratch_folder.h"
-#include "util/error.h"
+#include "src/util/error.h"
+#include "tests/support/file_contents.h"
+#include "tests/support/scratch_folder.h"
 
 namespace pixdoc::ocr {
 namespace {

@@ -1,4 +1,4 @@
-#include "ocr/find_child.h"
+#include "src/ocr/find_child.h"
 
 #include <gtest/gtest.h>
 

@@ -11,14 +11,14 @@
 #include <string>
 #include <vector>
 
-#include "file_contents.h"
-#include "fixture_images.h"
-#include "ocr/kept_helper.h"
-#include "ocr/layout_document.h"
-#include "ocr/ocr_environment_check.h"
-#include "ocr/ocr_runner.h"
-#include "ocr/ocr_work_folder.h"
-#include "standin_helper_fixture.h"
+#include "src/ocr/kept_helper.h"
+#include "src/ocr/layout_document.h"
+#include "src/ocr/ocr_environment_check.h"
+#include "src/ocr/ocr_runner.h"
+#include "src/ocr/ocr_work_folder.h"
+#include "tests/imaging/fixture_images.h"
+#include "tests/ocr/standin_helper_fixture.h"
+#include "tests/support/file_contents.h"
 
 namespace pixdoc::ocr {
 namespace {

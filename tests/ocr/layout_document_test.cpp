@@ -1,4 +1,4 @@
-#include "ocr/layout_document.h"
+#include "src/ocr/layout_document.h"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -8,13 +8,13 @@
 #include <string>
 #include <vector>
 
-#include "ocr/find_child.h"
-#include "ocr/layout_reader.h"
-#include "ocr/layout_writer.h"
-#include "file_contents.h"
-#include "outside_tools.h"
-#include "scratch_folder.h"
-#include "util/error.h"
+#include "src/ocr/find_child.h"
+#include "src/ocr/layout_reader.h"
+#include "src/ocr/layout_writer.h"
+#include "src/util/error.h"
+#include "tests/support/file_contents.h"
+#include "tests/support/outside_tools.h"
+#include "tests/support/scratch_folder.h"
 
 namespace pixdoc::ocr {
 namespace {

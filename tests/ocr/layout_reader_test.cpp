@@ -1,12 +1,12 @@
-#include "ocr/layout_reader.h"
+#include "src/ocr/layout_reader.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "ocr/layout_writer.h"
-#include "util/error.h"
+#include "src/ocr/layout_writer.h"
+#include "src/util/error.h"
 
 namespace pixdoc::ocr {
 namespace {

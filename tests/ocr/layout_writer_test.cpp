@@ -1,4 +1,4 @@
-#include "ocr/layout_writer.h"
+#include "src/ocr/layout_writer.h"
 
 #include <gtest/gtest.h>
 
@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "util/round_half_even.h"
-#include "util/error.h"
+#include "src/util/error.h"
+#include "src/util/round_half_even.h"
 
 namespace pixdoc::ocr {
 namespace {

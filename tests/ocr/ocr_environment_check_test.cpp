@@ -7,16 +7,16 @@
 #include <string>
 #include <vector>
 
-#include "imaging/pix_ptr.h"
-#include "ocr/ocr_environment_check.h"
-#include "ocr/page_orientation.h"
-#include "ocr/ocr_work_folder.h"
-#include "ocrengine/ocr_languages.h"
-#include "scoped_env.h"
-#include "scratch_folder.h"
-#include "standin_helper_fixture.h"
-#include "util/error.h"
-#include "util/paths.h"
+#include "platform/imaging/pix_ptr.h"
+#include "platform/ocrengine/ocr_languages.h"
+#include "src/ocr/ocr_environment_check.h"
+#include "src/ocr/ocr_work_folder.h"
+#include "src/ocr/page_orientation.h"
+#include "src/util/error.h"
+#include "src/util/paths.h"
+#include "tests/ocr/standin_helper_fixture.h"
+#include "tests/support/scoped_env.h"
+#include "tests/support/scratch_folder.h"
 
 namespace pixdoc::ocr {
 namespace {

@@ -10,15 +10,15 @@
 #include <thread>
 #include <vector>
 
-#include "file_contents.h"
-#include "fixture_images.h"
-#include "ocr/layout_document.h"
-#include "ocr/ocr_runner.h"
-#include "ocr/ocr_work_folder.h"
-#include "os/child_process.h"
-#include "outside_tools.h"
-#include "standin_helper_fixture.h"
-#include "util/paths.h"
+#include "platform/os/child_process.h"
+#include "src/ocr/layout_document.h"
+#include "src/ocr/ocr_runner.h"
+#include "src/ocr/ocr_work_folder.h"
+#include "src/util/paths.h"
+#include "tests/imaging/fixture_images.h"
+#include "tests/ocr/standin_helper_fixture.h"
+#include "tests/support/file_contents.h"
+#include "tests/support/outside_tools.h"
 
 namespace pixdoc::ocr {
 namespace {

@@ -9,17 +9,17 @@
 #include <string>
 #include <vector>
 
-#include "imaging/image_view.h"
-#include "imaging/param_reader.h"
-#include "ocr/layout_document.h"
-#include "ocr/pending_temp_images.h"
-#include "ocr/recognizer.h"
-#include "ocrengine/ocr_languages.h"
-#include "outside_tools.h"
-#include "rendered_pages.h"
-#include "scratch_folder.h"
-#include "util/error.h"
-#include "util/temp_files.h"
+#include "platform/imaging/image_view.h"
+#include "platform/imaging/param_reader.h"
+#include "platform/ocrengine/ocr_languages.h"
+#include "src/ocr/layout_document.h"
+#include "src/ocr/pending_temp_images.h"
+#include "src/ocr/recognizer.h"
+#include "src/util/error.h"
+#include "src/util/temp_files.h"
+#include "tests/ocrengine/rendered_pages.h"
+#include "tests/support/outside_tools.h"
+#include "tests/support/scratch_folder.h"
 
 namespace pixdoc::ocr {
 namespace {

@@ -1,16 +1,16 @@
-#include "standin_helper_fixture.h"
+#include "tests/ocr/standin_helper_fixture.h"
 
 #include <stdlib.h>
 
 #include <filesystem>
 #include <sstream>
 
-#include "file_contents.h"
-#include "ocr/kept_helper.h"
-#include "ocr/ocr_environment_check.h"
-#include "ocr/ocr_work_folder.h"
-#include "util/run_temp_folder.h"
-#include "util/temp_files.h"
+#include "src/ocr/kept_helper.h"
+#include "src/ocr/ocr_environment_check.h"
+#include "src/ocr/ocr_work_folder.h"
+#include "src/util/run_temp_folder.h"
+#include "src/util/temp_files.h"
+#include "tests/support/file_contents.h"
 
 namespace pixdoc::testing {
 

@@ -11,14 +11,14 @@
 #include <string>
 #include <vector>
 
-#include "file_contents.h"
-#include "ocr/layout_document.h"
-#include "ocr/layout_writer.h"
-#include "ocr/text_layer.h"
-#include "outside_tools.h"
-#include "pdf/pdflib_binding.h"
-#include "scratch_folder.h"
-#include "util/error.h"
+#include "src/ocr/layout_document.h"
+#include "src/ocr/layout_writer.h"
+#include "src/ocr/text_layer.h"
+#include "src/pdf/pdflib_binding.h"
+#include "src/util/error.h"
+#include "tests/support/file_contents.h"
+#include "tests/support/outside_tools.h"
+#include "tests/support/scratch_folder.h"
 
 namespace pixdoc::ocr {
 namespace {

@@ -2,9 +2,9 @@
 #include <gtest/gtest.h>
 
 
-#include "fixture_images.h"
-#include "ocr/tiff_class.h"
-#include "error_message.h"
+#include "src/ocr/tiff_class.h"
+#include "tests/imaging/fixture_images.h"
+#include "tests/support/error_message.h"
 
 namespace pixdoc::ocr {
 namespace {

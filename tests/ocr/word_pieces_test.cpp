@@ -1,4 +1,4 @@
-#include "ocr/word_pieces.h"
+#include "src/ocr/word_pieces.h"
 
 #include <gtest/gtest.h>
 

@@ -12,16 +12,16 @@
 #include <string>
 #include <vector>
 
-#include "file_contents.h"
-#include "lying_headers.h"
-#include "ocrengine/engine_error.h"
-#include "ocrengine/ocr_document.h"
-#include "ocrengine/ocr_languages.h"
-#include "outside_tools.h"
-#include "rendered_pages.h"
-#include "scoped_env.h"
-#include "scratch_folder.h"
-#include "tiff_writer.h"
+#include "platform/ocrengine/engine_error.h"
+#include "platform/ocrengine/ocr_document.h"
+#include "platform/ocrengine/ocr_languages.h"
+#include "tests/imaging/lying_headers.h"
+#include "tests/ocrengine/rendered_pages.h"
+#include "tests/support/file_contents.h"
+#include "tests/support/outside_tools.h"
+#include "tests/support/scoped_env.h"
+#include "tests/support/scratch_folder.h"
+#include "tests/support/tiff_writer.h"
 
 namespace pixdoc::ocrengine {
 namespace {

@@ -9,11 +9,11 @@
 #include <string>
 #include <vector>
 
-#include "imaging/pix_ptr.h"
-#include "ocrengine/ocr_document.h"
-#include "outside_tools.h"
-#include "rendered_pages.h"
-#include "scratch_folder.h"
+#include "platform/imaging/pix_ptr.h"
+#include "platform/ocrengine/ocr_document.h"
+#include "tests/ocrengine/rendered_pages.h"
+#include "tests/support/outside_tools.h"
+#include "tests/support/scratch_folder.h"
 
 namespace pixdoc::ocrengine {
 namespace {

@@ -1,9 +1,9 @@
-#include "rendered_pages.h"
+#include "tests/ocrengine/rendered_pages.h"
 
 #include <map>
 #include <set>
 
-#include "outside_tools.h"
+#include "tests/support/outside_tools.h"
 
 namespace pixdoc::testing {
 namespace {

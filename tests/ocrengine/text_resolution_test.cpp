@@ -3,7 +3,7 @@
 // the tag would make it smaller than any print.
 #include <gtest/gtest.h>
 
-#include "ocrengine/text_resolution.h"
+#include "platform/ocrengine/text_resolution.h"
 
 namespace pixdoc::ocrengine {
 namespace {

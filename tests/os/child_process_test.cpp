@@ -1,4 +1,4 @@
-#include "os/child_process.h"
+#include "platform/os/child_process.h"
 
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -9,8 +9,8 @@
 #include <fstream>
 #include <iterator>
 
-#include "file_contents.h"
-#include "scratch_folder.h"
+#include "tests/support/file_contents.h"
+#include "tests/support/scratch_folder.h"
 
 namespace pixdoc::os {
 namespace {

@@ -5,8 +5,8 @@
 #include <cerrno>
 #include <fstream>
 
-#include "os/folder_path.h"
-#include "scratch_folder.h"
+#include "platform/os/folder_path.h"
+#include "tests/support/scratch_folder.h"
 
 namespace pixdoc::os {
 namespace {

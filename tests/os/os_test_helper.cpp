@@ -14,9 +14,9 @@
 #include <string>
 #include <thread>
 
-#include "os/single_instance.h"
-#include "util/process_lifecycle.h"
-#include "util/temp_files.h"
+#include "platform/os/single_instance.h"
+#include "src/util/process_lifecycle.h"
+#include "src/util/temp_files.h"
 
 int main(int argc, char** argv) {
   if (argc < 2) return 2;

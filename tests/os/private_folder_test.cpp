@@ -1,4 +1,4 @@
-#include "os/private_folder.h"
+#include "platform/os/private_folder.h"
 
 #include <gtest/gtest.h>
 #include <pwd.h>

@@ -5,7 +5,7 @@
 
 #include <climits>
 
-#include "os/process_start.h"
+#include "platform/os/process_start.h"
 
 namespace pixdoc::os {
 namespace {

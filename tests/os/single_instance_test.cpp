@@ -1,4 +1,4 @@
-#include "os/single_instance.h"
+#include "platform/os/single_instance.h"
 
 #include <gtest/gtest.h>
 #include <pwd.h>
@@ -12,9 +12,9 @@
 #include <optional>
 #include <thread>
 
-#include "os/child_process.h"
-#include "scoped_env.h"
-#include "scratch_folder.h"
+#include "platform/os/child_process.h"
+#include "tests/support/scoped_env.h"
+#include "tests/support/scratch_folder.h"
 
 namespace pixdoc::os {
 namespace {

@@ -5,10 +5,10 @@
 
 #include <string>
 
-#include "accepted_options.h"
-#include "file_contents.h"
-#include "outside_tools.h"
-#include "scratch_folder.h"
+#include "cli/accepted_options.h"
+#include "tests/support/file_contents.h"
+#include "tests/support/outside_tools.h"
+#include "tests/support/scratch_folder.h"
 
 namespace pixdoc::cli {
 namespace {

@@ -16,11 +16,11 @@
 #include <string>
 #include <vector>
 
-#include "outside_tools.h"
 #include "pixdoc_version.h"
-#include "scratch_folder.h"
-#include "tiff_writer.h"
-#include "unprivileged.h"
+#include "tests/support/outside_tools.h"
+#include "tests/support/scratch_folder.h"
+#include "tests/support/tiff_writer.h"
+#include "tests/support/unprivileged.h"
 
 namespace pixdoc::testing {
 namespace {

@@ -6,13 +6,13 @@
 #include <string>
 #include <vector>
 
-#include "accepted_options.h"
-#include "command_line.h"
-#include "file_contents.h"
-#include "help_sections.h"
-#include "manual_page.h"
-#include "outside_tools.h"
+#include "cli/accepted_options.h"
+#include "cli/command_line.h"
+#include "cli/help_sections.h"
+#include "cli/manual_page.h"
 #include "pixdoc_version.h"
+#include "tests/support/file_contents.h"
+#include "tests/support/outside_tools.h"
 
 namespace pixdoc::cli {
 namespace {

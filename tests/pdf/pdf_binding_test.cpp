@@ -4,9 +4,9 @@
 
 #include <string>
 
-#include "pdf/pdflib_binding.h"
-#include "pdf_test_support.h"
-#include "util/error.h"
+#include "src/pdf/pdflib_binding.h"
+#include "src/util/error.h"
+#include "tests/pdf/pdf_test_support.h"
 
 namespace pixdoc {
 namespace {

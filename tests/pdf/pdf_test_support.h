@@ -6,10 +6,10 @@
 #include <string>
 #include <vector>
 
-#include "file_contents.h"
-#include "outside_tools.h"
-#include "scratch_folder.h"
-#include "tiff_writer.h"
+#include "tests/support/file_contents.h"
+#include "tests/support/outside_tools.h"
+#include "tests/support/scratch_folder.h"
+#include "tests/support/tiff_writer.h"
 
 namespace pdftest {
 

@@ -6,8 +6,8 @@
 #include <filesystem>
 #include <string>
 
-#include "pdf_test_support.h"
-#include "pdflib.h"
+#include "helpers/pdflib/pdflib.h"
+#include "tests/pdf/pdf_test_support.h"
 
 namespace pdftest {
 namespace {

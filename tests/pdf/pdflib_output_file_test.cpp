@@ -13,9 +13,9 @@
 #include <set>
 #include <string>
 
-#include "pdf_test_support.h"
-#include "pdflib.h"
-#include "small_disk.h"
+#include "helpers/pdflib/pdflib.h"
+#include "tests/pdf/pdf_test_support.h"
+#include "tests/support/small_disk.h"
 
 namespace pdftest {
 namespace {

@@ -11,8 +11,8 @@
 #include <regex>
 #include <sstream>
 
-#include "pdf_test_support.h"
-#include "pdflib.h"
+#include "helpers/pdflib/pdflib.h"
+#include "tests/pdf/pdf_test_support.h"
 
 namespace pdftest {
 namespace {

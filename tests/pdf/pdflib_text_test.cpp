@@ -8,8 +8,8 @@
 #include <memory>
 #include <sstream>
 
-#include "pdf_test_support.h"
-#include "pdflib.h"
+#include "helpers/pdflib/pdflib.h"
+#include "tests/pdf/pdf_test_support.h"
 
 namespace pdftest {
 namespace {

@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "fixture_images.h"
-#include "pdf_test_support.h"
-#include "pdflib.h"
+#include "helpers/pdflib/pdflib.h"
+#include "tests/pdf/pdf_test_support.h"
+#include "tests/imaging/fixture_images.h"
 
 namespace pdftest {
 namespace {

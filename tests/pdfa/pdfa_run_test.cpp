@@ -9,11 +9,11 @@
 #include <string>
 #include <vector>
 
-#include "fixture_images.h"
-#include "outside_tools.h"
-#include "private_home.h"
-#include "scratch_folder.h"
-#include "tiff_writer.h"
+#include "tests/imaging/fixture_images.h"
+#include "tests/support/outside_tools.h"
+#include "tests/support/private_home.h"
+#include "tests/support/scratch_folder.h"
+#include "tests/support/tiff_writer.h"
 
 namespace pixdoc {
 namespace {

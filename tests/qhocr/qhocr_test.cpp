@@ -11,14 +11,14 @@
 #include <string>
 #include <vector>
 
-#include "file_contents.h"
-#include "ocr/kept_helper.h"
-#include "ocr/layout_document.h"
-#include "ocrengine/ocr_languages.h"
-#include "outside_tools.h"
-#include "rendered_pages.h"
-#include "scoped_env.h"
-#include "scratch_folder.h"
+#include "platform/ocrengine/ocr_languages.h"
+#include "src/ocr/kept_helper.h"
+#include "src/ocr/layout_document.h"
+#include "tests/ocrengine/rendered_pages.h"
+#include "tests/support/file_contents.h"
+#include "tests/support/outside_tools.h"
+#include "tests/support/scoped_env.h"
+#include "tests/support/scratch_folder.h"
 
 namespace pixdoc {
 namespace {

@@ -2,8 +2,8 @@
 // outcome, and the status a failed recognition gets from its error's kind.
 #include <gtest/gtest.h>
 
-#include "status_file.h"
-#include "util/error.h"
+#include "helpers/qhocr/status_file.h"
+#include "src/util/error.h"
 
 namespace pixdoc::qhocr {
 namespace {

@@ -19,9 +19,9 @@
 #include <string>
 #include <vector>
 
-#include "outside_tools.h"
-#include "private_home.h"
-#include "scratch_folder.h"
+#include "tests/support/outside_tools.h"
+#include "tests/support/private_home.h"
+#include "tests/support/scratch_folder.h"
 
 namespace {
 

@@ -13,12 +13,12 @@
 #include <string>
 #include <vector>
 
-#include "cli_run.h"
-#include "file_contents.h"
-#include "os/child_process.h"
-#include "outside_tools.h"
-#include "private_home.h"
-#include "scratch_folder.h"
+#include "cli/cli_run.h"
+#include "platform/os/child_process.h"
+#include "tests/support/file_contents.h"
+#include "tests/support/outside_tools.h"
+#include "tests/support/private_home.h"
+#include "tests/support/scratch_folder.h"
 
 namespace {
 

@@ -14,12 +14,12 @@
 #include <string>
 #include <vector>
 
-#include "file_contents.h"
-#include "os/child_process.h"
-#include "outside_tools.h"
-#include "run_outputs.h"
-#include "scratch_folder.h"
-#include "unprivileged.h"
+#include "platform/os/child_process.h"
+#include "tests/run/run_outputs.h"
+#include "tests/support/file_contents.h"
+#include "tests/support/outside_tools.h"
+#include "tests/support/scratch_folder.h"
+#include "tests/support/unprivileged.h"
 
 namespace {
 

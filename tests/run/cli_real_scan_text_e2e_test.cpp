@@ -14,11 +14,11 @@
 #include <string>
 #include <vector>
 
-#include "file_contents.h"
-#include "outside_tools.h"
-#include "private_home.h"
-#include "rendered_pages.h"
-#include "scratch_folder.h"
+#include "tests/ocrengine/rendered_pages.h"
+#include "tests/support/file_contents.h"
+#include "tests/support/outside_tools.h"
+#include "tests/support/private_home.h"
+#include "tests/support/scratch_folder.h"
 
 namespace {
 

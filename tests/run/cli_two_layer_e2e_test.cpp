@@ -9,12 +9,12 @@
 #include <string>
 #include <vector>
 
-#include "file_contents.h"
-#include "outside_tools.h"
-#include "private_home.h"
-#include "rendered_pages.h"
-#include "scoped_env.h"
-#include "scratch_folder.h"
+#include "tests/ocrengine/rendered_pages.h"
+#include "tests/support/file_contents.h"
+#include "tests/support/outside_tools.h"
+#include "tests/support/private_home.h"
+#include "tests/support/scoped_env.h"
+#include "tests/support/scratch_folder.h"
 
 namespace {
 

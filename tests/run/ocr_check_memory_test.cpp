@@ -12,13 +12,13 @@
 #include <optional>
 #include <string>
 
-#include "file_contents.h"
-#include "ocr/ocr_environment_check.h"
-#include "private_home.h"
-#include "run/ocr_check_memory.h"
-#include "run/run_executor.h"
-#include "scoped_env.h"
-#include "standin_helper_fixture.h"
+#include "src/ocr/ocr_environment_check.h"
+#include "src/run/ocr_check_memory.h"
+#include "src/run/run_executor.h"
+#include "tests/ocr/standin_helper_fixture.h"
+#include "tests/support/file_contents.h"
+#include "tests/support/private_home.h"
+#include "tests/support/scoped_env.h"
 
 namespace pixdoc {
 namespace {

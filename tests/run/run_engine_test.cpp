@@ -2,7 +2,7 @@
 // ends its jobs in the order a test asks for, may end a job without a
 // record (dropped), and the fake user of the engine can be told to see the
 // run's end at any point.
-#include "run/run_engine.h"
+#include "src/run/run_engine.h"
 
 #include <gtest/gtest.h>
 
@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "image/convert_image.h"
+#include "src/image/convert_image.h"
 
 namespace pixdoc {
 namespace {

@@ -14,10 +14,10 @@
 #include <sstream>
 #include <string>
 
-#include "run/run_driver.h"
-#include "run/run_lock.h"
-#include "scratch_folder.h"
-#include "util/error.h"
+#include "src/run/run_driver.h"
+#include "src/run/run_lock.h"
+#include "src/util/error.h"
+#include "tests/support/scratch_folder.h"
 
 namespace pixdoc {
 namespace {

@@ -1,4 +1,4 @@
-#include "run_outputs.h"
+#include "tests/run/run_outputs.h"
 
 #include <gtest/gtest.h>
 
@@ -6,8 +6,8 @@
 #include <sstream>
 #include <system_error>
 
-#include "file_contents.h"
-#include "outside_tools.h"
+#include "tests/support/file_contents.h"
+#include "tests/support/outside_tools.h"
 
 namespace pixdoc::testing {
 

@@ -12,8 +12,8 @@
 #include <utility>
 #include <vector>
 
-#include "os/child_process.h"
-#include "scratch_folder.h"
+#include "platform/os/child_process.h"
+#include "tests/support/scratch_folder.h"
 
 namespace pixdoc::testing {
 

@@ -9,13 +9,13 @@
 #include <string>
 #include <vector>
 
-#include "run/earlier_results.h"
-#include "image/image_log.h"
-#include "run/run_results.h"
-#include "run/run_summary.h"
-#include "error_message.h"
-#include "file_contents.h"
-#include "scratch_folder.h"
+#include "src/image/image_log.h"
+#include "src/run/earlier_results.h"
+#include "src/run/run_results.h"
+#include "src/run/run_summary.h"
+#include "tests/support/error_message.h"
+#include "tests/support/file_contents.h"
+#include "tests/support/scratch_folder.h"
 
 namespace pixdoc {
 namespace {

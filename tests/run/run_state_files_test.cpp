@@ -15,15 +15,15 @@
 #include <string>
 #include <vector>
 
-#include "run/earlier_results.h"
-#include "run/image_record.h"
-#include "run/run_journal.h"
-#include "run/run_lock.h"
-#include "run/cluster/run_plan.h"
-#include "run/settings_record.h"
-#include "error_message.h"
-#include "file_contents.h"
-#include "scratch_folder.h"
+#include "src/run/cluster/run_plan.h"
+#include "src/run/earlier_results.h"
+#include "src/run/image_record.h"
+#include "src/run/run_journal.h"
+#include "src/run/run_lock.h"
+#include "src/run/settings_record.h"
+#include "tests/support/error_message.h"
+#include "tests/support/file_contents.h"
+#include "tests/support/scratch_folder.h"
 
 namespace pixdoc {
 namespace {

@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "run/settings_record.h"
+#include "src/run/settings_record.h"
 
 namespace pixdoc {
 namespace {

@@ -1,4 +1,4 @@
-#include "store/deploy.h"
+#include "src/store/deploy.h"
 
 #include <gtest/gtest.h>
 
@@ -12,12 +12,12 @@
 #include <optional>
 #include <span>
 
-#include "store/payload_inflate.h"
-#include "store/qh_store_file.h"
-#include "store/stored_payloads.h"
-#include "scoped_env.h"
-#include "store_fixture.h"
-#include "util/error.h"
+#include "src/store/payload_inflate.h"
+#include "src/store/qh_store_file.h"
+#include "src/store/stored_payloads.h"
+#include "src/util/error.h"
+#include "tests/store/store_fixture.h"
+#include "tests/support/scoped_env.h"
 
 namespace pixdoc {
 namespace {

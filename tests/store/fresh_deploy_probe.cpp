@@ -10,10 +10,10 @@
 #include <iostream>
 #include <string>
 
-#include "encode/encode_jbig2.h"
-#include "store/deploy.h"
-#include "util/error.h"
-#include "image/convert_image.h"
+#include "src/encode/encode_jbig2.h"
+#include "src/image/convert_image.h"
+#include "src/store/deploy.h"
+#include "src/util/error.h"
 
 int main(int argc, char** argv) {
   const std::string mode = argc > 1 ? argv[1] : "";

@@ -8,11 +8,11 @@
 #include <iterator>
 #include <memory>
 
-#include "imaging/pix_ptr.h"
-#include "os/child_process.h"
-#include "outside_tools.h"
-#include "store/stored_payloads.h"
-#include "store_fixture.h"
+#include "platform/imaging/pix_ptr.h"
+#include "platform/os/child_process.h"
+#include "src/store/stored_payloads.h"
+#include "tests/store/store_fixture.h"
+#include "tests/support/outside_tools.h"
 
 namespace pixdoc {
 namespace {

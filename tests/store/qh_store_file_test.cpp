@@ -1,4 +1,4 @@
-#include "store/qh_store_file.h"
+#include "src/store/qh_store_file.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -7,9 +7,9 @@
 #include <filesystem>
 #include <optional>
 
-#include "store/payload_inflate.h"
-#include "store_fixture.h"
-#include "util/error.h"
+#include "src/store/payload_inflate.h"
+#include "src/util/error.h"
+#include "tests/store/store_fixture.h"
 
 namespace pixdoc {
 namespace {

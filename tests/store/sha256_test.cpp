@@ -1,12 +1,12 @@
-#include "store/sha256.h"
+#include "src/store/sha256.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "store/payload_inflate.h"
-#include "store/stored_payloads.h"
+#include "src/store/payload_inflate.h"
+#include "src/store/stored_payloads.h"
 
 namespace pixdoc {
 namespace {

@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "file_contents.h"
-#include "scratch_folder.h"
+#include "tests/support/file_contents.h"
+#include "tests/support/scratch_folder.h"
 
 namespace pixdoc::testing {
 

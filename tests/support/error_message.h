@@ -4,7 +4,7 @@
 #include <functional>
 #include <string>
 
-#include "util/error.h"
+#include "src/util/error.h"
 
 namespace pixdoc::testing {
 

@@ -1,4 +1,4 @@
-#include "outside_tools.h"
+#include "tests/support/outside_tools.h"
 
 #include <fcntl.h>
 #include <sys/wait.h>

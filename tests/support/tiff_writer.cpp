@@ -1,4 +1,4 @@
-#include "tiff_writer.h"
+#include "tests/support/tiff_writer.h"
 
 #include <tiffio.h>
 

@@ -1,11 +1,11 @@
 // Names a shell would split, quote or take as options are ordinary names here.
 #include <gtest/gtest.h>
 
-#include "scratch_folder.h"
-#include "util/dir_search.h"
-#include "util/disk.h"
-#include "util/paths.h"
-#include "util/text_files.h"
+#include "src/util/dir_search.h"
+#include "src/util/disk.h"
+#include "src/util/paths.h"
+#include "src/util/text_files.h"
+#include "tests/support/scratch_folder.h"
 
 namespace pixdoc {
 namespace {

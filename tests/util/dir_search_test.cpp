@@ -1,4 +1,4 @@
-#include "util/dir_search.h"
+#include "src/util/dir_search.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -13,11 +13,11 @@
 #include <utility>
 #include <vector>
 
-#include "os/message_pump.h"
-#include "scratch_folder.h"
-#include "unprivileged.h"
-#include "util/error.h"
-#include "util/progress.h"
+#include "platform/os/message_pump.h"
+#include "src/util/error.h"
+#include "src/util/progress.h"
+#include "tests/support/scratch_folder.h"
+#include "tests/support/unprivileged.h"
 
 namespace pixdoc {
 namespace {

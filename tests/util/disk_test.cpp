@@ -1,12 +1,12 @@
-#include "util/disk.h"
+#include "src/util/disk.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
 #include <filesystem>
 
-#include "scratch_folder.h"
-#include "error_message.h"
+#include "tests/support/error_message.h"
+#include "tests/support/scratch_folder.h"
 
 namespace pixdoc {
 namespace {

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "util/progress.h"
+#include "src/util/progress.h"
 
 namespace pixdoc {
 namespace {

@@ -1,10 +1,10 @@
-#include "util/log_text.h"
+#include "src/util/log_text.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 
-#include "util/text_files.h"
+#include "src/util/text_files.h"
 
 namespace pixdoc {
 namespace {

@@ -1,4 +1,4 @@
-#include "util/mask_list.h"
+#include "src/util/mask_list.h"
 
 #include <gtest/gtest.h>
 

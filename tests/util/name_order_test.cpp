@@ -1,4 +1,4 @@
-#include "util/name_order.h"
+#include "src/util/name_order.h"
 
 #include <gtest/gtest.h>
 

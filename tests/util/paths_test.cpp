@@ -1,4 +1,4 @@
-#include "util/paths.h"
+#include "src/util/paths.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "util/run_temp_folder.h"
+#include "src/util/run_temp_folder.h"
 
 #include <gtest/gtest.h>
 #include <pwd.h>
@@ -10,9 +10,9 @@
 #include <iterator>
 #include <sstream>
 
-#include "os/child_process.h"
-#include "file_contents.h"
-#include "scratch_folder.h"
+#include "platform/os/child_process.h"
+#include "tests/support/file_contents.h"
+#include "tests/support/scratch_folder.h"
 
 namespace pixdoc {
 namespace {

@@ -1,4 +1,4 @@
-#include "util/temp_files.h"
+#include "src/util/temp_files.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -6,10 +6,10 @@
 #include <algorithm>
 #include <cctype>
 
-#include "scratch_folder.h"
-#include "util/disk.h"
-#include "util/error.h"
-#include "util/paths.h"
+#include "src/util/disk.h"
+#include "src/util/error.h"
+#include "src/util/paths.h"
+#include "tests/support/scratch_folder.h"
 
 namespace pixdoc {
 namespace {

@@ -1,9 +1,9 @@
-#include "util/text_files.h"
+#include "src/util/text_files.h"
 
 #include <gtest/gtest.h>
 
-#include "scratch_folder.h"
-#include "util/error.h"
+#include "src/util/error.h"
+#include "tests/support/scratch_folder.h"
 
 namespace pixdoc {
 namespace {

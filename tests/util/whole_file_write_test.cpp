@@ -1,4 +1,4 @@
-#include "util/whole_file_write.h"
+#include "src/util/whole_file_write.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -9,9 +9,9 @@
 #include <fstream>
 #include <iterator>
 
-#include "error_message.h"
-#include "file_contents.h"
-#include "scratch_folder.h"
+#include "tests/support/error_message.h"
+#include "tests/support/file_contents.h"
+#include "tests/support/scratch_folder.h"
 
 namespace pixdoc {
 namespace {

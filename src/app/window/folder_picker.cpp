@@ -1,12 +1,12 @@
-#include "app/window/folder_picker.h"
+#include "src/app/window/folder_picker.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
 
-#include "util/disk.h"
-#include "util/paths.h"
+#include "src/util/disk.h"
+#include "src/util/paths.h"
 
 namespace pixdoc {
 

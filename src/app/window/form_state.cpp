@@ -1,4 +1,4 @@
-#include "app/window/form_state.h"
+#include "src/app/window/form_state.h"
 
 #include <SimpleIni.h>
 
@@ -13,14 +13,14 @@
 #include <optional>
 #include <string_view>
 
-#include "app/window/spin_edit.h"
-#include "os/executable_path.h"
-#include "os/message_pump.h"
-#include "util/disk.h"
-#include "util/error.h"
-#include "util/paths.h"
-#include "util/regular_file.h"
-#include "util/whole_file_write.h"
+#include "platform/os/executable_path.h"
+#include "platform/os/message_pump.h"
+#include "src/app/window/spin_edit.h"
+#include "src/util/disk.h"
+#include "src/util/error.h"
+#include "src/util/paths.h"
+#include "src/util/regular_file.h"
+#include "src/util/whole_file_write.h"
 
 namespace pixdoc {
 namespace {

@@ -1,4 +1,4 @@
-#include "app/window/image_open_dialog.h"
+#include "src/app/window/image_open_dialog.h"
 
 #include <QFileDialog>
 #include <QGridLayout>

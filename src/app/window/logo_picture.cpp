@@ -1,10 +1,10 @@
-#include "app/window/logo_picture.h"
+#include "src/app/window/logo_picture.h"
 
 #include <QLinearGradient>
 #include <QPainter>
 #include <QPainterPath>
 
-#include "app/window/window_font.h"
+#include "src/app/window/window_font.h"
 
 namespace pixdoc {
 namespace {

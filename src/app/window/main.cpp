@@ -13,14 +13,14 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "app/window/main_window.h"
-#include "app/window/window_services.h"
-#include "run/workers/conversion_worker.h"
-#include "os/single_instance.h"
-#include "pdf/pdflib_binding.h"
 #include "pixdoc_version.h"
-#include "util/message_box.h"
-#include "util/process_lifecycle.h"
+#include "platform/os/single_instance.h"
+#include "src/app/window/main_window.h"
+#include "src/app/window/window_services.h"
+#include "src/pdf/pdflib_binding.h"
+#include "src/run/workers/conversion_worker.h"
+#include "src/util/message_box.h"
+#include "src/util/process_lifecycle.h"
 
 int main(int argc, char** argv) {
   // A run's conversion worker: no window, no instance lock, no Qt at all.

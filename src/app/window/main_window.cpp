@@ -1,4 +1,4 @@
-#include "app/window/main_window.h"
+#include "src/app/window/main_window.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -17,16 +17,16 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-#include "app/window/folder_picker.h"
-#include "app/window/form_state.h"
-#include "app/window/image_open_dialog.h"
-#include "app/window/logo_picture.h"
-#include "app/window/more_settings_dialog.h"
-#include "app/window/spin_edit.h"
-#include "app/window/window_font.h"
-#include "app/window/window_texts.h"
-#include "store/deploy.h"
-#include "util/message_box.h"
+#include "src/app/window/folder_picker.h"
+#include "src/app/window/form_state.h"
+#include "src/app/window/image_open_dialog.h"
+#include "src/app/window/logo_picture.h"
+#include "src/app/window/more_settings_dialog.h"
+#include "src/app/window/spin_edit.h"
+#include "src/app/window/window_font.h"
+#include "src/app/window/window_texts.h"
+#include "src/store/deploy.h"
+#include "src/util/message_box.h"
 
 namespace pixdoc {
 namespace {

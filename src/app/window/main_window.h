@@ -12,9 +12,9 @@
 #include <string>
 #include <vector>
 
-#include "settings/conversion_settings.h"
-#include "app/window/skin.h"
-#include "run/run_driver.h"
+#include "src/app/window/skin.h"
+#include "src/run/run_driver.h"
+#include "src/settings/conversion_settings.h"
 
 class QCheckBox;
 class QComboBox;

@@ -1,4 +1,4 @@
-#include "app/window/more_settings_dialog.h"
+#include "src/app/window/more_settings_dialog.h"
 
 #include <QCheckBox>
 #include <QComboBox>

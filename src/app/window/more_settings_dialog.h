@@ -6,7 +6,7 @@
 
 #include <QDialog>
 
-#include "settings/conversion_settings.h"
+#include "src/settings/conversion_settings.h"
 
 class QCheckBox;
 class QComboBox;

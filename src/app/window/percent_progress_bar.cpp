@@ -1,4 +1,4 @@
-#include "app/window/percent_progress_bar.h"
+#include "src/app/window/percent_progress_bar.h"
 
 #include <QLabel>
 #include <QResizeEvent>

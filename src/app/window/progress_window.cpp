@@ -1,4 +1,4 @@
-#include "app/window/progress_window.h"
+#include "src/app/window/progress_window.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -9,10 +9,10 @@
 #include <cmath>
 #include <memory>
 
-#include "app/window/percent_progress_bar.h"
-#include "app/window/window_font.h"
-#include "os/message_pump.h"
-#include "util/progress.h"
+#include "platform/os/message_pump.h"
+#include "src/app/window/percent_progress_bar.h"
+#include "src/app/window/window_font.h"
+#include "src/util/progress.h"
 
 namespace pixdoc {
 namespace {

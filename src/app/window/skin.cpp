@@ -1,4 +1,4 @@
-#include "app/window/skin.h"
+#include "src/app/window/skin.h"
 
 namespace pixdoc {
 namespace {

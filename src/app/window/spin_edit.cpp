@@ -1,4 +1,4 @@
-#include "app/window/spin_edit.h"
+#include "src/app/window/spin_edit.h"
 
 #include <QLineEdit>
 

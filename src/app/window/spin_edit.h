@@ -9,7 +9,7 @@
 #include <QAbstractSpinBox>
 #include <QString>
 
-#include "settings/conversion_settings.h"
+#include "src/settings/conversion_settings.h"
 
 namespace pixdoc {
 

@@ -1,4 +1,4 @@
-#include "app/window/window_font.h"
+#include "src/app/window/window_font.h"
 
 #include <QStringList>
 

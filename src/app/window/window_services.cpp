@@ -1,13 +1,13 @@
-#include "app/window/window_services.h"
+#include "src/app/window/window_services.h"
 
 #include <QApplication>
 #include <QMessageBox>
 
-#include "app/window/progress_window.h"
-#include "app/window/window_font.h"
-#include "os/message_pump.h"
-#include "util/message_box.h"
-#include "util/progress.h"
+#include "platform/os/message_pump.h"
+#include "src/app/window/progress_window.h"
+#include "src/app/window/window_font.h"
+#include "src/util/message_box.h"
+#include "src/util/progress.h"
 
 namespace pixdoc {
 namespace {

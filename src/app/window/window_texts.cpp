@@ -1,4 +1,4 @@
-#include "app/window/window_texts.h"
+#include "src/app/window/window_texts.h"
 
 namespace pixdoc {
 

@@ -1,8 +1,8 @@
-#include "run/cluster/image_cost.h"
+#include "src/run/cluster/image_cost.h"
 
 #include <algorithm>
 
-#include "imaging/param_reader.h"
+#include "platform/imaging/param_reader.h"
 
 namespace pixdoc {
 

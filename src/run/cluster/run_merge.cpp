@@ -1,12 +1,12 @@
-#include "run/cluster/run_merge.h"
+#include "src/run/cluster/run_merge.h"
 
 #include <map>
 
-#include "run/earlier_results.h"
-#include "run/image_job.h"
-#include "run/run_lock.h"
-#include "run/run_results.h"
-#include "run/run_summary.h"
+#include "src/run/earlier_results.h"
+#include "src/run/image_job.h"
+#include "src/run/run_lock.h"
+#include "src/run/run_results.h"
+#include "src/run/run_summary.h"
 
 namespace pixdoc {
 

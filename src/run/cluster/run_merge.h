@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "run/cluster/run_plan.h"
+#include "src/run/cluster/run_plan.h"
 
 namespace pixdoc {
 

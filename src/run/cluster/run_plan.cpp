@@ -1,4 +1,4 @@
-#include "run/cluster/run_plan.h"
+#include "src/run/cluster/run_plan.h"
 
 #include <cerrno>
 #include <cstring>
@@ -8,12 +8,12 @@
 #include <utility>
 #include <map>
 
-#include "run/record_fields.h"
-#include "run/run_images.h"
-#include "run/run_output_path.h"
-#include "util/error.h"
-#include "util/regular_file.h"
-#include "util/whole_file_write.h"
+#include "src/run/record_fields.h"
+#include "src/run/run_images.h"
+#include "src/run/run_output_path.h"
+#include "src/util/error.h"
+#include "src/util/regular_file.h"
+#include "src/util/whole_file_write.h"
 
 namespace pixdoc {
 namespace {

@@ -15,9 +15,9 @@
 #include <utility>
 #include <vector>
 
-#include "run/image_record.h"
-#include "run/run_journal.h"
-#include "run/cluster/shard_ranges.h"
+#include "src/run/cluster/shard_ranges.h"
+#include "src/run/image_record.h"
+#include "src/run/run_journal.h"
 
 namespace pixdoc {
 

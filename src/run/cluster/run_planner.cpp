@@ -1,16 +1,16 @@
-#include "run/cluster/run_planner.h"
+#include "src/run/cluster/run_planner.h"
 
 #include <algorithm>
 #include <cstdint>
 #include <map>
 
-#include "run/cluster/image_cost.h"
-#include "run/run_images.h"
-#include "run/run_output_path.h"
-#include "run/run_output_plan.h"
-#include "run/settings_record.h"
-#include "util/error.h"
-#include "util/paths.h"
+#include "src/run/cluster/image_cost.h"
+#include "src/run/run_images.h"
+#include "src/run/run_output_path.h"
+#include "src/run/run_output_plan.h"
+#include "src/run/settings_record.h"
+#include "src/util/error.h"
+#include "src/util/paths.h"
 
 namespace pixdoc {
 namespace {

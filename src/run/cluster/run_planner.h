@@ -6,8 +6,8 @@
 
 #include <string>
 
-#include "run/cluster/run_plan.h"
-#include "settings/conversion_settings.h"
+#include "src/run/cluster/run_plan.h"
+#include "src/settings/conversion_settings.h"
 
 namespace pixdoc {
 

@@ -1,4 +1,4 @@
-#include "run/cluster/shard_attempt_lock.h"
+#include "src/run/cluster/shard_attempt_lock.h"
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -7,8 +7,8 @@
 #include <cerrno>
 #include <cstring>
 
-#include "util/error.h"
-#include "util/regular_file.h"
+#include "src/util/error.h"
+#include "src/util/regular_file.h"
 
 namespace pixdoc {
 

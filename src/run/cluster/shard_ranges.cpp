@@ -1,4 +1,4 @@
-#include "run/cluster/shard_ranges.h"
+#include "src/run/cluster/shard_ranges.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,19 +1,19 @@
-#include "run/cluster/shard_run.h"
+#include "src/run/cluster/shard_run.h"
 
 #include <memory>
 #include <optional>
 #include <set>
 
-#include "run/cluster/shard_attempt_lock.h"
-#include "run/earlier_results.h"
-#include "run/pdfa_route_check.h"
-#include "run/run_engine.h"
-#include "run/run_executor.h"
-#include "run/run_lock.h"
-#include "run/run_results.h"
-#include "run/settings_record.h"
-#include "os/message_pump.h"
-#include "util/error.h"
+#include "platform/os/message_pump.h"
+#include "src/run/cluster/shard_attempt_lock.h"
+#include "src/run/earlier_results.h"
+#include "src/run/pdfa_route_check.h"
+#include "src/run/run_engine.h"
+#include "src/run/run_executor.h"
+#include "src/run/run_lock.h"
+#include "src/run/run_results.h"
+#include "src/run/settings_record.h"
+#include "src/util/error.h"
 
 namespace pixdoc {
 namespace {

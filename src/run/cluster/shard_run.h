@@ -11,9 +11,9 @@
 #include <string>
 #include <vector>
 
-#include "run/image_job.h"
-#include "run/cluster/run_plan.h"
-#include "run/workers/worker_pool.h"
+#include "src/run/cluster/run_plan.h"
+#include "src/run/image_job.h"
+#include "src/run/workers/worker_pool.h"
 
 namespace pixdoc {
 

@@ -1,4 +1,4 @@
-#include "run/workers/conversion_worker.h"
+#include "src/run/workers/conversion_worker.h"
 
 #include <signal.h>
 #include <unistd.h>
@@ -6,15 +6,15 @@
 #include <cerrno>
 #include <optional>
 
-#include "image/convert_image.h"
-#include "run/image_job.h"
-#include "run/workers/worker_protocol.h"
-#include "imaging/codec_threads.h"
-#include "ocr/kept_helper.h"
-#include "os/message_pump.h"
-#include "settings/conversion_settings.h"
-#include "util/process_lifecycle.h"
-#include "util/temp_files.h"
+#include "platform/imaging/codec_threads.h"
+#include "platform/os/message_pump.h"
+#include "src/image/convert_image.h"
+#include "src/ocr/kept_helper.h"
+#include "src/run/image_job.h"
+#include "src/run/workers/worker_protocol.h"
+#include "src/settings/conversion_settings.h"
+#include "src/util/process_lifecycle.h"
+#include "src/util/temp_files.h"
 
 namespace pixdoc {
 namespace {

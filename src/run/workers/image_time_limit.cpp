@@ -1,4 +1,4 @@
-#include "run/workers/image_time_limit.h"
+#include "src/run/workers/image_time_limit.h"
 
 namespace pixdoc {
 namespace {

@@ -1,4 +1,4 @@
-#include "run/workers/worker_pool.h"
+#include "src/run/workers/worker_pool.h"
 
 #include <algorithm>
 #include <poll.h>
@@ -12,16 +12,16 @@
 #include <optional>
 #include <utility>
 
-#include "run/workers/conversion_worker.h"
-#include "run/workers/image_time_limit.h"
-#include "image/staged_output.h"
-#include "imaging/codec_threads.h"
-#include "run/workers/worker_protocol.h"
-#include "os/executable_path.h"
-#include "os/message_pump.h"
-#include "util/disk.h"
-#include "util/error.h"
-#include "util/file_descriptor.h"
+#include "platform/imaging/codec_threads.h"
+#include "platform/os/executable_path.h"
+#include "platform/os/message_pump.h"
+#include "src/image/staged_output.h"
+#include "src/run/workers/conversion_worker.h"
+#include "src/run/workers/image_time_limit.h"
+#include "src/run/workers/worker_protocol.h"
+#include "src/util/disk.h"
+#include "src/util/error.h"
+#include "src/util/file_descriptor.h"
 
 namespace pixdoc {
 namespace {

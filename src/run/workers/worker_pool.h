@@ -18,8 +18,8 @@
 #include <string>
 #include <vector>
 
-#include "run/image_executor.h"
-#include "os/child_process.h"
+#include "platform/os/child_process.h"
+#include "src/run/image_executor.h"
 
 namespace pixdoc {
 

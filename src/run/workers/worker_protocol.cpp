@@ -1,4 +1,4 @@
-#include "run/workers/worker_protocol.h"
+#include "src/run/workers/worker_protocol.h"
 
 #include <sys/socket.h>
 #include <unistd.h>
@@ -6,8 +6,8 @@
 #include <cerrno>
 #include <vector>
 
-#include "run/record_fields.h"
-#include "run/settings_record.h"
+#include "src/run/record_fields.h"
+#include "src/run/settings_record.h"
 
 namespace pixdoc {
 namespace {

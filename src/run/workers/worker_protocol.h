@@ -8,8 +8,8 @@
 #include <string>
 #include <string_view>
 
-#include "run/image_job.h"
-#include "run/image_record.h"
+#include "src/run/image_job.h"
+#include "src/run/image_record.h"
 
 namespace pixdoc {
 

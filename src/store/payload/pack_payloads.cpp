@@ -23,7 +23,7 @@
 #include <string>
 #include <vector>
 
-#include "store/sha256.h"
+#include "src/store/sha256.h"
 
 namespace {
 
@@ -143,7 +143,7 @@ int main(int argc, char** argv) {
 
   std::ostringstream source;
   source << "// Generated at build time by pack_payloads from the built helpers.\n"
-            "#include \"store/stored_payloads.h\"\n\n"
+            "#include \"src/store/stored_payloads.h\"\n\n"
             "namespace pixdoc {\n\n";
   for (int i = 2; i < argc; i += 2) {
     if (!PackOne(argv[i], argv[i + 1], folder, source)) return 1;

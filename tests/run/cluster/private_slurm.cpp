@@ -1,4 +1,4 @@
-#include "private_slurm.h"
+#include "tests/run/cluster/private_slurm.h"
 
 #include <unistd.h>
 
@@ -7,7 +7,7 @@
 #include <sstream>
 #include <thread>
 
-#include "file_contents.h"
+#include "tests/support/file_contents.h"
 
 namespace pixdoc::testing {
 namespace {

@@ -16,8 +16,8 @@
 #include <string>
 #include <vector>
 
-#include "outside_tools.h"
-#include "scratch_folder.h"
+#include "tests/support/outside_tools.h"
+#include "tests/support/scratch_folder.h"
 
 namespace pixdoc::testing {
 

@@ -1,4 +1,4 @@
-#include "run/cluster/shard_attempt_lock.h"
+#include "src/run/cluster/shard_attempt_lock.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -11,8 +11,8 @@
 #include <optional>
 #include <string>
 
-#include "error_message.h"
-#include "scratch_folder.h"
+#include "tests/support/error_message.h"
+#include "tests/support/scratch_folder.h"
 
 namespace pixdoc {
 namespace {

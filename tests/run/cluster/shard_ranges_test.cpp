@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "run/cluster/image_cost.h"
-#include "run/cluster/shard_ranges.h"
+#include "src/run/cluster/image_cost.h"
+#include "src/run/cluster/shard_ranges.h"
 
 namespace pixdoc {
 namespace {

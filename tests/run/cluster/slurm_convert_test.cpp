@@ -13,9 +13,9 @@
 #include <thread>
 #include <vector>
 
-#include "file_contents.h"
-#include "private_slurm.h"
-#include "run_outputs.h"
+#include "tests/run/cluster/private_slurm.h"
+#include "tests/run/run_outputs.h"
+#include "tests/support/file_contents.h"
 
 namespace pixdoc::testing {
 namespace {

@@ -9,8 +9,8 @@
 #include <string>
 #include <thread>
 
-#include "file_contents.h"
-#include "private_slurm.h"
+#include "tests/run/cluster/private_slurm.h"
+#include "tests/support/file_contents.h"
 
 namespace pixdoc::testing {
 namespace {

@@ -8,8 +8,8 @@
 #include <optional>
 #include <string>
 
-#include "run/workers/image_time_limit.h"
-#include "run/workers/worker_protocol.h"
+#include "src/run/workers/image_time_limit.h"
+#include "src/run/workers/worker_protocol.h"
 
 namespace pixdoc {
 namespace {

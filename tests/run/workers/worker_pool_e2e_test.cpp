@@ -11,10 +11,10 @@
 #include <string>
 #include <vector>
 
-#include "run/workers/worker_pool.h"
-#include "fixture_images.h"
-#include "private_home.h"
-#include "scratch_folder.h"
+#include "src/run/workers/worker_pool.h"
+#include "tests/imaging/fixture_images.h"
+#include "tests/support/private_home.h"
+#include "tests/support/scratch_folder.h"
 
 namespace pixdoc {
 namespace {
