@@ -70,4 +70,21 @@ void ImageFile::Damaged(const std::string& why) const {
   throw Failure(kind_ + " file '" + path_ + "' is damaged or not a " + kind_ + " file: " + why);
 }
 
+Jp2Box ReadJp2Box(ImageFile& file, uint64_t at, uint64_t end) {
+  unsigned char b[16];
+  if (!file.ReadAt(at, b, 8)) file.Damaged("box header cut off");
+  uint64_t length = Be32(b);
+  uint64_t header = 8;
+  if (length == 1) {
+    if (!file.ReadAt(at + 8, b + 8, 8)) file.Damaged("box header cut off");
+    length = (uint64_t{Be32(b + 8)} << 32) | Be32(b + 12);
+    header = 16;
+  } else if (length == 0) {
+    length = end - at;
+  }
+  if (length < header || at + length > end) file.Damaged("box runs past its container");
+  return {std::string(reinterpret_cast<const char*>(b + 4), 4), at + header, length - header,
+          at + length};
+}
+
 }  // namespace pdflib

@@ -44,4 +44,18 @@ inline uint32_t Be32(const unsigned char* p) {
   return (uint32_t{p[0]} << 24) | (uint32_t{p[1]} << 16) | (uint32_t{p[2]} << 8) | p[3];
 }
 
+// One box of a JPEG 2000 file: its type, where its contents start and how
+// long they are, and where the box after it starts.
+struct Jp2Box {
+  std::string type;
+  uint64_t body = 0;
+  uint64_t size = 0;
+  uint64_t next = 0;
+};
+
+// The box at `at` of the boxes that end at `end`: a length of 1 is followed
+// by the 64-bit length, a length of 0 runs to `end`. Damaged when the header
+// is cut off or the box runs past `end`.
+Jp2Box ReadJp2Box(ImageFile& file, uint64_t at, uint64_t end);
+
 }  // namespace pdflib

@@ -39,19 +39,9 @@ void ReadCodestream(ImageFile& file, uint64_t at, JpxFacts& facts) {
 
 void Walk(ImageFile& file, uint64_t at, uint64_t end, JpxFacts& facts, int depth) {
   while (at + 8 <= end) {
-    unsigned char b[16];
-    if (!file.ReadAt(at, b, 8)) file.Damaged("box header cut off");
-    uint64_t length = Be32(b), header = 8;
-    if (length == 1) {
-      if (!file.ReadAt(at + 8, b + 8, 8)) file.Damaged("box header cut off");
-      length = (uint64_t{Be32(b + 8)} << 32) | Be32(b + 12);
-      header = 16;
-    } else if (length == 0) {
-      length = end - at;
-    }
-    if (length < header || at + length > end) file.Damaged("box runs past its container");
-    const std::string type(reinterpret_cast<const char*>(b + 4), 4);
-    const uint64_t body = at + header, size = length - header;
+    const Jp2Box box = ReadJp2Box(file, at, end);
+    const std::string& type = box.type;
+    const uint64_t body = box.body, size = box.size;
     if (type == "jp2h" && depth == 0) {
       Walk(file, body, body + size, facts, 1);
     } else if (type == "ihdr" && size >= 14) {
@@ -73,7 +63,7 @@ void Walk(ImageFile& file, uint64_t at, uint64_t end, JpxFacts& facts, int depth
       ReadCodestream(file, body, facts);
       return;
     }
-    at += length;
+    at = box.next;
   }
 }
 
