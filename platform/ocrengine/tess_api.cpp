@@ -33,12 +33,6 @@ void TessApi::LoadLanguage(int languageId) {
   // The engine's progress and resolution notes would go to standard error,
   // which belongs to the program that embeds us.
   api_->SetVariable("debug_file", "/dev/null");
-  // A line read with low confidence is read a second time inverted, in
-  // case it is light text on a dark ground. On the pages of every language
-  // that second reading changed nothing that was read
-  // (bench/ocr/engine_settings.sh); on a page with many doubtful lines it
-  // is work saved.
-  api_->SetVariable("tessedit_do_invert", "0");
   loadedLanguage_ = languageId;
 }
 
