@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "platform/ocrengine/tess_api.h"
+#include "platform/ocrengine/vertical_text.h"
 
 namespace pixdoc::ocrengine {
 namespace {
@@ -13,6 +14,11 @@ std::atomic<bool> keep{false};
 std::unique_ptr<TessApi>& ThreadEngine() {
   thread_local std::unique_ptr<TessApi> engine;
   return engine;
+}
+
+std::unique_ptr<VerticalReader>& ThreadVerticalReader() {
+  thread_local std::unique_ptr<VerticalReader> reader;
+  return reader;
 }
 
 }  // namespace
@@ -30,6 +36,15 @@ TessApi& KeptEngine() {
   return *engine;
 }
 
-void ReleaseKeptEngine() { ThreadEngine().reset(); }
+VerticalReader& KeptVerticalReader() {
+  std::unique_ptr<VerticalReader>& reader = ThreadVerticalReader();
+  if (!reader) reader = std::make_unique<VerticalReader>();
+  return *reader;
+}
+
+void ReleaseKeptEngine() {
+  ThreadVerticalReader().reset();
+  ThreadEngine().reset();
+}
 
 }  // namespace pixdoc::ocrengine

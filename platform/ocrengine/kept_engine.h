@@ -9,6 +9,7 @@
 namespace pixdoc::ocrengine {
 
 class TessApi;
+class VerticalReader;
 
 // Turns keeping on or off for the whole process (off at start). Turning it
 // off releases the calling thread's instance.
@@ -19,7 +20,11 @@ void KeepEngineLoaded(bool keep);
 // is on.
 [[nodiscard]] TessApi& KeptEngine();
 
-// Frees the calling thread's instance and its model, if any.
+// The calling thread's kept reader of vertical columns (its vertical model
+// likewise loaded once), made on first use; only while keeping is on.
+[[nodiscard]] VerticalReader& KeptVerticalReader();
+
+// Frees the calling thread's instance and reader and their models, if any.
 void ReleaseKeptEngine();
 
 }  // namespace pixdoc::ocrengine

@@ -38,12 +38,15 @@ OcrOutcome OcrImage::Ocr(int languageId, Segmentation segmentation) {
   return layout_.words.empty() ? OcrOutcome::NothingRecognisable : OcrOutcome::Recognised;
 }
 
-OcrDocument::OcrDocument() : vertical_(std::make_unique<VerticalReader>()) {
+OcrDocument::OcrDocument() {
   if (EngineKeptLoaded()) {
     engine_ = &KeptEngine();
+    vertical_ = &KeptVerticalReader();
   } else {
     ownEngine_ = std::make_unique<TessApi>();
     engine_ = ownEngine_.get();
+    ownVertical_ = std::make_unique<VerticalReader>();
+    vertical_ = ownVertical_.get();
   }
 }
 OcrDocument::OcrDocument(OcrDocument&&) noexcept = default;
@@ -53,7 +56,7 @@ OcrDocument::~OcrDocument() = default;
 OcrDocument OcrDocument::Create(const std::string& path) {
   imaging::PixPtr page = ReadTiffPage(path);
   OcrDocument document;
-  document.images_.emplace_back(std::move(page), *document.engine_, document.vertical_.get());
+  document.images_.emplace_back(std::move(page), *document.engine_, document.vertical_);
   return document;
 }
 

@@ -76,11 +76,12 @@ class OcrDocument {
   OcrDocument();
   // The images point at the engine, so they are declared after it and
   // destroyed before it; moving the document does not move the engine.
-  // The engine is the document's own, or the thread's kept one
-  // (kept_engine.h), which outlives the document.
+  // The engine and the vertical reader are the document's own, or the
+  // thread's kept ones (kept_engine.h), which outlive the document.
   std::unique_ptr<TessApi> ownEngine_;
   TessApi* engine_ = nullptr;
-  std::unique_ptr<VerticalReader> vertical_;
+  std::unique_ptr<VerticalReader> ownVertical_;
+  VerticalReader* vertical_ = nullptr;
   std::vector<OcrImage> images_;
 };
 
