@@ -23,7 +23,8 @@ trap 'rm -rf "$work"' EXIT
 # name|extra tesseract arguments (blank-separated)
 settings="no-invert|-c tessedit_do_invert=0
 psm-block|--psm 6
-no-invert+psm-block|-c tessedit_do_invert=0 --psm 6"
+no-invert+psm-block|-c tessedit_do_invert=0 --psm 6
+all-prop|-c textord_all_prop=1"
 
 # The two medians, then the ratio of the CPU times.
 medians() { python3 -c 'import json,sys; r = json.load(open(sys.argv[1]))["results"]; print(" ".join("%.3f" % x["median"] for x in r), "%.2f" % ((r[1]["user"] + r[1]["system"]) / (r[0]["user"] + r[0]["system"])))' "$1"; }

@@ -33,6 +33,18 @@ void TessApi::LoadLanguage(int languageId) {
   // The engine's progress and resolution notes would go to standard error,
   // which belongs to the program that embeds us.
   api_->SetVariable("debug_file", "/dev/null");
+  // Latin and Cyrillic print is taken for proportional: the search for
+  // fixed-pitch rows (4.7 % of the instructions of an English A4 page) only
+  // guides the legacy recogniser's word splitting, and the LSTM recogniser
+  // reads the same words without it. Measured with
+  // bench/ocr/engine_settings.sh: the same recall on the pages of English,
+  // French and Russian, and the same text, word for word, on every real scan
+  // of tests/data/real_scans. Chinese, Japanese and Korean are set in
+  // characters of one pitch, and the short Japanese page lost a character
+  // without the search: they keep it. The setting is one of the engine's
+  // globals, so it is set either way at every load.
+  const bool proportional = model == "eng" || model == "fra" || model == "rus";
+  api_->SetVariable("textord_all_prop", proportional ? "1" : "0");
   loadedLanguage_ = languageId;
 }
 
