@@ -6,7 +6,8 @@
 # 300 dpi mupdf renders (English and Chinese letters), time and peak memory
 # per page, and how far poppler's and pdf.js's renders of the layered PDF
 # lie from mupdf's (mean absolute difference, in levels of 255). Prints
-# per-page figures, then medians and ratios.
+# per-page figures, then medians and ratios. legibility.py beside this
+# script measures recall over more pages, with the spread between them.
 #   bench/mrc/run_bench.sh [build folder]   (default: build; needs the
 #   benchmarks built: -DPIXDOC_BUILD_BENCH=ON for write_layers)
 set -eu

@@ -5,24 +5,26 @@
 //      interpolated, so yellowing, stains and uneven light follow the page;
 //   2. the ink: a pixel clearly darker than the paper around it (below 60 %
 //      of its brightness), or clearly more saturated, is ink; so is a faint
-//      pixel (below 78 %) connected to such ink, which keeps thin strokes
-//      whole. Show-through and stains stay above that line and remain paper;
+//      pixel (below 78 %, judged on the page smoothed over 3 x 3 pixels)
+//      connected to such ink, which keeps thin strokes whole with smooth
+//      edges. Show-through and stains stay above that line and remain paper;
 //   3. the layers: pixels away from the ink (the mask grown by one pixel,
 //      which keeps the soft edges of strokes out) make the background; the
 //      ink pixels give the ink colours, in two groups: coloured ink (clearly
 //      more saturated than the paper) and neutral ink drawn over it, so that
 //      black text under a red seal stays black: a colour image as small as
-//      the ink layer's cannot tell two inks apart within a cell. The soft
-//      edges of black strokes are no more saturated than the paper, so a
-//      glyph stays whole in one mask. Where a reduced pixel has none of
-//      its own, it is filled from the nearest known ones (a pull-push
-//      pyramid). Pixels that are neither ink nor near the page's usual paper
-//      colour are texture: where they cover much of a tile, that tile is a
-//      picture.
+//      the ink layer's cannot tell two inks apart within a cell. Neutral
+//      ink takes the colour of its strokes' cores. The soft edges of black
+//      strokes are no more saturated than the paper, so a glyph stays whole
+//      in one mask. Where a reduced pixel has none of its own, it is filled
+//      from the nearest known ones (a pull-push pyramid). Pixels that are
+//      neither ink nor near the page's usual paper colour are texture:
+//      where they cover much of a tile, that tile is a picture.
 #include "src/image/mixed_raster_layers.h"
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 #include <vector>
 
 namespace pixdoc {
@@ -67,6 +69,12 @@ constexpr int kColouredInk = 60;
 // stays black, as the print's own strokes do.
 constexpr double kDarkestColouredInk = 0.3;
 constexpr double kSmallestGroup = 0.01;
+// Neutral ink takes its colour from the cores of its strokes, darker than
+// this share of the paper's brightness: the mask draws every pixel of a
+// stroke in that colour, the soft edges too, and a colour averaged over
+// them pales the print (on the English letter the render's print lay ΔE76
+// 5.3 from the source's, 2.5 with the cores' colour).
+constexpr double kNeutralInkCore = 0.4;
 
 struct Rgb {
   float r = 0, g = 0, b = 0;
@@ -266,8 +274,55 @@ bool IsTexture(int r, int g, int b, const Rgb& pagePaper) {
   return std::fabs(lum - Luminance(pagePaper)) > kTextureLevels || distance > kTextureDistance;
 }
 
-bool IsFaintInk(int r, int g, int b, const Rgb& paper) {
-  const int lum = Luminance(r, g, b);
+// The page's brightness smoothed over 3 x 3 pixels (weights 1 2 1 in each
+// direction), row by row: the faint edge of a stroke then follows the
+// stroke's outline, not the ringing and block noise of the scanner's JPEG,
+// which otherwise hang on strokes as one-pixel bumps. Keeps the brightness
+// of three rows.
+class SmoothedBrightness {
+ public:
+  explicit SmoothedBrightness(PIX* page)
+      : page_(page), width_(pixGetWidth(page)), height_(pixGetHeight(page)) {
+    for (auto& row : rows_) row.resize(size_t(width_));
+    columns_.resize(size_t(width_));
+  }
+  // Prepares row y; rows are asked for in order from 0.
+  void Row(int y) {
+    if (y == 0) {
+      Read(0, rows_[1]);
+      rows_[0] = rows_[1];
+    } else {
+      std::swap(rows_[0], rows_[1]);
+      std::swap(rows_[1], rows_[2]);
+    }
+    Read(std::min(height_ - 1, y + 1), rows_[2]);
+    for (int x = 0; x < width_; ++x) {
+      columns_[size_t(x)] = rows_[0][size_t(x)] + 2 * rows_[1][size_t(x)] + rows_[2][size_t(x)];
+    }
+  }
+  float At(int x) const {
+    const int left = columns_[size_t(std::max(0, x - 1))];
+    const int right = columns_[size_t(std::min(width_ - 1, x + 1))];
+    return (left + 2 * columns_[size_t(x)] + right) / 16.0f;
+  }
+
+ private:
+  void Read(int y, std::vector<int>& row) const {
+    const l_uint32* line = pixGetData(page_) + size_t(y) * pixGetWpl(page_);
+    for (int x = 0; x < width_; ++x) {
+      int r, g, b;
+      Unpack(line[x], r, g, b);
+      row[size_t(x)] = Luminance(r, g, b);
+    }
+  }
+
+  PIX* page_;
+  int width_, height_;
+  std::vector<int> rows_[3];
+  std::vector<int> columns_;
+};
+
+bool IsFaintInk(float lum, const Rgb& paper) {
   const float paperLum = Luminance(paper);
   return lum < paperLum * kFaintShare && paperLum - lum > kFaintMargin;
 }
@@ -347,11 +402,13 @@ MixedRasterLayers SeparateLayers(PIX* page, int dpi) {
   imaging::PixPtr faint(pixCreate(w, h, 1));
   if (!clear || !faint) throw std::bad_alloc();
   bool anyInk = false;
+  SmoothedBrightness smoothed(page);
   for (int y = 0; y < h; ++y) {
     paper.Row(y);
     const l_uint32* line = pixGetData(page) + size_t(y) * pixGetWpl(page);
     l_uint32* clearLine = pixGetData(clear.get()) + size_t(y) * pixGetWpl(clear.get());
     l_uint32* faintLine = pixGetData(faint.get()) + size_t(y) * pixGetWpl(faint.get());
+    smoothed.Row(y);
     for (int x = 0; x < w; ++x) {
       int r, g, b;
       Unpack(line[x], r, g, b);
@@ -360,7 +417,7 @@ MixedRasterLayers SeparateLayers(PIX* page, int dpi) {
         SET_DATA_BIT(clearLine, x);
         SET_DATA_BIT(faintLine, x);
         anyInk = true;
-      } else if (IsFaintInk(r, g, b, under)) {
+      } else if (IsFaintInk(smoothed.At(x), under)) {
         SET_DATA_BIT(faintLine, x);
       }
     }
@@ -381,6 +438,9 @@ MixedRasterLayers SeparateLayers(PIX* page, int dpi) {
   // Each group's colours from all its pixels, for a group that holds no
   // clear ink (faint coloured edges only).
   Plane inkAnywhere[2] = {Plane(ink[0].width, ink[0].height), Plane(ink[1].width, ink[1].height)};
+  // The neutral ink's colours from the cores of its strokes alone; the
+  // clear ink's serve a page with no such core (light grey print).
+  Plane neutralCores(ink[1].width, ink[1].height);
   imaging::PixPtr groupMasks[2] = {imaging::PixPtr(pixCreate(w, h, 1)),
                                    imaging::PixPtr(pixCreate(w, h, 1))};
   if (!groupMasks[0] || !groupMasks[1]) throw std::bad_alloc();
@@ -407,6 +467,9 @@ MixedRasterLayers SeparateLayers(PIX* page, int dpi) {
         SET_DATA_BIT(pixGetData(groupMask) + size_t(y) * pixGetWpl(groupMask), x);
         const size_t cell = ink[k].At(x / fgReduction, y / fgReduction);
         if (GET_DATA_BIT(clearLine, x)) ink[k].Add(cell, r, g, b);
+        if (k == 1 && Luminance(r, g, b) < Luminance(under) * kNeutralInkCore) {
+          neutralCores.Add(cell, r, g, b);
+        }
         inkAnywhere[k].Add(cell, r, g, b);
         ++groupPixels[k];
       }
@@ -441,6 +504,9 @@ MixedRasterLayers SeparateLayers(PIX* page, int dpi) {
   FillUnknown(background);
   layers.background = PlaneToPix(background, layers.grey);
   if (!anyInk) return layers;
+  double cores = 0;
+  for (float v : neutralCores.weight) cores += v;
+  if (cores > 0) ink[1] = std::move(neutralCores);
   for (int k = 0; k < 2; ++k) {
     double weight = 0;
     for (float v : ink[k].weight) weight += v;

@@ -49,9 +49,9 @@ struct MixedRasterLayers {
 };
 
 // page: 32 bpp RGB; dpi: its horizontal resolution (sizes the work areas).
-// Memory beyond the page itself: two 1 bpp page-sized bitmaps and the
-// reduced layers. Returns an unlayered result for an empty or unusable
-// page; raises nothing but std::bad_alloc.
+// Memory beyond the page itself: two 1 bpp page-sized bitmaps, three rows
+// of brightness and the reduced layers. Returns an unlayered result for an
+// empty or unusable page; raises nothing but std::bad_alloc.
 [[nodiscard]] MixedRasterLayers SeparateLayers(PIX* page, int dpi);
 
 // The reductions the separation uses at a resolution: about 75 dpi for the

@@ -7,6 +7,7 @@
 // that is mostly a photograph.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <sstream>
@@ -40,6 +41,8 @@ struct Box {
 // Where make_document_pages draws the seal and the blue handwriting.
 constexpr Box kSeal{1200, 1050, 1800, 1650};
 constexpr Box kHandwriting{250, 1650, 1100, 1950};
+// Lines of the letters' body text, clear of the seal.
+constexpr Box kPrint{250, 480, 1150, 1000};
 
 // The resolution make_document_pages wrote a page at, from its name.
 int PageDpi(const std::string& page) { return page.ends_with("-300.jpg") ? 300 : 200; }
@@ -274,7 +277,10 @@ TEST_F(MixedRaster, MasksDecodeToThePagesInk) {
 }
 
 // The seal stays red and the handwriting blue in mupdf's render; the
-// paper around the text keeps its colour.
+// paper around the text keeps its colour. The print keeps the darkness of
+// its strokes' cores (dark, neutral pixels): the mask draws the soft edges
+// in the ink colour too, and a colour averaged over them (ΔE 5.3 here)
+// pales the text.
 TEST_F(MixedRaster, InkAndPaperKeepTheirColours) {
   ImageLog log;
   const std::string pdf = Convert("letter-en-colour-300.jpg", true, log);
@@ -286,16 +292,23 @@ TEST_F(MixedRaster, InkAndPaperKeepTheirColours) {
     const char* name;
     Box box;
     bool (*pick)(int, int, int);
+    double largestDeltaE;
   };
   const Ink inks[] = {
-      {"seal", kSeal, [](int r, int g, int b) { return r - std::max(g, b) > 70; }},
-      {"handwriting", kHandwriting, [](int r, int g, int b) { return b - std::max(r, g) > 50; }},
+      {"seal", kSeal, [](int r, int g, int b) { return r - std::max(g, b) > 70; }, 10.0},
+      {"handwriting", kHandwriting, [](int r, int g, int b) { return b - std::max(r, g) > 50; },
+       10.0},
+      {"print", kPrint,
+       [](int r, int g, int b) {
+         return std::max({r, g, b}) < 90 && std::max({r, g, b}) - std::min({r, g, b}) < 30;
+       },
+       4.0},
   };
   for (const Ink& ink : inks) {
     Lab inSource, inRender;
     ASSERT_TRUE(InkColours(source.get(), render.get(), ink.box, ink.pick, inSource, inRender))
         << ink.name;
-    EXPECT_LE(DeltaE76(inSource, inRender), 10.0) << ink.name;
+    EXPECT_LE(DeltaE76(inSource, inRender), ink.largestDeltaE) << ink.name;
   }
 }
 
