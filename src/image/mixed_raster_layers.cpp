@@ -27,6 +27,8 @@
 #include <utility>
 #include <vector>
 
+#include "src/image/colour_plane.h"
+
 namespace pixdoc {
 namespace {
 
@@ -75,97 +77,6 @@ constexpr double kSmallestGroup = 0.01;
 // them pales the print (on the English letter the render's print lay ΔE76
 // 5.3 from the source's, 2.5 with the cores' colour).
 constexpr double kNeutralInkCore = 0.4;
-
-struct Rgb {
-  float r = 0, g = 0, b = 0;
-};
-
-int Luminance(int r, int g, int b) { return (77 * r + 150 * g + 29 * b + 128) >> 8; }
-float Luminance(const Rgb& c) { return 0.299f * c.r + 0.587f * c.g + 0.114f * c.b; }
-
-void Unpack(l_uint32 pixel, int& r, int& g, int& b) {
-  r = static_cast<int>(pixel >> L_RED_SHIFT) & 0xff;
-  g = static_cast<int>(pixel >> L_GREEN_SHIFT) & 0xff;
-  b = static_cast<int>(pixel >> L_BLUE_SHIFT) & 0xff;
-}
-
-// A reduced plane of colour sums and weights; after Normalise, colours and
-// 1 (known) or 0 (to be filled).
-struct Plane {
-  int width = 0, height = 0;
-  std::vector<Rgb> colour;
-  std::vector<float> weight;
-
-  Plane(int w, int h) : width(w), height(h), colour(size_t(w) * h), weight(size_t(w) * h) {}
-  size_t At(int x, int y) const { return size_t(y) * width + x; }
-  void Add(size_t i, int r, int g, int b) {
-    colour[i].r += r;
-    colour[i].g += g;
-    colour[i].b += b;
-    weight[i] += 1;
-  }
-  void Normalise() {
-    for (size_t i = 0; i < colour.size(); ++i) {
-      if (weight[i] > 0) {
-        colour[i].r /= weight[i];
-        colour[i].g /= weight[i];
-        colour[i].b /= weight[i];
-        weight[i] = 1;
-      }
-    }
-  }
-};
-
-// Fills the unknown pixels of a normalised plane from a pyramid of its
-// known ones: each level halves the one below and averages what is known,
-// so a hole takes the colour of the nearest known area at its scale.
-void FillUnknown(Plane& plane) {
-  bool holes = false;
-  for (float w : plane.weight) holes = holes || w == 0;
-  if (!holes || (plane.width <= 1 && plane.height <= 1)) return;
-  Plane coarse((plane.width + 1) / 2, (plane.height + 1) / 2);
-  for (int y = 0; y < plane.height; ++y) {
-    for (int x = 0; x < plane.width; ++x) {
-      const size_t i = plane.At(x, y);
-      if (plane.weight[i] == 0) continue;
-      const size_t c = coarse.At(x / 2, y / 2);
-      coarse.colour[c].r += plane.colour[i].r;
-      coarse.colour[c].g += plane.colour[i].g;
-      coarse.colour[c].b += plane.colour[i].b;
-      coarse.weight[c] += 1;
-    }
-  }
-  coarse.Normalise();
-  FillUnknown(coarse);
-  for (int y = 0; y < plane.height; ++y) {
-    for (int x = 0; x < plane.width; ++x) {
-      const size_t i = plane.At(x, y);
-      if (plane.weight[i] != 0) continue;
-      plane.colour[i] = coarse.colour[coarse.At(x / 2, y / 2)];
-      plane.weight[i] = 1;
-    }
-  }
-}
-
-l_uint32 ClampByte(float v) { return static_cast<l_uint32>(std::clamp(std::lround(v), 0L, 255L)); }
-
-imaging::PixPtr PlaneToPix(const Plane& plane, bool grey) {
-  imaging::PixPtr pix(pixCreate(plane.width, plane.height, grey ? 8 : 32));
-  if (!pix) throw std::bad_alloc();
-  for (int y = 0; y < plane.height; ++y) {
-    l_uint32* line = pixGetData(pix.get()) + size_t(y) * pixGetWpl(pix.get());
-    for (int x = 0; x < plane.width; ++x) {
-      const Rgb& c = plane.colour[plane.At(x, y)];
-      if (grey) {
-        SET_DATA_BYTE(line, x, ClampByte(c.g));
-      } else {
-        line[x] = (ClampByte(c.r) << L_RED_SHIFT) | (ClampByte(c.g) << L_GREEN_SHIFT) |
-                  (ClampByte(c.b) << L_BLUE_SHIFT);
-      }
-    }
-  }
-  return pix;
-}
 
 // The paper colour of every tile and its interpolation between tile centres.
 class PaperMap {
@@ -341,7 +252,7 @@ bool IsInk(int r, int g, int b, const Rgb& paper) {
 }
 
 // One colour for the whole mask when the ink colours hardly differ.
-bool UniformInk(const Plane& sums, InkColour& ink) {
+bool UniformInk(const ColourPlane& sums, InkColour& ink) {
   double n = 0, r = 0, g = 0, b = 0;
   for (size_t i = 0; i < sums.weight.size(); ++i) {
     n += sums.weight[i];
@@ -431,16 +342,16 @@ MixedRasterLayers SeparateLayers(PIX* page, int dpi) {
   // The layers and the texture.
   const int bgReduction = BackgroundReductionAt(dpi);
   const int fgReduction = ForegroundReductionAt(dpi);
-  Plane background((w + bgReduction - 1) / bgReduction, (h + bgReduction - 1) / bgReduction);
+  ColourPlane background((w + bgReduction - 1) / bgReduction, (h + bgReduction - 1) / bgReduction);
   // The ink groups, coloured (0) and neutral (1): their masks and colour sums.
-  Plane ink[2] = {Plane((w + fgReduction - 1) / fgReduction, (h + fgReduction - 1) / fgReduction),
-                  Plane((w + fgReduction - 1) / fgReduction, (h + fgReduction - 1) / fgReduction)};
+  ColourPlane ink[2] = {ColourPlane((w + fgReduction - 1) / fgReduction, (h + fgReduction - 1) / fgReduction),
+                  ColourPlane((w + fgReduction - 1) / fgReduction, (h + fgReduction - 1) / fgReduction)};
   // Each group's colours from all its pixels, for a group that holds no
   // clear ink (faint coloured edges only).
-  Plane inkAnywhere[2] = {Plane(ink[0].width, ink[0].height), Plane(ink[1].width, ink[1].height)};
+  ColourPlane inkAnywhere[2] = {ColourPlane(ink[0].width, ink[0].height), ColourPlane(ink[1].width, ink[1].height)};
   // The neutral ink's colours from the cores of its strokes alone; the
   // clear ink's serve a page with no such core (light grey print).
-  Plane neutralCores(ink[1].width, ink[1].height);
+  ColourPlane neutralCores(ink[1].width, ink[1].height);
   imaging::PixPtr groupMasks[2] = {imaging::PixPtr(pixCreate(w, h, 1)),
                                    imaging::PixPtr(pixCreate(w, h, 1))};
   if (!groupMasks[0] || !groupMasks[1]) throw std::bad_alloc();
@@ -527,7 +438,7 @@ MixedRasterLayers SeparateLayers(PIX* page, int dpi) {
   for (int k = 0; k < (twoGroups ? 2 : 1); ++k) {
     InkLayer group;
     group.mask = std::move(groupMasks[k]);
-    Plane& plane = ink[k];
+    ColourPlane& plane = ink[k];
     if (!UniformInk(plane, group.ink)) {
       plane.Normalise();
       FillUnknown(plane);
