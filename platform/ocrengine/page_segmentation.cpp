@@ -66,11 +66,16 @@ std::vector<WordRect> LineBoxes(const OcrLayout& layout) {
 // The ink of ruled lines: runs of black at least a twentieth of the page's
 // width (horizontal) or height (vertical) long, kept by an opening with a
 // line of that length. No stroke of a letter is that long.
+// The opening is composed of two shorter ones (a line of a few pixels, then
+// one of that step), which gives the same pixels as the plain opening with
+// a line of about a fifth of the time; where the length has no such
+// factors, a length within a few pixels of it is taken. Measured on the
+// A4 pages of bench/ocr and the real scans of tests/data/real_scans.
 imaging::PixPtr RuledLines(PIX* binary) {
   const l_int32 across = std::max<l_int32>(pixGetWidth(binary) / kRuleShare, 2);
   const l_int32 down = std::max<l_int32>(pixGetHeight(binary) / kRuleShare, 2);
-  imaging::PixPtr rules(pixOpenBrick(nullptr, binary, across, 1));
-  imaging::PixPtr vertical(pixOpenBrick(nullptr, binary, 1, down));
+  imaging::PixPtr rules(pixOpenCompBrick(nullptr, binary, across, 1));
+  imaging::PixPtr vertical(pixOpenCompBrick(nullptr, binary, 1, down));
   if (!rules || !vertical) return nullptr;
   pixOr(rules.get(), rules.get(), vertical.get());
   return rules;
