@@ -6,6 +6,22 @@
 #include "platform/ocrengine/ocr_languages.h"
 
 namespace pixdoc::ocrengine {
+namespace {
+
+// Settings of layout analysis per language, chosen by measurement on the
+// printed pages of bench/ocr. Korean: layout analysis takes lines of Hangul
+// for vertical text, which it reads turned, or for a table; the tesseract
+// command read 83 % of the words of the A4 Korean page and 7 % of the short
+// one, and recognition had to read the page a second time as one block.
+// With its layout model for Chinese, Japanese and Korean (characters of
+// fixed pitch) it finds the true lines and reads every word in one reading.
+// Chinese reads the same with it and Japanese loses characters (98.6 % to
+// 97.1 %), so they keep the default.
+void SetLayoutFor(tesseract::TessBaseAPI& api, const std::string& model) {
+  if (model == "kor") api.SetVariable("textord_use_cjk_fp_model", "1");
+}
+
+}  // namespace
 
 TessApi::TessApi() : api_(std::make_unique<tesseract::TessBaseAPI>()) {}
 
@@ -33,6 +49,7 @@ void TessApi::LoadLanguage(int languageId) {
   // The engine's progress and resolution notes would go to standard error,
   // which belongs to the program that embeds us.
   api_->SetVariable("debug_file", "/dev/null");
+  SetLayoutFor(*api_, model);
   loadedLanguage_ = languageId;
 }
 
