@@ -75,10 +75,10 @@ std::vector<WordRect> LineBoxes(const OcrLayout& layout) {
 // width (horizontal) or height (vertical) long, kept by an opening with a
 // line of that length. No stroke of a letter is that long.
 // The opening is composed of two shorter ones (a line of a few pixels, then
-// one of that step), which gives the same pixels as the plain opening with
-// a line of about a fifth of the time; where the length has no such
-// factors, a length within a few pixels of it is taken. Measured on the
-// A4 pages of bench/ocr and the real scans of tests/data/real_scans.
+// a comb of that step), which keeps the same pixels as the plain opening in
+// about a fifth of the time (the A4 pages of bench/ocr and the real scans
+// of tests/data/real_scans); where the length has no such factors, a length
+// within a few pixels of it is taken.
 imaging::PixPtr RuledLines(PIX* binary) {
   const l_int32 across = std::max<l_int32>(pixGetWidth(binary) / kRuleShare, 2);
   const l_int32 down = std::max<l_int32>(pixGetHeight(binary) / kRuleShare, 2);
