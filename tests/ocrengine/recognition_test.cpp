@@ -142,6 +142,32 @@ TEST_P(RecognitionTest, ReadsTheWordsLineByLineInReadingOrder) {
 INSTANTIATE_TEST_SUITE_P(Pages, RecognitionTest, ::testing::ValuesIn(Cases()),
                          [](const auto& pageCase) { return std::string(pageCase.param.name); });
 
+// Layout analysis alone, without the second reading of a page it left in
+// part unread, finds every line of a Korean page: with the engine's
+// defaults it took this page for vertical text and read none of its words,
+// and every Korean page was read twice.
+TEST(KoreanLayout, LayoutAnalysisAloneReadsEveryLine) {
+  PIXDOC_REQUIRE_TOOLS("convert");
+  const PageCase& korean = Cases()[2];
+  ASSERT_EQ(korean.languageId, 18);
+  ScratchFolder scratch;
+  const std::string path = scratch.File("page.tif");
+  ASSERT_TRUE(RenderPage(path, korean.font, korean.lines));
+
+  OcrDocument document = OcrDocument::Create(path);
+  OcrImage& image = document.Image(0);
+  ASSERT_EQ(image.Ocr(korean.languageId, Segmentation::Automatic), OcrOutcome::Recognised);
+  const OcrLayout& layout = image.Layout();
+  std::string truth;
+  for (const std::string& line : korean.lines) truth += line + "\n";
+  EXPECT_GE(testing::Recall(testing::TrueTokens(truth, false), FoundTokens(layout, false)), 0.9)
+      << layout.text;
+  ASSERT_FALSE(layout.words.empty());
+  EXPECT_EQ(layout.words.back().regionId, static_cast<int>(korean.lines.size()) - 1)
+      << layout.text;
+  EXPECT_TRUE(layout.verticalBlocks.empty());
+}
+
 // The footnote of a scanned article page (300 dpi, small italic print): the
 // recogniser's boxes of some words take in ink of the next line and are
 // twice as high as their line. Each word is kept to its own line's band, so
