@@ -1,5 +1,6 @@
 #include "platform/ocrengine/orientation_reader.h"
 
+#include <malloc.h>
 #include <tesseract/baseapi.h>
 
 #include <filesystem>
@@ -24,6 +25,12 @@ class OrientationEngine {
  public:
   ~OrientationEngine() {
     if (api_) api_->End();
+  }
+
+  void Release() {
+    if (api_) api_->End();
+    api_.reset();
+    folder_.clear();
   }
 
   tesseract::TessBaseAPI& Api() {
@@ -53,6 +60,11 @@ class OrientationEngine {
   std::string folder_;
 };
 
+OrientationEngine& ThreadEngine() {
+  thread_local OrientationEngine engine;
+  return engine;
+}
+
 // Tesseract names the orientation by the counter-clockwise angle the text
 // stands at; the page is made upright by turning it that far clockwise back
 // (the "Rotate" of its own report).
@@ -67,8 +79,7 @@ bool OrientationModelInstalled() {
 
 OrientationReading ReadOrientation(PIX* page, const OrientationEffort& effort) {
   if (page == nullptr) throw EngineError(EngineErrorKind::RecognitionFailed, "no page image");
-  thread_local OrientationEngine engine;
-  tesseract::TessBaseAPI& api = engine.Api();
+  tesseract::TessBaseAPI& api = ThreadEngine().Api();
   OrientationReading reading;
   imaging::PixPtr half;
   if (effort.halfScale) {
@@ -95,6 +106,13 @@ OrientationReading ReadOrientation(PIX* page, const OrientationEffort& effort) {
   }
   api.Clear();
   return reading;
+}
+
+void ReleaseOrientationEngine() {
+  ThreadEngine().Release();
+  // The model is many small blocks; without a trim the C library keeps
+  // their pages for later allocations and the process stays as large.
+  malloc_trim(0);
 }
 
 }  // namespace pixdoc::ocrengine

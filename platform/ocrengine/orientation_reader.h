@@ -41,4 +41,9 @@ struct OrientationEffort {
 // cannot be loaded, RecognitionFailed when the engine refuses the page.
 [[nodiscard]] OrientationReading ReadOrientation(PIX* page, const OrientationEffort& effort = {});
 
+// Frees the calling thread's orientation engine and its model, if loaded,
+// and gives the memory back to the system; the thread's next reading loads
+// it again.
+void ReleaseOrientationEngine();
+
 }  // namespace pixdoc::ocrengine

@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "platform/imaging/codec_threads.h"
+#include "platform/ocrengine/orientation_reader.h"
 #include "src/image/convert_image.h"
 #include "src/image/page_turn.h"
 #include "src/image/pdf_library_path.h"
@@ -28,6 +29,9 @@ std::unique_ptr<ImageExecutor> MakeRunExecutor(const ExecutorRequest& request) {
     return std::make_unique<InProcessExecutor>(
         request.converter ? request.converter : ImageConverter(ConvertImageToPdf));
   }
+  // The workers convert and turn the pages: the orientation model that the
+  // run's check loaded in this process would only hold its memory.
+  ocrengine::ReleaseOrientationEngine();
   // Written once here, so the workers do not all write it at once at their
   // first image; a failure is each image's to report.
   try {
