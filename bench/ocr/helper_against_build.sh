@@ -24,12 +24,7 @@ trap 'rm -rf "$work"' EXIT
 "$here/make_pages.sh" "$work" a4 >/dev/null
 mkdir -p "$work/other" "$work/this"
 
-code_of() {
-  case $1 in
-    chi_sim) echo 0 ;; chi_tra) echo 1 ;; eng) echo 2 ;; kor) echo 3 ;; jpn) echo 4 ;;
-    rus) echo 5 ;; fra) echo 6 ;;
-  esac
-}
+. "$here/language_code.sh"
 call() {  # build side lang: the helper's nine arguments
   echo "$1/bin/qhocr $work/$3.tif $work/$2/$3.txt 0 0 $work/$2/qhocr_temp.tif $(code_of "$3") 0 第1次尝试--$3.tif 1"
 }

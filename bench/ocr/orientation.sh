@@ -31,12 +31,7 @@ export QHSOFT_HOME="$work/qhsoft"
 mkdir -p "$work/pages" "$work/logs"
 "$here/make_pages.sh" "$work/pages" a4
 
-code_of() {
-  case $1 in
-    chi_sim) echo 0 ;; chi_tra) echo 1 ;; eng) echo 2 ;; kor) echo 3 ;;
-    jpn) echo 4 ;; rus) echo 5 ;; fra) echo 6 ;;
-  esac
-}
+. "$here/language_code.sh"
 id_of() {
   case $1 in
     chi_sim) echo 2052 ;; chi_tra) echo 1028 ;; eng) echo 9 ;; kor) echo 18 ;;

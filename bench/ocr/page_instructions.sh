@@ -29,12 +29,7 @@ mkdir -p "$work/pages" "$work/logs"
 "$here/make_pages.sh" "$work/pages" a4 >/dev/null
 rm -f "$work/pages/"*.txt
 
-code_of() {
-  case $1 in
-    chi_sim) echo 0 ;; chi_tra) echo 1 ;; eng) echo 2 ;; kor) echo 3 ;; jpn) echo 4 ;;
-    rus) echo 5 ;; fra) echo 6 ;;
-  esac
-}
+. "$here/language_code.sh"
 
 # The instructions of each callgrind file in FOLDER, summed by the program
 # each was of: "cli qhocr jbig2" in millions.

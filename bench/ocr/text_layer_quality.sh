@@ -45,12 +45,7 @@ case " $pages " in
 esac
 
 lang_of() { case $1 in en) echo eng ;; zh) echo chi_sim ;; *) echo "$1" ;; esac; }
-code_of() {
-  case $1 in
-    chi_sim) echo 0 ;; chi_tra) echo 1 ;; eng) echo 2 ;; kor) echo 3 ;;
-    jpn) echo 4 ;; rus) echo 5 ;; fra) echo 6 ;;
-  esac
-}
+. "$here/language_code.sh"
 is_cjk() { case $1 in chi_sim|chi_tra|jpn) return 0 ;; *) return 1 ;; esac; }
 
 # measure PAGE LANG PRODUCER PDF BOXES TEXT-BYTES: prints the row of one PDF.

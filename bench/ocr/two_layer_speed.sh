@@ -44,12 +44,7 @@ mkdir -p "$work/pages" "$logs" "$work/out" "$work/ocr" "$work/tiny" "$work/side"
 # the images alone.
 rm -f "$work/pages/"*.txt
 
-code_of() {
-  case $1 in
-    chi_sim) echo 0 ;; chi_tra) echo 1 ;; eng) echo 2 ;; kor) echo 3 ;; jpn) echo 4 ;;
-    rus) echo 5 ;; fra) echo 6 ;;
-  esac
-}
+. "$here/language_code.sh"
 median() { python3 -c 'import json,sys; r = json.load(open(sys.argv[1]))["results"]; print(" ".join("%.2f" % x["median"] for x in r))' "$1"; }
 # The CPU time (user + system, children included) of the first command over
 # the second's: steadier than wall times on a machine others load.

@@ -33,7 +33,7 @@ mkdir -p "$work/pages" "$work/logs" "$work/pixdoc" "$work/out"
 "$here/make_vertical_pages.sh" "$work/pages"
 
 lang_of() { case $1 in mixed) echo chi_tra ;; *) echo "$1" ;; esac; }
-code_of() { case $1 in chi_sim) echo 0 ;; chi_tra) echo 1 ;; kor) echo 3 ;; jpn) echo 4 ;; esac; }
+. "$here/language_code.sh"
 
 rows=$work/rows
 : > "$rows"

@@ -33,12 +33,7 @@ export XDG_STATE_HOME="$work/state"
 
 bench/ocr/make_pages.sh "$work/rendered" a4 >/dev/null
 
-code_of() {
-  case $1 in
-    chi_sim) echo 0 ;; chi_tra) echo 1 ;; eng) echo 2 ;; kor) echo 3 ;; jpn) echo 4 ;;
-    rus) echo 5 ;; fra) echo 6 ;;
-  esac
-}
+. bench/ocr/language_code.sh
 
 peak_tree_kb() {  # folder code jobs
   rm -rf "$work/out"
