@@ -1,4 +1,4 @@
-// Ownership of Leptonica images.
+// Ownership of Leptonica images and their companions (number and box arrays).
 #pragma once
 
 #include <leptonica/allheaders.h>
@@ -16,5 +16,10 @@ struct NumaDeleter {
   void operator()(NUMA* numa) const { numaDestroy(&numa); }
 };
 using NumaPtr = std::unique_ptr<NUMA, NumaDeleter>;
+
+struct BoxaDeleter {
+  void operator()(BOXA* boxa) const { boxaDestroy(&boxa); }
+};
+using BoxaPtr = std::unique_ptr<BOXA, BoxaDeleter>;
 
 }  // namespace pixdoc::imaging

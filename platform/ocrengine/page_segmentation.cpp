@@ -147,13 +147,13 @@ std::vector<WordRect> UnreadParts(PIX* unread, int lineHeight) {
   const l_int32 grow = std::max(lineHeight, kMinGrowth);
   imaging::PixPtr closed(pixCloseSafeCompBrick(nullptr, unread, grow, grow));
   if (!closed) return parts;
-  BOXA* found = pixConnComp(closed.get(), nullptr, 8);
-  if (found == nullptr) return parts;
+  const imaging::BoxaPtr found(pixConnComp(closed.get(), nullptr, 8));
+  if (!found) return parts;
   const l_int32 width = pixGetWidth(unread);
   const l_int32 height = pixGetHeight(unread);
-  for (l_int32 i = 0; i < boxaGetCount(found); ++i) {
+  for (l_int32 i = 0; i < boxaGetCount(found.get()); ++i) {
     l_int32 x = 0, y = 0, w = 0, h = 0;
-    boxaGetBoxGeometry(found, i, &x, &y, &w, &h);
+    boxaGetBoxGeometry(found.get(), i, &x, &y, &w, &h);
     if (2 * w < grow || 2 * h < grow) continue;
     WordRect part;
     part.left = std::max(0, x - grow / 2);
@@ -162,7 +162,6 @@ std::vector<WordRect> UnreadParts(PIX* unread, int lineHeight) {
     part.bottom = std::min(height, y + h + grow / 2);
     parts.push_back(part);
   }
-  boxaDestroy(&found);
   std::sort(parts.begin(), parts.end(), [](const WordRect& a, const WordRect& b) {
     return a.top != b.top ? a.top < b.top : a.left < b.left;
   });
