@@ -38,6 +38,18 @@ struct ColourPlane {
 
   ColourPlane(int w, int h)
       : width(w), height(h), colour(std::size_t(w) * h), weight(std::size_t(w) * h) {}
+  // The plane of a page `w` x `h` reduced by `reduction` (a cell per
+  // reduction x reduction pixels, the last ones partial).
+  static ColourPlane Reduced(int w, int h, int reduction) {
+    return {(w + reduction - 1) / reduction, (h + reduction - 1) / reduction};
+  }
+  // Whether any pixel was added.
+  [[nodiscard]] bool AnyAdded() const {
+    for (float w : weight) {
+      if (w > 0) return true;
+    }
+    return false;
+  }
   [[nodiscard]] std::size_t At(int x, int y) const { return std::size_t(y) * width + x; }
   void Add(std::size_t i, int r, int g, int b) {
     colour[i].r += r;

@@ -342,16 +342,17 @@ MixedRasterLayers SeparateLayers(PIX* page, int dpi) {
   // The layers and the texture.
   const int bgReduction = BackgroundReductionAt(dpi);
   const int fgReduction = ForegroundReductionAt(dpi);
-  ColourPlane background((w + bgReduction - 1) / bgReduction, (h + bgReduction - 1) / bgReduction);
+  ColourPlane background = ColourPlane::Reduced(w, h, bgReduction);
   // The ink groups, coloured (0) and neutral (1): their masks and colour sums.
-  ColourPlane ink[2] = {ColourPlane((w + fgReduction - 1) / fgReduction, (h + fgReduction - 1) / fgReduction),
-                  ColourPlane((w + fgReduction - 1) / fgReduction, (h + fgReduction - 1) / fgReduction)};
+  ColourPlane ink[2] = {ColourPlane::Reduced(w, h, fgReduction),
+                        ColourPlane::Reduced(w, h, fgReduction)};
   // Each group's colours from all its pixels, for a group that holds no
   // clear ink (faint coloured edges only).
-  ColourPlane inkAnywhere[2] = {ColourPlane(ink[0].width, ink[0].height), ColourPlane(ink[1].width, ink[1].height)};
+  ColourPlane inkAnywhere[2] = {ColourPlane::Reduced(w, h, fgReduction),
+                                ColourPlane::Reduced(w, h, fgReduction)};
   // The neutral ink's colours from the cores of its strokes alone; the
   // clear ink's serve a page with no such core (light grey print).
-  ColourPlane neutralCores(ink[1].width, ink[1].height);
+  ColourPlane neutralCores = ColourPlane::Reduced(w, h, fgReduction);
   imaging::PixPtr groupMasks[2] = {imaging::PixPtr(pixCreate(w, h, 1)),
                                    imaging::PixPtr(pixCreate(w, h, 1))};
   if (!groupMasks[0] || !groupMasks[1]) throw std::bad_alloc();
@@ -415,13 +416,9 @@ MixedRasterLayers SeparateLayers(PIX* page, int dpi) {
   FillUnknown(background);
   layers.background = PlaneToPix(background, layers.grey);
   if (!anyInk) return layers;
-  double cores = 0;
-  for (float v : neutralCores.weight) cores += v;
-  if (cores > 0) ink[1] = std::move(neutralCores);
+  if (neutralCores.AnyAdded()) ink[1] = std::move(neutralCores);
   for (int k = 0; k < 2; ++k) {
-    double weight = 0;
-    for (float v : ink[k].weight) weight += v;
-    if (weight == 0) ink[k] = inkAnywhere[k];
+    if (!ink[k].AnyAdded()) ink[k] = std::move(inkAnywhere[k]);
   }
   // Little coloured ink, or none beside it: one group of all the ink.
   const std::uint64_t allInk = groupPixels[0] + groupPixels[1];
