@@ -23,9 +23,7 @@ std::string ModelPath() { return TessdataFolder() + kModel + ".traineddata"; }
 // page; a failed load is tried again at the next page.
 class OrientationEngine {
  public:
-  ~OrientationEngine() {
-    if (api_) api_->End();
-  }
+  ~OrientationEngine() { Release(); }
 
   void Release() {
     if (api_) api_->End();
@@ -35,8 +33,7 @@ class OrientationEngine {
 
   tesseract::TessBaseAPI& Api() {
     if (api_ && folder_ == TessdataFolder()) return *api_;
-    if (api_) api_->End();
-    api_.reset();
+    Release();
     if (!OrientationModelInstalled()) {
       throw EngineError(EngineErrorKind::NotInstalled,
                         "the orientation model is not installed: " + ModelPath());
