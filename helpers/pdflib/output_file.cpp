@@ -116,7 +116,7 @@ void OutputFile::Commit() {
   }
   if (error != 0) {
     Discard();
-    throw Failure("Couldn't write PDF file '" + path_ + "' (" + SystemReason(error) + ")");
+    throw WriteFailure(path_, SystemReason(error));
   }
   if (temporary_.empty()) return;
   temporary_.clear();

@@ -81,7 +81,7 @@ void Writer::WriteBytes(const void* data, size_t size) {
     return;
   }
   if (std::fwrite(data, 1, size, file_) != size) {
-    throw Failure("Couldn't write PDF file '" + output_.Path() + "' (" + SystemReason() + ")");
+    throw WriteFailure(output_.Path(), SystemReason());
   }
   offset_ += size;
 }
@@ -209,7 +209,7 @@ void Writer::CopyFrom(int source, uint64_t offset, uint64_t length,
   // The kernel copies file to file without the data passing through us;
   // where it cannot (other file systems, old kernels), a plain loop does.
   if (std::fflush(file_) != 0) {
-    throw Failure("Couldn't write PDF file '" + output_.Path() + "' (" + SystemReason() + ")");
+    throw WriteFailure(output_.Path(), SystemReason());
   }
   const int target = fileno(file_);
   auto in = static_cast<off_t>(offset);
@@ -225,7 +225,7 @@ void Writer::CopyFrom(int source, uint64_t offset, uint64_t length,
     }
     if (errno == EINTR) continue;
     if (!CopyNotSupported(errno)) {
-      throw Failure("Couldn't write PDF file '" + output_.Path() + "' (" + SystemReason() + ")");
+      throw WriteFailure(output_.Path(), SystemReason());
     }
     break;  // not supported here: copy the rest by hand
   }
@@ -239,7 +239,7 @@ void Writer::CopyFrom(int source, uint64_t offset, uint64_t length,
       throw Failure("Couldn't read image file '" + sourceName + "' (file ends early)");
     }
     if (!WriteAll(target, chunk.data(), static_cast<size_t>(got))) {
-      throw Failure("Couldn't write PDF file '" + output_.Path() + "' (" + SystemReason() + ")");
+      throw WriteFailure(output_.Path(), SystemReason());
     }
     in += got;
     left -= static_cast<uint64_t>(got);
@@ -247,7 +247,7 @@ void Writer::CopyFrom(int source, uint64_t offset, uint64_t length,
   offset_ += length;
   // The stream's own position must follow what went around it.
   if (fseeko(file_, static_cast<off_t>(offset_), SEEK_SET) != 0) {
-    throw Failure("Couldn't write PDF file '" + output_.Path() + "' (" + SystemReason() + ")");
+    throw WriteFailure(output_.Path(), SystemReason());
   }
 }
 

@@ -1,7 +1,7 @@
 /* pixdoc's PDF library: the C interface exported by pdflib.so.
  *
  * Every int result is -1 on failure; PDF_get_errmsg then says what failed and
- * why. No call raises or aborts, and a null or deleted object is refused with
+ * why, and PDF_get_errnum what kind of failure it was. No call raises or aborts, and a null or deleted object is refused with
  * an error instead of being touched. A document in which any call failed
  * (a failed PDF_load_image included) is not left on disk: PDF_end_document
  * returns -1 and removes the partial file. The one exception is a
@@ -58,6 +58,14 @@ typedef struct PDF_s PDF;
 PDFLIB_API PDF* PDF_new(void);
 PDFLIB_API void PDF_delete(PDF* p);
 PDFLIB_API const char* PDF_get_errmsg(PDF* p);
+/* The kind of the last failure, for a caller that acts on it: one of the
+ * numbers below (PDF_ERRNUM_GENERAL for a null or deleted object). Like the
+ * text, it stays until the next failure. */
+PDFLIB_API int PDF_get_errnum(PDF* p);
+#define PDF_ERRNUM_NONE 0    /* no call has failed */
+#define PDF_ERRNUM_GENERAL 1 /* anything not named below */
+#define PDF_ERRNUM_WRITE 2   /* the PDF file could not be written (a full disk) */
+#define PDF_ERRNUM_MEMORY 3  /* out of memory */
 
 /* "errorpolicy" "return"; "textformat" "utf8"; "deterministic" "true"/"false";
  * "iccprofile" the path of the ICC profile that PDF/A documents embed as

@@ -1,6 +1,7 @@
 // The C interface. Every entry point checks the object against the set of
 // live objects, runs the operation, and turns any failure into -1 plus the
-// text for PDF_get_errmsg; nothing is raised across the boundary.
+// text for PDF_get_errmsg and the number for PDF_get_errnum; nothing is
+// raised across the boundary.
 #include <cmath>
 #include <cstdlib>
 #include <ctime>
@@ -18,12 +19,14 @@
 
 struct PDF_s {
   std::string error;
+  int errorNumber = PDF_ERRNUM_NONE;
   std::string errorBuffer;  // what PDF_get_errmsg last returned
   pdflib::DocumentSettings settings;
   bool deterministicParameter = false;
   std::string iccProfile;  // the output intent profile of PDF/A documents
   std::unique_ptr<pdflib::Document> document;
   std::string firstFailure;  // of the open document; empty while all went well
+  int firstFailureNumber = PDF_ERRNUM_NONE;  // its kind, which later refusals carry on
 };
 
 namespace {
@@ -59,14 +62,23 @@ auto Guard(PDF* p, Body body, AfterFailure after = AfterFailure::kDocumentFails)
     return body(*p);
   } catch (const std::bad_alloc&) {
     p->error = "Out of memory";
+    p->errorNumber = PDF_ERRNUM_MEMORY;
+  } catch (const pdflib::Failure& e) {
+    p->error = e.what();
+    p->errorNumber = e.Number();
   } catch (const std::exception& e) {
     p->error = e.what();
+    p->errorNumber = PDF_ERRNUM_GENERAL;
   } catch (...) {
     p->error = "Unexpected internal error";
+    p->errorNumber = PDF_ERRNUM_GENERAL;
   }
   const bool goesOn = after == AfterFailure::kFontMayBeRetried &&
                       (!p->document || p->document->Written() == before);
-  if (p->document && p->firstFailure.empty() && !goesOn) p->firstFailure = p->error;
+  if (p->document && p->firstFailure.empty() && !goesOn) {
+    p->firstFailure = p->error;
+    p->firstFailureNumber = p->errorNumber;
+  }
   return Result(-1);
 }
 
@@ -90,7 +102,8 @@ std::string Name(const char* s, int len) {
 pdflib::Document& OpenDocument(PDF& p) {
   if (!p.document) throw pdflib::Failure("No document is open (PDF_begin_document first)");
   if (!p.firstFailure.empty()) {
-    throw pdflib::Failure("Document unusable after an earlier error: " + p.firstFailure);
+    throw pdflib::Failure("Document unusable after an earlier error: " + p.firstFailure,
+                          p.firstFailureNumber);
   }
   return *p.document;
 }
@@ -173,6 +186,11 @@ const char* PDF_get_errmsg(PDF* p) {
   } catch (...) {
     return "Out of memory";
   }
+}
+
+int PDF_get_errnum(PDF* p) {
+  if (!IsLive(p)) return PDF_ERRNUM_GENERAL;
+  return p->errorNumber;
 }
 
 int PDF_set_parameter(PDF* p, const char* key, const char* value) {
@@ -266,9 +284,12 @@ int PDF_end_document(PDF* p, const char* optlist) {
     if (!pdf.document) throw pdflib::Failure("No document is open");
     std::unique_ptr<pdflib::Document> document = std::move(pdf.document);
     const std::string earlier = pdf.firstFailure;
+    const int earlierNumber = pdf.firstFailureNumber;
     pdf.firstFailure.clear();
     try {
-      if (!earlier.empty()) throw pdflib::Failure("PDF not written after an earlier error: " + earlier);
+      if (!earlier.empty()) {
+        throw pdflib::Failure("PDF not written after an earlier error: " + earlier, earlierNumber);
+      }
       NoOptions(optlist);
       document->End();
     } catch (...) {

@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "helpers/pdflib/pdflib.h"  // the error numbers of PDF_get_errnum
 #include "platform/os/executable_path.h"
 #include "src/util/error.h"
 #include "src/util/paths.h"
@@ -64,6 +65,7 @@ void BindAll() {
   BindSlot(e.PDF_stringwidth, "PDF_stringwidth");
   BindSlot(e.PDF_restore, "PDF_restore");
   BindSlot(e.PDF_concat, "PDF_concat");
+  BindSlot(e.PDF_get_errnum, "PDF_get_errnum");
 }
 
 // A library's initialisation may change the floating-point environment
@@ -109,6 +111,7 @@ std::vector<std::pair<const void*, const char*>> CalledSlots(const PdfEntryPoint
       {slot(e.PDF_save), "PDF_save"},
       {slot(e.PDF_restore), "PDF_restore"},
       {slot(e.PDF_concat), "PDF_concat"},
+      {slot(e.PDF_get_errnum), "PDF_get_errnum"},
   };
 }
 
@@ -195,8 +198,9 @@ int PdfLoadImage(PdfHandle p, const char* imageType, const std::string& fileName
   }
   // The image data goes into the PDF as it is loaded: a failure to write
   // the PDF (a full disk) is a failure to save, not to load.
+  const bool writing =
+      Required(g_entries.PDF_get_errnum, "PDF_get_errnum")(p) == PDF_ERRNUM_WRITE;
   const std::string error = PdfErrorText(p);
-  const bool writing = error.starts_with(kPdfWriteFailure);
   throw Error((writing ? "图像保存失败!" : "图像加载失败!") + fileName + " " + error);
 }
 

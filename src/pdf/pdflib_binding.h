@@ -40,6 +40,7 @@ using PDF_fit_image_fn = int (*)(PdfHandle p, int image, double x, double y,
                                  const char* optlist);
 using PDF_close_image_fn = int (*)(PdfHandle p, int image);
 using PDF_get_errmsg_fn = const char* (*)(PdfHandle p);
+using PDF_get_errnum_fn = int (*)(PdfHandle p);
 using PDF_findfont_fn = int (*)(PdfHandle p, const char* fontname, const char* encoding,
                                 int embed);
 // optlist "vertical=true": the font for text in vertical columns.
@@ -63,8 +64,10 @@ using PdfUnusedEntry = void (*)();
 }
 
 // The slots in binding order: the library's 35 classic names, then
-// PDF_stringwidth, which the text layer measures its words with, and
-// PDF_restore and PDF_concat, which lay the text of a turned page. A name the library lacks leaves its slot
+// PDF_stringwidth, which the text layer measures its words with,
+// PDF_restore and PDF_concat, which lay the text of a turned page, and
+// PDF_get_errnum, which tells a failure to write the PDF from any other.
+// A name the library lacks leaves its slot
 // null, which is no error for a slot pixdoc never calls; a library lacking
 // one that pixdoc calls is refused by LoadPdfLib, so every slot with a
 // function type is set whenever a library is loaded.
@@ -107,6 +110,7 @@ struct PdfEntryPoints {
   PDF_stringwidth_fn PDF_stringwidth = nullptr;
   PDF_restore_fn PDF_restore = nullptr;
   PDF_concat_fn PDF_concat = nullptr;
+  PDF_get_errnum_fn PDF_get_errnum = nullptr;
 };
 
 // The bound slots; all null while the library is not loaded.
@@ -132,9 +136,6 @@ std::string PdfUtf8(std::string_view text);
 // name, Author), "textformat" "utf8", then begins the document and returns
 // the library's result, which the plain route does not examine.
 int PdfBeginDocument(PdfHandle p, const std::string& fileName, const char* optlist);
-
-// How the library's error text begins when it could not write the PDF file.
-inline constexpr std::string_view kPdfWriteFailure = "Couldn't write PDF file ";
 
 // Loads an image ("JBIG2", "TIFF", "JPEG2000" or "JPEG"); never returns -1.
 // Raises pixdoc::Error "图像加载失败!" + fileName + " " + the library's error,

@@ -73,6 +73,7 @@ TEST_F(PdfBinding, BindsByNameAndLeavesMissingNamesEmpty) {
         reinterpret_cast<const void*>(api.PDF_save),
         reinterpret_cast<const void*>(api.PDF_restore),
         reinterpret_cast<const void*>(api.PDF_concat),
+        reinterpret_cast<const void*>(api.PDF_get_errnum),
         reinterpret_cast<const void*>(api.PDF_end_page_ext),
         reinterpret_cast<const void*>(api.PDF_end_document)}) {
     EXPECT_NE(slot, nullptr);

@@ -76,6 +76,8 @@ TEST_F(PdflibErrors, BadImagesFailWithReasonAndTheDocumentWithThem) {
     EXPECT_EQ(PDF_load_image(p, c.type, path.c_str(), 0, nullptr), -1) << c.what;
     const std::string message = PDF_get_errmsg(p);
     EXPECT_NE(message.find(c.message), std::string::npos) << c.what << ": " << message;
+    // A bad image is no failure to write, whatever its name or text says.
+    EXPECT_EQ(PDF_get_errnum(p), PDF_ERRNUM_GENERAL) << c.what;
     if (std::string(c.type) != "GIF") {
       EXPECT_NE(message.find(c.name), std::string::npos) << c.what << " names the file: " << message;
     }
@@ -209,6 +211,7 @@ TEST_F(PdflibErrors, FullDiskIsReportedAndDevicesAreNotRemoved) {
   EXPECT_EQ(PDF_end_document(p_, nullptr), -1);
   EXPECT_NE(std::string(PDF_get_errmsg(p_)).find("No space left"), std::string::npos)
       << PDF_get_errmsg(p_);
+  EXPECT_EQ(PDF_get_errnum(p_), PDF_ERRNUM_WRITE);
   EXPECT_TRUE(std::filesystem::exists("/dev/full"));
 }
 
