@@ -1,7 +1,7 @@
 // Private to the imaging layer: the readers of each format family. A probe
 // fills the parameters of one frame without decoding pixels; a decode gives
 // the frame's pixels. Both throw CodecFailure, which the reader and the view
-// turn into their aborted indicator.
+// turn into their aborted indicator and keep as its reason.
 #pragma once
 
 #include <stdexcept>
@@ -15,6 +15,9 @@ namespace pixdoc::imaging::detail {
 struct CodecFailure : std::runtime_error {
   using std::runtime_error::runtime_error;
 };
+
+// The reason kept when a codec ran out of memory.
+inline constexpr char kOutOfMemory[] = "out of memory";
 
 // Silences Leptonica and libtiff once per process; their messages would go
 // to stderr in the middle of a run and say nothing the caller can act on.

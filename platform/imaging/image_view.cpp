@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <new>
+#include <utility>
 
 #include "platform/imaging/frame_codecs.h"
 #include "platform/imaging/jpeg2000_writer.h"
@@ -18,10 +19,12 @@ void ImageView::Clear() {
   load_ = FrameParams{};
   load_.frameIndex = index;
   aborted_ = false;
+  abortReason_.clear();
 }
 
-bool ImageView::Finish(bool ok) {
+bool ImageView::Finish(bool ok, std::string reason) {
   aborted_ = !ok;
+  abortReason_ = ok ? std::string() : std::move(reason);
   return ok;
 }
 
@@ -32,7 +35,7 @@ bool ImageView::Load(const std::string& path) {
   if (reader.Aborted()) {
     bitmap_.reset();
     load_ = reader.Params();
-    return Finish(false);
+    return Finish(false, reader.AbortReason());
   }
   load_ = reader.Params();
   bitmap_ = reader.TakeBitmap(path, load_.frameIndex);
@@ -51,10 +54,10 @@ void ImageView::ConvertTo24Bit() {
   if (!bitmap_ || (pixGetDepth(bitmap_.get()) == 32 && pixGetSpp(bitmap_.get()) == 3)) return;
   try {
     bitmap_ = detail::ToRgb(bitmap_.get());
-  } catch (const detail::CodecFailure&) {
-    aborted_ = true;
+  } catch (const detail::CodecFailure& failure) {
+    Finish(false, failure.what());
   } catch (const std::bad_alloc&) {
-    aborted_ = true;
+    Finish(false, detail::kOutOfMemory);
   }
 }
 

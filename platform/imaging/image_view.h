@@ -47,6 +47,9 @@ class ImageView {
   bool AdoptLoaded(ParamReader& reader, const std::string& path);
 
   bool Aborted() const { return aborted_; }
+  // Why the last operation aborted, in the codec's words where it gave
+  // some; empty otherwise.
+  const std::string& AbortReason() const { return abortReason_; }
   // The load parameters (as the file describes the frame) and the save
   // parameters (how the Save* operations write it). Inside this class the
   // name SaveParams is the accessor, so the type is named with its namespace.
@@ -84,13 +87,14 @@ class ImageView {
   std::vector<int> RowDensity() const;
 
  private:
-  bool Finish(bool ok);
+  bool Finish(bool ok, std::string reason = {});
   PIX* BitmapWithResolution();
 
   FrameParams load_;
   imaging::SaveParams save_;
   PixPtr bitmap_;
   bool aborted_ = false;
+  std::string abortReason_;
 };
 
 }  // namespace pixdoc::imaging

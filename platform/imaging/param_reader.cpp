@@ -1,6 +1,7 @@
 #include "platform/imaging/param_reader.h"
 
 #include <new>
+#include <utility>
 
 #include "platform/imaging/frame_codecs.h"
 
@@ -16,13 +17,14 @@ void ParamReader::Probe(const std::string& path) {
   fresh.frameIndex = params_.frameIndex;
   params_ = fresh;
   aborted_ = false;
+  abortReason_.clear();
   try {
     detail::ProbeFrame(path, params_.frameIndex, params_);
-  } catch (const detail::CodecFailure&) {
-    aborted_ = true;
+  } catch (const detail::CodecFailure& failure) {
+    Abort(failure.what());
     params_.fileType = FileType::Unknown;
   } catch (const std::bad_alloc&) {
-    aborted_ = true;
+    Abort(detail::kOutOfMemory);
     params_.fileType = FileType::Unknown;
   }
 }
@@ -39,11 +41,16 @@ void ParamReader::Load(const std::string& path) {
     bitmap_ = std::move(pix);
     bitmapPath_ = path;
     bitmapFrame_ = params_.frameIndex;
-  } catch (const detail::CodecFailure&) {
-    aborted_ = true;
+  } catch (const detail::CodecFailure& failure) {
+    Abort(failure.what());
   } catch (const std::bad_alloc&) {
-    aborted_ = true;
+    Abort(detail::kOutOfMemory);
   }
+}
+
+void ParamReader::Abort(std::string reason) {
+  aborted_ = true;
+  abortReason_ = std::move(reason);
 }
 
 PixPtr ParamReader::TakeBitmap(const std::string& path, int index) {

@@ -28,6 +28,9 @@ class ParamReader {
   void Load(const std::string& path);
 
   bool Aborted() const { return aborted_; }
+  // Why the last Probe or Load aborted, in the codec's words; empty when
+  // it did not.
+  const std::string& AbortReason() const { return abortReason_; }
   const FrameParams& Params() const { return params_; }
 
   // The bitmap of the last successful Load; null otherwise. Owned here.
@@ -38,8 +41,11 @@ class ParamReader {
   PixPtr TakeBitmap(const std::string& path, int index);
 
  private:
+  void Abort(std::string reason);
+
   FrameParams params_;
   bool aborted_ = false;
+  std::string abortReason_;
   PixPtr bitmap_;
   std::string bitmapPath_;
   int bitmapFrame_ = -1;

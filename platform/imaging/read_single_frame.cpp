@@ -40,7 +40,7 @@ PixPtr DecodeWebP(const std::string& path) {
   WebPBitstreamFeatures features;
   if (WebPGetFeatures(data.data(), data.size(), &features) != VP8_STATUS_OK ||
       features.width <= 0 || features.height <= 0)
-    throw CodecFailure("header");
+    throw CodecFailure("damaged header");
   PixPtr pix(pixCreateNoInit(features.width, features.height, 32));
   if (!pix) throw CodecFailure("no memory");
   const l_int32 wpl = pixGetWpl(pix.get());
@@ -60,7 +60,7 @@ void CheckPngData(const std::string& path) {
   FilePtr f = Open(path);
   l_int32 w = 0, h = 0, bps = 0, spp = 0, cmap = 0;
   if (freadHeaderPng(f.get(), &w, &h, &bps, &spp, &cmap) != 0 || w <= 0 || h <= 0)
-    throw CodecFailure("header");
+    throw CodecFailure("damaged header");
   const std::uint64_t rowBytes = (static_cast<std::uint64_t>(w) * bps * spp + 7) / 8;
   RequirePlausible(rowBytes * static_cast<std::uint64_t>(h), FileBytes(path), kDeflateMaxRatio);
 }
@@ -73,19 +73,19 @@ void ProbeSingleFrame(const std::string& path, FrameParams& params) {
   switch (params.format) {
     case ImageFormat::Jpeg: {
       l_int32 ycck = 0, cmyk = 0;
-      if (freadHeaderJpeg(f.get(), &w, &h, &spp, &ycck, &cmyk) != 0) throw CodecFailure("header");
+      if (freadHeaderJpeg(f.get(), &w, &h, &spp, &ycck, &cmyk) != 0) throw CodecFailure("damaged header");
       std::rewind(f.get());
       if (fgetJpegResolution(f.get(), &xres, &yres) != 0) xres = yres = 0;
       break;
     }
     case ImageFormat::Png:
-      if (freadHeaderPng(f.get(), &w, &h, &bps, &spp, &cmap) != 0) throw CodecFailure("header");
+      if (freadHeaderPng(f.get(), &w, &h, &bps, &spp, &cmap) != 0) throw CodecFailure("damaged header");
       std::rewind(f.get());
       if (fgetPngResolution(f.get(), &xres, &yres) != 0) xres = yres = 0;
       break;
     case ImageFormat::WebP:
       // WebP carries no resolution.
-      if (readHeaderWebP(path.c_str(), &w, &h, &spp) != 0) throw CodecFailure("header");
+      if (readHeaderWebP(path.c_str(), &w, &h, &spp) != 0) throw CodecFailure("damaged header");
       break;
     case ImageFormat::Bmp: {
       const RawHeader header = ReadBmpHeader(path);
@@ -100,7 +100,7 @@ void ProbeSingleFrame(const std::string& path, FrameParams& params) {
     default: {
       l_int32 format = 0;
       if (pixReadHeader(path.c_str(), &format, &w, &h, &bps, &spp, &cmap) != 0)
-        throw CodecFailure("header");
+        throw CodecFailure("damaged header");
       break;
     }
   }

@@ -172,7 +172,9 @@ void LoadFrame(Conversion& c, int frame) {
   view.SetFrameIndex(frame);
   // ReadFrameParams already decoded a JPEG frame; take it rather than decode again.
   if (!view.AdoptLoaded(c.reader, c.sourcePath)) view.Load(c.sourcePath);
-  if (view.Aborted()) throw Error("图像加载失败!" + c.sourcePath);
+  if (view.Aborted()) {
+    throw Error(ImagingFailure("图像加载失败!", c.sourcePath, view.AbortReason()));
+  }
 }
 
 // The resolutions of the frame in the view, as its page is sized.

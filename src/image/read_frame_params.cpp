@@ -31,16 +31,21 @@ bool ReadFrameParams(imaging::ParamReader& reader, const std::string& path, int 
   RefuseUnreadable(path);
   reader.SetFrameIndex(index);
   reader.Probe(path);
-  if (reader.Aborted()) throw Error("图像信息获取失败!" + path);
+  if (reader.Aborted()) throw Error(ImagingFailure("图像信息获取失败!", path, reader.AbortReason()));
   if (reader.Params().fileType == FileType::Unknown) throw Error("未知的图像类型!" + path);
   if (reader.Params().fileType == FileType::Jpeg) {
     reader.Load(path);
-    if (reader.Aborted()) throw Error("图像加载失败!" + path);
+    if (reader.Aborted()) throw Error(ImagingFailure("图像加载失败!", path, reader.AbortReason()));
   }
   const int count = reader.Params().frameCount;
   if (count < 1) throw Error("不是合法的图像文件!" + path);
   if (index >= count) throw Error("序号不能超过!" + std::to_string(count - 1));
   return true;
+}
+
+std::string ImagingFailure(const std::string& phrase, const std::string& path,
+                           const std::string& reason) {
+  return reason.empty() ? phrase + path : phrase + path + " (" + reason + ")";
 }
 
 }  // namespace pixdoc

@@ -472,7 +472,8 @@ TEST_F(ConvertImage, AFailedSecondFrameLeavesNoPdfAndKeepsAnEarlierOne) {
       before = testing::ReadBytes(pdf);
     }
     const Result r = Convert(source, pdf, {});
-    EXPECT_EQ(r.error, "图像加载失败!" + source);
+    // The codec's reason follows the path.
+    EXPECT_EQ(r.error, "图像加载失败!" + source + " (RGBA decode failed)");
     if (earlier) {
       EXPECT_EQ(testing::ReadBytes(pdf), before);
     } else {
@@ -645,11 +646,11 @@ INSTANTIATE_TEST_SUITE_P(
                   bytes.resize(bytes.size() / 2);
                   testing::WriteBytes(p, bytes);
                 },
-                "图像加载失败!", 0},
+                "图像加载失败!", 0, " (damaged JPEG)"},
         OddCase{"zero_byte_tif", "empty.tif", [](const std::string& p) { testing::WriteBytes(p, {}); },
                 "未知的图像类型!", 0},
         OddCase{"folder_named_jpg", "x.jpg", [](const std::string& p) { fs::create_directory(p); },
-                "图像信息获取失败!", 0},
+                "图像信息获取失败!", 0, " (cannot read)"},
         // A file that is there but cannot be opened says why.
         OddCase{"symbolic_link_loop", "loop.jpg",
                 [](const std::string& p) { fs::create_symlink(fs::path(p).filename(), p); },

@@ -56,14 +56,15 @@ TEST(ReadFrameParams, ChecksInOrderWithTheirMessages) {
   const Case cases[] = {
       {missing, -1, "文件不存在!" + missing},  // the missing file comes first
       {three, -1, "序号不能为负数!-1"},
-      {folder, 0, "图像信息获取失败!" + folder},
-      {badHeader, 0, "图像信息获取失败!" + badHeader},
+      // The codec's reason follows the path where the codec gave one.
+      {folder, 0, "图像信息获取失败!" + folder + " (cannot read)"},
+      {badHeader, 0, "图像信息获取失败!" + badHeader + " (not a readable TIFF)"},
       {empty, 0, "未知的图像类型!" + empty},
       {text, 0, "未知的图像类型!" + text},
-      {cut, 0, "图像加载失败!" + cut},
+      {cut, 0, "图像加载失败!" + cut + " (damaged JPEG)"},
       {noFrames, 0, "不是合法的图像文件!" + noFrames},
       {three, 3, "序号不能超过!2"},
-      {cut, 1, "图像加载失败!" + cut},
+      {cut, 1, "图像加载失败!" + cut + " (no such frame)"},
   };
   for (const Case& c : cases) {
     imaging::ParamReader reader;
