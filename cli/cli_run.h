@@ -6,16 +6,9 @@
 #include <string>
 #include <vector>
 
-namespace pixdoc::cli {
+#include "cli/outcome.h"
 
-enum class Outcome {
-  AllQualified,     // every image converted and qualified (or none found), or --help
-  SomeUnqualified,  // some PDFs larger than their images, no failure
-  SomeFailed,       // an image failed, a folder could not be read, or the run itself failed
-  UsageError,       // wrong command line; nothing was converted
-  Interrupted,      // SIGINT ended the run early; the logs say "处理中断!"
-  Terminated,       // SIGTERM did
-};
+namespace pixdoc::cli {
 
 // args: the arguments after the program name. liveProgress: draw the
 // progress line on `err` (a terminal).

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "cli/cli_run.h"
 #include "cli/command_line.h"
+#include "cli/outcome.h"
 #include "cli/terminal.h"
 #include "src/run/run_driver.h"
 

@@ -3,8 +3,8 @@
 
 #include <ostream>
 
-#include "cli/cli_run.h"
 #include "cli/command_line.h"
+#include "cli/outcome.h"
 
 namespace pixdoc::cli {
 

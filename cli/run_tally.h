@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "cli/cli_run.h"
+#include "cli/outcome.h"
 
 namespace pixdoc::cli {
 

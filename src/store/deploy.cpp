@@ -17,36 +17,23 @@
 namespace pixdoc {
 namespace {
 
-std::string& Jbig2PathState() {
-  static std::string path;
-  return path;
-}
+// What this process has deployed: one record, cleared in one place.
+struct DeploymentState {
+  std::string jbig2Path;
+  // The encoder target found intact (or written) by this process; empty
+  // until then. Judging a copy means reading it whole, so it is done once.
+  std::string jbig2Checked;
+  // The targets written by the last successful deployment of each; empty
+  // until then. Keeping the path rather than a bare flag lets a changed
+  // deployment root (tests, a changed QHSOFT_HOME) deploy there too.
+  std::string pdfLib;
+  std::string srgbProfile;
+  std::string qhOcr;
+};
 
-// The encoder target found intact (or written) by this process; empty until
-// then. Judging a copy means reading it whole, so it is done once.
-std::string& Jbig2CheckedState() {
-  static std::string path;
-  return path;
-}
-
-// The target written by the last successful DeployPdfLib; empty until then.
-// Keeping the path rather than a bare flag lets a changed deployment root
-// (tests, a changed QHSOFT_HOME) deploy there too.
-std::string& PdfLibDeployedState() {
-  static std::string path;
-  return path;
-}
-
-// The same for DeploySrgbProfile.
-std::string& SrgbProfileDeployedState() {
-  static std::string path;
-  return path;
-}
-
-// The same for DeployQhOcr.
-std::string& QhOcrDeployedState() {
-  static std::string path;
-  return path;
+DeploymentState& Deployed() {
+  static DeploymentState state;
+  return state;
 }
 
 std::string WithSlash(std::string folder) {
@@ -110,27 +97,27 @@ std::string DeployJbig2() {
   // deployed name is only ever the program's own copy, so a damaged or
   // outdated one is replaced instead of being run for ever.
   if (const char* own = std::getenv("PIXDOC_JBIG2"); own && *own) {
-    Jbig2PathState() = own;
+    Deployed().jbig2Path = own;
     return own;
   }
   const std::string root = DeploymentRoot();
   const std::string target = root + "jbig2/jbig2";
-  if (Jbig2CheckedState() != target) {
+  if (Deployed().jbig2Checked != target) {
     RequireUsableFolders(root, root + "jbig2/");
     TQhStoreFile file = MakeJbig2StoreFile();
     if (!EntryPresent(target) || !IsIntactCopy(target, *file.Digest)) file.ExtractTo(target);
-    Jbig2CheckedState() = target;
+    Deployed().jbig2Checked = target;
   }
-  Jbig2PathState() = target;
+  Deployed().jbig2Path = target;
   return target;
 }
 
-const std::string& Jbig2ExePath() { return Jbig2PathState(); }
+const std::string& Jbig2ExePath() { return Deployed().jbig2Path; }
 
 std::string DeployPdfLib() {
   const std::string root = DeploymentRoot();
   const std::string target = root + "pdflib/pdflib.so";
-  if (PdfLibDeployedState() == target) return target;
+  if (Deployed().pdfLib == target) return target;
   RequireUsableFolders(root, root + "pdflib/");
   TQhStoreFile file = MakePdfLibStoreFile();
   file.FileName = TrimmedFileName(target);
@@ -138,41 +125,37 @@ std::string DeployPdfLib() {
     file.ExtractTo(target);
     os::PumpMessages();
   }
-  PdfLibDeployedState() = target;
+  Deployed().pdfLib = target;
   return target;
 }
 
 std::string DeploySrgbProfile() {
   const std::string root = DeploymentRoot();
   const std::string target = root + "pdflib/sRGB.icc";
-  if (SrgbProfileDeployedState() == target) return target;
+  if (Deployed().srgbProfile == target) return target;
   RequireUsableFolders(root, root + "pdflib/");
   TQhStoreFile file = MakeSrgbProfileStoreFile();
   if (file.NeedsExtract(target)) file.ExtractTo(target);
-  SrgbProfileDeployedState() = target;
+  Deployed().srgbProfile = target;
   return target;
 }
 
 std::string DeployQhOcr() {
   const std::string root = DeploymentRoot();
   const std::string target = root + "qhocr/qhocr";
-  if (QhOcrDeployedState() == target) return target;
+  if (Deployed().qhOcr == target) return target;
   RequireUsableFolders(root, root + "qhocr/");
   TQhStoreFile file = MakeQhOcrStoreFile();  // FileName keeps the stored "qhocr"
   if (file.NeedsExtract(target)) {
     file.ExtractTo(target);
     os::PumpMessages();
   }
-  QhOcrDeployedState() = target;
+  Deployed().qhOcr = target;
   return target;
 }
 
 void ClearDeploymentState() {
-  Jbig2PathState().clear();
-  Jbig2CheckedState().clear();
-  PdfLibDeployedState().clear();
-  QhOcrDeployedState().clear();
-  SrgbProfileDeployedState().clear();
+  Deployed() = DeploymentState{};
 }
 
 }  // namespace pixdoc
