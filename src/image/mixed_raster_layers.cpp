@@ -162,6 +162,7 @@ class PaperMap {
   }
   int Columns() const { return columns_; }
   int Rows() const { return rows_; }
+  int Tile() const { return tile_; }
 
  private:
   void Between(int at, int count, int& first, float& share) const {
@@ -288,6 +289,174 @@ bool AllGrey(PIX* page) {
   return true;
 }
 
+// The ink of a page: the clear ink, and the faint pixels connected to it.
+// Only clear ink gives the ink colours; faint pixels would pale them.
+struct InkFound {
+  imaging::PixPtr clear;  // 1 bpp, the clear ink alone
+  imaging::PixPtr mask;   // 1 bpp, the clear ink with its faint edges
+  bool anyInk = false;
+};
+
+InkFound FindInk(PIX* page, PaperMap& paper) {
+  const int w = pixGetWidth(page), h = pixGetHeight(page);
+  InkFound found;
+  found.clear.reset(pixCreate(w, h, 1));
+  imaging::PixPtr faint(pixCreate(w, h, 1));
+  if (!found.clear || !faint) throw std::bad_alloc();
+  SmoothedBrightness smoothed(page);
+  for (int y = 0; y < h; ++y) {
+    paper.Row(y);
+    const l_uint32* line = pixGetData(page) + size_t(y) * pixGetWpl(page);
+    l_uint32* clearLine = pixGetData(found.clear.get()) + size_t(y) * pixGetWpl(found.clear.get());
+    l_uint32* faintLine = pixGetData(faint.get()) + size_t(y) * pixGetWpl(faint.get());
+    smoothed.Row(y);
+    for (int x = 0; x < w; ++x) {
+      int r, g, b;
+      Unpack(line[x], r, g, b);
+      const Rgb under = paper.Paper(x);
+      if (IsInk(r, g, b, under)) {
+        SET_DATA_BIT(clearLine, x);
+        SET_DATA_BIT(faintLine, x);
+        found.anyInk = true;
+      } else if (IsFaintInk(smoothed.At(x), under)) {
+        SET_DATA_BIT(faintLine, x);
+      }
+    }
+  }
+  found.mask.reset(pixSeedfillBinary(nullptr, found.clear.get(), faint.get(), 8));
+  if (!found.mask) throw std::bad_alloc();
+  return found;
+}
+
+// What one pass over the page gathers: the paper's colours away from the
+// ink, the ink's colours and masks in its two groups, coloured (0) and
+// neutral (1), and the texture of each tile.
+struct PageSums {
+  PageSums(int w, int h, int bgReduction, int fgReduction, size_t tiles)
+      : background(ColourPlane::Reduced(w, h, bgReduction)),
+        ink{ColourPlane::Reduced(w, h, fgReduction), ColourPlane::Reduced(w, h, fgReduction)},
+        inkAnywhere{ColourPlane::Reduced(w, h, fgReduction),
+                    ColourPlane::Reduced(w, h, fgReduction)},
+        neutralCores(ColourPlane::Reduced(w, h, fgReduction)),
+        groupMasks{imaging::PixPtr(pixCreate(w, h, 1)), imaging::PixPtr(pixCreate(w, h, 1))},
+        texture(tiles) {
+    if (!groupMasks[0] || !groupMasks[1]) throw std::bad_alloc();
+  }
+
+  ColourPlane background;
+  // Each group's colours from its clear ink.
+  ColourPlane ink[2];
+  // Each group's colours from all its pixels, for a group that holds no
+  // clear ink (faint coloured edges only).
+  ColourPlane inkAnywhere[2];
+  // The neutral ink's colours from the cores of its strokes alone; the
+  // clear ink's serve a page with no such core (light grey print).
+  ColourPlane neutralCores;
+  imaging::PixPtr groupMasks[2];
+  std::uint64_t groupPixels[2] = {0, 0};
+  std::vector<std::uint32_t> texture;  // picture-like pixels per tile
+};
+
+PageSums SumPage(PIX* page, PaperMap& paper, const InkFound& found, int dpi) {
+  const int w = pixGetWidth(page), h = pixGetHeight(page);
+  const int bgReduction = BackgroundReductionAt(dpi);
+  const int fgReduction = ForegroundReductionAt(dpi);
+  const int tile = paper.Tile();
+  const Rgb pagePaper = paper.Usual();
+  // The paper is taken away from the ink and its closest neighbours.
+  imaging::PixPtr grown(pixDilateBrick(nullptr, found.mask.get(), 3, 3));
+  if (!grown) throw std::bad_alloc();
+  PageSums sums(w, h, bgReduction, fgReduction, size_t(paper.Columns()) * paper.Rows());
+  for (int y = 0; y < h; ++y) {
+    paper.Row(y);
+    const l_uint32* line = pixGetData(page) + size_t(y) * pixGetWpl(page);
+    const l_uint32* maskLine = pixGetData(found.mask.get()) + size_t(y) * pixGetWpl(found.mask.get());
+    const l_uint32* clearLine = pixGetData(found.clear.get()) + size_t(y) * pixGetWpl(found.clear.get());
+    const l_uint32* grownLine = pixGetData(grown.get()) + size_t(y) * pixGetWpl(grown.get());
+    for (int x = 0; x < w; ++x) {
+      int r, g, b;
+      Unpack(line[x], r, g, b);
+      if (GET_DATA_BIT(maskLine, x)) {
+        const Rgb under = paper.Paper(x);
+        const float paperChroma = std::max({under.r, under.g, under.b}) -
+                                  std::min({under.r, under.g, under.b});
+        const int chroma = std::max({r, g, b}) - std::min({r, g, b});
+        const bool coloured = chroma > paperChroma + kColouredMargin && chroma > kColouredInk &&
+                              Luminance(r, g, b) >= Luminance(under) * kDarkestColouredInk;
+        const int k = coloured ? 0 : 1;
+        PIX* groupMask = sums.groupMasks[k].get();
+        SET_DATA_BIT(pixGetData(groupMask) + size_t(y) * pixGetWpl(groupMask), x);
+        const size_t cell = sums.ink[k].At(x / fgReduction, y / fgReduction);
+        if (GET_DATA_BIT(clearLine, x)) sums.ink[k].Add(cell, r, g, b);
+        if (k == 1 && Luminance(r, g, b) < Luminance(under) * kNeutralInkCore) {
+          sums.neutralCores.Add(cell, r, g, b);
+        }
+        sums.inkAnywhere[k].Add(cell, r, g, b);
+        ++sums.groupPixels[k];
+      }
+      if (GET_DATA_BIT(grownLine, x)) continue;
+      sums.background.Add(sums.background.At(x / bgReduction, y / bgReduction), r, g, b);
+      if (IsTexture(r, g, b, pagePaper)) {
+        ++sums.texture[size_t(y / tile) * paper.Columns() + x / tile];
+      }
+    }
+  }
+  return sums;
+}
+
+// The share of the page (0..1) in tiles that look like a picture.
+double PictureShare(const std::vector<std::uint32_t>& texture, const PaperMap& paper, int tile,
+                    PIX* page) {
+  const int w = pixGetWidth(page), h = pixGetHeight(page);
+  std::uint64_t pictureArea = 0;
+  for (int ty = 0; ty < paper.Rows(); ++ty) {
+    for (int tx = 0; tx < paper.Columns(); ++tx) {
+      const std::uint64_t area = std::uint64_t(std::min(tile, w - tx * tile)) *
+                                 std::min(tile, h - ty * tile);
+      if (texture[size_t(ty) * paper.Columns() + tx] > area * kTextureShareOfPicture) {
+        pictureArea += area;
+      }
+    }
+  }
+  return double(pictureArea) / (double(w) * h);
+}
+
+// The ink groups as they are drawn: two when each holds enough of the ink,
+// else one group of all the ink under `mask`.
+std::vector<InkLayer> InkGroups(PageSums& sums, PIX* mask, bool grey) {
+  ColourPlane (&ink)[2] = sums.ink;
+  if (sums.neutralCores.AnyAdded()) ink[1] = std::move(sums.neutralCores);
+  for (int k = 0; k < 2; ++k) {
+    if (!ink[k].AnyAdded()) ink[k] = std::move(sums.inkAnywhere[k]);
+  }
+  // Little coloured ink, or none beside it: one group of all the ink.
+  const std::uint64_t allInk = sums.groupPixels[0] + sums.groupPixels[1];
+  const bool twoGroups =
+      std::min(sums.groupPixels[0], sums.groupPixels[1]) >= allInk * kSmallestGroup;
+  if (!twoGroups) {
+    sums.groupMasks[0].reset(pixClone(mask));
+    for (size_t i = 0; i < ink[0].colour.size(); ++i) {
+      ink[0].colour[i].r += ink[1].colour[i].r;
+      ink[0].colour[i].g += ink[1].colour[i].g;
+      ink[0].colour[i].b += ink[1].colour[i].b;
+      ink[0].weight[i] += ink[1].weight[i];
+    }
+  }
+  std::vector<InkLayer> groups;
+  for (int k = 0; k < (twoGroups ? 2 : 1); ++k) {
+    InkLayer group;
+    group.mask = std::move(sums.groupMasks[k]);
+    ColourPlane& plane = ink[k];
+    if (!UniformInk(plane, group.ink)) {
+      plane.Normalise();
+      FillUnknown(plane);
+      group.colours = PlaneToPix(plane, grey);
+    }
+    groups.push_back(std::move(group));
+  }
+  return groups;
+}
+
 }  // namespace
 
 // The paper, once the ink is out of it, is smooth: coded at equal size and
@@ -302,148 +471,25 @@ int ForegroundReductionAt(int dpi) { return std::clamp((dpi + 15) / 30, 1, 32); 
 MixedRasterLayers SeparateLayers(PIX* page, int dpi) {
   MixedRasterLayers layers;
   if (!page || pixGetDepth(page) != 32 || dpi <= 0) return layers;
-  const int w = pixGetWidth(page), h = pixGetHeight(page);
   const int tile = std::max(16, dpi / 3);
   PaperMap paper(page, tile);
-  const Rgb pagePaper = paper.Usual();
+  InkFound found = FindInk(page, paper);
+  PageSums sums = SumPage(page, paper, found, dpi);
+  found.clear.reset();
 
-  // The ink: clear ink, and the faint pixels connected to it. Only clear
-  // ink gives the ink colours; faint pixels would pale them.
-  imaging::PixPtr clear(pixCreate(w, h, 1));
-  imaging::PixPtr faint(pixCreate(w, h, 1));
-  if (!clear || !faint) throw std::bad_alloc();
-  bool anyInk = false;
-  SmoothedBrightness smoothed(page);
-  for (int y = 0; y < h; ++y) {
-    paper.Row(y);
-    const l_uint32* line = pixGetData(page) + size_t(y) * pixGetWpl(page);
-    l_uint32* clearLine = pixGetData(clear.get()) + size_t(y) * pixGetWpl(clear.get());
-    l_uint32* faintLine = pixGetData(faint.get()) + size_t(y) * pixGetWpl(faint.get());
-    smoothed.Row(y);
-    for (int x = 0; x < w; ++x) {
-      int r, g, b;
-      Unpack(line[x], r, g, b);
-      const Rgb under = paper.Paper(x);
-      if (IsInk(r, g, b, under)) {
-        SET_DATA_BIT(clearLine, x);
-        SET_DATA_BIT(faintLine, x);
-        anyInk = true;
-      } else if (IsFaintInk(smoothed.At(x), under)) {
-        SET_DATA_BIT(faintLine, x);
-      }
-    }
-  }
-  imaging::PixPtr mask(pixSeedfillBinary(nullptr, clear.get(), faint.get(), 8));
-  if (!mask) throw std::bad_alloc();
-  faint.reset();
-  imaging::PixPtr grown(pixDilateBrick(nullptr, mask.get(), 3, 3));
-  if (!grown) throw std::bad_alloc();
-
-  // The layers and the texture.
-  const int bgReduction = BackgroundReductionAt(dpi);
-  const int fgReduction = ForegroundReductionAt(dpi);
-  ColourPlane background = ColourPlane::Reduced(w, h, bgReduction);
-  // The ink groups, coloured (0) and neutral (1): their masks and colour sums.
-  ColourPlane ink[2] = {ColourPlane::Reduced(w, h, fgReduction),
-                        ColourPlane::Reduced(w, h, fgReduction)};
-  // Each group's colours from all its pixels, for a group that holds no
-  // clear ink (faint coloured edges only).
-  ColourPlane inkAnywhere[2] = {ColourPlane::Reduced(w, h, fgReduction),
-                                ColourPlane::Reduced(w, h, fgReduction)};
-  // The neutral ink's colours from the cores of its strokes alone; the
-  // clear ink's serve a page with no such core (light grey print).
-  ColourPlane neutralCores = ColourPlane::Reduced(w, h, fgReduction);
-  imaging::PixPtr groupMasks[2] = {imaging::PixPtr(pixCreate(w, h, 1)),
-                                   imaging::PixPtr(pixCreate(w, h, 1))};
-  if (!groupMasks[0] || !groupMasks[1]) throw std::bad_alloc();
-  std::uint64_t groupPixels[2] = {0, 0};
-  std::vector<std::uint32_t> texture(size_t(paper.Columns()) * paper.Rows());
-  for (int y = 0; y < h; ++y) {
-    paper.Row(y);
-    const l_uint32* line = pixGetData(page) + size_t(y) * pixGetWpl(page);
-    const l_uint32* maskLine = pixGetData(mask.get()) + size_t(y) * pixGetWpl(mask.get());
-    const l_uint32* clearLine = pixGetData(clear.get()) + size_t(y) * pixGetWpl(clear.get());
-    const l_uint32* grownLine = pixGetData(grown.get()) + size_t(y) * pixGetWpl(grown.get());
-    for (int x = 0; x < w; ++x) {
-      int r, g, b;
-      Unpack(line[x], r, g, b);
-      if (GET_DATA_BIT(maskLine, x)) {
-        const Rgb under = paper.Paper(x);
-        const float paperChroma = std::max({under.r, under.g, under.b}) -
-                                  std::min({under.r, under.g, under.b});
-        const int chroma = std::max({r, g, b}) - std::min({r, g, b});
-        const bool coloured = chroma > paperChroma + kColouredMargin && chroma > kColouredInk &&
-                              Luminance(r, g, b) >= Luminance(under) * kDarkestColouredInk;
-        const int k = coloured ? 0 : 1;
-        PIX* groupMask = groupMasks[k].get();
-        SET_DATA_BIT(pixGetData(groupMask) + size_t(y) * pixGetWpl(groupMask), x);
-        const size_t cell = ink[k].At(x / fgReduction, y / fgReduction);
-        if (GET_DATA_BIT(clearLine, x)) ink[k].Add(cell, r, g, b);
-        if (k == 1 && Luminance(r, g, b) < Luminance(under) * kNeutralInkCore) {
-          neutralCores.Add(cell, r, g, b);
-        }
-        inkAnywhere[k].Add(cell, r, g, b);
-        ++groupPixels[k];
-      }
-      if (GET_DATA_BIT(grownLine, x)) continue;
-      background.Add(background.At(x / bgReduction, y / bgReduction), r, g, b);
-      if (IsTexture(r, g, b, pagePaper)) {
-        ++texture[size_t(y / tile) * paper.Columns() + x / tile];
-      }
-    }
-  }
-  grown.reset();
-  clear.reset();
-
-  std::uint64_t pictureArea = 0;
-  for (int ty = 0; ty < paper.Rows(); ++ty) {
-    for (int tx = 0; tx < paper.Columns(); ++tx) {
-      const std::uint64_t area = std::uint64_t(std::min(tile, w - tx * tile)) *
-                                 std::min(tile, h - ty * tile);
-      if (texture[size_t(ty) * paper.Columns() + tx] > area * kTextureShareOfPicture) {
-        pictureArea += area;
-      }
-    }
-  }
-  layers.pictureShare = double(pictureArea) / (double(w) * h);
+  layers.pictureShare = PictureShare(sums.texture, paper, tile, page);
   if (layers.pictureShare > kLargestPictureShare) return layers;
 
   layers.layered = true;
   layers.grey = AllGrey(page);
-  layers.backgroundReduction = bgReduction;
-  layers.foregroundReduction = fgReduction;
-  background.Normalise();
-  FillUnknown(background);
-  layers.background = PlaneToPix(background, layers.grey);
-  if (!anyInk) return layers;
-  if (neutralCores.AnyAdded()) ink[1] = std::move(neutralCores);
-  for (int k = 0; k < 2; ++k) {
-    if (!ink[k].AnyAdded()) ink[k] = std::move(inkAnywhere[k]);
-  }
-  // Little coloured ink, or none beside it: one group of all the ink.
-  const std::uint64_t allInk = groupPixels[0] + groupPixels[1];
-  const bool twoGroups = std::min(groupPixels[0], groupPixels[1]) >= allInk * kSmallestGroup;
-  if (!twoGroups) {
-    groupMasks[0].reset(pixClone(mask.get()));
-    for (size_t i = 0; i < ink[0].colour.size(); ++i) {
-      ink[0].colour[i].r += ink[1].colour[i].r;
-      ink[0].colour[i].g += ink[1].colour[i].g;
-      ink[0].colour[i].b += ink[1].colour[i].b;
-      ink[0].weight[i] += ink[1].weight[i];
-    }
-  }
-  for (int k = 0; k < (twoGroups ? 2 : 1); ++k) {
-    InkLayer group;
-    group.mask = std::move(groupMasks[k]);
-    ColourPlane& plane = ink[k];
-    if (!UniformInk(plane, group.ink)) {
-      plane.Normalise();
-      FillUnknown(plane);
-      group.colours = PlaneToPix(plane, layers.grey);
-    }
-    layers.inks.push_back(std::move(group));
-  }
-  layers.mask = std::move(mask);
+  layers.backgroundReduction = BackgroundReductionAt(dpi);
+  layers.foregroundReduction = ForegroundReductionAt(dpi);
+  sums.background.Normalise();
+  FillUnknown(sums.background);
+  layers.background = PlaneToPix(sums.background, layers.grey);
+  if (!found.anyInk) return layers;
+  layers.inks = InkGroups(sums, found.mask.get(), layers.grey);
+  layers.mask = std::move(found.mask);
   return layers;
 }
 
