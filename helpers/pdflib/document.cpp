@@ -43,54 +43,37 @@ void Document::BeginPage(double width, double height) {
                   " points a side)");
   }
   inPage_ = true;
-  width_ = width;
-  height_ = height;
-  content_.clear();
-  pageImages_.clear();
-  pageFonts_.clear();
-  font_ = -1;
-  fontSize_ = 0;
-  rendering_ = 0;
-  scaling_ = 100;
-  fill_.clear();
-  textX_ = textY_ = 0;
-  inText_ = false;
-  writtenFont_ = -1;
-  writtenSize_ = 0;
-  writtenRendering_ = 0;
-  writtenScaling_ = 100;
-  writtenFill_.clear();
-  lineX_ = lineY_ = 0;
-  moved_ = true;
-  saved_.clear();
+  page_ = PageState{};
+  page_.width = width;
+  page_.height = height;
 }
 
 void Document::EndText() {
-  if (inText_) {
-    content_ += "ET\n";
-    inText_ = false;
+  if (page_.inText) {
+    page_.content += "ET\n";
+    page_.inText = false;
   }
 }
 
 void Document::SaveState() {
   RequirePage("PDF_save");
   EndText();
-  content_ += "q\n";
-  saved_.push_back({writtenFont_, writtenSize_, writtenRendering_, writtenScaling_, writtenFill_});
+  page_.content += "q\n";
+  page_.saved.push_back({page_.writtenFont, page_.writtenSize, page_.writtenRendering, page_.writtenScaling, page_.writtenFill});
 }
 
 void Document::RestoreState() {
   RequirePage("PDF_restore");
-  if (saved_.empty()) throw Failure("PDF_restore without a PDF_save on this page");
+  if (page_.saved.empty()) throw Failure("PDF_restore without a PDF_save on this page");
   EndText();
-  content_ += "Q\n";
-  const WrittenState& state = saved_.back();
-  writtenFont_ = state.font;
-  writtenSize_ = state.size;
-  writtenRendering_ = state.rendering;
-  writtenScaling_ = state.scaling;
-  writtenFill_ = state.fill;
-  saved_.pop_back();
+  page_.content += "Q\n";
+  const PageState::WrittenState& state = page_.saved.back();
+  page_.writtenFont = state.font;
+  page_.writtenSize = state.size;
+  page_.writtenRendering = state.rendering;
+  page_.writtenScaling = state.scaling;
+  page_.writtenFill = state.fill;
+  page_.saved.pop_back();
 }
 
 void Document::Concat(const std::array<double, 6>& matrix) {
@@ -106,32 +89,32 @@ void Document::Concat(const std::array<double, 6>& matrix) {
     throw Failure("The matrix of PDF_concat cannot be inverted");
   }
   EndText();
-  content_ += op + "cm\n";
+  page_.content += op + "cm\n";
 }
 
 void Document::EndPage(int rotation) {
   RequirePage("PDF_end_page_ext");
   EndText();
-  for (; !saved_.empty(); saved_.pop_back()) content_ += "Q\n";
+  for (; !page_.saved.empty(); page_.saved.pop_back()) page_.content += "Q\n";
   std::string resources;
-  if (!pageImages_.empty()) {
+  if (!page_.images.empty()) {
     resources += "/XObject<<";
-    for (int i : pageImages_) resources += "/I" + std::to_string(i + 1) + " " + Ref(images_[size_t(i)].data.object);
+    for (int i : page_.images) resources += "/I" + std::to_string(i + 1) + " " + Ref(images_[size_t(i)].data.object);
     resources += ">>";
   }
-  if (!pageFonts_.empty()) {
+  if (!page_.fonts.empty()) {
     resources += "/Font<<";
-    for (int f : pageFonts_) resources += "/F" + std::to_string(f + 1) + " " + Ref(fonts_[size_t(f)]->Object());
+    for (int f : page_.fonts) resources += "/F" + std::to_string(f + 1) + " " + Ref(fonts_[size_t(f)]->Object());
     resources += ">>";
   }
   // Readers limit pages to 14400 units a side; a larger page (a long scan
   // at a low resolution) keeps its size through a larger user unit.
   std::string unit;
-  double width = width_, height = height_;
-  const double largest = std::max(width_, height_);
+  double width = page_.width, height = page_.height;
+  const double largest = std::max(page_.width, page_.height);
   if (largest > kUnitLimit) {
     if (IsPdfA1(settings_.pdfa)) {
-      throw Failure("Page of " + Shown(width_) + " x " + Shown(height_) +
+      throw Failure("Page of " + Shown(page_.width) + " x " + Shown(page_.height) +
                     " points is larger than the " + Shown(kUnitLimit) +
                     " points a side that PDF/A-1 allows");
     }
@@ -139,14 +122,14 @@ void Document::EndPage(int rotation) {
     width /= factor;
     height /= factor;
     unit = "/UserUnit " + Num(factor);
-    content_.insert(0, "q " + Num(1 / factor, 6) + " 0 0 " + Num(1 / factor, 6) + " 0 0 cm\n");
-    content_ += "Q\n";
+    page_.content.insert(0, "q " + Num(1 / factor, 6) + " 0 0 " + Num(1 / factor, 6) + " 0 0 cm\n");
+    page_.content += "Q\n";
   }
   // In a larger unit this also holds the short side of a very long page.
   width = std::max(width, kSmallestPage);
   height = std::max(height, kSmallestPage);
   const int contents = out_.Reserve();
-  out_.WriteDeflated(contents, "", content_);
+  out_.WriteDeflated(contents, "", page_.content);
   const int page = out_.Reserve();
   out_.BeginObject(page);
   out_.Write("<</Type/Page/Parent " + Ref(pagesObject_) + "/MediaBox[0 0 " + Num(width) + " " +
@@ -156,8 +139,8 @@ void Document::EndPage(int rotation) {
   out_.EndObject();
   pages_.push_back(page);
   inPage_ = false;
-  content_.clear();
-  content_.shrink_to_fit();
+  page_.content.clear();
+  page_.content.shrink_to_fit();
 }
 
 std::string Document::IdHex() const {

@@ -84,35 +84,38 @@ class Document {
   std::map<std::string, int> fontByName_;
   std::map<std::string, int> fontByFile_;
 
-  // The current page.
-  bool inPage_ = false;
-  double width_ = 0, height_ = 0;
-  std::string content_;
-  std::set<int> pageImages_, pageFonts_;
-  // Text state as asked for, and as last written into the content.
-  int font_ = -1;
-  double fontSize_ = 0;
-  int rendering_ = 0;
-  double scaling_ = 100;
-  std::string fill_;
-  double textX_ = 0, textY_ = 0;
-  bool inText_ = false;
-  int writtenFont_ = -1;
-  double writtenSize_ = 0;
-  int writtenRendering_ = 0;
-  double writtenScaling_ = 100;
-  std::string writtenFill_;
-  double lineX_ = 0, lineY_ = 0;  // origin of the last Td
-  // The text state written at each open save: a restore brings it back.
-  struct WrittenState {
-    int font;
-    double size;
-    int rendering;
-    double scaling;
+  // The current page: everything a new page starts afresh with.
+  struct PageState {
+    double width = 0, height = 0;
+    std::string content;
+    std::set<int> images, fonts;
+    // Text state as asked for, and as last written into the content.
+    int font = -1;
+    double fontSize = 0;
+    int rendering = 0;
+    double scaling = 100;
     std::string fill;
+    double textX = 0, textY = 0;
+    bool inText = false;
+    int writtenFont = -1;
+    double writtenSize = 0;
+    int writtenRendering = 0;
+    double writtenScaling = 100;
+    std::string writtenFill;
+    double lineX = 0, lineY = 0;  // origin of the last Td
+    // The text state written at each open save: a restore brings it back.
+    struct WrittenState {
+      int font;
+      double size;
+      int rendering;
+      double scaling;
+      std::string fill;
+    };
+    std::vector<WrittenState> saved;
+    bool moved = true;  // a position was set since the last show
   };
-  std::vector<WrittenState> saved_;
-  bool moved_ = false;            // a position was set since the last show
+  bool inPage_ = false;
+  PageState page_;
 };
 
 }  // namespace pdflib

@@ -138,15 +138,15 @@ void Document::FitImage(int image, double x, double y, const char* optlist) {
       throw Failure("Image at " + Shown(xdpi) + " dpi needs a page of " + Shown(x + w) + " x " +
                     Shown(y + h) + " points, which is not a usable size");
     }
-    width_ = x + w;
-    height_ = y + h;
+    page_.width = x + w;
+    page_.height = y + h;
   }
   EndText();
-  pageImages_.insert(image);
+  page_.images.insert(image);
   // An image mask paints the fill colour last set (black when none was).
   const std::string paint =
-      !images_[size_t(image)].stencil ? "" : (fill_.empty() ? "0 g " : fill_ + " ");
-  content_ += "q " + paint + Num(w, 4) + " 0 0 " + Num(h, 4) + " " + Num(x, 4) + " " + Num(y, 4) +
+      !images_[size_t(image)].stencil ? "" : (page_.fill.empty() ? "0 g " : page_.fill + " ");
+  page_.content += "q " + paint + Num(w, 4) + " 0 0 " + Num(h, 4) + " " + Num(x, 4) + " " + Num(y, 4) +
               " cm/I" + std::to_string(image + 1) + " Do Q\n";
 }
 

@@ -72,15 +72,15 @@ void Document::SetFont(int font, double size) {
   RequirePage("PDF_setfont");
   Font(font);
   CheckFontSize(size);
-  font_ = font;
-  fontSize_ = size;
+  page_.font = font;
+  page_.fontSize = size;
 }
 
 void Document::SetTextRendering(int mode) {
   // Like the rest of the text state it belongs to the page and starts anew
   // with each one; set outside a page it would silently not apply.
   RequirePage("Setting textrendering");
-  rendering_ = mode;
+  page_.rendering = mode;
 }
 
 void Document::SetHorizontalScaling(double percent) {
@@ -93,20 +93,20 @@ void Document::SetHorizontalScaling(double percent) {
   }
   // Kept as written into the content, so that the advance after a word is
   // the one readers compute.
-  scaling_ = std::round(percent * 10000) / 10000;
+  page_.scaling = std::round(percent * 10000) / 10000;
 }
 
 double Document::TextWidth(const std::string& utf8, int font, double size) const {
   const DocumentFont& measured = Font(font);
   CheckFontSize(size);
   const std::vector<char32_t> text = DecodeUtf8(WithoutMarker(utf8), "Text");
-  const double scaling = inPage_ ? scaling_ : 100;
+  const double scaling = inPage_ ? page_.scaling : 100;
   return measured.Advance(text) * size / 1000 * scaling / 100;
 }
 
 void Document::SetFillColour(const std::string& colour) {
   RequirePage("PDF_setcolor");
-  fill_ = colour;
+  page_.fill = colour;
 }
 
 void Document::SetTextPosition(double x, double y) {
@@ -117,55 +117,55 @@ void Document::SetTextPosition(double x, double y) {
                   " is beyond what a PDF file can hold (" + Shown(kLargestNumber) +
                   " points at most)");
   }
-  textX_ = x;
-  textY_ = y;
-  moved_ = true;
+  page_.textX = x;
+  page_.textY = y;
+  page_.moved = true;
 }
 
 void Document::Show(const std::string& utf8) {
   RequirePage("PDF_show");
-  if (font_ < 0) throw Failure("No font set for PDF_show (call PDF_setfont first)");
+  if (page_.font < 0) throw Failure("No font set for PDF_show (call PDF_setfont first)");
   const std::vector<char32_t> text = DecodeUtf8(WithoutMarker(utf8), "Text");
   if (text.empty()) return;
-  DocumentFont& font = *fonts_[size_t(font_)];
-  const std::string codes = font.Codes(text, rendering_ != 3 && rendering_ != 7);
-  if (!inText_) {
-    content_ += "BT\n";
-    inText_ = true;
-    lineX_ = lineY_ = 0;
-    writtenFont_ = -1;
-    moved_ = true;
+  DocumentFont& font = *fonts_[size_t(page_.font)];
+  const std::string codes = font.Codes(text, page_.rendering != 3 && page_.rendering != 7);
+  if (!page_.inText) {
+    page_.content += "BT\n";
+    page_.inText = true;
+    page_.lineX = page_.lineY = 0;
+    page_.writtenFont = -1;
+    page_.moved = true;
   }
-  if (writtenFont_ != font_ || writtenSize_ != fontSize_) {
-    content_ += "/F" + std::to_string(font_ + 1) + " " + Num(fontSize_) + " Tf\n";
-    writtenFont_ = font_;
-    writtenSize_ = fontSize_;
+  if (page_.writtenFont != page_.font || page_.writtenSize != page_.fontSize) {
+    page_.content += "/F" + std::to_string(page_.font + 1) + " " + Num(page_.fontSize) + " Tf\n";
+    page_.writtenFont = page_.font;
+    page_.writtenSize = page_.fontSize;
   }
-  if (writtenRendering_ != rendering_) {
-    content_ += std::to_string(rendering_) + " Tr\n";
-    writtenRendering_ = rendering_;
+  if (page_.writtenRendering != page_.rendering) {
+    page_.content += std::to_string(page_.rendering) + " Tr\n";
+    page_.writtenRendering = page_.rendering;
   }
-  if (writtenScaling_ != scaling_) {
-    content_ += Num(scaling_, 4) + " Tz\n";
-    writtenScaling_ = scaling_;
+  if (page_.writtenScaling != page_.scaling) {
+    page_.content += Num(page_.scaling, 4) + " Tz\n";
+    page_.writtenScaling = page_.scaling;
   }
-  if (writtenFill_ != fill_ && !fill_.empty()) {
-    content_ += fill_ + "\n";
-    writtenFill_ = fill_;
+  if (page_.writtenFill != page_.fill && !page_.fill.empty()) {
+    page_.content += page_.fill + "\n";
+    page_.writtenFill = page_.fill;
   }
-  if (moved_) {
-    const double x = std::round(textX_ * 1000) / 1000, y = std::round(textY_ * 1000) / 1000;
-    content_ += Num(x - lineX_) + " " + Num(y - lineY_) + " Td\n";
-    lineX_ = x;
-    lineY_ = y;
-    moved_ = false;
+  if (page_.moved) {
+    const double x = std::round(page_.textX * 1000) / 1000, y = std::round(page_.textY * 1000) / 1000;
+    page_.content += Num(x - page_.lineX) + " " + Num(y - page_.lineY) + " Td\n";
+    page_.lineX = x;
+    page_.lineY = y;
+    page_.moved = false;
   }
-  content_ += CodeString(codes) + "Tj\n";
-  pageFonts_.insert(font_);
+  page_.content += CodeString(codes) + "Tj\n";
+  page_.fonts.insert(page_.font);
   if (font.Vertical()) {
-    textY_ -= static_cast<double>(codes.size() / 2) * fontSize_;
+    page_.textY -= static_cast<double>(codes.size() / 2) * page_.fontSize;
   } else {
-    textX_ += font.Advance(codes) * fontSize_ / 1000 * scaling_ / 100;
+    page_.textX += font.Advance(codes) * page_.fontSize / 1000 * page_.scaling / 100;
   }
 }
 
