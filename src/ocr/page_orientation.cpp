@@ -56,7 +56,7 @@ int PageUprightTurn(PIX* page) {
     return UprightTurnOf(full);
   } catch (const ocrengine::EngineError& error) {
     if (error.Kind() == ocrengine::EngineErrorKind::NotInstalled) {
-      throw Error("ocr识别插件没有安装!");
+      throw Error("ocr识别插件没有安装!", ErrorKind::OcrNotInstalled);
     }
     // A page the engine cannot judge is left as it is: a false turn is
     // worse than none.

@@ -19,8 +19,8 @@ namespace pixdoc::ocr {
 // decided by UprightTurnOf, which must name the same turn (the rule and its
 // measurements are in page_orientation.cpp). A page the engine refuses, or
 // one larger than it takes (tiff_page.h), is left as it is (0). Raises
-// pixdoc::Error "ocr识别插件没有安装!" when the orientation model is
-// missing or cannot be loaded.
+// pixdoc::Error "ocr识别插件没有安装!" (kind OcrNotInstalled) when the
+// orientation model is missing or cannot be loaded.
 [[nodiscard]] int PageUprightTurn(PIX* page);
 
 // `page` turned clockwise by `turn` degrees (0, 90, 180 or 270), keeping

@@ -134,6 +134,8 @@ TEST(OrientationEnvironmentCheck, LoadsTheOrientationModelOrFails) {
       ADD_FAILURE() << "a page was judged without the orientation model";
     } catch (const Error& error) {
       EXPECT_EQ(error.Message(), "ocr识别插件没有安装!");
+      // The same failure as the recognizer's, so the helper reports it alike.
+      EXPECT_EQ(error.Kind(), ErrorKind::OcrNotInstalled);
     }
   }
   EXPECT_TRUE(CheckOrientationEnvironment());
