@@ -137,6 +137,12 @@ Fn Required(Fn fn, const char* name) {
 
 const PdfEntryPoints& PdfApi() { return g_entries; }
 
+PdfEntryPoints ReplacePdfApi(const PdfEntryPoints& entries) {
+  PdfEntryPoints before = g_entries;
+  g_entries = entries;
+  return before;
+}
+
 void LoadPdfLib(const std::string& path) {
   if (g_library != nullptr) {
     return;

@@ -112,6 +112,11 @@ struct PdfEntryPoints {
 // The bound slots; all null while the library is not loaded.
 const PdfEntryPoints& PdfApi();
 
+// Puts `entries` in place of the bound slots (a page whose calls are
+// recorded, page_recording.h) and returns the slots they replace, which the
+// caller puts back when it is done. Only for the one thread that converts.
+PdfEntryPoints ReplacePdfApi(const PdfEntryPoints& entries);
+
 // Loads the library once per process; later calls return at once and keep
 // the first library whatever path they name. Raises pixdoc::Error
 // "pdflib动态库初始化失败!\r\n" + path when it cannot be loaded, and that

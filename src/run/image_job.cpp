@@ -1,5 +1,7 @@
 #include "src/run/image_job.h"
 
+#include <sys/stat.h>
+
 #include <ctime>
 #include <exception>
 
@@ -48,7 +50,9 @@ std::string LogTimestamp() {
   return FormatDate(now) + " " + FormatTime(now);
 }
 
-std::optional<ImageRecord> ConvertImageJob(const ImageJob& job, const ImageConverter& converter) {
+namespace {
+
+std::optional<ImageRecord> ConvertWholeImage(const ImageJob& job, const ImageConverter& converter) {
   const SourceStamp source = StampOf(job.sourcePath);
   ImageLog imageLog;
   std::string message;
@@ -69,6 +73,42 @@ std::optional<ImageRecord> ConvertImageJob(const ImageJob& job, const ImageConve
   }
   if (os::IsTerminating()) return std::nullopt;
   return FailureRecord(job, source, message);
+}
+
+// Removes the folder of an image's pages, only when it is a folder itself
+// (a link planted under its name is not followed).
+void RemovePreparedPages(std::string folder) {
+  while (!folder.empty() && folder.back() == '/') folder.pop_back();
+  struct stat info {};
+  if (folder.empty() || ::lstat(folder.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) return;
+  DeleteFolderTree(folder, OnFailure::ReturnFalse);
+}
+
+std::optional<ImageRecord> PreparePageJob(const ImageJob& job) {
+  ImageRecord record = NewRecord(job, StampOf(job.sourcePath));
+  try {
+    PrepareImagePage(job.encoderPath, job.ocrHelperPath, job.sourcePath, job.outputPath,
+                     job.settings, job.page, job.pages);
+    record.outcome = ImageOutcome::Qualified;
+  } catch (...) {
+    if (os::IsTerminating()) return std::nullopt;
+    record.outcome = ImageOutcome::Failed;
+  }
+  return record;
+}
+
+}  // namespace
+
+std::optional<ImageRecord> ConvertImageJob(const ImageJob& job, const ImageConverter& converter) {
+  if (job.pages.folder.empty()) return ConvertWholeImage(job, converter);
+  if (job.page >= 0) return PreparePageJob(job);
+  std::optional<ImageRecord> record;
+  {
+    const UsingPreparedPages using_(job.pages);
+    record = ConvertWholeImage(job, converter);
+  }
+  if (record) RemovePreparedPages(job.pages.folder);
+  return record;
 }
 
 ImageRecord EndNotKeptRecord(const ImageRecord& ended, const std::string& message) {

@@ -119,6 +119,8 @@ class Run : public RunEngineUser {
     return pdfsOverSources_.count(outputPath) != 0;
   }
 
+  std::string PagesFolder(int index) override { return PagesFolderOf(outputFolder_, index); }
+
   // Journaled (unless its record came from the journal); the front end
   // hears how far the run is. Records are counted and logged in list order.
   // An image whose record the journal could not take is a failed image of
@@ -184,7 +186,7 @@ class Run : public RunEngineUser {
     os::PumpMessages();
     const std::unique_ptr<ImageExecutor> executor =
         MakeRunExecutor({.jobs = options_.jobs,
-                         .imageCount = Count(),
+                         .imageCount = WorkAtOnce(files_, options_.jobs),
                          .converter = options_.converter,
                          .worker = options_.worker,
                          .pdfa = frontEnd_.ReadSettings().PdfA != PdfAConformance::None});
@@ -237,6 +239,7 @@ class Run : public RunEngineUser {
   }
 
   void Close() {
+    if (!result_.interrupted) RemovePagesFolder(outputFolder_);
     if (journal_) {
       result_.journalPath = journal_->Close(result_.interrupted);
       result_.resumedCount = journal_->Earlier().TakenCount();
