@@ -354,8 +354,91 @@ bool ConvertImageToPdf(const std::string& encoderPath, const std::string& ocrHel
   os::PumpMessages();
   const bool qualified = IsQualified(outputSize, sourceSize);
   const std::string layering = settings.ColourMrc ? LayeringText(layeredPages) : std::string();
-  LogResult(log, preparedLast ? *preparedLast : (*view).LoadParams(), sourcePath, sourceSize, outputPath, outputSize, qualified, layering,
-            pageTurns);
+  LogResult(log, preparedLast ? *preparedLast : (*view).LoadParams(), sourcePath, sourceSize,
+            outputPath, outputSize, qualified, layering, pageTurns);
+  if (failure) std::rethrow_exception(failure);
+  return qualified;
+}
+
+bool ConvertVolumeToPdf(const std::string& encoderPath, const std::string& ocrHelperPath,
+                        const Volume& volume, const std::string& outputPath,
+                        const ConversionSettings& settings, ImageLog& log) {
+  if (volume.sources.empty()) throw Error("图像个数为0,请检查!" + volume.folderPath);
+  std::uint64_t sourceSize = 0;
+  for (const std::string& source : volume.sources) {
+    if (IsSameFile(source, outputPath)) {
+      throw VolumeImageFailure(source, kOutputIsSource + outputPath);
+    }
+    sourceSize += FileSize64(source, {.missingAsZero = true});
+  }
+  LoadPdfLib(PdfLibraryPath());
+  if (PdfApi().PDF_create_bookmark == nullptr) {
+    throw Error(std::string("pdflib动态库缺少函数 ") + "PDF_create_bookmark");
+  }
+  EnsureFolder(TempFolder(false), {.onFailure = OnFailure::Raise});
+  EnsureFolderOf(outputPath, {.onFailure = OnFailure::Raise});
+
+  ConversionView view;
+  std::exception_ptr failure;
+  std::uint64_t outputSize = 0;
+  std::vector<bool> layeredPages;
+  std::vector<int> pageTurns;
+  std::optional<imaging::FrameParams> preparedLast;
+  {
+    WorkFiles files;
+    std::optional<StagedOutput> staged;
+    std::optional<PdfDocument> pdf;
+    std::string image;  // the image being converted
+    try {
+      staged.emplace(outputPath);
+      pdf.emplace();
+      pdf->Begin(staged->Path(), outputPath, settings.PdfA);
+      for (std::size_t i = 0; i < volume.sources.size(); ++i) {
+        image = volume.sources[i];
+        imaging::ParamReader reader;
+        ReadFrameParams(reader, image, 0);
+        const int frames = reader.Params().frameCount;
+        // Each image starts with its bookmark, named after its file.
+        const std::string title = PdfUtf8(FileNameOf(image, true));
+        if (PdfApi().PDF_create_bookmark(pdf->Handle(), title.c_str(), 0, nullptr) == -1) {
+          throw Error("PDF文件保存失败!" + outputPath + " " + PdfErrorText(pdf->Handle()));
+        }
+        std::optional<PreparedPages> pages;
+        if (volume.preparedPages) pages = volume.preparedPages(static_cast<int>(i), image);
+        g_preparedPages = pages ? &*pages : nullptr;
+        Conversion c{encoderPath, ocrHelperPath, image, settings, *view, reader, files,
+                     pdf->Handle(), layeredPages, pageTurns};
+        try {
+          for (int frame = 0; frame < frames; ++frame) preparedLast = PutPage(c, frame);
+        } catch (...) {
+          g_preparedPages = nullptr;
+          throw;
+        }
+        g_preparedPages = nullptr;
+      }
+      image.clear();
+      pdf->End();
+      outputSize = staged->Publish();
+    } catch (const Error& error) {
+      const std::string text =
+          staged ? ReplaceText(error.what(), staged->Path(), outputPath, {.all = true})
+                 : std::string(error.what());
+      failure = image.empty() ? std::make_exception_ptr(Error(text))
+                              : std::make_exception_ptr(VolumeImageFailure(image, text));
+    } catch (const std::exception& error) {
+      failure = image.empty() ? std::current_exception()
+                              : std::make_exception_ptr(VolumeImageFailure(image, error.what()));
+    } catch (...) {
+      failure = std::current_exception();
+    }
+  }
+
+  os::PumpMessages();
+  const bool qualified = IsQualified(outputSize, sourceSize);
+  const std::string layering = settings.ColourMrc ? LayeringText(layeredPages) : std::string();
+  LogResult(log, preparedLast ? *preparedLast : (*view).LoadParams(),
+            volume.folderPath + kVolumeImageCount + std::to_string(volume.sources.size()),
+            sourceSize, outputPath, outputSize, qualified, layering, pageTurns);
   if (failure) std::rethrow_exception(failure);
   return qualified;
 }

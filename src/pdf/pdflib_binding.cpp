@@ -64,6 +64,7 @@ void BindAll() {
   BindSlot(e.PDF_stringwidth, "PDF_stringwidth");
   BindSlot(e.PDF_restore, "PDF_restore");
   BindSlot(e.PDF_concat, "PDF_concat");
+  BindSlot(e.PDF_create_bookmark, "PDF_create_bookmark");
 }
 
 // A library's initialisation may change the floating-point environment

@@ -58,6 +58,9 @@ using PDF_save_fn = int (*)(PdfHandle p);
 using PDF_restore_fn = int (*)(PdfHandle p);
 using PDF_concat_fn = int (*)(PdfHandle p, double a, double b, double c, double d, double e,
                               double f);
+// A bookmark opening the current page (or the next one between pages).
+using PDF_create_bookmark_fn = int (*)(PdfHandle p, const char* text, int len,
+                                       const char* optlist);
 // Slots that are bound but never called.
 using PdfUnusedEntry = void (*)();
 }
@@ -107,6 +110,8 @@ struct PdfEntryPoints {
   PDF_stringwidth_fn PDF_stringwidth = nullptr;
   PDF_restore_fn PDF_restore = nullptr;
   PDF_concat_fn PDF_concat = nullptr;
+  // Only runs that make one PDF per folder call it (and check it is there).
+  PDF_create_bookmark_fn PDF_create_bookmark = nullptr;
 };
 
 // The bound slots; all null while the library is not loaded.

@@ -5,6 +5,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "src/image/convert_image.h"
 #include "src/run/image_record.h"
@@ -32,7 +33,16 @@ struct ImageJob {
   // prepared there and makes the rest.
   int page = -1;
   PreparedPages pages;
+  // A folder's images made into one PDF (--pdf-per-folder): sourcePath is
+  // then the folder, and a page job's image is its sourcePath as usual. The
+  // pages of image k (0-based) of the volume are kept in pages.folder +
+  // "<k>/".
+  std::vector<std::string> volumeSources;
 };
+
+// What the prepared pages of `source` must have been made from: its size
+// and time, the settings and the helpers of `job`.
+[[nodiscard]] std::string PreparedPagesKey(const ImageJob& job, const std::string& source);
 
 // "yyyy-MM-dd hh:nn:ss" of now, as the run's log lines begin.
 [[nodiscard]] std::string LogTimestamp();

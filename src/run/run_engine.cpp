@@ -103,24 +103,41 @@ class Engine {
     return false;
   }
 
-  // An image of several pages in a run with workers: a job for each page
-  // not yet made, queued, and the image's own job held back until they have
-  // ended. False when the image goes as one job.
+  // An image of several pages (or a volume of several images, or pages) in
+  // a run with workers: a job for each page not yet made, queued, and the
+  // image's own job held back until they have ended. False when the image
+  // goes as one job.
   bool SplitIntoPages(ImageJob& job) {
     if (executor_.InProcess()) return false;
     std::string folder = user_.PagesFolder(job.index);
     if (folder.empty()) return false;
-    const int pages = ImagePageCount(job.sourcePath);
-    if (pages < 2) return false;
-    job.pages = {.folder = std::move(folder), .key = PreparedPagesKey(job)};
+    const bool volume = !job.volumeSources.empty();
+    const std::vector<std::string> sources =
+        volume ? job.volumeSources : std::vector<std::string>{job.sourcePath};
+    std::vector<int> pageCounts;
+    int total = 0;
+    for (const std::string& source : sources) {
+      pageCounts.push_back(ImagePageCount(source));
+      total += pageCounts.back();
+    }
+    if (total < 2) return false;
+    job.pages = {.folder = std::move(folder), .key = PreparedPagesKey(job, job.sourcePath)};
     int left = 0;
-    for (int page = 0; page < pages; ++page) {
-      // A page made by an interrupted run and still good is not made again.
-      if (ReadPreparedPage(job.pages, page)) continue;
+    for (std::size_t k = 0; k < sources.size(); ++k) {
       ImageJob pageJob = job;
-      pageJob.page = page;
-      pageJobs_.push_back(std::move(pageJob));
-      ++left;
+      pageJob.volumeSources.clear();
+      pageJob.sourcePath = sources[k];
+      if (volume) {
+        pageJob.pages = {.folder = job.pages.folder + std::to_string(k) + "/",
+                         .key = PreparedPagesKey(job, sources[k])};
+      }
+      for (int page = 0; page < pageCounts[k]; ++page) {
+        // A page made by an interrupted run and still good is not made again.
+        if (ReadPreparedPage(pageJob.pages, page)) continue;
+        pageJob.page = page;
+        pageJobs_.push_back(pageJob);
+        ++left;
+      }
     }
     pagesLeft_[job.index] = left;
     deferred_.emplace(job.index, std::move(job));
@@ -215,12 +232,6 @@ int WorkAtOnce(const std::vector<std::string>& sources, int jobs) {
     work += ImagePageCount(sources[i]) - 1;
   }
   return work;
-}
-
-std::string PreparedPagesKey(const ImageJob& job) {
-  const SourceStamp stamp = StampOf(job.sourcePath);
-  return std::to_string(stamp.size) + " " + std::to_string(stamp.mtimeNs) + "\n" +
-         SettingsText(job.settings) + "\n" + job.encoderPath + "\n" + job.ocrHelperPath;
 }
 
 EngineOutcome ConvertImages(ImageExecutor& executor, int first, int last, RunEngineUser& user) {

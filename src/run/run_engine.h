@@ -71,10 +71,6 @@ struct EngineOutcome {
   bool interrupted = false;
 };
 
-// What the prepared pages of a job must have been made from: the source's
-// size and time, the settings and the helpers.
-[[nodiscard]] std::string PreparedPagesKey(const ImageJob& job);
-
 // The folder of the pages made apart of image `index` in a run into
 // `outputFolder` (ending with "/"): ".pixdoc-pages/<index>/" there. Empty
 // when an entry of that name is there that is no folder of its own (a
