@@ -4,8 +4,11 @@
 // the same logs; nothing of the pages is left behind; and a run stopped
 // midway keeps the pages it made, so the run that resumes it makes only the
 // others (counted as calls of the JBIG2 encoder, one per black-and-white
-// page). The images are multi-page TIFFs put together from the real-scan
-// corpus.
+// page). With --pdf-per-folder every folder becomes one PDF of its images'
+// pages, with a bookmark per image; its pages are those of the images' own
+// PDFs, rendered by poppler and mupdf; a folder with a failing image gets
+// no PDF. The images are real scans, and multi-page TIFFs put together from
+// them.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -297,6 +300,115 @@ TEST_F(CliPagesApart, DamagedPagesAreMadeAgain) {
   const Outcome resumed = Run({"-j", "2", "--resume"});
   EXPECT_EQ(resumed.exitCode, 0) << resumed.out;
   EXPECT_TRUE(resumed.tree == reference.tree) << pixdoc::testing::Names(resumed.tree);
+}
+
+// Renders of one page: poppler's and mupdf's, grey at 40 dpi, as bytes.
+std::string Renders(const std::string& pdf, int page, const std::string& scratch) {
+  const std::string number = std::to_string(page);
+  std::string bytes;
+  if (RunTool({"pdftoppm", "-gray", "-r", "40", "-f", number, "-l", number, "-singlefile", pdf,
+               scratch + "poppler"})
+          .status == 0) {
+    bytes += ReadFile(scratch + "poppler.pgm");
+  }
+  if (RunTool({"mutool", "draw", "-q", "-r", "40", "-c", "gray", "-o", scratch + "mupdf.pgm",
+               pdf, number})
+          .status == 0) {
+    bytes += "|" + ReadFile(scratch + "mupdf.pgm");
+  }
+  return bytes;
+}
+
+// A tree of folders, each its own PDF: the images of a folder in the run's
+// order, page after page, each image starting a bookmark; the same PDFs and
+// logs at -j 1 and -j 2; every page drawn as in the image's own PDF.
+TEST_F(CliPagesApart, EachFolderBecomesOnePdfWithABookmarkPerImage) {
+  PIXDOC_REQUIRE_TOOLS("mutool", "pdftoppm");
+  NewRun();
+  const std::string in = run_->Path() + "in/";
+  fs::create_directories(in + "1931/reg-04");
+  fs::copy_file(kScans + "feyn.tif", in + "1931/reg-04/a.tif");
+  fs::copy_file(kScans + "g4-multi.tiff", in + "1931/reg-04/b.tif");
+  ASSERT_EQ(RunTool({"convert", kScans + "lucasta.047.jpg", in + "1931/reg-04/c.jpg"}).status, 0);
+  fs::copy_file(kScans + "phototest.tif", in + "1931/x.tif");
+  fs::copy_file(kScans + "eurotext.tif", in + "top.tif");
+  const std::uint64_t volumeSize = fs::file_size(in + "1931/reg-04/a.tif") +
+                                   fs::file_size(in + "1931/reg-04/b.tif") +
+                                   fs::file_size(in + "1931/reg-04/c.jpg");
+
+  const Outcome one = Run({"--pdf-per-folder", "-j", "1"});
+  ASSERT_EQ(one.exitCode, 0) << one.out;
+  EXPECT_EQ(pixdoc::testing::Names(one.tree), "1931 1931.pdf 1931/reg-04.pdf in.pdf ");
+  const auto has = [&](const std::string& line) {
+    return std::find(one.qualified.begin(), one.qualified.end(), line) != one.qualified.end();
+  };
+  EXPECT_TRUE(has("原图像:RUN/in/1931/reg-04 图像数:3")) << ::testing::PrintToString(one.qualified);
+  EXPECT_TRUE(has(" 大小:" + std::to_string(volumeSize)));
+  EXPECT_TRUE(has("原图像:RUN/in 图像数:1"));
+  fs::rename(Out(), run_->Path() + "out-one");
+  fs::remove_all(run_->Path() + "logs");
+
+  const Outcome two = Run({"--pdf-per-folder", "-j", "2"});
+  EXPECT_EQ(two.exitCode, 0) << two.out;
+  EXPECT_TRUE(two.tree == one.tree) << pixdoc::testing::Names(two.tree);
+  EXPECT_EQ(two.qualified, one.qualified);
+  EXPECT_EQ(two.unqualified, one.unqualified);
+
+  const std::string volume = Out() + "1931/reg-04.pdf";
+  const auto check = RunTool({"qpdf", "--check", volume});
+  EXPECT_EQ(check.status, 0) << check.out << check.err;
+  EXPECT_EQ(RunTool({"qpdf", "--show-npages", volume}).out, "5\n");
+  const std::string outline = RunTool({"mutool", "show", volume, "outline"}).out;
+  EXPECT_NE(outline.find("\"a.tif\"\t#page=1&"), std::string::npos) << outline;
+  EXPECT_NE(outline.find("\"b.tif\"\t#page=2&"), std::string::npos) << outline;
+  EXPECT_NE(outline.find("\"c.jpg\"\t#page=5&"), std::string::npos) << outline;
+  EXPECT_NE(RunTool({"qpdf", "--json", "--json-key=pagelabels", volume}).out.find("\"/S\": \"/D\""),
+            std::string::npos);
+
+  // The images' own PDFs, page for page.
+  fs::remove_all(run_->Path() + "logs");
+  const Outcome own = Run({"-j", "2"});
+  ASSERT_EQ(own.exitCode, 0) << own.out;
+  const std::vector<std::pair<std::string, int>> pages = {
+      {"1931/reg-04/a.pdf", 1}, {"1931/reg-04/b.pdf", 1}, {"1931/reg-04/b.pdf", 2},
+      {"1931/reg-04/b.pdf", 3}, {"1931/reg-04/c.pdf", 1}};
+  const std::string scratch = run_->Path();
+  for (size_t i = 0; i < pages.size(); ++i) {
+    SCOPED_TRACE("page " + std::to_string(i + 1));
+    const std::string ownRender = Renders(Out() + pages[i].first, pages[i].second, scratch);
+    EXPECT_GT(ownRender.size(), 1000u);
+    EXPECT_TRUE(Renders(volume, static_cast<int>(i) + 1, scratch) == ownRender);
+  }
+}
+
+// A folder with an image that cannot be read gets no PDF, and an earlier
+// PDF of it stays as it was; its record names the image and why; the other
+// folders are converted.
+TEST_F(CliPagesApart, AFolderWithAFailingImageGetsNoPdf) {
+  NewRun();
+  const std::string in = run_->Path() + "in/";
+  fs::create_directories(in + "good");
+  fs::create_directories(in + "bad");
+  fs::copy_file(kScans + "feyn.tif", in + "good/a.tif");
+  fs::copy_file(kScans + "eurotext.tif", in + "good/b.tif");
+  fs::copy_file(kScans + "phototest.tif", in + "bad/a.tif");
+  pixdoc::testing::WriteFile(in + "bad/broken.tif", "not an image at all");
+  fs::create_directories(Out());
+  pixdoc::testing::WriteFile(Out() + "bad.pdf", "the earlier PDF");
+  for (const char* jobs : {"1", "2"}) {
+    SCOPED_TRACE(std::string("-j ") + jobs);
+    const Outcome outcome = Run({"--pdf-per-folder", "-j", jobs});
+    EXPECT_EQ(outcome.exitCode, 2) << outcome.out;
+    EXPECT_EQ(outcome.tree.at("bad.pdf"), "the earlier PDF");
+    EXPECT_EQ(outcome.tree.count("good.pdf"), 1u);
+    const std::string broken = "RUN/in/bad/broken.tif 大小:19";
+    bool named = false;
+    for (const std::string& line : outcome.unqualified) {
+      named = named || (line.ends_with(broken) && line.find("!") != std::string::npos);
+    }
+    EXPECT_TRUE(named) << ::testing::PrintToString(outcome.unqualified);
+    EXPECT_EQ(outcome.tree.count(".pixdoc-pages"), 0u);
+  }
 }
 
 }  // namespace
