@@ -107,7 +107,6 @@ void MainWindow::CreateMoreSettings() {
   components_.push_back(moreSettings->turningList);
   components_.push_back(moreSettings->pdfAList);
   components_.push_back(moreSettings->colourMrcBox);
-  components_.push_back(moreSettings->pdfPerFolderBox);
   connect(moreSettingsButton, &QPushButton::clicked, this, &MainWindow::OnMoreSettingsClicked);
   setTabOrder(ocrLanguageList, moreSettingsButton);
 }

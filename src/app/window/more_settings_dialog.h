@@ -25,12 +25,14 @@ class MoreSettingsDialog : public QDialog {
   void ReadInto(ConversionSettings& settings) const;
 
   // In the order of creation, which is the order of their keys in the
-  // state file: "cb_turning", "cb_pdfa", "ck_mrc", "ck_pdf_per_folder".
+  // state file: "cb_turning", "cb_pdfa", "ck_mrc".
   QComboBox* turningList;
   QComboBox* pdfAList;
   QCheckBox* colourMrcBox;
-  QCheckBox* pdfPerFolderBox;
   QPushButton* closeButton;
+  // Not kept in the state file (a run's shape, chosen for each run): every
+  // window starts with one PDF per image.
+  QCheckBox* pdfPerFolderBox;
 };
 
 }  // namespace pixdoc
