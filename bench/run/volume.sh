@@ -7,8 +7,12 @@
 #     PDF/A-2b) and OCRmyPDF --output-type pdf on a PDF of the same pages
 #     that img2pdf makes outside the timing; the ratios of the medians.
 #  3. Peak memory (GNU time: the largest process of the tree, the run, a
-#     worker or a helper) of -j 2 without OCR at BENCH_PAGES and at
-#     BENCH_LONG pages (default 10 times as many).
+#     worker or a helper) of -j 2 without OCR on a volume of BENCH_SHORT
+#     pages (default 10) and of BENCH_LONG pages (default 1000).
+#  4. A folder of BENCH_FOLDER page images (default 200, the same real
+#     scans as single-page Group 4 TIFFs), two-layer, -j 2: one PDF per
+#     folder against one PDF per image (median time, bytes), and against
+#     OCRmyPDF --jobs 2 on img2pdf's PDF of the folder.
 # The PDFs of -j 1 and -j 2 are compared byte for byte (deterministic mode).
 # Usage: bench/run/volume.sh [BUILD_DIR]   (default: build)
 # BENCH_RUNS: runs of each (default 3).
@@ -16,7 +20,7 @@ set -eu
 cd "$(dirname "$0")/../.."
 build=${1:-build}
 . bench/run/common.sh
-need_tools hyperfine tiffcp img2pdf ocrmypdf qpdf python3
+need_tools hyperfine tiffcp tiffsplit img2pdf ocrmypdf qpdf python3
 [ -x /usr/bin/time ] || { echo "missing /usr/bin/time (scripts/setup-deps)" >&2; exit 1; }
 
 work=$(mktemp -d /tmp/pixdoc-bench-volume.XXXXXX)
@@ -27,7 +31,9 @@ export PIXDOC_PDF_DETERMINISTIC=1
 export OMP_THREAD_LIMIT=1
 runs=${BENCH_RUNS:-3}
 pages=${BENCH_PAGES:-12}
-long=${BENCH_LONG:-$((pages * 10))}
+short=${BENCH_SHORT:-10}
+long=${BENCH_LONG:-1000}
+folder=${BENCH_FOLDER:-200}
 scans=tests/data/real_scans
 
 # volume PAGES FILE: a Group 4 TIFF of PAGES real bilevel pages.
@@ -46,8 +52,9 @@ volume() {
   tiffcp -c g4 $list "$2"
 }
 
-mkdir -p "$work/in" "$work/long"
+mkdir -p "$work/in" "$work/short" "$work/long" "$work/folder"
 volume "$pages" "$work/in/volume.tif"
+volume "$short" "$work/short/volume.tif"
 volume "$long" "$work/long/volume.tif"
 img2pdf "$work/in/volume.tif" -o "$work/volume.pdf"
 echo "== $pages-page Group 4 TIFF of real scans ($(stat -c %s "$work/in/volume.tif") bytes), two-layer"
@@ -82,6 +89,36 @@ peak() {  # folder: peak resident kilobytes of the run's process
     --log-dir "$work/logs" >/dev/null 2>&1 || true
   tail -1 "$work/time"
 }
-p1=$(peak "$work/in")
+p1=$(peak "$work/short")
 p2=$(peak "$work/long")
-echo "peak memory of the largest process, -j 2, without OCR: $pages pages $p1 KB, $long pages $p2 KB (ratio $(python3 -c "print(round($p2 / $p1, 2))"))"
+echo "peak memory of the largest process, -j 2, without OCR: $short pages $p1 KB, $long pages $p2 KB (ratio $(python3 -c "print(round($p2 / $p1, 2))"))"
+
+# The folder of single pages.
+tiffsplit "$work/long/volume.tif" "$work/split-" >/dev/null
+i=0
+for page in "$work"/split-*.tif; do
+  [ $i -lt "$folder" ] || break
+  mv "$page" "$work/folder/$(printf 'p%04d.tif' $i)"
+  i=$((i + 1))
+done
+rm -f "$work"/split-*.tif
+img2pdf "$work"/folder/*.tif -o "$work/folder.pdf"
+echo "== a folder of $folder page images, two-layer, -j 2"
+hyperfine --runs "$runs" --export-json "$work/f.json" \
+  -n "pixdoc per image" "rm -rf $work/f1 && $cli convert $work/folder $work/f1 --two-layer -j 2 --quiet --log-dir $work/logs" \
+  -n "pixdoc --pdf-per-folder" "rm -rf $work/f2 && $cli convert $work/folder $work/f2 --two-layer --pdf-per-folder -j 2 --quiet --log-dir $work/logs" \
+  -n "pixdoc --pdf-per-folder --pdfa 2b" "rm -rf $work/f3 && $cli convert $work/folder $work/f3 --two-layer --pdf-per-folder --pdfa 2b -j 2 --quiet --log-dir $work/logs" \
+  -n "ocrmypdf --jobs 2" "ocrmypdf -q --jobs 2 -l eng --force-ocr $work/folder.pdf $work/ocrmypdf-fa.pdf" \
+  -n "ocrmypdf --jobs 2 --output-type pdf" "ocrmypdf -q --jobs 2 -l eng --force-ocr --output-type pdf $work/folder.pdf $work/ocrmypdf-f.pdf" \
+  >/dev/null
+python3 - "$work/f.json" <<'EOF2'
+import json, statistics, sys
+r = {x["command"]: statistics.median(x["times"]) for x in json.load(open(sys.argv[1]))["results"]}
+for name, t in r.items():
+    print(f"{name:40s} median {t:8.2f} s")
+print(f"per folder / per image time:                      {r['pixdoc --pdf-per-folder'] / r['pixdoc per image']:.2f}")
+print(f"pixdoc --pdfa 2b throughput / OCRmyPDF --jobs 2:   {r['ocrmypdf --jobs 2'] / r['pixdoc --pdf-per-folder --pdfa 2b']:.2f} x")
+print(f"pixdoc throughput / OCRmyPDF --output-type pdf:   {r['ocrmypdf --jobs 2 --output-type pdf'] / r['pixdoc --pdf-per-folder']:.2f} x")
+EOF2
+echo "bytes: per image $(du -cb "$work"/f1/*.pdf | tail -1 | cut -f1), per folder $(stat -c %s "$work/f2/folder.pdf")"
+qpdf --check "$work/f2/folder.pdf" >/dev/null && echo "qpdf --check (per folder): clean"

@@ -411,4 +411,29 @@ TEST_F(CliPagesApart, AFolderWithAFailingImageGetsNoPdf) {
   }
 }
 
+// A run of folders stopped after the first folder's PDF; an image of that
+// folder is then rewritten in place: the resumed run makes the folder's PDF
+// again, from the new image.
+TEST_F(CliPagesApart, AResumedRunRedoesAFolderWhoseImageChanged) {
+  NewRun();
+  const std::string in = run_->Path() + "in/";
+  fs::create_directories(in + "a");
+  fs::create_directories(in + "b");
+  fs::copy_file(kScans + "eurotext.tif", in + "a/x.tif");
+  std::vector<std::string> pages;
+  for (int i = 0; i < 4; ++i) pages.insert(pages.end(), {"feyn.tif", "8071_093.3B.tif", "pageseg1.tif"});
+  MakeVolume("b/volume.tif", pages);
+  const Outcome stopped = Run({"--pdf-per-folder", "-j", "2"}, {},
+                              [&] { return fs::exists(Out() + "a.pdf"); });
+  ASSERT_NE(stopped.exitCode, 0) << "the run ended before it was stopped";
+  ASSERT_EQ(stopped.tree.count("a.pdf"), 1u);
+  fs::copy_file(kScans + "phototest.tif", in + "a/x.tif", fs::copy_options::overwrite_existing);
+  const Outcome resumed = Run({"--pdf-per-folder", "-j", "2", "--resume"});
+  EXPECT_EQ(resumed.exitCode, 0) << resumed.out;
+  const std::string pdf = run_->Path() + "a.pdf";
+  pixdoc::testing::WriteFile(pdf, resumed.tree.at("a.pdf"));
+  EXPECT_NE(RunTool({"pdfimages", "-list", pdf}).out.find(" 640 "), std::string::npos)
+      << "a.pdf still holds the old image";
+}
+
 }  // namespace
