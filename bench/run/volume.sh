@@ -61,9 +61,9 @@ echo "== $pages-page Group 4 TIFF of real scans ($(stat -c %s "$work/in/volume.t
 echo "load average before: $(cut -d' ' -f1-3 /proc/loadavg)"
 
 hyperfine --runs "$runs" --export-json "$work/j.json" \
-  -n "pixdoc -j 1" "rm -rf $work/o1 && $cli convert $work/in $work/o1 --two-layer -j 1 --quiet --log-dir $work/logs" \
-  -n "pixdoc -j 2" "rm -rf $work/o2 && $cli convert $work/in $work/o2 --two-layer -j 2 --quiet --log-dir $work/logs" \
-  -n "pixdoc --pdfa 2b -j 2" "rm -rf $work/o3 && $cli convert $work/in $work/o3 --two-layer --pdfa 2b -j 2 --quiet --log-dir $work/logs" \
+  -n "pixdoc -j 1" "rm -rf $work/o1 && $cli convert $work/in $work/o1 --two-layer --ocr-lang 2 -j 1 --quiet --log-dir $work/logs" \
+  -n "pixdoc -j 2" "rm -rf $work/o2 && $cli convert $work/in $work/o2 --two-layer --ocr-lang 2 -j 2 --quiet --log-dir $work/logs" \
+  -n "pixdoc --pdfa 2b -j 2" "rm -rf $work/o3 && $cli convert $work/in $work/o3 --two-layer --ocr-lang 2 --pdfa 2b -j 2 --quiet --log-dir $work/logs" \
   -n "ocrmypdf --jobs 2" "ocrmypdf -q --jobs 2 -l eng --force-ocr $work/volume.pdf $work/ocrmypdf-a.pdf" \
   -n "ocrmypdf --jobs 2 --output-type pdf" "ocrmypdf -q --jobs 2 -l eng --force-ocr --output-type pdf $work/volume.pdf $work/ocrmypdf.pdf" \
   >/dev/null
@@ -105,9 +105,9 @@ rm -f "$work"/split-*.tif
 img2pdf "$work"/folder/*.tif -o "$work/folder.pdf"
 echo "== a folder of $folder page images, two-layer, -j 2"
 hyperfine --runs "$runs" --export-json "$work/f.json" \
-  -n "pixdoc per image" "rm -rf $work/f1 && $cli convert $work/folder $work/f1 --two-layer -j 2 --quiet --log-dir $work/logs" \
-  -n "pixdoc --pdf-per-folder" "rm -rf $work/f2 && $cli convert $work/folder $work/f2 --two-layer --pdf-per-folder -j 2 --quiet --log-dir $work/logs" \
-  -n "pixdoc --pdf-per-folder --pdfa 2b" "rm -rf $work/f3 && $cli convert $work/folder $work/f3 --two-layer --pdf-per-folder --pdfa 2b -j 2 --quiet --log-dir $work/logs" \
+  -n "pixdoc per image" "rm -rf $work/f1 && $cli convert $work/folder $work/f1 --two-layer --ocr-lang 2 -j 2 --quiet --log-dir $work/logs" \
+  -n "pixdoc --pdf-per-folder" "rm -rf $work/f2 && $cli convert $work/folder $work/f2 --two-layer --ocr-lang 2 --pdf-per-folder -j 2 --quiet --log-dir $work/logs" \
+  -n "pixdoc --pdf-per-folder --pdfa 2b" "rm -rf $work/f3 && $cli convert $work/folder $work/f3 --two-layer --ocr-lang 2 --pdf-per-folder --pdfa 2b -j 2 --quiet --log-dir $work/logs" \
   -n "ocrmypdf --jobs 2" "ocrmypdf -q --jobs 2 -l eng --force-ocr $work/folder.pdf $work/ocrmypdf-fa.pdf" \
   -n "ocrmypdf --jobs 2 --output-type pdf" "ocrmypdf -q --jobs 2 -l eng --force-ocr --output-type pdf $work/folder.pdf $work/ocrmypdf-f.pdf" \
   >/dev/null
