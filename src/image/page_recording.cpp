@@ -18,7 +18,7 @@ namespace {
 
 constexpr const char* kListTag = "pixdoc-page 1";
 // A list longer than this is no list this system wrote.
-constexpr std::size_t kListLimit = std::size_t{1} << 30;
+constexpr std::size_t kListLimit = std::size_t{64} << 20;
 
 using Call = std::vector<std::string>;
 
