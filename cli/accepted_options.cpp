@@ -102,6 +102,18 @@ constexpr std::array kOptions{
                 "wildcard patterns: \"*.jp?\" finds nothing.",
         .text = &CommandLine::masks},
     AcceptedOption{
+        .section = Section::Run, .kind = K::SettingSwitch, .name = "--pdf-per-folder",
+        .help = "make one PDF of every folder that holds images: all their\n"
+                "pages in the run's order, named after the folder\n"
+                "(IN/1931/reg-04/*.tif gives OUT/1931/reg-04.pdf; images\n"
+                "directly in INPUT give OUT/<INPUT's name>.pdf), with a\n"
+                "bookmark named after each image's file. The logs then\n"
+                "hold one record per folder: the folder as the source, its\n"
+                "images counted, the sum of their sizes as the source size\n"
+                "of the verdict. A folder with an image that fails gets no\n"
+                "PDF (an earlier one stays); its record names the image.",
+        .flag = &S::PdfPerFolder, .switchValue = true},
+    AcceptedOption{
         .section = Section::Run, .kind = K::Text, .name = "--log-dir", .valueName = "DIR",
         .help = "folder for the two log files (created when missing).\n"
                 "Default: the folder of the pixdoc-cli program, or\n"

@@ -37,6 +37,11 @@ bool FolderEmpty(const std::string& folder) {
 Outcome PlanCommand(const CommandLine& command, std::ostream& out, std::ostream& err) {
   RunRequest request;
   if (const auto refusal = CheckRequest(command, err, request)) return *refusal;
+  // Shards convert images; a folder's PDF needs every image of the folder in
+  // one shard, which plans do not yet keep together.
+  if (command.settings.PdfPerFolder) {
+    return Usage(err, "--pdf-per-folder cannot be planned for a cluster; convert on one machine");
+  }
   const std::string runFolder = RunFolderOf(command, request.outputFolder);
   if (runFolder.empty()) return Usage(err, "OUTPUT_FOLDER / leaves no place for the run folder; give --run-folder");
   if (runFolder.starts_with(request.outputFolder) || request.outputFolder.starts_with(runFolder)) {

@@ -165,6 +165,33 @@ std::string Document::IdHex() const {
   return hex;
 }
 
+void Document::AddBookmark(const std::string& utf8) {
+  bookmarks_.emplace_back(utf8, pages_.size());
+}
+
+std::string Document::WriteOutline() {
+  if (bookmarks_.empty()) return {};
+  const int outlines = out_.Reserve();
+  std::vector<int> items;
+  for (size_t i = 0; i < bookmarks_.size(); ++i) items.push_back(out_.Reserve());
+  for (size_t i = 0; i < bookmarks_.size(); ++i) {
+    const auto& [title, page] = bookmarks_[i];
+    if (page >= pages_.size()) throw Failure("A bookmark opens a page that was never made");
+    std::string item = "<</Title" + TextString(title) + "/Parent " + Ref(outlines);
+    if (i > 0) item += "/Prev " + Ref(items[i - 1]);
+    if (i + 1 < items.size()) item += "/Next " + Ref(items[i + 1]);
+    item += "/Dest[" + Ref(pages_[page]) + "/Fit]>>";
+    out_.BeginObject(items[i]);
+    out_.Write(item);
+    out_.EndObject();
+  }
+  out_.BeginObject(outlines);
+  out_.Write("<</Type/Outlines/First " + Ref(items.front()) + "/Last " + Ref(items.back()) +
+             "/Count " + std::to_string(items.size()) + ">>");
+  out_.EndObject();
+  return "/Outlines " + Ref(outlines) + "/PageMode/UseOutlines/PageLabels<</Nums[0<</S/D>>]>>";
+}
+
 void Document::End() {
   if (inPage_) throw Failure("The document ends while a page is still open");
   if (pages_.empty()) throw Failure("The document has no pages");
@@ -178,9 +205,10 @@ void Document::End() {
       settings_.pdfa == PdfALevel::kNone
           ? std::string()
           : WritePdfAParts(out_, settings_.pdfa, profile_, settings_.info, settings_.date);
+  const std::string outline = WriteOutline();
   const int catalog = out_.Reserve();
   out_.BeginObject(catalog);
-  out_.Write("<</Type/Catalog/Pages " + Ref(pagesObject_) + archive + ">>");
+  out_.Write("<</Type/Catalog/Pages " + Ref(pagesObject_) + archive + outline + ">>");
   out_.EndObject();
   std::string info;
   for (const auto& [key, value] : settings_.info) info += "/" + key + TextString(value);

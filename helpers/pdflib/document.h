@@ -56,6 +56,11 @@ class Document {
   void SetFillColour(const std::string& colour);  // "r g b rg" or "g g"
   void SetTextPosition(double x, double y);
   void Show(const std::string& utf8);
+  // An outline entry (bookmark) at the top level, after those made before,
+  // that opens the page being made, or, between pages, the next page. A
+  // document with bookmarks opens with them shown, and its page labels
+  // count the pages 1, 2, 3 ...
+  void AddBookmark(const std::string& utf8);
   void End();      // completes the file
   void Discard();  // removes the unfinished file
 
@@ -73,12 +78,16 @@ class Document {
   static void CheckFontSize(double size);
   void EndText();
   std::string IdHex() const;
+  // The outline of the bookmarks: the catalog's entries for it (empty
+  // without bookmarks).
+  std::string WriteOutline();
 
   DocumentSettings settings_;
   IccProfile profile_;  // read before anything is written (PDF/A only)
   Writer out_;
   int pagesObject_;
   std::vector<int> pages_;
+  std::vector<std::pair<std::string, size_t>> bookmarks_;  // title, page index
   std::vector<Image> images_;
   std::vector<std::unique_ptr<DocumentFont>> fonts_;
   std::map<std::string, int> fontByName_;

@@ -131,6 +131,12 @@ PDFLIB_API int PDF_show(PDF* p, const char* text);
  * text would advance. Measuring adds nothing to the document. -1 on failure. */
 PDFLIB_API double PDF_stringwidth(PDF* p, const char* text, int font, double fontsize);
 
+/* An outline entry (bookmark) at the top level, after those made before,
+ * that opens the current page, or, between pages, the page begun next.
+ * len 0: text is zero-terminated. optlist: null. A document with bookmarks
+ * opens with them shown, and its page labels count the pages 1, 2, 3 ... */
+PDFLIB_API int PDF_create_bookmark(PDF* p, const char* text, int len, const char* optlist);
+
 #ifdef __cplusplus
 }
 #endif

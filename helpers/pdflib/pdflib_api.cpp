@@ -331,6 +331,16 @@ int PDF_end_page_ext(PDF* p, const char* optlist) {
   });
 }
 
+int PDF_create_bookmark(PDF* p, const char* text, int len, const char* optlist) {
+  (void)optlist;
+  return Guard(p, [&](PDF& pdf) {
+    if (text == nullptr) throw pdflib::Failure("Text missing for PDF_create_bookmark");
+    if (len < 0) throw pdflib::Failure("Negative length for PDF_create_bookmark");
+    OpenDocument(pdf).AddBookmark(Name(text, len));
+    return 0;
+  });
+}
+
 int PDF_save(PDF* p) {
   return Guard(p, [&](PDF& pdf) {
     OpenDocument(pdf).SaveState();

@@ -29,6 +29,7 @@
 #include "src/image/mixed_raster_page.h"
 #include "src/image/page_encoding.h"
 #include "src/image/page_geometry.h"
+#include "src/image/page_recording.h"
 #include "src/image/page_text_layer.h"
 #include "src/image/page_turn.h"
 #include "src/image/pdf_document.h"
@@ -241,17 +242,65 @@ void ConvertPage(Conversion& c, int frame) {
 }
 
 // The seven lines of the image log, from the last frame the view held.
-void LogResult(ImageLog& log, const imaging::ImageView& view, const std::string& sourcePath,
+void LogResult(ImageLog& log, const imaging::FrameParams& last, const std::string& sourcePath,
                std::uint64_t sourceSize, const std::string& outputPath,
                std::uint64_t outputSize, bool qualified, const std::string& layering,
                const std::vector<int>& pageTurns) {
-  const imaging::FrameParams& last = view.LoadParams();
   AppendImageLog(log, {sourcePath, last.width, last.height, last.xResolution, last.yResolution,
                        ColourDescription(last), sourceSize, outputPath, outputSize, qualified,
                        layering, pageTurns});
 }
 
+// The prepared pages the conversion in hand takes, if any (UsingPreparedPages).
+const PreparedPages* g_preparedPages = nullptr;
+
+// Puts page `frame` into the document: the prepared one when there is one
+// that may be taken, else made here. Returns the prepared page's frame
+// parameters when it was taken.
+std::optional<imaging::FrameParams> PutPage(Conversion& c, int frame) {
+  std::optional<PreparedPage> page;
+  if (g_preparedPages != nullptr) page = ReadPreparedPage(*g_preparedPages, frame);
+  if (!page) {
+    ConvertPage(c, frame);
+    return std::nullopt;
+  }
+  ReplayPreparedPage(c.pdf, *g_preparedPages, *page);
+  if (c.settings.ColourMrc) c.layeredPages.push_back(page->layered);
+  c.pageTurns.push_back(page->turn);
+  return page->params;
+}
+
 }  // namespace
+
+UsingPreparedPages::UsingPreparedPages(const PreparedPages& pages) { g_preparedPages = &pages; }
+UsingPreparedPages::~UsingPreparedPages() { g_preparedPages = nullptr; }
+
+void PrepareImagePage(const std::string& encoderPath, const std::string& ocrHelperPath,
+                      const std::string& sourcePath, const std::string& outputPath,
+                      const ConversionSettings& settings, int frame,
+                      const PreparedPages& pages) {
+  if (IsSameFile(sourcePath, outputPath)) throw Error(kOutputIsSource + outputPath);
+  LoadPdfLib(PdfLibraryPath());
+  EnsureFolder(TempFolder(false), {.onFailure = OnFailure::Raise});
+  EnsureFolder(pages.folder, {.onFailure = OnFailure::Raise});
+  ConversionView view;
+  std::vector<bool> layeredPages;
+  std::vector<int> pageTurns;
+  WorkFiles files;
+  imaging::ParamReader reader;
+  ReadFrameParams(reader, sourcePath, 0);
+  // The page is made on a document of its own that is never ended: only
+  // its calls are kept.
+  const std::string scratch = files.File("-page.pdf");
+  PdfDocument pdf;
+  pdf.Begin(scratch, outputPath, settings.PdfA);
+  Conversion c{encoderPath, ocrHelperPath, sourcePath, settings, *view, reader, files,
+               pdf.Handle(), layeredPages, pageTurns};
+  PageRecorder recorder(pages, frame);
+  ConvertPage(c, frame);
+  recorder.Save((*view).LoadParams(), !layeredPages.empty() && layeredPages.back(),
+                pageTurns.back());
+}
 
 bool ConvertImageToPdf(const std::string& encoderPath, const std::string& ocrHelperPath,
                        const std::string& sourcePath, const std::string& outputPath,
@@ -274,6 +323,9 @@ bool ConvertImageToPdf(const std::string& encoderPath, const std::string& ocrHel
   // Which pages went in layers, for the log; only asked for with ColourMrc.
   std::vector<bool> layeredPages;
   std::vector<int> pageTurns;
+  // The last page's frame when it was a prepared page; the log reads it in
+  // place of the view's.
+  std::optional<imaging::FrameParams> preparedLast;
   {
     WorkFiles files;
     imaging::ParamReader reader;
@@ -287,7 +339,7 @@ bool ConvertImageToPdf(const std::string& encoderPath, const std::string& ocrHel
       pdf->Begin(staged->Path(), outputPath, settings.PdfA);
       Conversion c{encoderPath, ocrHelperPath, sourcePath, settings, *view, reader, files,
                    pdf->Handle(), layeredPages, pageTurns};
-      for (int frame = 0; frame < frames; ++frame) ConvertPage(c, frame);
+      for (int frame = 0; frame < frames; ++frame) preparedLast = PutPage(c, frame);
       pdf->End();
       outputSize = staged->Publish();
     } catch (const Error& error) {
@@ -304,8 +356,91 @@ bool ConvertImageToPdf(const std::string& encoderPath, const std::string& ocrHel
   os::PumpMessages();
   const bool qualified = IsQualified(outputSize, sourceSize);
   const std::string layering = settings.ColourMrc ? LayeringText(layeredPages) : std::string();
-  LogResult(log, *view, sourcePath, sourceSize, outputPath, outputSize, qualified, layering,
-            pageTurns);
+  LogResult(log, preparedLast ? *preparedLast : (*view).LoadParams(), sourcePath, sourceSize,
+            outputPath, outputSize, qualified, layering, pageTurns);
+  if (failure) std::rethrow_exception(failure);
+  return qualified;
+}
+
+bool ConvertVolumeToPdf(const std::string& encoderPath, const std::string& ocrHelperPath,
+                        const Volume& volume, const std::string& outputPath,
+                        const ConversionSettings& settings, ImageLog& log) {
+  if (volume.sources.empty()) throw Error("图像个数为0,请检查!" + volume.folderPath);
+  std::uint64_t sourceSize = 0;
+  for (const std::string& source : volume.sources) {
+    if (IsSameFile(source, outputPath)) {
+      throw VolumeImageFailure(source, kOutputIsSource + outputPath);
+    }
+    sourceSize += FileSize64(source, {.missingAsZero = true});
+  }
+  LoadPdfLib(PdfLibraryPath());
+  if (PdfApi().PDF_create_bookmark == nullptr) {
+    throw Error(std::string("pdflib动态库缺少函数 ") + "PDF_create_bookmark");
+  }
+  EnsureFolder(TempFolder(false), {.onFailure = OnFailure::Raise});
+  EnsureFolderOf(outputPath, {.onFailure = OnFailure::Raise});
+
+  ConversionView view;
+  std::exception_ptr failure;
+  std::uint64_t outputSize = 0;
+  std::vector<bool> layeredPages;
+  std::vector<int> pageTurns;
+  std::optional<imaging::FrameParams> preparedLast;
+  {
+    WorkFiles files;
+    std::optional<StagedOutput> staged;
+    std::optional<PdfDocument> pdf;
+    std::string image;  // the image being converted
+    try {
+      staged.emplace(outputPath);
+      pdf.emplace();
+      pdf->Begin(staged->Path(), outputPath, settings.PdfA);
+      for (std::size_t i = 0; i < volume.sources.size(); ++i) {
+        image = volume.sources[i];
+        imaging::ParamReader reader;
+        ReadFrameParams(reader, image, 0);
+        const int frames = reader.Params().frameCount;
+        // Each image starts with its bookmark, named after its file.
+        const std::string title = PdfUtf8(FileNameOf(image, true));
+        if (PdfApi().PDF_create_bookmark(pdf->Handle(), title.c_str(), 0, nullptr) == -1) {
+          throw Error("PDF文件保存失败!" + outputPath + " " + PdfErrorText(pdf->Handle()));
+        }
+        std::optional<PreparedPages> pages;
+        if (volume.preparedPages) pages = volume.preparedPages(static_cast<int>(i), image);
+        g_preparedPages = pages ? &*pages : nullptr;
+        Conversion c{encoderPath, ocrHelperPath, image, settings, *view, reader, files,
+                     pdf->Handle(), layeredPages, pageTurns};
+        try {
+          for (int frame = 0; frame < frames; ++frame) preparedLast = PutPage(c, frame);
+        } catch (...) {
+          g_preparedPages = nullptr;
+          throw;
+        }
+        g_preparedPages = nullptr;
+      }
+      image.clear();
+      pdf->End();
+      outputSize = staged->Publish();
+    } catch (const Error& error) {
+      const std::string text =
+          staged ? ReplaceText(error.what(), staged->Path(), outputPath, {.all = true})
+                 : std::string(error.what());
+      failure = image.empty() ? std::make_exception_ptr(Error(text))
+                              : std::make_exception_ptr(VolumeImageFailure(image, text));
+    } catch (const std::exception& error) {
+      failure = image.empty() ? std::current_exception()
+                              : std::make_exception_ptr(VolumeImageFailure(image, error.what()));
+    } catch (...) {
+      failure = std::current_exception();
+    }
+  }
+
+  os::PumpMessages();
+  const bool qualified = IsQualified(outputSize, sourceSize);
+  const std::string layering = settings.ColourMrc ? LayeringText(layeredPages) : std::string();
+  LogResult(log, preparedLast ? *preparedLast : (*view).LoadParams(),
+            volume.folderPath + kVolumeImageCount + std::to_string(volume.sources.size()),
+            sourceSize, outputPath, outputSize, qualified, layering, pageTurns);
   if (failure) std::rethrow_exception(failure);
   return qualified;
 }

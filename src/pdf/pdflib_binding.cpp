@@ -66,6 +66,7 @@ void BindAll() {
   BindSlot(e.PDF_restore, "PDF_restore");
   BindSlot(e.PDF_concat, "PDF_concat");
   BindSlot(e.PDF_get_errnum, "PDF_get_errnum");
+  BindSlot(e.PDF_create_bookmark, "PDF_create_bookmark");
 }
 
 // A library's initialisation may change the floating-point environment
@@ -139,6 +140,12 @@ Fn Required(Fn fn, const char* name) {
 }  // namespace
 
 const PdfEntryPoints& PdfApi() { return g_entries; }
+
+PdfEntryPoints ReplacePdfApi(const PdfEntryPoints& entries) {
+  PdfEntryPoints before = g_entries;
+  g_entries = entries;
+  return before;
+}
 
 void LoadPdfLib(const std::string& path) {
   if (g_library != nullptr) {

@@ -59,6 +59,9 @@ using PDF_save_fn = int (*)(PdfHandle p);
 using PDF_restore_fn = int (*)(PdfHandle p);
 using PDF_concat_fn = int (*)(PdfHandle p, double a, double b, double c, double d, double e,
                               double f);
+// A bookmark opening the current page (or the next one between pages).
+using PDF_create_bookmark_fn = int (*)(PdfHandle p, const char* text, int len,
+                                       const char* optlist);
 // Slots that are bound but never called.
 using PdfUnusedEntry = void (*)();
 }
@@ -111,10 +114,17 @@ struct PdfEntryPoints {
   PDF_restore_fn PDF_restore = nullptr;
   PDF_concat_fn PDF_concat = nullptr;
   PDF_get_errnum_fn PDF_get_errnum = nullptr;
+  // Only runs that make one PDF per folder call it (and check it is there).
+  PDF_create_bookmark_fn PDF_create_bookmark = nullptr;
 };
 
 // The bound slots; all null while the library is not loaded.
 const PdfEntryPoints& PdfApi();
+
+// Puts `entries` in place of the bound slots (a page whose calls are
+// recorded, page_recording.h) and returns the slots they replace, which the
+// caller puts back when it is done. Only for the one thread that converts.
+PdfEntryPoints ReplacePdfApi(const PdfEntryPoints& entries);
 
 // Loads the library once per process; later calls return at once and keep
 // the first library whatever path they name. Raises pixdoc::Error

@@ -1,10 +1,13 @@
 #include "src/run/image_job.h"
 
+#include <sys/stat.h>
+
 #include <ctime>
 #include <exception>
 
 #include "platform/os/message_pump.h"
 #include "src/image/staged_output.h"
+#include "src/run/settings_record.h"
 #include "src/util/date_time.h"
 #include "src/util/disk.h"
 #include "src/util/log_text.h"
@@ -29,14 +32,16 @@ ImageRecord NewRecord(const ImageJob& job, const SourceStamp& source) {
 }
 
 // The failure lines: what the conversion logged before it failed is dropped,
-// the error line says all the user can act on.
+// the error line says all the user can act on. `failed`: the file the line
+// names (the image of a volume that failed), else the job's source.
 ImageRecord FailureRecord(const ImageJob& job, const SourceStamp& source,
-                          const std::string& message) {
+                          const std::string& message, const std::string& failed = {}) {
   ImageRecord record = NewRecord(job, source);
   record.outcome = ImageOutcome::Failed;
-  const std::uint64_t size = FileSize64(job.sourcePath, {.missingAsZero = true});
+  const std::string& named = failed.empty() ? job.sourcePath : failed;
+  const std::uint64_t size = FileSize64(named, {.missingAsZero = true});
   record.lines = {EscapeLogText(ImageHeader(job.index)),
-                  EscapeLogText(message + " " + job.sourcePath + " 大小:" + std::to_string(size)),
+                  EscapeLogText(message + " " + named + " 大小:" + std::to_string(size)),
                   kSeparatorLine};
   return record;
 }
@@ -48,7 +53,22 @@ std::string LogTimestamp() {
   return FormatDate(now) + " " + FormatTime(now);
 }
 
-std::optional<ImageRecord> ConvertImageJob(const ImageJob& job, const ImageConverter& converter) {
+namespace {
+
+// The volume of a job of several images, with the pages made apart for it.
+Volume VolumeOf(const ImageJob& job) {
+  Volume volume{.folderPath = job.sourcePath, .sources = job.volumeSources};
+  if (!job.pages.folder.empty()) {
+    volume.preparedPages = [&job](int index, const std::string& source) {
+      return std::optional<PreparedPages>(PreparedPages{
+          .folder = job.pages.folder + std::to_string(index) + "/",
+          .key = PreparedPagesKey(job, source)});
+    };
+  }
+  return volume;
+}
+
+std::optional<ImageRecord> ConvertWholeImage(const ImageJob& job, const ImageConverter& converter) {
   const SourceStamp source = StampOf(job.sourcePath);
   ImageLog imageLog;
   std::string message;
@@ -56,12 +76,19 @@ std::optional<ImageRecord> ConvertImageJob(const ImageJob& job, const ImageConve
     imageLog.push_back(ImageHeader(job.index));
     // A conversion of this PDF that was killed earlier left its hidden file.
     RemoveStagedLeftovers(job.outputPath);
-    const bool qualified = converter(job.encoderPath, job.ocrHelperPath, job.sourcePath,
-                                     job.outputPath, job.settings, imageLog);
+    const bool qualified =
+        job.volumeSources.empty()
+            ? converter(job.encoderPath, job.ocrHelperPath, job.sourcePath, job.outputPath,
+                        job.settings, imageLog)
+            : ConvertVolumeToPdf(job.encoderPath, job.ocrHelperPath, VolumeOf(job),
+                                 job.outputPath, job.settings, imageLog);
     ImageRecord record = NewRecord(job, source);
     record.outcome = qualified ? ImageOutcome::Qualified : ImageOutcome::Unqualified;
     for (const std::string& line : imageLog) record.lines.push_back(EscapeLogText(line));
     return record;
+  } catch (const VolumeImageFailure& error) {
+    if (os::IsTerminating()) return std::nullopt;
+    return FailureRecord(job, source, error.what(), error.Image());
   } catch (const std::exception& error) {
     message = error.what();
   } catch (...) {
@@ -69,6 +96,54 @@ std::optional<ImageRecord> ConvertImageJob(const ImageJob& job, const ImageConve
   }
   if (os::IsTerminating()) return std::nullopt;
   return FailureRecord(job, source, message);
+}
+
+// Removes the folder of an image's pages, only when it is a folder itself
+// (a link planted under its name is not followed).
+void RemovePreparedPages(std::string folder) {
+  while (!folder.empty() && folder.back() == '/') folder.pop_back();
+  struct stat info {};
+  if (folder.empty() || ::lstat(folder.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) return;
+  DeleteFolderTree(folder, OnFailure::ReturnFalse);
+}
+
+std::optional<ImageRecord> PreparePageJob(const ImageJob& job) {
+  ImageRecord record = NewRecord(job, StampOf(job.sourcePath));
+  try {
+    PrepareImagePage(job.encoderPath, job.ocrHelperPath, job.sourcePath, job.outputPath,
+                     job.settings, job.page, job.pages);
+    record.outcome = ImageOutcome::Qualified;
+  } catch (...) {
+    if (os::IsTerminating()) return std::nullopt;
+    record.outcome = ImageOutcome::Failed;
+  }
+  return record;
+}
+
+}  // namespace
+
+std::string PreparedPagesKey(const ImageJob& job, const std::string& source) {
+  const SourceStamp stamp = StampOf(source);
+  return std::to_string(stamp.size) + " " + std::to_string(stamp.mtimeNs) + "\n" +
+         SettingsText(job.settings) + "\n" + job.encoderPath + "\n" + job.ocrHelperPath;
+}
+
+std::optional<ImageRecord> ConvertImageJob(const ImageJob& job, const ImageConverter& converter) {
+  if (job.pages.folder.empty()) return ConvertWholeImage(job, converter);
+  if (job.page >= 0) return PreparePageJob(job);
+  if (!job.volumeSources.empty()) {
+    // A volume's pages are taken image by image (VolumeOf).
+    std::optional<ImageRecord> record = ConvertWholeImage(job, converter);
+    if (record) RemovePreparedPages(job.pages.folder);
+    return record;
+  }
+  std::optional<ImageRecord> record;
+  {
+    const UsingPreparedPages using_(job.pages);
+    record = ConvertWholeImage(job, converter);
+  }
+  if (record) RemovePreparedPages(job.pages.folder);
+  return record;
 }
 
 ImageRecord EndNotKeptRecord(const ImageRecord& ended, const std::string& message) {

@@ -5,6 +5,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "src/image/convert_image.h"
 #include "src/run/image_record.h"
@@ -26,7 +27,22 @@ struct ImageJob {
   ConversionSettings settings;  // read for this image when it was handed out
   std::string encoderPath;
   std::string ocrHelperPath;
+  // Pages of the image made apart (page_recording.h): empty folder, none.
+  // With a folder, a job whose `page` is a frame (0-based) only prepares
+  // that page there; the job of the image (page -1) takes the pages
+  // prepared there and makes the rest.
+  int page = -1;
+  PreparedPages pages;
+  // A folder's images made into one PDF (--pdf-per-folder): sourcePath is
+  // then the folder, and a page job's image is its sourcePath as usual. The
+  // pages of image k (0-based) of the volume are kept in pages.folder +
+  // "<k>/".
+  std::vector<std::string> volumeSources;
 };
+
+// What the prepared pages of `source` must have been made from: its size
+// and time, the settings and the helpers of `job`.
+[[nodiscard]] std::string PreparedPagesKey(const ImageJob& job, const std::string& source);
 
 // "yyyy-MM-dd hh:nn:ss" of now, as the run's log lines begin.
 [[nodiscard]] std::string LogTimestamp();
@@ -39,6 +55,11 @@ struct ImageJob {
 // itself, the image is simply not done and a later run converts it.
 [[nodiscard]] std::optional<ImageRecord> ConvertImageJob(const ImageJob& job,
                                                          const ImageConverter& converter);
+
+// A page job (page >= 0) ends with a record that has no lines: qualified
+// when its page was prepared, failed when not; the run files neither.
+// The job of an image whose pages were prepared removes their folder once
+// it has ended (not when it was dropped: a resumed run takes them).
 
 // The record of an image that failed with `message` without a conversion
 // of its own to report it (refused by the run, or its worker died).

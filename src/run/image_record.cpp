@@ -1,6 +1,9 @@
 #include "src/run/image_record.h"
 
+#include <dirent.h>
 #include <sys/stat.h>
+
+#include <algorithm>
 
 #include "src/run/record_fields.h"
 
@@ -32,11 +35,38 @@ std::optional<ImageOutcome> OutcomeFrom(const std::string& text) {
 
 }  // namespace
 
+namespace {
+
+std::int64_t ModifiedNs(const struct stat& info) {
+  return static_cast<std::int64_t>(info.st_mtim.tv_sec) * 1000000000LL + info.st_mtim.tv_nsec;
+}
+
+// A folder (the source of its one PDF): the sum of the sizes of the files
+// directly in it, and the latest time of them and of the folder itself (a
+// file added, removed or renamed), so that an image rewritten in place
+// changes the stamp as it changes its own.
+SourceStamp FolderStamp(const std::string& path, const struct stat& folder) {
+  SourceStamp stamp{0, ModifiedNs(folder)};
+  DIR* dir = ::opendir(path.c_str());
+  if (dir == nullptr) return stamp;
+  const std::string prefix = path.ends_with('/') ? path : path + "/";
+  while (const dirent* entry = ::readdir(dir)) {
+    struct stat info {};
+    if (::lstat((prefix + entry->d_name).c_str(), &info) != 0 || !S_ISREG(info.st_mode)) continue;
+    stamp.size += static_cast<std::uint64_t>(info.st_size);
+    stamp.mtimeNs = std::max(stamp.mtimeNs, ModifiedNs(info));
+  }
+  ::closedir(dir);
+  return stamp;
+}
+
+}  // namespace
+
 SourceStamp StampOf(const std::string& path) {
   struct stat info {};
   if (::stat(path.c_str(), &info) != 0) return {};
-  return {static_cast<std::uint64_t>(info.st_size),
-          static_cast<std::int64_t>(info.st_mtim.tv_sec) * 1000000000LL + info.st_mtim.tv_nsec};
+  if (S_ISDIR(info.st_mode)) return FolderStamp(path, info);
+  return {static_cast<std::uint64_t>(info.st_size), ModifiedNs(info)};
 }
 
 std::string FormatRecord(const ImageRecord& record) {

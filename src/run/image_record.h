@@ -23,6 +23,9 @@ struct SourceStamp {
   bool operator==(const SourceStamp&) const = default;
 };
 
+// The stamp of a file; of a folder (one PDF of its images), the sum of the
+// sizes of the files directly in it and the latest modification time of
+// them and of the folder.
 [[nodiscard]] SourceStamp StampOf(const std::string& path);
 
 struct ImageRecord {

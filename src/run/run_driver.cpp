@@ -1,5 +1,6 @@
 #include "src/run/run_driver.h"
 
+#include <map>
 #include <memory>
 #include <optional>
 #include <set>
@@ -100,6 +101,7 @@ class Run : public RunEngineUser {
   }
 
   std::string OutputPath(int index) override {
+    if (!volumes_.empty()) return OutputVolumePath(File(index) + "/", root_, outputFolder_);
     return OutputPdfPath(File(index), root_, outputFolder_);
   }
 
@@ -111,6 +113,7 @@ class Run : public RunEngineUser {
     frontEnd_.ImageStarting(index, Count(), path);
     os::PumpMessages();
     ImageJob job = helpers_.Job(index, path, outputPath, frontEnd_.ReadSettings());
+    if (!volumes_.empty()) job.volumeSources = volumes_[static_cast<size_t>(index - 1)];
     if (journal_) journal_->ImageStarting(job.settings);
     return job;
   }
@@ -118,6 +121,8 @@ class Run : public RunEngineUser {
   bool OutputIsSource(int, const std::string& outputPath) override {
     return pdfsOverSources_.count(outputPath) != 0;
   }
+
+  std::string PagesFolder(int index) override { return PagesFolderOf(outputFolder_, index); }
 
   // Journaled (unless its record came from the journal); the front end
   // hears how far the run is. Records are counted and logged in list order.
@@ -171,6 +176,9 @@ class Run : public RunEngineUser {
     if (!found.complete) return;
 
     files_ = found.files;
+    // One PDF per folder: the run's units are the folders, each with its
+    // images in the run's order.
+    if (!single_ && frontEnd_.ReadSettings().PdfPerFolder) GroupIntoVolumes();
     result_.imageCount = Count();
     results_.WriteImageCount(Count());
     if (Count() == 0) {
@@ -184,7 +192,7 @@ class Run : public RunEngineUser {
     os::PumpMessages();
     const std::unique_ptr<ImageExecutor> executor =
         MakeRunExecutor({.jobs = options_.jobs,
-                         .imageCount = Count(),
+                         .imageCount = WorkAtOnce(found.files, options_.jobs),
                          .converter = options_.converter,
                          .worker = options_.worker,
                          .pdfa = frontEnd_.ReadSettings().PdfA != PdfAConformance::None});
@@ -193,6 +201,25 @@ class Run : public RunEngineUser {
     // image whose record was lost as a failed one.
     if (!journalFailure_.empty()) throw Error(journalFailure_);
     if (outcome.interrupted) result_.interrupted = true;
+  }
+
+  // The folders of the images, in the order of their first image, each with
+  // its images; files_ then names the folders (without their closing "/").
+  void GroupIntoVolumes() {
+    std::map<std::string, size_t> unitOf;
+    StringList folders;
+    for (const std::string& file : files_) {
+      const std::string folder = FolderOf(file);
+      const auto [it, added] = unitOf.emplace(folder, folders.size());
+      if (added) {
+        std::string name = folder;
+        while (name.size() > 1 && name.back() == '/') name.pop_back();
+        folders.push_back(name);
+        volumes_.emplace_back();
+      }
+      volumes_[it->second].push_back(file);
+    }
+    files_ = std::move(folders);
   }
 
   // The journal of this run: a new one, or, to resume, the one left by the
@@ -230,13 +257,37 @@ class Run : public RunEngineUser {
   // (the later one still wins), and a PDF path that is an image of the run
   // is remembered, so that image is never replaced.
   void PlanOutputs() {
+    if (!volumes_.empty()) return PlanVolumeOutputs();
     RunOutputPlan plan = PlanRunOutputs(files_, root_, outputFolder_);
     results_.WriteWarnings(plan.warnings);
     pdfsOverSources_ = std::move(plan.pdfsOverSources);
     replacedLater_ = std::move(plan.replacedLater);
   }
 
+  // The same for the PDFs of folders: two folders of one PDF (the input
+  // folder and a folder of its name in it) are warned of, the later wins;
+  // a folder's PDF that is an image of the run is never written.
+  void PlanVolumeOutputs() {
+    std::set<std::string> sources;
+    for (const StringList& volume : volumes_) sources.insert(volume.begin(), volume.end());
+    std::map<std::string, int> firstOf;
+    std::vector<std::string> warnings;
+    for (int index = 1; index <= Count(); ++index) {
+      const std::string pdf = OutputPath(index);
+      if (sources.count(pdf) != 0) pdfsOverSources_.insert(pdf);
+      const auto [it, added] = firstOf.emplace(pdf, index);
+      if (!added) {
+        warnings.push_back(std::string(kSharedPdfWarning) + pdf + " 前者:" + File(it->second) +
+                           " 后者:" + File(index));
+        replacedLater_.insert(it->second);
+        it->second = index;
+      }
+    }
+    results_.WriteWarnings(warnings);
+  }
+
   void Close() {
+    if (!result_.interrupted) RemovePagesFolder(outputFolder_);
     if (journal_) {
       result_.journalPath = journal_->Close(result_.interrupted);
       result_.resumedCount = journal_->Earlier().TakenCount();
@@ -275,6 +326,8 @@ class Run : public RunEngineUser {
   RunResults results_;
   std::string root_;
   StringList files_;
+  // With PdfPerFolder: the images of each folder of files_.
+  std::vector<StringList> volumes_;
   RunResult result_;
   std::optional<RunLock> outputLock_;
   std::optional<RunJournalSession> journal_;

@@ -4,8 +4,16 @@
 #include <set>
 #include <utility>
 
+#include <sys/stat.h>
+
+#include <deque>
+
 #include "platform/os/message_pump.h"
 #include "src/image/convert_image.h"
+#include "src/image/page_recording.h"
+#include "src/run/cluster/image_cost.h"
+#include "src/run/settings_record.h"
+#include "src/util/disk.h"
 
 namespace pixdoc {
 
@@ -41,9 +49,21 @@ class Engine {
   }
 
  private:
-  // Starts the next images while the executor has room.
+  // Starts what there is to start while the executor has room: pages made
+  // apart first, then images whose pages are all made, then the next image.
   void StartWhatFits() {
-    while (nextToStart_ <= last_ && !StopRequested()) {
+    while (true) {
+      const bool pending = !pageJobs_.empty() || !deferred_.empty() || nextToStart_ <= last_;
+      if (!pending || StopRequested()) return;
+      if (!pageJobs_.empty()) {
+        if (!executor_.HasRoom()) return;
+        ImageJob job = std::move(pageJobs_.front());
+        pageJobs_.pop_front();
+        executor_.Start(std::move(job));
+        continue;
+      }
+      if (StartReadyImage()) continue;
+      if (nextToStart_ > last_) return;
       const int index = nextToStart_;
       // Asked once: an image that waits for room is not asked again.
       if (askedFor_ < index) {
@@ -63,8 +83,65 @@ class Engine {
         continue;
       }
       pdfsInHand_.insert(outputPath);
+      if (SplitIntoPages(job)) continue;
       executor_.Start(std::move(job));
     }
+  }
+
+  // Starts the first image whose pages have all been made, if the executor
+  // has room for it. False when there is none or no room.
+  bool StartReadyImage() {
+    for (auto it = deferred_.begin(); it != deferred_.end(); ++it) {
+      if (pagesLeft_[it->first] != 0) continue;
+      if (!executor_.HasRoom()) return false;
+      ImageJob job = std::move(it->second);
+      pagesLeft_.erase(it->first);
+      deferred_.erase(it);
+      executor_.Start(std::move(job));
+      return true;
+    }
+    return false;
+  }
+
+  // An image of several pages (or a volume of several images, or pages) in
+  // a run with workers: a job for each page not yet made, queued, and the
+  // image's own job held back until they have ended. False when the image
+  // goes as one job.
+  bool SplitIntoPages(ImageJob& job) {
+    if (executor_.InProcess()) return false;
+    std::string folder = user_.PagesFolder(job.index);
+    if (folder.empty()) return false;
+    const bool volume = !job.volumeSources.empty();
+    const std::vector<std::string> sources =
+        volume ? job.volumeSources : std::vector<std::string>{job.sourcePath};
+    std::vector<int> pageCounts;
+    int total = 0;
+    for (const std::string& source : sources) {
+      pageCounts.push_back(ImagePageCount(source));
+      total += pageCounts.back();
+    }
+    if (total < 2) return false;
+    job.pages = {.folder = std::move(folder), .key = PreparedPagesKey(job, job.sourcePath)};
+    int left = 0;
+    for (std::size_t k = 0; k < sources.size(); ++k) {
+      ImageJob pageJob = job;
+      pageJob.volumeSources.clear();
+      pageJob.sourcePath = sources[k];
+      if (volume) {
+        pageJob.pages = {.folder = job.pages.folder + std::to_string(k) + "/",
+                         .key = PreparedPagesKey(job, sources[k])};
+      }
+      for (int page = 0; page < pageCounts[k]; ++page) {
+        // A page made by an interrupted run and still good is not made again.
+        if (ReadPreparedPage(pageJob.pages, page)) continue;
+        pageJob.page = page;
+        pageJobs_.push_back(pageJob);
+        ++left;
+      }
+    }
+    pagesLeft_[job.index] = left;
+    deferred_.emplace(job.index, std::move(job));
+    return true;
   }
 
   // From the first yes on the run counts as interrupted.
@@ -76,6 +153,13 @@ class Engine {
   // Takes the ends of the conversions that ended within one wait slice.
   void CollectEnds() {
     for (JobEnd& end : executor_.Wait(kWaitSliceMs)) {
+      // A page's end only counts down its image's pages; a page that could
+      // not be made is made by the image's own job, which fails as it would.
+      if (end.job.page >= 0) {
+        --pagesLeft_[end.job.index];
+        if (!end.record) outcome_.interrupted = true;
+        continue;
+      }
       pdfsInHand_.erase(pdfsInHand_.find(end.job.outputPath));
       if (end.record) {
         Finish(std::move(*end.record), false);
@@ -109,10 +193,46 @@ class Engine {
   bool interruptSent_ = false;
   std::map<int, ImageRecord> waiting_;     // ended, not yet handed over in list order
   std::multiset<std::string> pdfsInHand_;  // PDFs being written now
+  std::deque<ImageJob> pageJobs_;          // pages to make, in order
+  std::map<int, ImageJob> deferred_;       // images waiting for their pages
+  std::map<int, int> pagesLeft_;           // of those, the pages still being made
   EngineOutcome outcome_;
 };
 
 }  // namespace
+
+namespace {
+
+// Whether the pages root of the output folder is missing or a folder (not
+// a link to one).
+bool PagesRootUsable(const std::string& root, bool& exists) {
+  struct stat info {};
+  exists = ::lstat(root.c_str(), &info) == 0;
+  return !exists || S_ISDIR(info.st_mode);
+}
+
+}  // namespace
+
+std::string PagesFolderOf(const std::string& outputFolder, int index) {
+  const std::string root = outputFolder + kPagesFolderName;
+  bool exists = false;
+  if (!PagesRootUsable(root, exists)) return {};
+  return root + "/" + std::to_string(index) + "/";
+}
+
+void RemovePagesFolder(const std::string& outputFolder) {
+  const std::string root = outputFolder + kPagesFolderName;
+  bool exists = false;
+  if (PagesRootUsable(root, exists) && exists) DeleteFolderTree(root, OnFailure::ReturnFalse);
+}
+
+int WorkAtOnce(const std::vector<std::string>& sources, int jobs) {
+  int work = static_cast<int>(sources.size());
+  for (std::size_t i = 0; i < sources.size() && work < jobs; ++i) {
+    work += ImagePageCount(sources[i]) - 1;
+  }
+  return work;
+}
 
 EngineOutcome ConvertImages(ImageExecutor& executor, int first, int last, RunEngineUser& user) {
   return Engine(executor, first, last, user).Run();

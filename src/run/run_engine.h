@@ -10,6 +10,7 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "src/run/image_executor.h"
 #include "src/run/image_job.h"
@@ -52,6 +53,12 @@ class RunEngineUser {
   virtual void InListOrder(const ImageRecord&) {}
   // Called between two waits for an end.
   virtual void Idle() {}
+  // The folder (ending with "/") where the pages of image `index` may be
+  // made apart, each page a job of its own for whichever worker has room,
+  // before the image's own job puts them into its PDF; empty (the default):
+  // the image is converted by one job. Only runs with worker processes
+  // split images, and only images of more than one page.
+  [[nodiscard]] virtual std::string PagesFolder(int) { return {}; }
 };
 
 struct EngineOutcome {
@@ -63,6 +70,23 @@ struct EngineOutcome {
   // went to its end.
   bool interrupted = false;
 };
+
+// The folder of the pages made apart of image `index` in a run into
+// `outputFolder` (ending with "/"): ".pixdoc-pages/<index>/" there. Empty
+// when an entry of that name is there that is no folder of its own (a
+// link, a file): the run then converts its images whole.
+inline constexpr const char* kPagesFolderName = ".pixdoc-pages";
+[[nodiscard]] std::string PagesFolderOf(const std::string& outputFolder, int index);
+
+// Removes the pages folder of a run into `outputFolder` that has ended
+// (an interrupted run keeps it for the run that resumes it). Errors are
+// ignored.
+void RemovePagesFolder(const std::string& outputFolder);
+
+// How many jobs the images `sources` give at most at once, as far as it
+// matters for `jobs` workers: the number of images, or, when there are
+// fewer images than workers, their pages (read from the files' headers).
+[[nodiscard]] int WorkAtOnce(const std::vector<std::string>& sources, int jobs);
 
 // Converts images first to last (1-based, inclusive; none when last < first).
 EngineOutcome ConvertImages(ImageExecutor& executor, int first, int last, RunEngineUser& user);

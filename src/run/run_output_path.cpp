@@ -27,6 +27,15 @@ std::string OutputPdfPath(const std::string& imagePath, const std::string& root,
          ".pdf";
 }
 
+std::string OutputVolumePath(const std::string& folder, const std::string& root,
+                             const std::string& outputFolder) {
+  std::string trimmed = folder;
+  while (trimmed.size() > 1 && trimmed.back() == '/') trimmed.pop_back();
+  const std::string name = FileNameOf(trimmed, true) + ".pdf";
+  if (LowerAscii(folder) == LowerAscii(root)) return outputFolder + name;
+  return MappedOutputFolder(trimmed, root, outputFolder) + name;
+}
+
 bool PathStaysInside(const std::string& path, const std::string& folder) {
   if (folder.empty() || !path.starts_with(folder)) return false;
   std::string_view rest = std::string_view(path).substr(folder.size());

@@ -14,6 +14,13 @@ namespace pixdoc {
 std::string OutputPdfPath(const std::string& imagePath, const std::string& root,
                           const std::string& outputFolder);
 
+// The PDF of all the images of `folder` (ending with "/"): named after the
+// folder and placed where the folder itself is mirrored, beside the PDFs of
+// its parent's images (IN/1931/reg-04/ gives OUT/1931/reg-04.pdf); the root
+// gives outputFolder + the root's own name + ".pdf".
+std::string OutputVolumePath(const std::string& folder, const std::string& root,
+                             const std::string& outputFolder);
+
 // True when `path` lies below `folder` (ending with "/") by name: it starts
 // with the folder, and no part of the rest is "." or "..".
 [[nodiscard]] bool PathStaysInside(const std::string& path, const std::string& folder);

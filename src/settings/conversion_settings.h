@@ -45,6 +45,9 @@ struct ConversionSettings {
   PageTurning Turning = PageTurning::TwoLayerOnly;
   PdfAConformance PdfA = PdfAConformance::None;
   bool ColourMrc = false;  // colour and grey pages as mixed raster content
+  // Every folder holding images becomes one PDF of all their pages, named
+  // after the folder (a run's choice: read once as the run starts).
+  bool PdfPerFolder = false;
 };
 
 // The mask list a folder run starts with (not part of ConversionSettings:

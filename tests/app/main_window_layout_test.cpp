@@ -140,6 +140,18 @@ TEST(MainWindowLayoutTest, FurtherSettingsButtonOpensTheirDialog) {
   EXPECT_TRUE(after.ColourMrc);
 }
 
+// One PDF per folder is chosen in the dialog for the window's runs, and is
+// not one of the controls whose state the window keeps.
+TEST(MainWindowLayoutTest, FurtherSettingsDialogChoosesOnePdfPerFolder) {
+  MainWindow form;
+  QCheckBox* box = form.moreSettings->pdfPerFolderBox;
+  EXPECT_EQ(box->text(), QString::fromUtf8("每个文件夹合成一个PDF"));
+  EXPECT_FALSE(form.ReadSettings().PdfPerFolder);
+  box->setChecked(true);
+  EXPECT_TRUE(form.ReadSettings().PdfPerFolder);
+  for (QObject* component : form.Components()) EXPECT_NE(component, box);
+}
+
 TEST(MainWindowLayoutTest, PanelsBarAndTabsFillTheWindowFromTopToBottom) {
   MainWindow form;
   form.show();

@@ -68,5 +68,22 @@ TEST(SettingsRecord, ChangesNameTheLaterFields) {
   EXPECT_EQ(changes[1], "ColourMrc 0→1");
 }
 
+// One PDF per folder is a later field: absent from the texts of runs that
+// do not ask for it, and a resume with the other choice is told of it.
+TEST(SettingsRecord, PdfPerFolderIsWrittenOnlyWhenSet) {
+  EXPECT_EQ(SettingsText(ConversionSettings{}), kDefaultText);
+  ConversionSettings perFolder;
+  perFolder.PdfPerFolder = true;
+  perFolder.ColourMrc = true;
+  const std::string text = SettingsText(perFolder);
+  EXPECT_EQ(text, std::string(kDefaultText) + " ColourMrc=1 PdfPerFolder=1");
+  const auto back = ParseSettingsText(text);
+  ASSERT_TRUE(back);
+  EXPECT_TRUE(back->PdfPerFolder);
+  EXPECT_FALSE(ParseSettingsText(std::string(kDefaultText) + " PdfPerFolder=2"));
+  EXPECT_EQ(SettingsChanges(ConversionSettings{}, perFolder),
+            (std::vector<std::string>{"ColourMrc 0→1", "PdfPerFolder 0→1"}));
+}
+
 }  // namespace
 }  // namespace pixdoc

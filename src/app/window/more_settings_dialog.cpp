@@ -47,6 +47,11 @@ MoreSettingsDialog::MoreSettingsDialog(QWidget* owner) : QDialog(owner) {
   colourMrcBox = new QCheckBox(Q("彩色与灰度文档页分层压缩"), this);
   colourMrcBox->setObjectName(QStringLiteral("ck_mrc"));
   colourMrcBox->setChecked(defaults.ColourMrc);
+  pdfPerFolderBox = new QCheckBox(Q("每个文件夹合成一个PDF"), this);
+  pdfPerFolderBox->setObjectName(QStringLiteral("ck_pdf_per_folder"));
+  pdfPerFolderBox->setChecked(defaults.PdfPerFolder);
+  pdfPerFolderBox->setToolTip(Q("文件夹中的全部图像按顺序合成一个以文件夹命名的PDF,"
+                                "每个图像一个书签;有图像失败的文件夹不生成PDF"));
   closeButton = new QPushButton(Q("关闭"), this);
   closeButton->setObjectName(QStringLiteral("bt_close"));
   closeButton->setDefault(true);
@@ -56,6 +61,7 @@ MoreSettingsDialog::MoreSettingsDialog(QWidget* owner) : QDialog(owner) {
   form->addRow(Q("页面方向"), turningList);
   form->addRow(Q("PDF/A"), pdfAList);
   form->addRow(colourMrcBox);
+  form->addRow(pdfPerFolderBox);
   auto* buttons = new QHBoxLayout;
   buttons->addStretch(1);
   buttons->addWidget(closeButton);
@@ -69,6 +75,7 @@ void MoreSettingsDialog::ReadInto(ConversionSettings& settings) const {
   settings.Turning = ListValue(turningList, defaults.Turning);
   settings.PdfA = ListValue(pdfAList, defaults.PdfA);
   settings.ColourMrc = colourMrcBox->isChecked();
+  settings.PdfPerFolder = pdfPerFolderBox->isChecked();
 }
 
 }  // namespace pixdoc

@@ -30,6 +30,9 @@ class MoreSettingsDialog : public QDialog {
   QComboBox* pdfAList;
   QCheckBox* colourMrcBox;
   QPushButton* closeButton;
+  // Not kept in the state file (a run's shape, chosen for each run): every
+  // window starts with one PDF per image.
+  QCheckBox* pdfPerFolderBox;
 };
 
 }  // namespace pixdoc

@@ -4,6 +4,7 @@
 
 #include "src/run/earlier_results.h"
 #include "src/run/image_job.h"
+#include "src/run/run_engine.h"
 #include "src/run/run_lock.h"
 #include "src/run/run_results.h"
 #include "src/run/run_summary.h"
@@ -48,6 +49,7 @@ MergeResult MergeRun(const RunPlan& plan, const std::string& runFolder,
   result.qualifiedLogPath = saved.qualifiedPath;
   result.unqualifiedLogPath = saved.unqualifiedPath;
   result.logSaveFailures = std::move(saved.failures);
+  RemovePagesFolder(header.outputFolder);
   result.lockRemoved = RemovePlannedRunLock(header.outputFolder, plan.runId);
   return result;
 }

@@ -49,7 +49,7 @@ class Shard : public RunEngineUser {
     if (range_.Size() > 0) {
       const std::unique_ptr<ImageExecutor> executor =
           MakeRunExecutor({.jobs = options_.jobs,
-                           .imageCount = range_.Size(),
+                           .imageCount = WorkAtOnce(RangeSources(), options_.jobs),
                            .converter = options_.converter,
                            .worker = options_.worker,
                            .pdfa = settings_.PdfA != PdfAConformance::None});
@@ -82,6 +82,10 @@ class Shard : public RunEngineUser {
     return Image(index).outputIsSource;
   }
 
+  std::string PagesFolder(int index) override {
+    return PagesFolderOf(plan_.header.outputFolder, index);
+  }
+
   void Finished(const ImageRecord& record, bool earlier, int, bool) override {
     counts_.Count(record);
     if (earlier) return;
@@ -90,6 +94,14 @@ class Shard : public RunEngineUser {
   }
 
  private:
+  std::vector<std::string> RangeSources() const {
+    std::vector<std::string> sources;
+    for (int index = range_.first; index <= range_.last; ++index) {
+      sources.push_back(Image(index).sourcePath);
+    }
+    return sources;
+  }
+
   const PlannedImage& Image(int index) const {
     return plan_.images[static_cast<size_t>(index - 1)];
   }

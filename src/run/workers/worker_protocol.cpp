@@ -17,23 +17,45 @@ constexpr const char* kDroppedTag = "D";
 
 }  // namespace
 
+// A job with prepared pages or of a volume carries more fields: the page,
+// the pages' folder, their key, the number of the volume's images and
+// the images.
 std::string FormatJob(const ImageJob& job) {
-  return JoinFields({kJobTag, std::to_string(job.index), job.sourcePath, job.outputPath,
-                     job.encoderPath, job.ocrHelperPath, SettingsText(job.settings)});
+  std::vector<std::string> fields = {kJobTag,         std::to_string(job.index), job.sourcePath,
+                                     job.outputPath,  job.encoderPath,           job.ocrHelperPath,
+                                     SettingsText(job.settings)};
+  if (!job.pages.folder.empty() || !job.volumeSources.empty()) {
+    fields.insert(fields.end(), {std::to_string(job.page), job.pages.folder, job.pages.key,
+                                 std::to_string(job.volumeSources.size())});
+    fields.insert(fields.end(), job.volumeSources.begin(), job.volumeSources.end());
+  }
+  return JoinFields(fields);
 }
 
 std::optional<ImageJob> ParseJob(std::string_view line) {
   const std::vector<std::string> fields = SplitFields(line);
-  if (fields.size() != 7 || fields[0] != kJobTag) return std::nullopt;
+  if ((fields.size() != 7 && fields.size() < 11) || fields[0] != kJobTag) return std::nullopt;
   const auto index = FieldNumber(fields[1]);
   const auto settings = ParseSettingsText(fields[6]);
   if (!index || *index < 1 || *index > 0x7fffffff || !settings) return std::nullopt;
-  return ImageJob{.index = static_cast<int>(*index),
-                  .sourcePath = fields[2],
-                  .outputPath = fields[3],
-                  .settings = *settings,
-                  .encoderPath = fields[4],
-                  .ocrHelperPath = fields[5]};
+  ImageJob job{.index = static_cast<int>(*index),
+               .sourcePath = fields[2],
+               .outputPath = fields[3],
+               .settings = *settings,
+               .encoderPath = fields[4],
+               .ocrHelperPath = fields[5]};
+  if (fields.size() >= 11) {
+    const auto page = FieldNumber(fields[7]);
+    const auto images = FieldNumber(fields[10]);
+    if (!page || *page < -1 || *page > 0x7fffffff || !images ||
+        *images != static_cast<long long>(fields.size() - 11)) {
+      return std::nullopt;
+    }
+    job.page = static_cast<int>(*page);
+    job.pages = {.folder = fields[8], .key = fields[9]};
+    job.volumeSources.assign(fields.begin() + 11, fields.end());
+  }
+  return job;
 }
 
 std::string FormatReply(const WorkerReply& reply) {

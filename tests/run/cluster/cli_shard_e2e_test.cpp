@@ -276,4 +276,15 @@ TEST_F(CliShards, ConversionOptionsAreRefusedWithAPlan) {
   EXPECT_TRUE(FinalPdfs(out_).empty());
 }
 
+// A plan cannot yet keep a folder's images in one shard: one PDF per folder
+// is refused before anything is planned.
+TEST_F(CliShards, OnePdfPerFolderIsNotPlanned) {
+  const Result refused = Cli({"plan", in_, out_, "--shards", "2", "--run-folder", plan_,
+                              "--log-dir", logs_, "--pdf-per-folder"});
+  EXPECT_EQ(refused.exitCode, 64);
+  EXPECT_NE(refused.err.find("--pdf-per-folder cannot be planned"), std::string::npos)
+      << refused.err;
+  EXPECT_FALSE(std::filesystem::exists(plan_ + "plan"));
+}
+
 }  // namespace

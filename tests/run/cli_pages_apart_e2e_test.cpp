@@ -1,0 +1,439 @@
+// pixdoc-cli on images of many pages with two workers: the pages are made
+// by both workers and put into the PDF in page order, so the PDF is byte for
+// byte the one of a run of one image at a time (deterministic mode), with
+// the same logs; nothing of the pages is left behind; and a run stopped
+// midway keeps the pages it made, so the run that resumes it makes only the
+// others (counted as calls of the JBIG2 encoder, one per black-and-white
+// page). With --pdf-per-folder every folder becomes one PDF of its images'
+// pages, with a bookmark per image; its pages are those of the images' own
+// PDFs, rendered by poppler and mupdf; a folder with a failing image gets
+// no PDF. The images are real scans, and multi-page TIFFs put together from
+// them.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/os/child_process.h"
+#include "tests/run/run_outputs.h"
+#include "tests/support/file_contents.h"
+#include "tests/support/outside_tools.h"
+#include "tests/support/scratch_folder.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using pixdoc::testing::LogLines;
+using pixdoc::testing::PrivateRunOptions;
+using pixdoc::testing::ReadFile;
+using pixdoc::testing::Relative;
+using pixdoc::testing::RunTool;
+using pixdoc::testing::ScratchFolder;
+using pixdoc::testing::SummaryLines;
+using pixdoc::testing::TemporaryFolders;
+using pixdoc::testing::Tree;
+
+const std::string kCli = std::string(PIXDOC_BIN_DIR) + "/pixdoc-cli";
+const std::string kScans = std::string(PIXDOC_SOURCE_DIR) + "/tests/data/real_scans/";
+
+struct Outcome {
+  int exitCode = -1;
+  int termSignal = 0;
+  std::string out;
+  std::map<std::string, std::string> tree;  // the output folder
+  std::vector<std::string> qualified;
+  std::vector<std::string> unqualified;
+};
+
+class CliPagesApart : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!fs::exists(kCli)) GTEST_SKIP() << "pixdoc-cli is not built";
+    PIXDOC_REQUIRE_TOOLS("tiffcp", "convert", "qpdf", "pdftotext", "setsid");
+  }
+
+  // A fresh run folder with its own copy of the program.
+  void NewRun() {
+    run_.emplace();
+    fs::create_directories(run_->Path() + "bin");
+    fs::create_directories(run_->Path() + "in");
+    program_ = run_->Path() + "bin/pixdoc-cli";
+    fs::copy_file(kCli, program_);
+  }
+
+  // in/<name>: the real scans, one page each, in this order.
+  void MakeVolume(const std::string& name, const std::vector<std::string>& pages) {
+    std::vector<std::string> args = {"tiffcp"};
+    for (const std::string& page : pages) {
+      if (page.ends_with(".jpg")) {
+        // A colour page: the JPEG as an LZW TIFF of its own first.
+        const std::string tiff = run_->Path() + fs::path(page).stem().string() + ".tif";
+        ASSERT_EQ(RunTool({"convert", kScans + page, "-compress", "lzw", tiff}).status, 0);
+        args.push_back(tiff);
+      } else {
+        args.push_back(kScans + page);
+      }
+    }
+    args.push_back(run_->Path() + "in/" + name);
+    const auto made = RunTool(args);
+    ASSERT_EQ(made.status, 0) << made.err;
+  }
+
+  // A run over in/ into out/ with `extra` options; `stopWhen`, if given, is
+  // asked every 20 ms and the run's process group gets SIGINT once it says
+  // yes.
+  Outcome Run(const std::vector<std::string>& extra,
+              const std::vector<std::string>& environment = {},
+              const std::function<bool()>& stopWhen = {}) {
+    std::vector<std::string> args = {program_, "convert", run_->Path() + "in", Out(),
+                                     "--log-dir", run_->Path() + "logs/"};
+    args.insert(args.end(), extra.begin(), extra.end());
+    pixdoc::os::SpawnOptions options = PrivateRunOptions(*run_);
+    options.extraEnvironment.insert(options.extraEnvironment.end(), environment.begin(),
+                                    environment.end());
+    Outcome outcome;
+    pixdoc::os::ChildProcess child;
+    std::string error;
+    if (!child.Start("setsid", args, options, error)) {
+      ADD_FAILURE() << error;
+      return outcome;
+    }
+    const auto start = std::chrono::steady_clock::now();
+    bool sent = false;
+    while (!child.WaitFor(20)) {
+      if (stopWhen && !sent && stopWhen()) sent = ::kill(-child.Pid(), SIGINT) == 0;
+      if (std::chrono::steady_clock::now() - start > std::chrono::minutes(10)) {
+        ADD_FAILURE() << "the run did not end";
+        ::kill(-child.Pid(), SIGKILL);
+        child.WaitFor(-1);
+        break;
+      }
+    }
+    outcome.exitCode = child.ExitCode();
+    outcome.termSignal = child.TermSignal();
+    outcome.out = Relative(ReadFile(run_->File("stdout.txt")), run_->Path());
+    outcome.tree = Tree(Out());
+    outcome.qualified = LogLines(run_->Path() + "logs/处理日志_合格.txt");
+    outcome.unqualified = LogLines(run_->Path() + "logs/处理日志_不合格.txt");
+    for (auto* log : {&outcome.qualified, &outcome.unqualified}) {
+      for (std::string& line : *log) line = Relative(line, run_->Path());
+    }
+    return outcome;
+  }
+
+  std::string Out() const { return run_->Path() + "out/"; }
+
+  // The page lists the run keeps for image 1.
+  int PreparedPages() const {
+    const fs::path folder = Out() + ".pixdoc-pages/1";
+    std::error_code error;
+    int count = 0;
+    for (const auto& entry : fs::directory_iterator(folder, error)) {
+      const std::string name = entry.path().filename().string();
+      if (name.starts_with("page-") && name.find('-', 5) == std::string::npos) ++count;
+    }
+    return count;
+  }
+
+  std::optional<ScratchFolder> run_;
+  std::string program_;
+};
+
+struct Case {
+  const char* name;
+  std::vector<std::string> options;
+};
+
+// Every route a page can take, and the text layer, on one volume of five
+// real pages (four black-and-white scans and a colour one).
+TEST_F(CliPagesApart, TwoWorkersWriteThePdfOfOneAtATime) {
+  const std::vector<Case> cases = {
+      {"plain", {}},
+      {"two-layer", {"--two-layer"}},
+      {"layers, PDF/A", {"--colour-mrc", "--pdfa", "2b"}},
+      {"Group 4, JPEG", {"--bw-g4", "--colour-jpeg"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    NewRun();
+    MakeVolume("volume.tif", {"feyn.tif", "eurotext.tif", "lucasta.047.jpg", "phototest.tif",
+                              "8071_093.3B.tif"});
+    std::vector<std::string> one = c.options;
+    one.insert(one.end(), {"-j", "1"});
+    const Outcome reference = Run(one);
+    ASSERT_EQ(reference.exitCode, 0) << reference.out;
+    ASSERT_EQ(reference.tree.count("volume.pdf"), 1u) << pixdoc::testing::Names(reference.tree);
+    fs::remove_all(Out());
+    fs::remove_all(run_->Path() + "logs");
+    std::vector<std::string> two = c.options;
+    two.insert(two.end(), {"-j", "2"});
+    const Outcome parallel = Run(two);
+    EXPECT_EQ(parallel.exitCode, 0) << parallel.out;
+    // Only the PDF is left: no pages, no journal.
+    EXPECT_EQ(pixdoc::testing::Names(parallel.tree), "volume.pdf ");
+    EXPECT_TRUE(parallel.tree == reference.tree) << "the PDFs differ in their bytes";
+    EXPECT_EQ(parallel.qualified, reference.qualified);
+    EXPECT_EQ(parallel.unqualified, reference.unqualified);
+    EXPECT_EQ(SummaryLines(parallel.out), SummaryLines(reference.out));
+    EXPECT_EQ(TemporaryFolders(run_->Path()), std::vector<std::string>{});
+    const std::string pdf = run_->Path() + "volume.pdf";
+    pixdoc::testing::WriteFile(pdf, parallel.tree.at("volume.pdf"));
+    const auto check = RunTool({"qpdf", "--check", pdf});
+    EXPECT_EQ(check.status, 0) << check.out << check.err;
+    EXPECT_EQ(RunTool({"qpdf", "--show-npages", pdf}).out, "5\n");
+  }
+}
+
+// Pages in page order: with the text layer, the words of each page of the
+// PDF are those of its own scan (the first page is Feynman's, the second
+// the European text, the fourth the photo test).
+TEST_F(CliPagesApart, EachPageCarriesItsOwnScansText) {
+  NewRun();
+  MakeVolume("volume.tif", {"feyn.tif", "eurotext.tif", "lucasta.047.jpg", "phototest.tif"});
+  const Outcome parallel = Run({"--two-layer", "-j", "2"});
+  ASSERT_EQ(parallel.exitCode, 0) << parallel.out;
+  const std::string pdf = run_->Path() + "volume.pdf";
+  pixdoc::testing::WriteFile(pdf, parallel.tree.at("volume.pdf"));
+  auto pageText = [&](int page) {
+    return RunTool({"pdftotext", "-f", std::to_string(page), "-l", std::to_string(page), pdf, "-"})
+        .out;
+  };
+  EXPECT_NE(pageText(1).find("Feynman"), std::string::npos) << pageText(1);
+  EXPECT_NE(pageText(2).find("quick"), std::string::npos) << pageText(2);
+  EXPECT_NE(pageText(4).find("quick brown"), std::string::npos) << pageText(4);
+}
+
+// A run stopped with a part of its pages made: the PDF is not there, the
+// pages are kept, and the run that resumes it encodes only the pages not
+// yet made and writes the PDF of a run that was never stopped.
+TEST_F(CliPagesApart, ResumedRunMakesOnlyThePagesLeft) {
+  NewRun();
+  std::vector<std::string> pages;
+  for (int i = 0; i < 4; ++i) {
+    pages.insert(pages.end(), {"feyn.tif", "8071_093.3B.tif", "pageseg1.tif"});
+  }
+  MakeVolume("volume.tif", pages);
+  const int pageCount = static_cast<int>(pages.size());
+  // The reference run deploys the encoder; a wrapper then counts its calls.
+  const Outcome reference = Run({"-j", "1"});
+  ASSERT_EQ(reference.exitCode, 0) << reference.out;
+  std::string encoder;
+  for (const auto& entry : fs::recursive_directory_iterator(run_->Path() + "qhsoft")) {
+    if (entry.path().filename() == "jbig2") encoder = entry.path().string();
+  }
+  ASSERT_FALSE(encoder.empty());
+  const std::string calls = run_->Path() + "encoder-calls";
+  const std::string wrapper = run_->Path() + "counting-jbig2";
+  {
+    std::ofstream script(wrapper);
+    script << "#!/bin/sh\necho x >> '" << calls << "'\nexec '" << encoder << "' \"$@\"\n";
+  }
+  fs::permissions(wrapper, fs::perms::owner_all);
+  const std::vector<std::string> environment = {"PIXDOC_JBIG2=" + wrapper};
+  auto countCalls = [&] {
+    const std::string text = ReadFile(calls);
+    return static_cast<int>(std::count(text.begin(), text.end(), '\n'));
+  };
+  fs::remove_all(Out());
+  fs::remove_all(run_->Path() + "logs");
+
+  const Outcome stopped =
+      Run({"-j", "2"}, environment, [&] { return PreparedPages() >= pageCount / 2; });
+  ASSERT_NE(stopped.exitCode, 0) << "the run ended before it was stopped";
+  EXPECT_EQ(stopped.tree.count("volume.pdf"), 0u);
+  const int kept = PreparedPages();
+  EXPECT_GE(kept, pageCount / 2);
+  EXPECT_LT(kept, pageCount);
+
+  fs::remove(calls);
+  const Outcome resumed = Run({"-j", "2", "--resume"}, environment);
+  EXPECT_EQ(resumed.exitCode, 0) << resumed.out;
+  EXPECT_LE(countCalls(), pageCount - kept);
+  EXPECT_EQ(pixdoc::testing::Names(resumed.tree), "volume.pdf ");
+  EXPECT_TRUE(resumed.tree == reference.tree) << "the PDFs differ in their bytes";
+  EXPECT_EQ(resumed.qualified, reference.qualified);
+}
+
+// A page list that was tampered with (another key, a cut copy) is not
+// taken: the page is made again and the PDF is the right one.
+TEST_F(CliPagesApart, DamagedPagesAreMadeAgain) {
+  NewRun();
+  std::vector<std::string> pages;
+  for (int i = 0; i < 4; ++i) {
+    pages.insert(pages.end(), {"feyn.tif", "8071_093.3B.tif", "pageseg1.tif"});
+  }
+  MakeVolume("volume.tif", pages);
+  const Outcome reference = Run({"-j", "1"});
+  ASSERT_EQ(reference.exitCode, 0) << reference.out;
+  fs::remove_all(Out());
+  fs::remove_all(run_->Path() + "logs");
+  // Stopped once its first pages are made.
+  const Outcome stopped = Run({"-j", "2"}, {}, [&] { return PreparedPages() >= 3; });
+  ASSERT_NE(stopped.exitCode, 0);
+  const fs::path folder = Out() + ".pixdoc-pages/1";
+  int damaged = 0;
+  for (const auto& entry : fs::directory_iterator(folder)) {
+    const std::string name = entry.path().filename().string();
+    if (name == "page-0") {
+      // Another source's page under this name.
+      std::string text = ReadFile(entry.path().string());
+      const size_t key = text.find('\n') + 1;
+      text.insert(key, "9");
+      pixdoc::testing::WriteFile(entry.path().string(), text);
+      ++damaged;
+    } else if (name.starts_with("page-1-")) {
+      fs::resize_file(entry.path(), fs::file_size(entry.path()) / 2);
+      ++damaged;
+    }
+  }
+  EXPECT_GE(damaged, 1);
+  const Outcome resumed = Run({"-j", "2", "--resume"});
+  EXPECT_EQ(resumed.exitCode, 0) << resumed.out;
+  EXPECT_TRUE(resumed.tree == reference.tree) << pixdoc::testing::Names(resumed.tree);
+}
+
+// Renders of one page: poppler's and mupdf's, grey at 40 dpi, as bytes.
+std::string Renders(const std::string& pdf, int page, const std::string& scratch) {
+  const std::string number = std::to_string(page);
+  std::string bytes;
+  if (RunTool({"pdftoppm", "-gray", "-r", "40", "-f", number, "-l", number, "-singlefile", pdf,
+               scratch + "poppler"})
+          .status == 0) {
+    bytes += ReadFile(scratch + "poppler.pgm");
+  }
+  if (RunTool({"mutool", "draw", "-q", "-r", "40", "-c", "gray", "-o", scratch + "mupdf.pgm",
+               pdf, number})
+          .status == 0) {
+    bytes += "|" + ReadFile(scratch + "mupdf.pgm");
+  }
+  return bytes;
+}
+
+// A tree of folders, each its own PDF: the images of a folder in the run's
+// order, page after page, each image starting a bookmark; the same PDFs and
+// logs at -j 1 and -j 2; every page drawn as in the image's own PDF.
+TEST_F(CliPagesApart, EachFolderBecomesOnePdfWithABookmarkPerImage) {
+  PIXDOC_REQUIRE_TOOLS("mutool", "pdftoppm");
+  NewRun();
+  const std::string in = run_->Path() + "in/";
+  fs::create_directories(in + "1931/reg-04");
+  fs::copy_file(kScans + "feyn.tif", in + "1931/reg-04/a.tif");
+  fs::copy_file(kScans + "g4-multi.tiff", in + "1931/reg-04/b.tif");
+  ASSERT_EQ(RunTool({"convert", kScans + "lucasta.047.jpg", in + "1931/reg-04/c.jpg"}).status, 0);
+  fs::copy_file(kScans + "phototest.tif", in + "1931/x.tif");
+  fs::copy_file(kScans + "eurotext.tif", in + "top.tif");
+  const std::uint64_t volumeSize = fs::file_size(in + "1931/reg-04/a.tif") +
+                                   fs::file_size(in + "1931/reg-04/b.tif") +
+                                   fs::file_size(in + "1931/reg-04/c.jpg");
+
+  const Outcome one = Run({"--pdf-per-folder", "-j", "1"});
+  ASSERT_EQ(one.exitCode, 0) << one.out;
+  EXPECT_EQ(pixdoc::testing::Names(one.tree), "1931 1931.pdf 1931/reg-04.pdf in.pdf ");
+  const auto has = [&](const std::string& line) {
+    return std::find(one.qualified.begin(), one.qualified.end(), line) != one.qualified.end();
+  };
+  EXPECT_TRUE(has("原图像:RUN/in/1931/reg-04 图像数:3")) << ::testing::PrintToString(one.qualified);
+  EXPECT_TRUE(has(" 大小:" + std::to_string(volumeSize)));
+  EXPECT_TRUE(has("原图像:RUN/in 图像数:1"));
+  fs::rename(Out(), run_->Path() + "out-one");
+  fs::remove_all(run_->Path() + "logs");
+
+  const Outcome two = Run({"--pdf-per-folder", "-j", "2"});
+  EXPECT_EQ(two.exitCode, 0) << two.out;
+  EXPECT_TRUE(two.tree == one.tree) << pixdoc::testing::Names(two.tree);
+  EXPECT_EQ(two.qualified, one.qualified);
+  EXPECT_EQ(two.unqualified, one.unqualified);
+
+  const std::string volume = Out() + "1931/reg-04.pdf";
+  const auto check = RunTool({"qpdf", "--check", volume});
+  EXPECT_EQ(check.status, 0) << check.out << check.err;
+  EXPECT_EQ(RunTool({"qpdf", "--show-npages", volume}).out, "5\n");
+  const std::string outline = RunTool({"mutool", "show", volume, "outline"}).out;
+  EXPECT_NE(outline.find("\"a.tif\"\t#page=1&"), std::string::npos) << outline;
+  EXPECT_NE(outline.find("\"b.tif\"\t#page=2&"), std::string::npos) << outline;
+  EXPECT_NE(outline.find("\"c.jpg\"\t#page=5&"), std::string::npos) << outline;
+  EXPECT_NE(RunTool({"qpdf", "--json", "--json-key=pagelabels", volume}).out.find("\"/S\": \"/D\""),
+            std::string::npos);
+
+  // The images' own PDFs, page for page.
+  fs::remove_all(run_->Path() + "logs");
+  const Outcome own = Run({"-j", "2"});
+  ASSERT_EQ(own.exitCode, 0) << own.out;
+  const std::vector<std::pair<std::string, int>> pages = {
+      {"1931/reg-04/a.pdf", 1}, {"1931/reg-04/b.pdf", 1}, {"1931/reg-04/b.pdf", 2},
+      {"1931/reg-04/b.pdf", 3}, {"1931/reg-04/c.pdf", 1}};
+  const std::string scratch = run_->Path();
+  for (size_t i = 0; i < pages.size(); ++i) {
+    SCOPED_TRACE("page " + std::to_string(i + 1));
+    const std::string ownRender = Renders(Out() + pages[i].first, pages[i].second, scratch);
+    EXPECT_GT(ownRender.size(), 1000u);
+    EXPECT_TRUE(Renders(volume, static_cast<int>(i) + 1, scratch) == ownRender);
+  }
+}
+
+// A folder with an image that cannot be read gets no PDF, and an earlier
+// PDF of it stays as it was; its record names the image and why; the other
+// folders are converted.
+TEST_F(CliPagesApart, AFolderWithAFailingImageGetsNoPdf) {
+  NewRun();
+  const std::string in = run_->Path() + "in/";
+  fs::create_directories(in + "good");
+  fs::create_directories(in + "bad");
+  fs::copy_file(kScans + "feyn.tif", in + "good/a.tif");
+  fs::copy_file(kScans + "eurotext.tif", in + "good/b.tif");
+  fs::copy_file(kScans + "phototest.tif", in + "bad/a.tif");
+  pixdoc::testing::WriteFile(in + "bad/broken.tif", "not an image at all");
+  fs::create_directories(Out());
+  pixdoc::testing::WriteFile(Out() + "bad.pdf", "the earlier PDF");
+  for (const char* jobs : {"1", "2"}) {
+    SCOPED_TRACE(std::string("-j ") + jobs);
+    const Outcome outcome = Run({"--pdf-per-folder", "-j", jobs});
+    EXPECT_EQ(outcome.exitCode, 2) << outcome.out;
+    EXPECT_EQ(outcome.tree.at("bad.pdf"), "the earlier PDF");
+    EXPECT_EQ(outcome.tree.count("good.pdf"), 1u);
+    const std::string broken = "RUN/in/bad/broken.tif 大小:19";
+    bool named = false;
+    for (const std::string& line : outcome.unqualified) {
+      named = named || (line.ends_with(broken) && line.find("!") != std::string::npos);
+    }
+    EXPECT_TRUE(named) << ::testing::PrintToString(outcome.unqualified);
+    EXPECT_EQ(outcome.tree.count(".pixdoc-pages"), 0u);
+  }
+}
+
+// A run of folders stopped after the first folder's PDF; an image of that
+// folder is then rewritten in place: the resumed run makes the folder's PDF
+// again, from the new image.
+TEST_F(CliPagesApart, AResumedRunRedoesAFolderWhoseImageChanged) {
+  NewRun();
+  const std::string in = run_->Path() + "in/";
+  fs::create_directories(in + "a");
+  fs::create_directories(in + "b");
+  fs::copy_file(kScans + "eurotext.tif", in + "a/x.tif");
+  std::vector<std::string> pages;
+  for (int i = 0; i < 4; ++i) pages.insert(pages.end(), {"feyn.tif", "8071_093.3B.tif", "pageseg1.tif"});
+  MakeVolume("b/volume.tif", pages);
+  const Outcome stopped = Run({"--pdf-per-folder", "-j", "2"}, {},
+                              [&] { return fs::exists(Out() + "a.pdf"); });
+  ASSERT_NE(stopped.exitCode, 0) << "the run ended before it was stopped";
+  ASSERT_EQ(stopped.tree.count("a.pdf"), 1u);
+  fs::copy_file(kScans + "phototest.tif", in + "a/x.tif", fs::copy_options::overwrite_existing);
+  const Outcome resumed = Run({"--pdf-per-folder", "-j", "2", "--resume"});
+  EXPECT_EQ(resumed.exitCode, 0) << resumed.out;
+  const std::string pdf = run_->Path() + "a.pdf";
+  pixdoc::testing::WriteFile(pdf, resumed.tree.at("a.pdf"));
+  EXPECT_NE(RunTool({"pdfimages", "-list", pdf}).out.find(" 640 "), std::string::npos)
+      << "a.pdf still holds the old image";
+}
+
+}  // namespace
