@@ -68,12 +68,13 @@ using PdfUnusedEntry = void (*)();
 
 // The slots in binding order: the library's 35 classic names, then
 // PDF_stringwidth, which the text layer measures its words with,
-// PDF_restore and PDF_concat, which lay the text of a turned page, and
-// PDF_get_errnum, which tells a failure to write the PDF from any other.
-// A name the library lacks leaves its slot
-// null, which is no error for a slot pixdoc never calls; a library lacking
-// one that pixdoc calls is refused by LoadPdfLib, so every slot with a
-// function type is set whenever a library is loaded.
+// PDF_restore and PDF_concat, which lay the text of a turned page,
+// PDF_get_errnum, which tells a failure to write the PDF from any other,
+// and PDF_create_bookmark, which marks where each image of a folder's PDF
+// begins. A name the library lacks leaves its slot null, which is no error
+// for a slot pixdoc never calls; a library lacking one that pixdoc calls is
+// refused by LoadPdfLib, so every slot with a function type is set
+// whenever a library is loaded.
 struct PdfEntryPoints {
   PDF_begin_document_fn PDF_begin_document = nullptr;
   PDF_new_fn PDF_new = nullptr;
