@@ -48,7 +48,12 @@ MergeResult MergeRun(const RunPlan& plan, const std::string& runFolder,
   result.qualifiedLogPath = saved.qualifiedPath;
   result.unqualifiedLogPath = saved.unqualifiedPath;
   result.logSaveFailures = std::move(saved.failures);
-  result.lockRemoved = RemovePlannedRunLock(header.outputFolder, plan.runId);
+  // Shards still to run write only into a folder held for their plan: the
+  // lock goes once every image has its record.
+  if (result.missing.empty()) {
+    result.lockRemoved =
+        RemovePlannedRunLock(header.outputFolder, plan.runId, PlanIdentity(plan));
+  }
   return result;
 }
 
