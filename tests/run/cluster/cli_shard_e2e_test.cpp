@@ -273,11 +273,14 @@ TEST_F(CliShards, AShardOfARewrittenPlanWritesNothingElsewhere) {
   const std::string other = run_->Path() + "other/";
   fs::create_directories(other);
   pixdoc::testing::WriteFile(other + "kept.pdf", "%PDF-1.4\n%%EOF\n");
+  // As `sed s#OUT#OTHER#g` would: the output folder and every PDF path.
   const std::string made = ReadFile(plan_ + "plan");
-  const std::string line = "\noutput\t" + out_ + "\n";
-  ASSERT_NE(made.find(line), std::string::npos) << made;
+  ASSERT_NE(made.find("\noutput\t" + out_ + "\n"), std::string::npos) << made;
   std::string rewritten = made;
-  rewritten.replace(rewritten.find(line), line.size(), "\noutput\t" + other + "\n");
+  for (size_t at = rewritten.find(out_); at != std::string::npos;
+       at = rewritten.find(out_, at + other.size())) {
+    rewritten.replace(at, out_.size(), other);
+  }
   pixdoc::testing::WriteFile(plan_ + "plan", rewritten);
 
   const Result refused = Shard(0);
