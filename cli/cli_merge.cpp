@@ -34,7 +34,9 @@ void PrintMissing(std::ostream& out, const RunPlan& plan, const MergeResult& res
   for (const int shard : shards) list += (list.empty() ? "" : ",") + std::to_string(shard);
   out << "pixdoc-cli: " << result.missing.size() << " images have no record; run shards " << list
       << " again (sbatch --array=" << list << " ..., or pixdoc-cli convert --plan "
-      << EscapeLogText(runFolder) << " --shard K), then merge again\n";
+      << EscapeLogText(runFolder) << " --shard K), then merge again\n"
+      << "pixdoc-cli: the output folder stays held for this plan until a merge finds every "
+         "image\n";
 }
 
 }  // namespace

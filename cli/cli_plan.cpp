@@ -62,9 +62,8 @@ Outcome PlanCommand(const CommandLine& command, std::ostream& out, std::ostream&
   InterruptSignals signals;
   const std::string runId = CurrentRunId();
   bool locked = false;
+  std::string identity;
   try {
-    TakePlannedRunLock(request.outputFolder, runId);
-    locked = true;
     const RunPlan plan = MakeRunPlan({.single = request.single,
                                       .inputPath = request.input,
                                       .outputFolder = request.outputFolder,
@@ -74,6 +73,10 @@ Outcome PlanCommand(const CommandLine& command, std::ostream& out, std::ostream&
                                       .runFolder = runFolder,
                                       .runId = runId,
                                       .shards = command.shards});
+    // The lock names the plan it holds the folder for.
+    identity = PlanIdentity(plan);
+    TakePlannedRunLock(request.outputFolder, runId, identity);
+    locked = true;
     WriteRunPlan(runFolder, plan);
     for (const auto& [folder, reason] : plan.unreadableFolders) {
       out << "目录读取失败!" << EscapeLogText(folder + " " + reason) << "\n";
@@ -91,7 +94,7 @@ Outcome PlanCommand(const CommandLine& command, std::ostream& out, std::ostream&
         << "shards: " << plan.shards.size() << "\n";
     return Outcome::AllQualified;
   } catch (const std::exception& error) {
-    if (locked) (void)RemovePlannedRunLock(request.outputFolder, runId);
+    if (locked) (void)RemovePlannedRunLock(request.outputFolder, runId, identity);
     // The run folder was empty or missing: only what this plan put there goes.
     fs::remove(runFolder + kPlanFileName, ec);
     fs::remove(runFolder, ec);

@@ -79,7 +79,10 @@ void PrintResumeNotes(Terminal& terminal, const RunResult& result,
     terminal.PrintLine("pixdoc-cli: " + std::to_string(result.resumedCount) +
                        " images were finished by the interrupted run and not converted again");
   }
-  PrintRedoneImages(terminal, result.changedSources, result.missingPdfs);
+  PrintRedoneImages(terminal, {.changedSources = result.changedSources,
+                               .missingPdfs = result.missingPdfs,
+                               .failedBefore = result.failedBefore,
+                               .unprovenRecords = result.unprovenRecords});
   if (result.interrupted && !result.journalPath.empty()) {
     terminal.PrintLine("pixdoc-cli: to finish this run: " + ResumeCommand(args));
   }

@@ -34,7 +34,10 @@ void PrintShardSummary(Terminal& terminal, int shard, const ShardResult& result)
     terminal.PrintLine("pixdoc-cli: " + std::to_string(result.resumedCount) +
                        " images were finished by an earlier attempt and not converted again");
   }
-  PrintRedoneImages(terminal, result.changedSources, result.missingPdfs);
+  PrintRedoneImages(terminal, {.changedSources = result.changedSources,
+                               .missingPdfs = result.missingPdfs,
+                               .failedBefore = result.failedBefore,
+                               .unprovenRecords = result.unprovenRecords});
   terminal.PrintLine("记录:" + EscapeLogText(result.recordPath));
   if (result.interrupted) {
     terminal.PrintLine("pixdoc-cli: the shard was interrupted; run it again to finish it");

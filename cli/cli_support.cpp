@@ -109,13 +109,22 @@ bool PrepareHelpers(Terminal& terminal) {
   return true;
 }
 
-void PrintRedoneImages(Terminal& terminal, const std::vector<std::string>& changedSources,
-                       const std::vector<std::string>& missingPdfs) {
-  for (const std::string& path : changedSources) {
+void PrintRedoneImages(Terminal& terminal, const RedoneImages& redone) {
+  for (const std::string& path : redone.failedBefore) {
+    terminal.PrintLine("pixdoc-cli: converted again, its earlier conversion failed: " +
+                       EscapeLogText(path));
+  }
+  for (const std::string& path : redone.unprovenRecords) {
+    terminal.PrintLine(
+        "pixdoc-cli: converted again, the record of its earlier conversion does not hold "
+        "together: " +
+        EscapeLogText(path));
+  }
+  for (const std::string& path : redone.changedSources) {
     terminal.PrintLine("pixdoc-cli: converted again, the image changed since it was converted: " +
                        EscapeLogText(path));
   }
-  for (const std::string& path : missingPdfs) {
+  for (const std::string& path : redone.missingPdfs) {
     terminal.PrintLine(
         "pixdoc-cli: converted again, the PDF of its earlier conversion is missing or changed: " +
         EscapeLogText(path));

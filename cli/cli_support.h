@@ -68,10 +68,16 @@ std::optional<Outcome> CheckRequest(const CommandLine& command, std::ostream& er
                                     RunRequest& request);
 
 // The images a resumed run or a shard converted again instead of taking
-// over their earlier conversion, one line each: the image changed, or the
-// PDF of its earlier conversion is missing or changed.
-void PrintRedoneImages(Terminal& terminal, const std::vector<std::string>& changedSources,
-                       const std::vector<std::string>& missingPdfs);
+// over their earlier conversion, by the reason.
+struct RedoneImages {
+  const std::vector<std::string>& changedSources;   // the image changed
+  const std::vector<std::string>& missingPdfs;      // its PDF is missing or changed
+  const std::vector<std::string>& failedBefore;     // its earlier conversion failed
+  const std::vector<std::string>& unprovenRecords;  // its record does not agree with itself
+};
+
+// One line for each image of `redone`, saying why it was converted again.
+void PrintRedoneImages(Terminal& terminal, const RedoneImages& redone);
 
 // Makes the log folder given on the command line; false, with the message
 // on `err`, when it cannot be made.

@@ -22,4 +22,12 @@ std::string ColourDescription(const imaging::FrameParams& params) {
   return "未知";
 }
 
+bool IsColourDescription(std::string_view text) {
+  for (const std::string_view known :
+       {"黑白二值", "位深度4", "8位/灰度", "24位真彩色", "32位真彩色", "未知"}) {
+    if (text == known) return true;
+  }
+  return false;
+}
+
 }  // namespace pixdoc

@@ -1,18 +1,22 @@
 #include "src/run/earlier_results.h"
 
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <algorithm>
-#include <cstring>
+#include <charconv>
+#include <cmath>
 #include <filesystem>
+#include <string_view>
 #include <system_error>
 
+#include "src/image/colour_description.h"
+#include "src/image/image_log.h"
+#include "src/run/image_job.h"
 #include "src/run/record_fields.h"
 #include "src/run/settings_record.h"
 #include "src/util/disk.h"
-#include "src/util/file_descriptor.h"
+#include "src/util/log_text.h"
+#include "src/util/real_text.h"
 
 namespace pixdoc {
 
@@ -26,47 +30,169 @@ void RefuseOtherRun(const JournalHeader& left, const JournalHeader& now, const s
 
 namespace {
 
-// The last lines of a converted image's log: "转换后:" + the PDF,
-// " 大小:" + its size, the verdict, the separator.
-constexpr size_t kResultLines = 4;
-constexpr const char* kPdfSizePrefix = " 大小:";
 constexpr const char* kSeparator = "----------";
-constexpr size_t kTrailerWindow = 1024;
+constexpr const char* kSizePrefix = " 大小:";
+constexpr size_t kConvertedLines = 8;  // the header and the seven lines of the image log
+constexpr size_t kFailedLines = 3;     // the header, the error, the separator
+constexpr size_t kTimestampLength = 19;  // "yyyy-MM-dd hh:nn:ss"
 
-const char* VerdictLine(ImageOutcome outcome) {
-  return outcome == ImageOutcome::Qualified ? "处理结果:合格" : "处理结果:不合格";
+// Reads what `text` begins with, when it does.
+bool Take(std::string_view& text, std::string_view what) {
+  if (!text.starts_with(what)) return false;
+  text.remove_prefix(what.size());
+  return true;
 }
 
-// The PDF size a converted image's log lines give.
-std::optional<std::uint64_t> RecordedPdfSize(const ImageRecord& record) {
-  const std::vector<std::string>& lines = record.lines;
-  if (lines.size() < kResultLines) return std::nullopt;
-  const size_t n = lines.size();
-  if (lines[n - 1] != kSeparator || lines[n - 2] != VerdictLine(record.outcome) ||
-      !lines[n - 4].starts_with("转换后:") || !lines[n - 3].starts_with(kPdfSizePrefix)) {
+// The time stamp of an image's header line, when the line is exactly the
+// header of image `index`.
+std::optional<std::string> HeaderTimestamp(const std::string& line, int index) {
+  if (line.size() < kTimestampLength) return std::nullopt;
+  const std::string stamp = line.substr(0, kTimestampLength);
+  for (size_t i = 0; i < stamp.size(); ++i) {
+    const char c = stamp[i];
+    const bool digit = c >= '0' && c <= '9';
+    const char expected = i == 4 || i == 7 ? '-' : i == 10 ? ' ' : i == 13 || i == 16 ? ':' : 0;
+    if (expected != 0 ? c != expected : !digit) return std::nullopt;
+  }
+  if (line != ImageHeaderLine(stamp, index)) return std::nullopt;
+  return stamp;
+}
+
+// A real number as FormatReal writes it, read from the front of `text`.
+std::optional<std::string> TakeReal(std::string_view& text) {
+  double value = 0;
+  const auto [stop, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (error != std::errc() || stop == text.data() || !std::isfinite(value) || value < 0) {
     return std::nullopt;
   }
-  const std::optional<long long> size =
-      FieldNumber(std::string_view(lines[n - 3]).substr(std::strlen(kPdfSizePrefix)));
-  if (!size || *size < 0) return std::nullopt;
-  return static_cast<std::uint64_t>(*size);
+  const std::string written = FormatReal(value);
+  if (!Take(text, written)) return std::nullopt;
+  return written;
 }
 
-// A regular file of `size` bytes at `path` (no link followed), ending the
-// way a PDF ends.
-bool PdfThere(const std::string& path, std::uint64_t size) {
-  const FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC));
-  struct stat info {};
-  if (fd.Get() < 0 || ::fstat(fd.Get(), &info) != 0 || !S_ISREG(info.st_mode) ||
-      static_cast<std::uint64_t>(info.st_size) != size) {
-    return false;
+// A whole number (no sign, no leading zero) read from the front of `text`.
+std::optional<long long> TakeWhole(std::string_view& text) {
+  long long value = 0;
+  const auto [stop, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (error != std::errc() || stop == text.data() || value < 0) return std::nullopt;
+  if (!Take(text, std::to_string(value))) return std::nullopt;
+  return value;
+}
+
+// The size line of the image log (SizeLine, LayeringText, TurnField) made
+// again from the values read out of `line`; nothing unless `line` is such
+// a line throughout.
+std::optional<std::string> RebuiltSizeLine(std::string_view line) {
+  std::string rebuilt = "    宽高:";
+  if (!Take(line, rebuilt)) return std::nullopt;
+  const auto width = TakeReal(line);
+  if (!width || !Take(line, ",")) return std::nullopt;
+  const auto height = TakeReal(line);
+  if (!height || !Take(line, "mm dpi:")) return std::nullopt;
+  const auto dpi = TakeWhole(line);
+  if (!dpi || *dpi == 0 || !Take(line, " ")) return std::nullopt;
+  rebuilt += *width + "," + *height + "mm dpi:" + std::to_string(*dpi) + " ";
+  const size_t descriptionEnd = line.find(' ');
+  const std::string_view description = line.substr(0, descriptionEnd);
+  if (!IsColourDescription(description)) return std::nullopt;
+  rebuilt += description;
+  line.remove_prefix(description.size());
+  std::vector<bool> layered;
+  if (Take(line, " 分层:")) {
+    while (true) {
+      if (Take(line, "是")) {
+        layered.push_back(true);
+      } else if (Take(line, "否")) {
+        layered.push_back(false);
+      } else {
+        break;
+      }
+    }
+    if (layered.empty()) return std::nullopt;
+    rebuilt += LayeringText(layered);
   }
-  if (size == 0) return true;
-  const size_t window = static_cast<size_t>(std::min<std::uint64_t>(size, kTrailerWindow));
-  std::string tail(window, '\0');
-  const ssize_t got =
-      ::pread(fd.Get(), tail.data(), window, static_cast<off_t>(size - window));
-  return got == static_cast<ssize_t>(window) && tail.find("%%EOF") != std::string::npos;
+  std::vector<int> turns;
+  if (Take(line, " 旋转:")) {
+    do {
+      const auto turn = TakeWhole(line);
+      if (!turn || *turn > 270 || *turn % 90 != 0) return std::nullopt;
+      turns.push_back(static_cast<int>(*turn));
+    } while (Take(line, ","));
+    const std::string field = TurnField(turns);
+    if (field.empty()) return std::nullopt;
+    rebuilt += field;
+  }
+  if (!line.empty()) return std::nullopt;
+  return rebuilt;
+}
+
+// A number the whole of `line` gives after `prefix`.
+std::optional<std::uint64_t> NumberAfter(const std::string& line, std::string_view prefix) {
+  std::string_view rest(line);
+  if (!Take(rest, prefix)) return std::nullopt;
+  const auto value = TakeWhole(rest);
+  if (!value || !rest.empty()) return std::nullopt;
+  return static_cast<std::uint64_t>(*value);
+}
+
+// The lines of a converted image made again from its record's fields and
+// the values read out of its lines: the verdict follows from the two sizes.
+std::optional<std::vector<std::string>> RebuiltConvertedLines(const ImageRecord& record) {
+  const std::vector<std::string>& lines = record.lines;
+  if (lines.size() != kConvertedLines) return std::nullopt;
+  const bool qualified = IsQualified(record.pdfSize, record.source.size);
+  if (record.outcome != (qualified ? ImageOutcome::Qualified : ImageOutcome::Unqualified)) {
+    return std::nullopt;
+  }
+  const std::optional<std::string> stamp = HeaderTimestamp(lines[0], record.index);
+  const std::optional<std::string> sizeLine = RebuiltSizeLine(lines[2]);
+  if (!stamp || !sizeLine || NumberAfter(lines[3], kSizePrefix) != record.source.size ||
+      NumberAfter(lines[5], kSizePrefix) != record.pdfSize) {
+    return std::nullopt;
+  }
+  std::vector<std::string> rebuilt = {
+      ImageHeaderLine(*stamp, record.index),
+      EscapeLogText("原图像:" + record.sourcePath),
+      *sizeLine,
+      kSizePrefix + std::to_string(record.source.size),
+      EscapeLogText("转换后:" + record.outputPath),
+      kSizePrefix + std::to_string(record.pdfSize),
+      qualified ? "处理结果:合格" : "处理结果:不合格",
+      kSeparator};
+  for (size_t i = 0; i < rebuilt.size(); ++i) {
+    if (i != 0 && i != 2 && rebuilt[i] != lines[i]) return std::nullopt;
+  }
+  return rebuilt;
+}
+
+// The lines of a failed image made again: its header, one line of the error
+// ending with its source and size, the separator.
+std::optional<std::vector<std::string>> RebuiltFailedLines(const ImageRecord& record) {
+  const std::vector<std::string>& lines = record.lines;
+  if (lines.size() != kFailedLines || lines[2] != kSeparator || record.pdfSize != 0 ||
+      !record.pdfDigest.empty()) {
+    return std::nullopt;
+  }
+  const std::optional<std::string> stamp = HeaderTimestamp(lines[0], record.index);
+  const std::string error = UnescapeLogText(lines[1]);
+  const std::string ending = " " + record.sourcePath + kSizePrefix;
+  const size_t at = error.rfind(ending);
+  if (!stamp || at == std::string::npos || at == 0) return std::nullopt;
+  std::string_view size = std::string_view(error).substr(at + ending.size());
+  const auto sourceSize = TakeWhole(size);
+  if (!sourceSize || !size.empty()) return std::nullopt;
+  const std::string message = error.substr(0, at);
+  return std::vector<std::string>{
+      ImageHeaderLine(*stamp, record.index),
+      EscapeLogText(message + ending + std::to_string(*sourceSize)), kSeparator};
+}
+
+// The PDF the record speaks of at `path`: a regular file of the recorded
+// size and digest that ends as a PDF ends.
+bool PdfThere(const ImageRecord& record, const std::string& path) {
+  const std::optional<FileFacts> facts = ReadFileFacts(path);
+  return facts && facts->size == record.pdfSize && facts->digest == record.pdfDigest &&
+         facts->endsAsPdf;
 }
 
 bool RegularFileThere(const std::string& path) {
@@ -76,12 +202,21 @@ bool RegularFileThere(const std::string& path) {
 
 }  // namespace
 
+std::optional<ImageRecord> RebuiltRecord(const ImageRecord& record) {
+  const std::optional<std::vector<std::string>> lines =
+      record.outcome == ImageOutcome::Failed ? RebuiltFailedLines(record)
+                                             : RebuiltConvertedLines(record);
+  if (!lines) return std::nullopt;
+  ImageRecord rebuilt = record;
+  rebuilt.lines = *lines;
+  return rebuilt;
+}
+
 bool RecordedPdfHolds(const ImageRecord& record, const std::string& pdfPath, bool replacedLater) {
   if (record.outputPath != pdfPath) return false;
   if (record.outcome == ImageOutcome::Failed) return true;
   if (replacedLater) return RegularFileThere(pdfPath);
-  const std::optional<std::uint64_t> size = RecordedPdfSize(record);
-  return size && PdfThere(pdfPath, *size);
+  return PdfThere(record, pdfPath);
 }
 
 std::optional<ImageRecord> EarlierResults::TakeOver(int index, const std::string& sourcePath,
@@ -96,12 +231,23 @@ std::optional<ImageRecord> EarlierResults::TakeOver(int index, const std::string
     changed_.push_back(sourcePath);
     return std::nullopt;
   }
-  if (!RecordedPdfHolds(record, pdfPath, replacedLater)) {
+  // A failure may have been passing (a full disk, a killed worker): only a
+  // proven success is kept.
+  if (record.outcome == ImageOutcome::Failed) {
+    failedBefore_.push_back(sourcePath);
+    return std::nullopt;
+  }
+  std::optional<ImageRecord> rebuilt = RebuiltRecord(record);
+  if (!rebuilt) {
+    unproven_.push_back(sourcePath);
+    return std::nullopt;
+  }
+  if (!RecordedPdfHolds(*rebuilt, pdfPath, replacedLater)) {
     missingPdfs_.push_back(sourcePath);
     return std::nullopt;
   }
   ++taken_;
-  return record;
+  return rebuilt;
 }
 
 namespace {
@@ -135,7 +281,7 @@ RunJournalSession::RunJournalSession(const std::string& path, JournalMode mode,
   }
   if (left && mode == JournalMode::Resume) {
     // The settings a resumed run would convert with, read once here.
-    header.settings = SettingsText(readSettings());
+    header.settings = FullSettingsText(readSettings());
     RefuseOtherRun(left->header, header, path);
     journal_ = std::make_unique<RunJournal>(path, *left);
     earlier_ = EarlierResults(std::move(left->records));
@@ -151,7 +297,7 @@ RunJournalSession::~RunJournalSession() = default;
 
 void RunJournalSession::ImageStarting(const ConversionSettings& settings) {
   if (journal_ || !newHeader_) return;
-  newHeader_->settings = SettingsText(settings);
+  newHeader_->settings = FullSettingsText(settings);
   journal_ = std::make_unique<RunJournal>(path_, *newHeader_);
   newHeader_.reset();
 }
@@ -193,11 +339,13 @@ std::map<int, ImageRecord> CollectShardRecords(const RunPlan& plan, const std::s
         continue;
       }
       const PlannedImage& image = plan.images[static_cast<size_t>(index - 1)];
-      if (record.sourcePath != image.sourcePath ||
-          !RecordedPdfHolds(record, image.outputPath, replacedLater.count(index) != 0)) {
+      if (record.sourcePath != image.sourcePath) continue;
+      std::optional<ImageRecord> rebuilt = RebuiltRecord(record);
+      if (!rebuilt ||
+          !RecordedPdfHolds(*rebuilt, image.outputPath, replacedLater.count(index) != 0)) {
         continue;
       }
-      records.insert_or_assign(index, std::move(record));
+      records.insert_or_assign(index, std::move(*rebuilt));
     }
   }
   return records;

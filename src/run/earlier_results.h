@@ -32,11 +32,13 @@ class EarlierResults {
   explicit EarlierResults(std::map<int, ImageRecord> records) : records_(std::move(records)) {}
 
   // The earlier record of image `index`, whose source is `sourcePath` and
-  // whose PDF the run writes at `pdfPath`, when it still holds: the same
-  // source, unchanged since (else it is named in ChangedSources), and the
-  // PDF the record speaks of (RecordedPdfHolds; else the source is named in
-  // MissingPdfs). Nothing otherwise: the image is converted again. Each
-  // image is asked for once.
+  // whose PDF the run writes at `pdfPath`, when it is a proven success: the
+  // same source, unchanged since (else it is named in ChangedSources), an
+  // image that did not fail (else FailedBefore: a failure may have been
+  // passing), a record whose fields agree (RebuiltRecord; else
+  // UnprovenRecords) and the PDF it speaks of (RecordedPdfHolds; else
+  // MissingPdfs). The record comes back with its lines rebuilt. Nothing
+  // otherwise: the image is converted again. Each image is asked for once.
   [[nodiscard]] std::optional<ImageRecord> TakeOver(int index, const std::string& sourcePath,
                                                     const std::string& pdfPath,
                                                     bool replacedLater = false);
@@ -48,22 +50,37 @@ class EarlierResults {
   // Sources whose record was not taken because its PDF is missing or is not
   // the one the record speaks of.
   [[nodiscard]] const std::vector<std::string>& MissingPdfs() const { return missingPdfs_; }
+  // Sources whose record says the image failed.
+  [[nodiscard]] const std::vector<std::string>& FailedBefore() const { return failedBefore_; }
+  // Sources whose record does not agree with itself (a verdict its sizes do
+  // not give, lines that are not those of its fields).
+  [[nodiscard]] const std::vector<std::string>& UnprovenRecords() const { return unproven_; }
 
  private:
   std::map<int, ImageRecord> records_;  // not yet asked for
   int taken_ = 0;
   std::vector<std::string> changed_;
   std::vector<std::string> missingPdfs_;
+  std::vector<std::string> failedBefore_;
+  std::vector<std::string> unproven_;
 };
 
-// Whether a record read back from a journal or a record file speaks of the
-// PDF the run writes for its image at `pdfPath`: the record names that path,
-// its verdict is the one its log lines give, and (unless the image failed,
-// leaving no PDF) a regular file is there with the size the lines give and,
-// when not empty, a PDF's end ("%%EOF") in its last kilobyte. An image
-// whose PDF a later image of the run replaces (`replacedLater`) has no PDF
-// of its own to look at: its record needs only name that path, with a
-// regular file there.
+// A record read back from a journal or a record file with its log lines
+// made again from its checked fields, never taken as the file gives them.
+// For a converted image: the verdict is the one its source size and PDF
+// size give, and its eight lines are exactly the header of its index, the
+// source, a size line of numbers and a known colour text, the two sizes,
+// the PDF path, that verdict and the separator. For a failed image: its
+// header, one line of the error ending with its source and size, the
+// separator; it names no PDF. Nothing when the record is not such a one.
+[[nodiscard]] std::optional<ImageRecord> RebuiltRecord(const ImageRecord& record);
+
+// Whether a record (RebuiltRecord) speaks of the PDF the run writes for its
+// image at `pdfPath`: the record names that path and (unless the image
+// failed, leaving no PDF) a regular file is there with the recorded size and
+// SHA-256 digest, ending as a PDF ends. An image whose PDF a later image of
+// the run replaces (`replacedLater`) has no PDF of its own to look at: its
+// record needs only name that path, with a regular file there.
 [[nodiscard]] bool RecordedPdfHolds(const ImageRecord& record, const std::string& pdfPath,
                                     bool replacedLater = false);
 
@@ -76,9 +93,10 @@ enum class JournalMode {
   // so an interrupted run is not silently started over.
   Refuse,
   // The run continues the journal left by an interrupted run of the same
-  // input, output, masks, settings and image list (else JournalRefusal::Changed):
-  // images with a record are not converted again unless their source changed
-  // since or their PDF is gone; without a journal it is an ordinary run.
+  // input, output, masks, settings and image list, written by this build or
+  // stating every setting it knows (else JournalRefusal::Changed): images
+  // whose record is a proven success (EarlierResults::TakeOver) are not
+  // converted again; without a journal it is an ordinary run.
   Resume,
 };
 
@@ -129,10 +147,11 @@ struct ShardRecords {
 [[nodiscard]] ShardRecords OpenShardRecords(const std::string& path, const JournalHeader& header);
 
 // Every shard's records for the merge, by image index, the last of each
-// image winning; records that do not speak of the plan's image at their
-// index, of an image of another shard's range, or of a PDF that is not
-// there as recorded (RecordedPdfHolds), and files of another plan, are not
-// the plan's.
+// image winning, with their lines rebuilt (RebuiltRecord); records that do
+// not speak of the plan's image at their index, of an image of another
+// shard's range, or of a PDF that is not there as recorded
+// (RecordedPdfHolds), records that do not agree with themselves, and files
+// of another plan, are not the plan's.
 [[nodiscard]] std::map<int, ImageRecord> CollectShardRecords(const RunPlan& plan,
                                                              const std::string& runFolder);
 

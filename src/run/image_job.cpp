@@ -18,9 +18,7 @@ namespace {
 const char kImageHeaderTail[] = ".* * * * * * * * * * ";
 const char kSeparatorLine[] = "----------";
 
-std::string ImageHeader(int index) {
-  return LogTimestamp() + " " + std::to_string(index) + kImageHeaderTail;
-}
+std::string ImageHeader(int index) { return ImageHeaderLine(LogTimestamp(), index); }
 
 ImageRecord NewRecord(const ImageJob& job, const SourceStamp& source) {
   ImageRecord record;
@@ -47,6 +45,10 @@ ImageRecord FailureRecord(const ImageJob& job, const SourceStamp& source,
 }
 
 }  // namespace
+
+std::string ImageHeaderLine(const std::string& timestamp, int index) {
+  return timestamp + " " + std::to_string(index) + kImageHeaderTail;
+}
 
 std::string LogTimestamp() {
   const std::time_t now = std::time(nullptr);
@@ -85,6 +87,12 @@ std::optional<ImageRecord> ConvertWholeImage(const ImageJob& job, const ImageCon
     ImageRecord record = NewRecord(job, source);
     record.outcome = qualified ? ImageOutcome::Qualified : ImageOutcome::Unqualified;
     for (const std::string& line : imageLog) record.lines.push_back(EscapeLogText(line));
+    // What the conversion published under the PDF's name, measured here so
+    // a later run can tell this PDF from any other of the same size.
+    if (const std::optional<FileFacts> pdf = ReadFileFacts(job.outputPath)) {
+      record.pdfSize = pdf->size;
+      record.pdfDigest = pdf->digest;
+    }
     return record;
   } catch (const VolumeImageFailure& error) {
     if (os::IsTerminating()) return std::nullopt;
@@ -149,6 +157,8 @@ std::optional<ImageRecord> ConvertImageJob(const ImageJob& job, const ImageConve
 ImageRecord EndNotKeptRecord(const ImageRecord& ended, const std::string& message) {
   ImageRecord record = ended;
   record.outcome = ImageOutcome::Failed;
+  record.pdfSize = 0;
+  record.pdfDigest.clear();
   const std::uint64_t size = FileSize64(ended.sourcePath, {.missingAsZero = true});
   record.lines = {ended.lines.empty() ? EscapeLogText(ImageHeader(ended.index)) : ended.lines[0],
                   EscapeLogText(message + " " + ended.sourcePath + " 大小:" +

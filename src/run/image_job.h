@@ -47,6 +47,9 @@ struct ImageJob {
 // "yyyy-MM-dd hh:nn:ss" of now, as the run's log lines begin.
 [[nodiscard]] std::string LogTimestamp();
 
+// The first log line of image `index`, begun at `timestamp` (LogTimestamp).
+[[nodiscard]] std::string ImageHeaderLine(const std::string& timestamp, int index);
+
 // Converts the image and returns its record: the header line (time stamp
 // and index) with the image log for a conversion that ended, or the header,
 // message + " " + source + " 大小:" + size and "----------" for one that

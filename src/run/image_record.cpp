@@ -1,17 +1,47 @@
 #include "src/run/image_record.h"
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <string_view>
+#include <vector>
 
 #include "src/run/record_fields.h"
+#include "src/store/sha256.h"
+#include "src/util/file_descriptor.h"
 
 namespace pixdoc {
 namespace {
 
 constexpr const char* kRecordTag = "R";
-constexpr size_t kFixedFields = 8;  // tag, index, outcome, source, size, time, output, line count
+// tag, index, outcome, source, size, time, output, PDF size, PDF digest, line count
+constexpr size_t kFixedFields = 10;
+constexpr size_t kDigestLength = 64;
+constexpr size_t kReadPiece = 1 << 16;
+constexpr size_t kTrailerWindow = 1024;
+
+// "%%EOF" and after it only what may end a PDF's last line.
+bool EndsAsPdf(std::string_view tail) {
+  const size_t end = tail.rfind("%%EOF");
+  if (end == std::string_view::npos) return false;
+  for (const char c : tail.substr(end + 5)) {
+    if (c != '\r' && c != '\n' && c != ' ' && c != '\t') return false;
+  }
+  return true;
+}
+
+bool IsDigestText(const std::string& text) {
+  if (text.empty()) return true;
+  if (text.size() != kDigestLength) return false;
+  for (const char c : text) {
+    if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'))) return false;
+  }
+  return true;
+}
 
 const char* OutcomeText(ImageOutcome outcome) {
   switch (outcome) {
@@ -69,6 +99,29 @@ SourceStamp StampOf(const std::string& path) {
   return {static_cast<std::uint64_t>(info.st_size), ModifiedNs(info)};
 }
 
+std::optional<FileFacts> ReadFileFacts(const std::string& path) {
+  const FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC));
+  struct stat info {};
+  if (fd.Get() < 0 || ::fstat(fd.Get(), &info) != 0 || !S_ISREG(info.st_mode)) {
+    return std::nullopt;
+  }
+  Sha256 hash;
+  std::vector<char> piece(kReadPiece);
+  std::string tail;
+  std::uint64_t size = 0;
+  while (true) {
+    const ssize_t got = ::read(fd.Get(), piece.data(), piece.size());
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) return std::nullopt;
+    if (got == 0) break;
+    hash.Update(piece.data(), static_cast<size_t>(got));
+    size += static_cast<std::uint64_t>(got);
+    tail.append(piece.data(), static_cast<size_t>(got));
+    if (tail.size() > kTrailerWindow) tail.erase(0, tail.size() - kTrailerWindow);
+  }
+  return FileFacts{size, HexDigest(hash.Finish()), EndsAsPdf(tail)};
+}
+
 std::string FormatRecord(const ImageRecord& record) {
   std::vector<std::string> fields = {kRecordTag,
                                      std::to_string(record.index),
@@ -77,6 +130,8 @@ std::string FormatRecord(const ImageRecord& record) {
                                      std::to_string(record.source.size),
                                      std::to_string(record.source.mtimeNs),
                                      record.outputPath,
+                                     std::to_string(record.pdfSize),
+                                     record.pdfDigest,
                                      std::to_string(record.lines.size())};
   fields.insert(fields.end(), record.lines.begin(), record.lines.end());
   return JoinFields(fields);
@@ -89,10 +144,12 @@ std::optional<ImageRecord> ParseRecord(std::string_view line) {
   const auto outcome = OutcomeFrom(fields[2]);
   const auto size = FieldNumber(fields[4]);
   const auto time = FieldNumber(fields[5]);
-  const auto lineCount = FieldNumber(fields[7]);
+  const auto pdfSize = FieldNumber(fields[7]);
+  const auto lineCount = FieldNumber(fields[9]);
   // The count guards against a record cut short at a field boundary.
   if (!index || *index < 1 || *index > 0x7fffffff || !outcome || !size || *size < 0 || !time ||
-      !lineCount || *lineCount != static_cast<long long>(fields.size() - kFixedFields)) {
+      !pdfSize || *pdfSize < 0 || !IsDigestText(fields[8]) || !lineCount ||
+      *lineCount != static_cast<long long>(fields.size() - kFixedFields)) {
     return std::nullopt;
   }
   ImageRecord record;
@@ -101,6 +158,8 @@ std::optional<ImageRecord> ParseRecord(std::string_view line) {
   record.sourcePath = fields[3];
   record.source = {static_cast<std::uint64_t>(*size), *time};
   record.outputPath = fields[6];
+  record.pdfSize = static_cast<std::uint64_t>(*pdfSize);
+  record.pdfDigest = fields[8];
   record.lines.assign(fields.begin() + kFixedFields, fields.end());
   return record;
 }

@@ -1,8 +1,10 @@
-// What one finished image contributes to a run: its verdict and its log
-// lines exactly as the run appends them. The same record travels from a
-// conversion worker to the run, and from the run into its journal, so a
-// resumed run (or a merge of several partial runs) rebuilds the logs of an
-// uninterrupted one from the records alone.
+// What one finished image contributes to a run: its verdict, the size and
+// digest of its PDF, and its log lines as the run appends them. The same
+// record travels from a conversion worker to the run, and from the run into
+// its journal, so a resumed run (or a merge of several partial runs)
+// rebuilds the logs of an uninterrupted one from the records alone. A record
+// read back from a file is believed only as far as earlier_results.h can
+// check it.
 #pragma once
 
 #include <cstdint>
@@ -28,12 +30,31 @@ struct SourceStamp {
 // them and of the folder.
 [[nodiscard]] SourceStamp StampOf(const std::string& path);
 
+// A file as it is on the disk now: its size, the SHA-256 (hex) of its bytes,
+// and whether it ends the way a PDF ends ("%%EOF" in its last kilobyte,
+// followed by nothing but blanks and line ends).
+struct FileFacts {
+  std::uint64_t size = 0;
+  std::string digest;
+  bool endsAsPdf = false;
+};
+
+// The facts of the regular file at `path`, read through one descriptor (no
+// link followed, never waiting on a pipe) in pieces of a fixed size, so any
+// file is measured in bounded memory. Nothing when there is no regular file
+// or it cannot be read whole.
+[[nodiscard]] std::optional<FileFacts> ReadFileFacts(const std::string& path);
+
 struct ImageRecord {
   int index = 0;  // 1-based place in the run's image list
   ImageOutcome outcome = ImageOutcome::Failed;
   std::string sourcePath;
   SourceStamp source;
   std::string outputPath;
+  // The PDF as the conversion published it: its size and the SHA-256 (hex)
+  // of its bytes; 0 and "" for a failed image, which has none.
+  std::uint64_t pdfSize = 0;
+  std::string pdfDigest;
   // The lines for the qualified log (Qualified) or the unqualified log
   // (otherwise), each already in the form of EscapeLogText: the header with
   // its time stamp and index, then the seven lines or the failure lines.
@@ -46,7 +67,9 @@ struct ImageRecord {
   return record.outcome == ImageOutcome::Qualified;
 }
 
-// One line ending with "\n", beginning with the field "R".
+// One line ending with "\n", beginning with the field "R": index, outcome,
+// source path, source size, source time, PDF path, PDF size, PDF digest,
+// the number of log lines, the log lines.
 [[nodiscard]] std::string FormatRecord(const ImageRecord& record);
 
 // A line written by FormatRecord (without its "\n"); nothing for any other

@@ -293,6 +293,8 @@ class Run : public RunEngineUser {
       result_.resumedCount = journal_->Earlier().TakenCount();
       result_.changedSources = journal_->Earlier().ChangedSources();
       result_.missingPdfs = journal_->Earlier().MissingPdfs();
+      result_.failedBefore = journal_->Earlier().FailedBefore();
+      result_.unprovenRecords = journal_->Earlier().UnprovenRecords();
     }
     const ResultCounts& counts = results_.Counts();
     result_.doneCount = counts.done;

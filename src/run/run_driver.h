@@ -116,6 +116,10 @@ struct RunResult {
   std::vector<std::string> changedSources;
   // Sources whose record's PDF was missing or not the recorded one: converted again.
   std::vector<std::string> missingPdfs;
+  // Sources whose record said the image failed: converted again.
+  std::vector<std::string> failedBefore;
+  // Sources whose record did not agree with itself: converted again.
+  std::vector<std::string> unprovenRecords;
   // The journal kept for a later resume (an interrupted run); else empty.
   std::string journalPath;
 

@@ -11,6 +11,7 @@
 #include "src/run/record_fields.h"
 #include "src/run/settings_record.h"
 #include "src/store/sha256.h"
+#include "src/util/log_text.h"
 #include "src/util/regular_file.h"
 #include "src/util/whole_file_write.h"
 
@@ -18,10 +19,12 @@ namespace pixdoc {
 namespace {
 
 constexpr const char* kMagic = "pixdoc-journal";
-constexpr const char* kVersion = "1";
+constexpr const char* kVersion = "2";
+constexpr int kHeaderLines = 8;
 
 std::string HeaderText(const JournalHeader& header) {
-  return JoinFields({kMagic, kVersion}) + JoinFields({"input", header.inputPath}) +
+  return JoinFields({kMagic, kVersion}) + JoinFields({"program", header.program}) +
+         JoinFields({"input", header.inputPath}) +
          JoinFields({"output", header.outputFolder}) +
          JoinFields({"single", header.single ? "1" : "0"}) +
          JoinFields({"masks", header.masks}) + JoinFields({"settings", header.settings}) +
@@ -40,27 +43,42 @@ std::optional<std::vector<std::string>> HeaderValue(const std::string& line,
 bool ParseHeader(std::istream& in, JournalHeader& header, std::uint64_t& bytes) {
   std::vector<std::string> lines;
   std::string line;
-  for (int i = 0; i < 7; ++i) {
+  for (int i = 0; i < kHeaderLines; ++i) {
     if (!std::getline(in, line) || in.eof()) return false;
     bytes += line.size() + 1;
     lines.push_back(line);
   }
   const auto magic = HeaderValue(lines[0], kMagic, 1);
-  const auto input = HeaderValue(lines[1], "input", 1);
-  const auto output = HeaderValue(lines[2], "output", 1);
-  const auto single = HeaderValue(lines[3], "single", 1);
-  const auto masks = HeaderValue(lines[4], "masks", 1);
-  const auto settings = HeaderValue(lines[5], "settings", 1);
-  const auto images = HeaderValue(lines[6], "images", 2);
-  if (!magic || (*magic)[0] != kVersion || !input || !output || !single || !masks ||
+  const auto program = HeaderValue(lines[1], "program", 1);
+  const auto input = HeaderValue(lines[2], "input", 1);
+  const auto output = HeaderValue(lines[3], "output", 1);
+  const auto single = HeaderValue(lines[4], "single", 1);
+  const auto masks = HeaderValue(lines[5], "masks", 1);
+  const auto settings = HeaderValue(lines[6], "settings", 1);
+  const auto images = HeaderValue(lines[7], "images", 2);
+  if (!magic || (*magic)[0] != kVersion || !program || !input || !output || !single || !masks ||
       !settings || !images) {
     return false;
   }
   const auto count = FieldNumber((*images)[0]);
   if (!count || *count < 0 || *count > 0x7fffffff) return false;
-  header = {(*input)[0], (*output)[0], (*single)[0] == "1", (*masks)[0], (*settings)[0],
-            static_cast<int>(*count), (*images)[1]};
+  header = {.program = (*program)[0],
+            .inputPath = (*input)[0],
+            .outputFolder = (*output)[0],
+            .single = (*single)[0] == "1",
+            .masks = (*masks)[0],
+            .settings = (*settings)[0],
+            .imageCount = static_cast<int>(*count),
+            .listDigest = (*images)[1]};
   return true;
+}
+
+// The format version of a journal's first line, when it is a journal's
+// first line at all.
+std::optional<std::string> JournalVersion(const std::string& text) {
+  const std::vector<std::string> fields = SplitFields(text.substr(0, text.find('\n')));
+  if (fields.size() != 2 || fields[0] != kMagic) return std::nullopt;
+  return fields[1];
 }
 
 }  // namespace
@@ -77,6 +95,11 @@ std::vector<std::string> JournalDifferences(const JournalHeader& journal,
   auto compare = [&](const char* what, const std::string& before, const std::string& after) {
     if (before != after) differences.push_back(std::string(what) + before + "→" + after);
   };
+  if (journal.program != now.program) {
+    if (const auto reason = OtherBuildReason("转换记录", journal.program, journal.settings)) {
+      differences.push_back("程序:" + *reason);
+    }
+  }
   compare("输入:", journal.inputPath, now.inputPath);
   compare("输出目录:", journal.outputFolder, now.outputFolder);
   compare("转换方式:", journal.single ? "单个图像" : "批量转换", now.single ? "单个图像" : "批量转换");
@@ -103,6 +126,10 @@ std::optional<JournalContents> ReadJournal(const std::string& path) {
   RegularFileText file = ReadRegularFile(path, "转换记录文件");
   if (file.missing) return std::nullopt;
   if (!file.failure.empty()) throw Error(kJournalUnreadable + path + " " + file.failure);
+  if (const auto version = JournalVersion(file.text); version && *version != kVersion) {
+    throw Error(kJournalUnreadable + path + " " + kJournalOtherVersion + EscapeLogText(*version) +
+                ",本程序的格式版本为" + kVersion + ",请用写它的程序继续转换,或把它移走或删除,再开始转换");
+  }
   std::istringstream in(std::move(file.text));
   JournalContents contents;
   if (!ParseHeader(in, contents.header, contents.intactBytes)) {

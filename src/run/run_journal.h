@@ -4,9 +4,10 @@
 // finished work.
 //
 // ".pixdoc-journal" is a text file of lines made of fields
-// (record_fields.h). Its header fixes the run (input, output folder, single
-// image or folder, mask list, settings, and the number and digest of the
-// image list in its order); one record line (image_record.h) follows per
+// (record_fields.h). Its header names the program that wrote it (version
+// and build, program_build.h) and fixes the run (input, output folder,
+// single image or folder, mask list, every setting, defaults included, and
+// the number and digest of the image list in its order); one record line (image_record.h) follows per
 // finished image, appended and flushed to the disk after the image's PDF
 // has its final name. Records are appended in the order images finish; for
 // an image recorded more than once the last record counts. A line cut short
@@ -21,6 +22,7 @@
 #include <vector>
 
 #include "src/run/image_record.h"
+#include "src/run/program_build.h"
 #include "src/util/error.h"
 
 namespace pixdoc {
@@ -32,6 +34,8 @@ inline constexpr const char* kJournalLeft = "输出目录中有中断的转换�
 inline constexpr const char* kJournalMismatch = "本次转换与中断的转换不同,不能继续!";
 inline constexpr const char* kJournalUnreadable = "转换记录无法读取!";
 inline constexpr const char* kJournalWriteFailed = "转换记录写入失败!";
+// The reason for a journal of another format version, before its version.
+inline constexpr const char* kJournalOtherVersion = "是另一个格式版本的转换记录文件:格式版本";
 
 // A run refused because of a journal; the front end may say how to go on.
 class JournalRefusal : public Error {
@@ -51,11 +55,12 @@ class JournalRefusal : public Error {
 };
 
 struct JournalHeader {
+  std::string program = ProgramBuild();  // the program that wrote it
   std::string inputPath;
   std::string outputFolder;
   bool single = false;
   std::string masks;
-  std::string settings;  // SettingsText
+  std::string settings;  // FullSettingsText
   int imageCount = 0;
   std::string listDigest;  // ImageListDigest
 };
@@ -63,9 +68,11 @@ struct JournalHeader {
 // SHA-256 (hex) over the image list in its order.
 [[nodiscard]] std::string ImageListDigest(const std::vector<std::string>& files);
 
-// How `now` differs from the journal's run, one text per difference (input,
-// output folder, kind of run, masks, each setting, the image list); empty
-// when it is the same run.
+// How `now` differs from the journal's run, one text per difference (the
+// program, when the journal's was another build and its settings do not
+// prove the same effective settings: OtherBuildReason; input, output
+// folder, kind of run, masks, each setting, the image list); empty when it
+// is the same run.
 [[nodiscard]] std::vector<std::string> JournalDifferences(const JournalHeader& journal,
                                                           const JournalHeader& now);
 
@@ -76,7 +83,8 @@ struct JournalContents {
 };
 
 // Nothing when there is no journal at `path`. Raises kJournalUnreadable +
-// path + the reason when it cannot be read or its header is not a journal's;
+// path + the reason when it cannot be read or its header is not a journal's
+// (kJournalOtherVersion for the journal of another format version);
 // for an entry that is no file (a folder, a link, a pipe) the reason says
 // what it is and that it must be moved away.
 [[nodiscard]] std::optional<JournalContents> ReadJournal(const std::string& path);

@@ -74,14 +74,16 @@ struct Holder {
   std::string start;
   std::time_t renewed = 0;
   bool planned = false;  // held by a planned run, not by a process
+  std::string plan;      // the identity of that run's plan
 };
 
-// A planned run's lock names the planning host but no process.
-std::string HolderText(const std::string& runId, bool planned) {
+// A planned run's lock names the planning host but no process, and the
+// identity of its plan.
+std::string HolderText(const std::string& runId, bool planned, const std::string& plan) {
   const long pid = planned ? 0 : static_cast<long>(::getpid());
   return std::string(kFirstLine) + "\nrun=" + OneLine(runId) + "\nhost=" + OneLine(HostName()) +
          "\npid=" + std::to_string(pid) + "\nstart=" + (planned ? "" : ProcessStart(pid)) +
-         (planned ? "\nplanned=1" : "") + "\n";
+         (planned ? "\nplanned=1" : "") + (plan.empty() ? "" : "\nplan=" + OneLine(plan)) + "\n";
 }
 
 // False when nothing could be read (the lock went away meanwhile). An entry
@@ -103,6 +105,7 @@ bool ReadHolder(const std::string& path, Holder& holder) {
     if (line.starts_with("pid=")) holder.pid = std::atol(line.c_str() + 4);
     if (line.starts_with("start=")) holder.start = line.substr(6);
     if (line == "planned=1") holder.planned = true;
+    if (line.starts_with("plan=")) holder.plan = line.substr(5);
   }
   return true;
 }
@@ -236,14 +239,15 @@ RunLock::RunLock(const std::string& outputFolder, const std::string& runId, RunL
 }
 
 // The lock is left in place: neither a renewer nor an owner that removes it.
-RunLock::RunLock(const std::string& outputFolder, const std::string& runId, Planned)
+RunLock::RunLock(const std::string& outputFolder, const std::string& runId,
+                 const std::string& planIdentity, Planned)
     : folder_(outputFolder) {
   if (folder_.empty() || folder_.back() != '/') folder_ += '/';
   path_ = folder_ + kRunLockName;
   MakeFolder(folder_);
   try {
     // The planner joins a plan of its own id as before.
-    Acquire(runId, true, RunLockJoin::ShardOfPlan);
+    Acquire(runId, true, RunLockJoin::ShardOfPlan, planIdentity);
   } catch (...) {
     for (const std::string& folder : madeFolders_) ::rmdir(folder.c_str());
     throw;
@@ -252,16 +256,40 @@ RunLock::RunLock(const std::string& outputFolder, const std::string& runId, Plan
   madeFolders_.clear();
 }
 
-void TakePlannedRunLock(const std::string& outputFolder, const std::string& runId) {
-  const RunLock lock(outputFolder, runId, RunLock::Planned{});
+void TakePlannedRunLock(const std::string& outputFolder, const std::string& runId,
+                        const std::string& planIdentity) {
+  const RunLock lock(outputFolder, runId, planIdentity, RunLock::Planned{});
 }
 
-bool RemovePlannedRunLock(const std::string& outputFolder, const std::string& runId) {
+namespace {
+
+std::string LockPathIn(const std::string& outputFolder) {
   std::string folder = outputFolder;
   if (folder.empty() || folder.back() != '/') folder += '/';
-  const std::string path = folder + kRunLockName;
+  return folder + kRunLockName;
+}
+
+bool HeldForPlan(const std::string& path, const std::string& runId,
+                 const std::string& planIdentity) {
   Holder holder;
-  if (!ReadHolder(path, holder) || !holder.planned || holder.runId != OneLine(runId)) return false;
+  return ReadHolder(path, holder) && holder.planned && holder.runId == OneLine(runId) &&
+         !planIdentity.empty() && holder.plan == OneLine(planIdentity);
+}
+
+}  // namespace
+
+void RequirePlannedRunLock(const std::string& outputFolder, const std::string& runId,
+                           const std::string& planIdentity) {
+  const std::string path = LockPathIn(outputFolder);
+  if (!HeldForPlan(path, runId, planIdentity)) {
+    throw Error(kOutputFolderNotPlanned + outputFolder + " 锁文件:" + path);
+  }
+}
+
+bool RemovePlannedRunLock(const std::string& outputFolder, const std::string& runId,
+                          const std::string& planIdentity) {
+  const std::string path = LockPathIn(outputFolder);
+  if (!HeldForPlan(path, runId, planIdentity)) return false;
   return ::unlink(path.c_str()) == 0;
 }
 
@@ -291,8 +319,9 @@ void RunLock::MakeFolder(const std::string& outputFolder) {
   }
 }
 
-void RunLock::Acquire(const std::string& runId, bool planned, RunLockJoin join) {
-  const PrivateFile mine(folder_, HolderText(runId, planned));
+void RunLock::Acquire(const std::string& runId, bool planned, RunLockJoin join,
+                      const std::string& planIdentity) {
+  const PrivateFile mine(folder_, HolderText(runId, planned, planIdentity));
   for (int round = 0; round < kAcquireRounds; ++round) {
     const int linkError = ::link(mine.Path().c_str(), path_.c_str()) == 0 ? 0 : errno;
     if (linkError == 0 || (linkError != EEXIST && mine.LinkedTwice())) {

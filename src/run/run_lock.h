@@ -47,6 +47,9 @@ inline constexpr const char* kOutputFolderNotWritable = "输出目录不能写�
 // An entry under the lock's name that is no file: followed by its path and
 // what it is.
 inline constexpr const char* kRunLockUnreadable = "运行锁文件无法读取!";
+// A shard's output folder that holds no lock of its plan: followed by the
+// folder and the lock's path.
+inline constexpr const char* kOutputFolderNotPlanned = "输出目录不是为这个转换计划保留的,分片不能写入!";
 
 // Who may use a folder whose lock names the same run id.
 enum class RunLockJoin {
@@ -66,13 +69,25 @@ inline constexpr int kForeignStaleSeconds = 600;
 [[nodiscard]] std::string CurrentRunId();
 
 // Takes the output folder's lock for the planned run `runId` whose shards
-// run later, possibly on other hosts; the lock stays when this process ends.
-// Makes the folder when it is missing. Raises as RunLock does.
-void TakePlannedRunLock(const std::string& outputFolder, const std::string& runId);
+// run later, possibly on other hosts; the lock stays when this process ends
+// and names the plan by `planIdentity` (PlanIdentity, run_plan.h). Makes the
+// folder when it is missing. Raises as RunLock does.
+void TakePlannedRunLock(const std::string& outputFolder, const std::string& runId,
+                        const std::string& planIdentity);
 
-// Removes the lock when it is the planned lock of run `runId`; true when it
-// did, false when there is none or it is another run's.
-bool RemovePlannedRunLock(const std::string& outputFolder, const std::string& runId);
+// A shard writes only into a folder held for its plan: raises
+// kOutputFolderNotPlanned + folder + " 锁文件:" + the lock's path unless the
+// folder's lock is the planned lock of run `runId` naming `planIdentity`.
+// A plan rewritten to name another folder (or other images, settings ...)
+// thus finds no lock of its own anywhere.
+void RequirePlannedRunLock(const std::string& outputFolder, const std::string& runId,
+                           const std::string& planIdentity);
+
+// Removes the lock when it is the planned lock of run `runId` and plan
+// `planIdentity`; true when it did, false when there is none or it is
+// another run's or another plan's.
+bool RemovePlannedRunLock(const std::string& outputFolder, const std::string& runId,
+                          const std::string& planIdentity);
 
 class RunLock {
  public:
@@ -94,11 +109,14 @@ class RunLock {
   [[nodiscard]] bool Owner() const { return owner_; }
 
  private:
-  friend void TakePlannedRunLock(const std::string& outputFolder, const std::string& runId);
+  friend void TakePlannedRunLock(const std::string& outputFolder, const std::string& runId,
+                                 const std::string& planIdentity);
   struct Planned {};
-  RunLock(const std::string& outputFolder, const std::string& runId, Planned);
+  RunLock(const std::string& outputFolder, const std::string& runId,
+          const std::string& planIdentity, Planned);
   void MakeFolder(const std::string& outputFolder);
-  void Acquire(const std::string& runId, bool planned, RunLockJoin join);
+  void Acquire(const std::string& runId, bool planned, RunLockJoin join,
+               const std::string& planIdentity = "");
   void Renew();
 
   std::string folder_;

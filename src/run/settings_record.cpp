@@ -86,16 +86,32 @@ bool AtDefault(const ConversionSettings& settings, const Field& field) {
   return ValueOf(settings, field) == ValueOf(ConversionSettings{}, field);
 }
 
-}  // namespace
-
-std::string SettingsText(const ConversionSettings& settings) {
+std::string FieldsText(const ConversionSettings& settings, bool full) {
   std::string text;
   for (const NamedField& named : kFields) {
-    if (named.later && AtDefault(settings, named.field)) continue;
+    if (!full && named.later && AtDefault(settings, named.field)) continue;
     if (!text.empty()) text += ' ';
     text.append(named.name).append("=").append(std::to_string(ValueOf(settings, named.field)));
   }
   return text;
+}
+
+}  // namespace
+
+std::string SettingsText(const ConversionSettings& settings) { return FieldsText(settings, false); }
+
+std::string FullSettingsText(const ConversionSettings& settings) {
+  return FieldsText(settings, true);
+}
+
+std::vector<std::string> UnstatedSettings(const std::string& text) {
+  std::vector<std::string> unstated;
+  for (const NamedField& named : kFields) {
+    const std::string item = std::string(named.name) + "=";
+    const bool stated = text.starts_with(item) || text.find(" " + item) != std::string::npos;
+    if (!stated) unstated.emplace_back(named.name);
+  }
+  return unstated;
 }
 
 std::optional<ConversionSettings> ParseSettingsText(const std::string& text) {

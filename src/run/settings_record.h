@@ -16,7 +16,16 @@ namespace pixdoc {
 // that stored texts of runs without them read and compare as before.
 [[nodiscard]] std::string SettingsText(const ConversionSettings& settings);
 
-// The settings written by SettingsText; nothing when the text is not such a
+// Every field, defaults included, in the form of SettingsText: what a
+// journal or a plan keeps, so that a later build can tell whether the
+// settings it reads state all it would convert with.
+[[nodiscard]] std::string FullSettingsText(const ConversionSettings& settings);
+
+// The names of this build's fields that `text` (SettingsText,
+// FullSettingsText) does not state, in the order of the struct.
+[[nodiscard]] std::vector<std::string> UnstatedSettings(const std::string& text);
+
+// The settings written by SettingsText or FullSettingsText; nothing when the text is not such a
 // list (a field missing, unknown or not a number).
 [[nodiscard]] std::optional<ConversionSettings> ParseSettingsText(const std::string& text);
 

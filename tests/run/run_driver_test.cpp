@@ -708,17 +708,18 @@ struct WritingConverter {
     if (std::isupper(static_cast<unsigned char>(step))) os::SetTerminating(true);
     const char outcome = static_cast<char>(std::tolower(static_cast<unsigned char>(step)));
     if (outcome == 'f') throw Error("图像加载失败!" + source);
-    WritePdf(output);
+    WritePdf(output, outcome == 'q');
     AppendImageLog(log, {.sourcePath = source, .width = 10, .height = 10, .resolution = 300,
-                         .verticalResolution = 300, .colourDescription = "黑白",
+                         .verticalResolution = 300, .colourDescription = "黑白二值",
                          .sourceSize = fs::file_size(source), .outputPath = output,
                          .outputSize = fs::file_size(output), .qualified = outcome == 'q'});
     return outcome == 'q';
   }
-  // A small file that ends as a PDF ends.
-  static void WritePdf(const std::string& path) {
+  // A small file that ends as a PDF ends: not larger than a source of 10
+  // bytes when `small`, larger otherwise.
+  static void WritePdf(const std::string& path, bool small) {
     fs::create_directories(fs::path(path).parent_path());
-    std::ofstream(path, std::ios::binary) << "%PDF-1.4\n%%EOF\n";
+    std::ofstream(path, std::ios::binary) << (small ? "%%EOF\n" : "%PDF-1.4\n%%EOF\n");
   }
 };
 
@@ -767,14 +768,14 @@ TEST_F(RunDriverTest, AResumedRunConvertsWhatIsLeftAndLogsTheWholeRun) {
   EXPECT_TRUE(converted.empty());
 
   FixedSettingsFrontEnd resumed;
-  const RunResult result = run("qq", JournalMode::Resume, resumed);
-  // The images of the interrupted run are not converted again.
-  ASSERT_EQ(converted.size(), 2u);
-  for (const std::string& name : converted) {
-    EXPECT_EQ(std::count(done.begin(), done.end(), name), 0) << name;
-  }
+  const RunResult result = run("fqq", JournalMode::Resume, resumed);
+  // The images the interrupted run converted are not converted again; the
+  // one that failed is (a failure may have been passing), and named.
+  EXPECT_EQ(converted, (std::vector<std::string>{"b.jpg", "d.jpg", "e.jpg"}));
+  EXPECT_EQ(done, (std::vector<std::string>{"a.jpg", "b.jpg", "c.jpg"}));
+  EXPECT_EQ(result.failedBefore, std::vector<std::string>{root_ + "b.jpg"});
   EXPECT_FALSE(result.interrupted);
-  EXPECT_EQ(result.resumedCount, 3);
+  EXPECT_EQ(result.resumedCount, 2);
   EXPECT_EQ(result.errorCount, 1);
   EXPECT_EQ(result.unqualifiedCount, 1);
   EXPECT_EQ(Masked(resumed.logs[0]), Masked(clean.logs[0]));
@@ -784,7 +785,8 @@ TEST_F(RunDriverTest, AResumedRunConvertsWhatIsLeftAndLogsTheWholeRun) {
 
 // A resumed run takes a record only with the PDF it speaks of: a record
 // whose PDF was cut short, and one changed to name a file outside the output
-// folder with another verdict, are converted again and named.
+// folder with another verdict, are converted again and named, each with its
+// reason.
 TEST_F(RunDriverTest, AResumeConvertsAgainWhatARecordNoLongerHoldsAndSaysSo) {
   ClearTerminatingAtEnd clear;
   for (const char* name : {"a.jpg", "b.jpg", "c.jpg"}) Touch(base_ / "in" / name);
@@ -822,7 +824,9 @@ TEST_F(RunDriverTest, AResumeConvertsAgainWhatARecordNoLongerHoldsAndSaysSo) {
   const RunResult result = run("qqq", JournalMode::Resume, resumed);
   EXPECT_EQ(converted, (std::vector<std::string>{"a.jpg", "b.jpg", "c.jpg"}));
   EXPECT_EQ(result.resumedCount, 0);
-  EXPECT_EQ(result.missingPdfs, (std::vector<std::string>{root_ + "a.jpg", root_ + "b.jpg"}));
+  EXPECT_EQ(result.missingPdfs, std::vector<std::string>{root_ + "a.jpg"});
+  // b's verdict is not the one its sizes give.
+  EXPECT_EQ(result.unprovenRecords, std::vector<std::string>{root_ + "b.jpg"});
   EXPECT_TRUE(result.changedSources.empty());
   EXPECT_EQ(Masked(resumed.logs[0]), Masked(clean.logs[0]));
   EXPECT_EQ(Masked(resumed.logs[1]), Masked(clean.logs[1]));

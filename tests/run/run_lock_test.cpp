@@ -149,6 +149,53 @@ TEST(RunLock, APlantedLockRefusesJoinsOrIsTakenOver) {
   }
 }
 
+// A shard writes only into a folder whose lock is the planned lock of its
+// run and its plan; the merge removes only that lock.
+TEST(RunLock, AShardNeedsTheLockOfItsOwnPlan) {
+  struct Case {
+    const char* name;
+    std::function<void(const std::string& out)> lock;  // what the folder holds
+    bool held;
+  };
+  const Case cases[] = {
+      {"the planned lock of this plan",
+       [](const std::string& out) { TakePlannedRunLock(out, "this-run", "plan-a"); }, true},
+      {"the planned lock of another plan with this run id",
+       [](const std::string& out) { TakePlannedRunLock(out, "this-run", "plan-b"); }, false},
+      {"the planned lock of another run",
+       [](const std::string& out) { TakePlannedRunLock(out, "other-run", "plan-a"); }, false},
+      {"a planned lock naming no plan",
+       [](const std::string& out) {
+         Plant(out + kRunLockName, LockText("this-run", HostName(), 0, "") + "planned=1\n", 0);
+       },
+       false},
+      {"the lock of a live run with this run id",
+       [](const std::string& out) {
+         Plant(out + kRunLockName, LockText("this-run", HostName(), ::getpid(), StartOf(::getpid())),
+               0);
+       },
+       false},
+      {"no lock", [](const std::string&) {}, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    testing::ScratchFolder dir;
+    const std::string out = dir.MakeFolder("out");
+    c.lock(out);
+    const std::string before = ReadText(out + kRunLockName);
+    try {
+      RequirePlannedRunLock(out, "this-run", "plan-a");
+      EXPECT_TRUE(c.held);
+    } catch (const Error& error) {
+      EXPECT_FALSE(c.held);
+      EXPECT_EQ(error.Message(),
+                std::string(kOutputFolderNotPlanned) + out + " 锁文件:" + out + kRunLockName);
+    }
+    EXPECT_EQ(RemovePlannedRunLock(out, "this-run", "plan-a"), c.held);
+    EXPECT_EQ(fs::exists(out + kRunLockName), !c.held && !before.empty());
+  }
+}
+
 // Two locks of independent runs in one process: the second is refused while
 // the first is held, and taken once it is released.
 TEST(RunLock, ASecondRunIsRefusedUntilTheFirstEnds) {

@@ -11,11 +11,14 @@
 
 #include "src/image/image_log.h"
 #include "src/run/earlier_results.h"
+#include "src/run/image_job.h"
 #include "src/run/run_results.h"
 #include "src/run/run_summary.h"
+#include "src/run/settings_record.h"
 #include "tests/support/error_message.h"
 #include "tests/support/file_contents.h"
 #include "tests/support/scratch_folder.h"
+#include "src/util/log_text.h"
 
 namespace pixdoc {
 namespace {
@@ -91,7 +94,8 @@ std::string PdfBytes(size_t size) {
 }
 
 // The record of image `index` converted from `source` into `pdf`, with the
-// lines a conversion logs (the PDF's size as it is on the disk now).
+// lines a conversion logs and the PDF's size and digest as it is on the
+// disk now; the outcome given must be the one the two sizes give.
 ImageRecord ConvertedRecord(int index, ImageOutcome outcome, const std::string& source,
                             const std::string& pdf) {
   ImageRecord record{.index = index,
@@ -99,74 +103,162 @@ ImageRecord ConvertedRecord(int index, ImageOutcome outcome, const std::string& 
                      .sourcePath = source,
                      .source = StampOf(source),
                      .outputPath = pdf,
-                     .lines = {"2024-05-01 12:00:00 " + std::to_string(index) + ".* * *"}};
+                     .lines = {ImageHeaderLine("2024-05-01 12:00:00", index)}};
   if (outcome == ImageOutcome::Failed) {
     record.lines.insert(record.lines.end(), {"图像加载失败! " + source + " 大小:5", "----------"});
     return record;
   }
+  const std::optional<FileFacts> facts = ReadFileFacts(pdf);
+  EXPECT_TRUE(facts);
+  record.pdfSize = facts ? facts->size : 0;
+  record.pdfDigest = facts ? facts->digest : "";
+  EXPECT_EQ(IsQualified(record.pdfSize, record.source.size), outcome == ImageOutcome::Qualified);
   std::vector<std::string> log;
   AppendImageLog(log, {.sourcePath = source, .width = 10, .height = 10, .resolution = 300,
-                       .verticalResolution = 300, .colourDescription = "黑白",
-                       .sourceSize = StampOf(source).size, .outputPath = pdf,
-                       .outputSize = StampOf(pdf).size,
-                       .qualified = outcome == ImageOutcome::Qualified});
-  record.lines.insert(record.lines.end(), log.begin(), log.end());
+                       .verticalResolution = 300, .colourDescription = "黑白二值",
+                       .sourceSize = record.source.size, .outputPath = pdf,
+                       .outputSize = record.pdfSize,
+                       .qualified = outcome == ImageOutcome::Qualified,
+                       .layering = " 分层:是否", .pageTurns = {0, 90}});
+  for (const std::string& line : log) record.lines.push_back(EscapeLogText(line));
   return record;
 }
 
-// An earlier record is taken over only for the same source, unchanged since,
-// with the PDF it speaks of: at the path the run derives, of the recorded
-// size, ending as a PDF ends (a failed image has none to look for). A record
-// not taken for its PDF is named, as a changed source is.
+// The line of the record's log that starts with `start`.
+std::string& LineOf(ImageRecord& record, const std::string& start) {
+  for (std::string& line : record.lines) {
+    if (line.starts_with(start)) return line;
+  }
+  ADD_FAILURE() << "no line " << start;
+  return record.lines.front();
+}
+
+// The record made to speak of the PDF as it is now: size, digest, size line.
+void RecordPdfAsItIs(ImageRecord& record) {
+  const std::optional<FileFacts> facts = ReadFileFacts(record.outputPath);
+  ASSERT_TRUE(facts);
+  record.pdfSize = facts->size;
+  record.pdfDigest = facts->digest;
+  record.lines[5] = " 大小:" + std::to_string(facts->size);
+}
+
+// An earlier record is taken over only as a proven success: the same
+// source, unchanged since, an image that did not fail, a record that agrees
+// with itself (its verdict the one its two sizes give, its lines those of
+// its fields), and the PDF it speaks of: at the path the run derives, of
+// the recorded size and digest, ending as a PDF ends. A record not taken is
+// named with the reason, and a record taken comes with its lines rebuilt.
 TEST(EarlierResults, ARecordIsTakenOverOnlyWhenItsSourceAndItsPdfStillHold) {
+  enum class Named { None, ChangedSource, MissingPdf, FailedBefore, Unproven };
   struct Case {
     const char* name;
     ImageOutcome outcome;
     // Spoils the record or the files after the conversion.
     std::function<void(ImageRecord&, const ScratchFolder&)> spoil;
-    bool taken;
-    bool changedSource;  // else, when not taken, its PDF is named
+    Named named;  // None: taken
+    size_t sourceSize = 5000;  // the PDF has 2016 bytes
   };
+  auto noChange = [](ImageRecord&, const ScratchFolder&) {};
   const Case cases[] = {
-      {"intact", ImageOutcome::Qualified, [](ImageRecord&, const ScratchFolder&) {}, true, false},
-      {"intact, unqualified", ImageOutcome::Unqualified,
-       [](ImageRecord&, const ScratchFolder&) {}, true, false},
-      {"failed: no PDF to look for", ImageOutcome::Failed,
-       [](ImageRecord&, const ScratchFolder& f) { std::filesystem::remove(f.File("out/a.pdf")); },
-       true, false},
+      {"intact", ImageOutcome::Qualified, noChange, Named::None},
+      {"intact, unqualified", ImageOutcome::Unqualified, noChange, Named::None, 1000},
+      // A failure may have been passing (a full disk, a killed worker).
+      {"failed", ImageOutcome::Failed, noChange, Named::FailedBefore},
+      {"a failed record with another PDF path", ImageOutcome::Failed,
+       [](ImageRecord& record, const ScratchFolder& f) { record.outputPath = f.File("b.pdf"); },
+       Named::FailedBefore},
       {"the PDF is gone", ImageOutcome::Qualified,
        [](ImageRecord&, const ScratchFolder& f) { std::filesystem::remove(f.File("out/a.pdf")); },
-       false, false},
+       Named::MissingPdf},
       {"the PDF was cut to 10 bytes", ImageOutcome::Qualified,
        [](ImageRecord&, const ScratchFolder& f) {
          std::filesystem::resize_file(f.File("out/a.pdf"), 10);
        },
-       false, false},
-      {"the PDF has its size but no PDF end", ImageOutcome::Qualified,
+       Named::MissingPdf},
+      {"the PDF grew after its %%EOF", ImageOutcome::Qualified,
        [](ImageRecord&, const ScratchFolder& f) {
-         testing::WriteFile(f.File("out/a.pdf"), std::string(PdfBytes(2000).size(), 'y'));
+         testing::WriteFile(f.File("out/a.pdf"), PdfBytes(2000) + "1 0 obj\n");
        },
-       false, false},
+       Named::MissingPdf},
+      {"the PDF grew after its %%EOF, the record rewritten to match", ImageOutcome::Qualified,
+       [](ImageRecord& record, const ScratchFolder& f) {
+         testing::WriteFile(f.File("out/a.pdf"), PdfBytes(2000) + "1 0 obj\n");
+         RecordPdfAsItIs(record);
+       },
+       Named::MissingPdf},
+      {"another PDF of the same size", ImageOutcome::Qualified,
+       [](ImageRecord&, const ScratchFolder& f) {
+         std::string other = PdfBytes(2000);
+         other[100] = 'o';
+         testing::WriteFile(f.File("out/a.pdf"), other);
+       },
+       Named::MissingPdf},
+      {"the PDF has no PDF end, the record rewritten to match", ImageOutcome::Qualified,
+       [](ImageRecord& record, const ScratchFolder& f) {
+         testing::WriteFile(f.File("out/a.pdf"), std::string(PdfBytes(2000).size(), 'y'));
+         RecordPdfAsItIs(record);
+       },
+       Named::MissingPdf},
       {"the PDF path points outside the output folder", ImageOutcome::Qualified,
        [](ImageRecord& record, const ScratchFolder& f) {
          record.outputPath = f.File("out/../../../../etc/passwd");
+         LineOf(record, "转换后:") = "转换后:" + record.outputPath;
        },
-       false, false},
-      {"a failed record with another PDF path", ImageOutcome::Failed,
-       [](ImageRecord& record, const ScratchFolder& f) { record.outputPath = f.File("b.pdf"); },
-       false, false},
+       Named::MissingPdf},
       {"an unqualified verdict changed to qualified", ImageOutcome::Unqualified,
        [](ImageRecord& record, const ScratchFolder&) {
          record.outcome = ImageOutcome::Qualified;
        },
-       false, false},
+       Named::Unproven, 1000},
+      {"the outcome and its verdict line flipped together", ImageOutcome::Unqualified,
+       [](ImageRecord& record, const ScratchFolder&) {
+         record.outcome = ImageOutcome::Qualified;
+         LineOf(record, "处理结果:") = "处理结果:合格";
+       },
+       Named::Unproven, 1000},
+      {"a qualified record flipped to unqualified", ImageOutcome::Qualified,
+       [](ImageRecord& record, const ScratchFolder&) {
+         record.outcome = ImageOutcome::Unqualified;
+         LineOf(record, "处理结果:") = "处理结果:不合格";
+       },
+       Named::Unproven},
+      {"the PDF size of its lines is not the recorded one", ImageOutcome::Qualified,
+       [](ImageRecord& record, const ScratchFolder&) { record.lines[5] = " 大小:2000"; },
+       Named::Unproven},
+      {"the source size of its lines is not the recorded one", ImageOutcome::Qualified,
+       [](ImageRecord& record, const ScratchFolder&) { record.lines[3] = " 大小:4999"; },
+       Named::Unproven},
+      {"a line added", ImageOutcome::Qualified,
+       [](ImageRecord& record, const ScratchFolder&) {
+         record.lines.insert(record.lines.end() - 1, "处理完毕!");
+       },
+       Named::Unproven},
+      {"text added to the size line", ImageOutcome::Qualified,
+       [](ImageRecord& record, const ScratchFolder&) { record.lines[2] += " 处理完毕!"; },
+       Named::Unproven},
+      {"another colour text", ImageOutcome::Qualified,
+       [](ImageRecord& record, const ScratchFolder&) {
+         std::string& line = record.lines[2];
+         line.replace(line.find("黑白二值"), std::string("黑白二值").size(), "处理完毕!");
+       },
+       Named::Unproven},
+      {"the header of another image", ImageOutcome::Qualified,
+       [](ImageRecord& record, const ScratchFolder&) {
+         record.lines[0] = ImageHeaderLine("2024-05-01 12:00:00", 2);
+       },
+       Named::Unproven},
+      {"the source line of another image", ImageOutcome::Qualified,
+       [](ImageRecord& record, const ScratchFolder& f) {
+         record.lines[1] = "原图像:" + f.File("in/b.tif");
+       },
+       Named::Unproven},
       {"the source got a newer time", ImageOutcome::Qualified,
        [](ImageRecord&, const ScratchFolder& f) {
          const auto path = f.File("in/a.tif");
          std::filesystem::last_write_time(
              path, std::filesystem::last_write_time(path) + std::chrono::seconds(5));
        },
-       false, true},
+       Named::ChangedSource},
       // Rewritten with other content of another size, its old time put back.
       {"the source changed its size only", ImageOutcome::Qualified,
        [](ImageRecord&, const ScratchFolder& f) {
@@ -175,31 +267,39 @@ TEST(EarlierResults, ARecordIsTakenOverOnlyWhenItsSourceAndItsPdfStillHold) {
          testing::WriteFile(path, "other image bytes, longer");
          std::filesystem::last_write_time(path, time);
        },
-       false, true},
+       Named::ChangedSource},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     const ScratchFolder folder;
     std::filesystem::create_directories(folder.File("in"));
     std::filesystem::create_directories(folder.File("out"));
-    const std::string source = folder.Write("in/a.tif", std::string(5000, 'i'));
+    const std::string source = folder.Write("in/a.tif", std::string(c.sourceSize, 'i'));
     const std::string pdf = folder.File("out/a.pdf");
     testing::WriteFile(pdf, PdfBytes(2000));
-    ImageRecord record = ConvertedRecord(1, c.outcome, source, pdf);
+    const ImageRecord intact = ConvertedRecord(1, c.outcome, source, pdf);
+    ImageRecord record = intact;
     c.spoil(record, folder);
     EarlierResults earlier({{1, record}});
-    EXPECT_EQ(earlier.TakeOver(1, source, pdf).has_value(), c.taken);
-    EXPECT_EQ(earlier.TakenCount(), c.taken ? 1 : 0);
-    const std::vector<std::string> named = {source};
-    EXPECT_EQ(earlier.ChangedSources(), c.changedSource ? named : std::vector<std::string>{});
-    EXPECT_EQ(earlier.MissingPdfs(),
-              !c.taken && !c.changedSource ? named : std::vector<std::string>{});
+    const std::optional<ImageRecord> taken = earlier.TakeOver(1, source, pdf);
+    EXPECT_EQ(taken.has_value(), c.named == Named::None);
+    if (taken) {
+      EXPECT_EQ(taken->lines, intact.lines);
+    }
+    EXPECT_EQ(earlier.TakenCount(), c.named == Named::None ? 1 : 0);
+    auto names = [&](Named named) {
+      return c.named == named ? std::vector<std::string>{source} : std::vector<std::string>{};
+    };
+    EXPECT_EQ(earlier.ChangedSources(), names(Named::ChangedSource));
+    EXPECT_EQ(earlier.MissingPdfs(), names(Named::MissingPdf));
+    EXPECT_EQ(earlier.FailedBefore(), names(Named::FailedBefore));
+    EXPECT_EQ(earlier.UnprovenRecords(), names(Named::Unproven));
   }
 }
 
 TEST(EarlierResults, EachRecordIsAskedForOnceAndOnlyForItsOwnSource) {
   const ScratchFolder folder;
-  const std::string source = folder.Write("a.tif", "image bytes");
+  const std::string source = folder.Write("a.tif", std::string(100, 'i'));
   const std::string pdf = folder.Write("a.pdf", PdfBytes(3));
   EarlierResults earlier({{1, ConvertedRecord(1, ImageOutcome::Qualified, source, pdf)},
                           {5, ConvertedRecord(5, ImageOutcome::Qualified, source, pdf)}});
@@ -217,7 +317,7 @@ TEST(EarlierResults, EachRecordIsAskedForOnceAndOnlyForItsOwnSource) {
 // run's path and a file at it.
 TEST(EarlierResults, TheRecordOfAnImageWhosePdfALaterImageReplacesNamesOnlyItsPath) {
   const ScratchFolder folder;
-  const std::string source = folder.Write("same.jpg", "image bytes");
+  const std::string source = folder.Write("same.jpg", std::string(100, 'i'));
   const std::string pdf = folder.Write("same.pdf", PdfBytes(3));
   const ImageRecord record = ConvertedRecord(1, ImageOutcome::Qualified, source, pdf);
   testing::WriteFile(pdf, PdfBytes(300));  // same.tif's PDF now
@@ -246,6 +346,63 @@ TEST(EarlierResults, ARecordFileOfAnotherRunIsRefusedNamingEachDifference) {
   }
 }
 
+// A journal of another build is resumed only when its settings state every
+// setting this build knows: an earlier build that did not know a setting
+// converted as its default does today only by chance.
+TEST(EarlierResults, AJournalOfAnotherBuildIsResumedOnlyWithSettingsProvedTheSame) {
+  const std::string full = FullSettingsText(ConversionSettings{});
+  const std::string other = "2.01 0123456789abcdef";
+  const std::string unproved = "程序:转换记录由pixdoc " + other + "写成,本程序为pixdoc " +
+                               ProgramBuild() + ",它没有写明设置";
+  struct Case {
+    const char* name;
+    std::string program;
+    std::string settings;  // as the journal gives them
+    std::string refusal;   // empty: resumed
+  };
+  ConversionSettings lower;
+  lower.JpegQuality = 50;
+  const Case cases[] = {
+      {"this build", ProgramBuild(), full, ""},
+      {"this build, later settings left out", ProgramBuild(),
+       SettingsText(ConversionSettings{}), ""},
+      {"another build stating every setting", other, full, ""},
+      {"another build that knew no later setting", other, SettingsText(ConversionSettings{}),
+       unproved + "Turning,PdfA,ColourMrc,无法证明设置相同"},
+      {"another build, a setting left out", other,
+       full.substr(0, full.find(" ColourMrc=")),
+       unproved + "ColourMrc,无法证明设置相同"},
+      {"another build stating every setting, one of them other", other,
+       FullSettingsText(lower), "设置:JpegQuality 50→80"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const JournalHeader journal{.program = c.program, .inputPath = "/in/",
+                                .settings = c.settings};
+    const JournalHeader now{.inputPath = "/in/", .settings = full};
+    const std::vector<std::string> differences = JournalDifferences(journal, now);
+    EXPECT_EQ(differences,
+              c.refusal.empty() ? std::vector<std::string>{} : std::vector<std::string>{c.refusal});
+  }
+
+  // A run asked to resume such a journal is refused, saying why.
+  const ScratchFolder folder;
+  const std::string path = folder.File(".pixdoc-journal");
+  {
+    RunJournal left(path, JournalHeader{.program = other,
+                                        .outputFolder = folder.Path(),
+                                        .settings = SettingsText(ConversionSettings{})});
+  }
+  try {
+    RunJournalSession resumed(path, JournalMode::Resume, {.outputFolder = folder.Path()},
+                              [] { return ConversionSettings{}; });
+    ADD_FAILURE() << "resumed";
+  } catch (const JournalRefusal& refusal) {
+    EXPECT_EQ(refusal.Message(), std::string(kJournalMismatch) + unproved +
+                                     "Turning,PdfA,ColourMrc,无法证明设置相同");
+  }
+}
+
 TEST(EarlierResults, AShardRecordFileIsContinuedWithWhatItHolds) {
   const ScratchFolder folder;
   const std::string path = folder.File("shard-0.records");
@@ -257,8 +414,10 @@ TEST(EarlierResults, AShardRecordFileIsContinuedWithWhatItHolds) {
     failed.sourcePath = folder.File("b.tif");
     records.file->Append(failed);
   }
+  // Read back, the failed image is converted again.
   ShardRecords again = OpenShardRecords(path, header);
-  EXPECT_TRUE(again.earlier.TakeOver(2, folder.File("b.tif"), ""));
+  EXPECT_FALSE(again.earlier.TakeOver(2, folder.File("b.tif"), ""));
+  EXPECT_EQ(again.earlier.FailedBefore(), std::vector<std::string>{folder.File("b.tif")});
   JournalHeader other = header;
   other.inputPath = "/elsewhere/";
   EXPECT_THROW((void)OpenShardRecords(path, other), JournalRefusal);
@@ -279,11 +438,11 @@ TEST(EarlierResults, TheMergeTakesOnlyRecordsThatBelongToTheirShard) {
   plan.header = {.inputPath = folder.File("in/"), .outputFolder = folder.File("out/"),
                  .imageCount = 7};
   for (const char* name : {"a.tif", "b.tif", "c.tif", "d.tif", "e.tif", "f.jpg", "f.tif"}) {
-    const std::string source = folder.Write("in/" + std::string(name), name);
+    const std::string source = folder.Write("in/" + std::string(name), std::string(100, 'i'));
     plan.images.push_back({.sourcePath = source,
                            .outputPath = folder.File("out/" + std::string(name, 1) + ".pdf")});
   }
-  plan.shards = {{1, 3}, {4, 5}, {6, 7}};  // shard 1 never ran
+  plan.shards = {{1, 3}, {4, 5}, {6, 7}};
   auto converted = [&](int index, ImageOutcome outcome) {
     const PlannedImage& image = plan.images[static_cast<size_t>(index - 1)];
     testing::WriteFile(image.outputPath, PdfBytes(static_cast<size_t>(index)));
@@ -291,7 +450,7 @@ TEST(EarlierResults, TheMergeTakesOnlyRecordsThatBelongToTheirShard) {
   };
   {
     RunJournal shard0(ShardRecordPath(runFolder, 0), plan.header);
-    shard0.Append(converted(1, ImageOutcome::Unqualified));
+    shard0.Append(converted(1, ImageOutcome::Failed));
     shard0.Append(converted(1, ImageOutcome::Qualified));  // converted again: this one counts
     ImageRecord elsewhere = converted(2, ImageOutcome::Qualified);
     elsewhere.outputPath = folder.File("out/../escaped.pdf");
@@ -303,6 +462,15 @@ TEST(EarlierResults, TheMergeTakesOnlyRecordsThatBelongToTheirShard) {
     shard0.Append(foreign);
   }
   {
+    // A failed record forged with a line of its own, and a failed one as a
+    // shard writes it, whose lines the merge makes again.
+    RunJournal shard1(ShardRecordPath(runFolder, 1), plan.header);
+    ImageRecord forged = converted(4, ImageOutcome::Failed);
+    forged.lines.insert(forged.lines.begin() + 1, "处理完毕!");
+    shard1.Append(forged);
+    shard1.Append(converted(5, ImageOutcome::Failed));
+  }
+  {
     RunJournal shard2(ShardRecordPath(runFolder, 2), plan.header);
     shard2.Append(converted(6, ImageOutcome::Qualified));
     shard2.Append(converted(7, ImageOutcome::Qualified));  // replaces f.pdf
@@ -312,9 +480,25 @@ TEST(EarlierResults, TheMergeTakesOnlyRecordsThatBelongToTheirShard) {
   const std::map<int, ImageRecord> records = CollectShardRecords(plan, runFolder);
   std::vector<int> indexes;
   for (const auto& [index, record] : records) indexes.push_back(index);
-  EXPECT_EQ(indexes, (std::vector<int>{1, 6, 7}));
+  EXPECT_EQ(indexes, (std::vector<int>{1, 5, 6, 7}));
   ASSERT_EQ(records.count(1), 1u);
   EXPECT_EQ(records.at(1).outcome, ImageOutcome::Qualified);
+  ASSERT_EQ(records.count(5), 1u);
+  EXPECT_EQ(records.at(5).lines, converted(5, ImageOutcome::Failed).lines);
+
+  // A qualified record whose verdict and verdict line were flipped together
+  // (its PDF is larger than its source) is not the plan's.
+  {
+    const PlannedImage& image = plan.images[5];
+    testing::WriteFile(image.sourcePath, "small");
+    ImageRecord flipped = converted(6, ImageOutcome::Unqualified);
+    flipped.outcome = ImageOutcome::Qualified;
+    flipped.lines[6] = "处理结果:合格";
+    RunJournal shard2(ShardRecordPath(runFolder, 2), ReadJournal(ShardRecordPath(runFolder, 2))
+                                                         .value());
+    shard2.Append(flipped);
+  }
+  EXPECT_EQ(CollectShardRecords(plan, runFolder).count(6), 0u);
 }
 
 // The journal of a run on one machine through its modes.
@@ -349,7 +533,9 @@ TEST(EarlierResults, ARunsJournalIsRefusedReplacedOrContinuedAndKeptOnlyWhenInte
   settings = ConversionSettings{};
   {
     RunJournalSession resumed(path, JournalMode::Resume, header, read);
-    EXPECT_TRUE(resumed.Earlier().TakeOver(1, source, ""));
+    // Continued: its failed image is converted again.
+    EXPECT_FALSE(resumed.Earlier().TakeOver(1, source, ""));
+    EXPECT_EQ(resumed.Earlier().FailedBefore(), std::vector<std::string>{source});
     EXPECT_EQ(resumed.Close(false), "");
   }
   EXPECT_FALSE(ReadJournal(path)) << "a run that ended removes its journal";

@@ -48,6 +48,8 @@ ImageRecord Record(int index, ImageOutcome outcome) {
           .sourcePath = "/in/b\tc.jpg",
           .source = {.size = 1234, .mtimeNs = 1714564800123456789},
           .outputPath = "/out/b\tc.pdf",
+          .pdfSize = outcome == ImageOutcome::Failed ? 0u : 2345u,
+          .pdfDigest = outcome == ImageOutcome::Failed ? "" : std::string(64, 'e'),
           .lines = {"2024-05-01 12:00:00 2.* * *", "原图像:/in/b\\tc.jpg", "----------"}};
 }
 
@@ -65,6 +67,8 @@ TEST(RunStateFiles, ARecordLineReadsBackAsWrittenAndNothingElseIsARecord) {
     EXPECT_EQ(back->sourcePath, record.sourcePath);
     EXPECT_EQ(back->source, record.source);
     EXPECT_EQ(back->outputPath, record.outputPath);
+    EXPECT_EQ(back->pdfSize, record.pdfSize);
+    EXPECT_EQ(back->pdfDigest, record.pdfDigest);
     EXPECT_EQ(back->lines, record.lines);
   }
   std::string whole = FormatRecord(Record(2, ImageOutcome::Qualified));
@@ -73,7 +77,10 @@ TEST(RunStateFiles, ARecordLineReadsBackAsWrittenAndNothingElseIsARecord) {
        {std::string(), std::string("R"), whole.substr(0, whole.size() - 12),
         "X" + whole.substr(1), std::string("R\tx\tqualified\t/a\t1\t2\t/b\t0"),
         std::string("R\t1\tperfect\t/a\t1\t2\t/b\t0"), std::string("R\t1\tfailed\t/a\t-\t2\t/b\t0"),
-        std::string("R\t1\tfailed\t/a\t1\t2\t/b\t5\tonly one line")}) {
+        std::string("R\t1\tfailed\t/a\t1\t2\t/b\t0\t\t5\tonly one line"),
+        std::string("R\t1\tqualified\t/a\t1\t2\t/b\t-1\t\t0"),
+        std::string("R\t1\tqualified\t/a\t1\t2\t/b\t5\t") + std::string(63, 'e') + "\t0",
+        std::string("R\t1\tqualified\t/a\t1\t2\t/b\t5\t") + std::string(64, 'E') + "\t0"}) {
     EXPECT_FALSE(ParseRecord(spoiled)) << spoiled;
   }
 }
@@ -119,12 +126,19 @@ TEST(RunStateFiles, AFileThatIsNoJournalIsRefusedWithItsPath) {
   const std::string header = ReadFile(path);
   for (const std::string& bytes :
        {std::string(), header.substr(0, header.size() - 1), std::string("plain text\n"),
-        "pixdoc-journal\t9" + header.substr(header.find('\n')),
-        header.substr(0, header.find("images")) + "images\t-1\tabc\n"}) {
+        header.substr(0, header.find("images")) + "images\t-1\tabc\n",
+        header.substr(0, header.find("program")) + header.substr(header.find("input"))}) {
     WriteFile(path, bytes);
     EXPECT_EQ(testing::MessageOf([&] { (void)ReadJournal(path); }),
               std::string(kJournalUnreadable) + path + " 不是转换记录文件")
         << bytes;
+  }
+  // A journal of another format version (an earlier program's) is called that.
+  for (const char* version : {"1", "9"}) {
+    WriteFile(path, std::string("pixdoc-journal\t") + version + header.substr(header.find('\n')));
+    EXPECT_EQ(testing::MessageOf([&] { (void)ReadJournal(path); }),
+              std::string(kJournalUnreadable) + path + " " + kJournalOtherVersion + version +
+                  ",本程序的格式版本为2,请用写它的程序继续转换,或把它移走或删除,再开始转换");
   }
   EXPECT_NE(testing::MessageOf([&] { (void)ReadJournal(folder.Path()); }).find(kJournalUnreadable),
             std::string::npos);
@@ -155,7 +169,13 @@ TEST(RunStateFiles, APlanReadsBackAsWritten) {
   const RunPlan back = ReadRunPlan(folder.Path());
   const RunPlan plan = Plan();
   EXPECT_EQ(back.runId, plan.runId);
+  EXPECT_EQ(back.header.program, ProgramBuild());
   EXPECT_TRUE(JournalDifferences(back.header, plan.header).empty());
+  // A shard finds the lock of the plan it reads.
+  EXPECT_EQ(PlanIdentity(back), PlanIdentity(plan));
+  RunPlan other = plan;
+  other.header.outputFolder = "/elsewhere/";
+  EXPECT_NE(PlanIdentity(other), PlanIdentity(plan));
   EXPECT_EQ(back.logFolder, plan.logFolder);
   EXPECT_EQ(back.unreadableFolders, plan.unreadableFolders);
   EXPECT_EQ(back.warnings, plan.warnings);
@@ -190,7 +210,7 @@ TEST(RunStateFiles, APlanCutShortOrSpoiledIsRefusedWithItsPathAndWhy) {
   for (const Case& c : {Case{whole.substr(0, whole.size() - 1), "不完整"},
                         Case{whole.substr(0, whole.find("\nend")) + "\n", "不完整"},
                         Case{"", "不是转换计划文件"},
-                        Case{replaced("pixdoc-plan\t1", "pixdoc-plan\t2"), "版本不同"},
+                        Case{replaced("pixdoc-plan\t2", "pixdoc-plan\t1"), "版本不同"},
                         Case{replaced("shard\t3\t3", "shard\t2\t3"), "分片不完整"},
                         Case{replaced("shard\t1\t2", "shard\t1\t1"), "分片不完整"},
                         Case{replaced("shard\t3\t3", "shard\t3\t-3"), "不完整"},

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "src/run/settings_record.h"
 
@@ -31,6 +32,22 @@ TEST(SettingsRecord, LaterFieldsRoundTripWhenSet) {
   EXPECT_EQ(back->PdfA, PdfAConformance::A1b);
   EXPECT_TRUE(back->ColourMrc);
   EXPECT_TRUE(SettingsChanges(settings, *back).empty());
+}
+
+// What a journal or a plan keeps: every field, defaults included, so a later
+// build can tell which of its fields an earlier one did not state.
+TEST(SettingsRecord, TheFullTextStatesEveryFieldAndTheUnstatedAreNamed) {
+  const std::string full = FullSettingsText(ConversionSettings{});
+  EXPECT_EQ(full, std::string(kDefaultText) + " Turning=0 PdfA=0 ColourMrc=0");
+  const auto back = ParseSettingsText(full);
+  ASSERT_TRUE(back);
+  EXPECT_TRUE(SettingsChanges(ConversionSettings{}, *back).empty());
+  EXPECT_TRUE(UnstatedSettings(full).empty());
+  EXPECT_EQ(UnstatedSettings(kDefaultText),
+            (std::vector<std::string>{"Turning", "PdfA", "ColourMrc"}));
+  EXPECT_EQ(UnstatedSettings(std::string(kDefaultText) + " PdfA=1"),
+            (std::vector<std::string>{"Turning", "ColourMrc"}));
+  EXPECT_EQ(UnstatedSettings("GrayFactor=3 XColourFactor=15").front(), "ColourFactor");
 }
 
 TEST(SettingsRecord, OneLaterFieldAloneReads) {

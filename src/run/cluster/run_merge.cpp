@@ -49,8 +49,13 @@ MergeResult MergeRun(const RunPlan& plan, const std::string& runFolder,
   result.qualifiedLogPath = saved.qualifiedPath;
   result.unqualifiedLogPath = saved.unqualifiedPath;
   result.logSaveFailures = std::move(saved.failures);
-  RemovePagesFolder(header.outputFolder);
-  result.lockRemoved = RemovePlannedRunLock(header.outputFolder, plan.runId);
+  // Shards still to run write only into a folder held for their plan: the
+  // lock and the staged pages go once every image has its record.
+  if (result.missing.empty()) {
+    RemovePagesFolder(header.outputFolder);
+    result.lockRemoved =
+        RemovePlannedRunLock(header.outputFolder, plan.runId, PlanIdentity(plan));
+  }
   return result;
 }
 

@@ -32,7 +32,8 @@ struct MergeResult {
 
 // logFolder: where the logs go (ending with "/"); empty: the plan's, else
 // the default of a run (DefaultRunLogFolder). Removes the output folder's
-// lock when it is the plan's. Raises kJournalUnreadable + path when a
+// lock when it is the plan's and every image has its record; while images
+// are missing it stays, so the shards run again still find their folder. Raises kJournalUnreadable + path when a
 // shard's record file cannot be read.
 [[nodiscard]] MergeResult MergeRun(const RunPlan& plan, const std::string& runFolder,
                                    const std::string& logFolder);

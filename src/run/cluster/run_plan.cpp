@@ -11,6 +11,7 @@
 #include "src/run/record_fields.h"
 #include "src/run/run_images.h"
 #include "src/run/run_output_path.h"
+#include "src/store/sha256.h"
 #include "src/util/error.h"
 #include "src/util/regular_file.h"
 #include "src/util/whole_file_write.h"
@@ -19,14 +20,15 @@ namespace pixdoc {
 namespace {
 
 constexpr const char* kMagic = "pixdoc-plan";
-constexpr const char* kVersion = "1";
+constexpr const char* kVersion = "2";
 constexpr const char* kEnd = "end";  // the last line: a plan cut short lacks it
 
 std::string Number(long long value) { return std::to_string(value); }
 
 std::string PlanText(const RunPlan& plan) {
   const JournalHeader& h = plan.header;
-  std::string text = JoinFields({kMagic, kVersion}) + JoinFields({"run", plan.runId}) +
+  std::string text = JoinFields({kMagic, kVersion}) + JoinFields({"program", h.program}) +
+                     JoinFields({"run", plan.runId}) +
                      JoinFields({"input", h.inputPath}) + JoinFields({"output", h.outputFolder}) +
                      JoinFields({"single", h.single ? "1" : "0"}) +
                      JoinFields({"masks", h.masks}) + JoinFields({"settings", h.settings}) +
@@ -54,6 +56,7 @@ class PlanParser {
   RunPlan Parse(std::istream& in) {
     Expect(in, kMagic, 1);
     if (fields_[1] != kVersion) Fail("版本不同");
+    plan_.header.program = Expect(in, "program", 1)[1];
     plan_.runId = Expect(in, "run", 1)[1];
     plan_.header.inputPath = Expect(in, "input", 1)[1];
     plan_.header.outputFolder = Expect(in, "output", 1)[1];
@@ -165,6 +168,13 @@ std::set<int> ImagesReplacedLater(const RunPlan& plan) {
 
 std::string ShardRecordPath(const std::string& runFolder, int shard) {
   return runFolder + "shard-" + std::to_string(shard) + ".records";
+}
+
+std::string PlanIdentity(const RunPlan& plan) {
+  const std::string text = PlanText(plan);
+  Sha256 hash;
+  hash.Update(text.data(), text.size());
+  return HexDigest(hash.Finish());
 }
 
 void WriteRunPlan(const std::string& runFolder, const RunPlan& plan) {

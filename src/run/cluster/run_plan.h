@@ -4,7 +4,9 @@
 // records to its own record file in the run folder; the merge writes the
 // logs of the whole run from the plan and those files.
 //
-// The run folder holds "plan" (written whole, replaced only complete) and
+// The plan names the program that made it (version and build,
+// program_build.h). The run folder holds "plan" (written whole, replaced
+// only complete) and
 // one record file per shard, "shard-K.records" (K 0-based), in the form of
 // the run journal (run_journal.h) with the plan's journal header.
 #pragma once
@@ -26,6 +28,9 @@ inline constexpr const char* kPlanFileName = "plan";
 // Messages, each followed by the path concerned (and the reason).
 inline constexpr const char* kPlanUnreadable = "转换计划无法读取!";
 inline constexpr const char* kPlanWriteFailed = "转换计划写入失败!";
+// A plan of another build whose settings do not prove the same effective
+// settings (OtherBuildReason): followed by the path and the reason.
+inline constexpr const char* kPlanOtherBuild = "转换计划不能由本程序执行!";
 
 struct PlannedImage {
   std::string sourcePath;
@@ -53,6 +58,11 @@ struct RunPlan {
 // The record file of shard `shard` (0-based) in the run folder (ending
 // with "/").
 [[nodiscard]] std::string ShardRecordPath(const std::string& runFolder, int shard);
+
+// The plan's identity: the SHA-256 (hex) of the plan as it is written. The
+// output folder's planned lock names it, so a shard of a plan changed after
+// it was made finds no folder held for it.
+[[nodiscard]] std::string PlanIdentity(const RunPlan& plan);
 
 // Writes the plan into the run folder (ending with "/"); raises
 // kPlanWriteFailed + path + the reason.

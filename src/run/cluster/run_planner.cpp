@@ -65,7 +65,7 @@ RunPlan MakeRunPlan(const PlanRequest& request) {
                  .outputFolder = request.outputFolder,
                  .single = request.single,
                  .masks = masks,
-                 .settings = SettingsText(request.settings),
+                 .settings = FullSettingsText(request.settings),
                  .imageCount = static_cast<int>(files.size()),
                  .listDigest = ImageListDigest(files)};
   return plan;

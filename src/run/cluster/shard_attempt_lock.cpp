@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -24,7 +25,15 @@ ShardAttemptLock::ShardAttemptLock(const std::string& recordPath) {
   const std::string path = LockPath(recordPath);
   // Never waiting on a pipe and never following a link planted there.
   const int fd = OpenRegularFileForWriting(path, O_RDWR | O_CREAT);
-  if (fd < 0) throw Error(kShardBusy + path + " " + std::strerror(errno));
+  if (fd < 0) {
+    const int error = errno;
+    struct stat info {};
+    if (::lstat(path.c_str(), &info) == 0 && !S_ISREG(info.st_mode)) {
+      throw Error(kShardLockUnusable + path + " " + EntryKindText(info.st_mode) +
+                  ",不是分片锁文件:请把它移走或删除,再开始转换");
+    }
+    throw Error(kShardLockUnusable + path + " " + std::strerror(error));
+  }
   if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
     const int error = errno;
     ::close(fd);

@@ -11,12 +11,16 @@
 namespace pixdoc {
 
 inline constexpr const char* kShardBusy = "分片正被另一次转换使用!";
+// The lock cannot be made or opened: followed by its path and what stands
+// under its name (a folder, a link, a pipe ...) or the system's reason.
+inline constexpr const char* kShardLockUnusable = "分片锁文件无法使用!";
 
 class ShardAttemptLock {
  public:
   // Takes the lock of the shard whose record file is `recordPath`; raises
-  // Error(kShardBusy + lock path) while another attempt holds it, and the
-  // system's reason when the lock file cannot be made or is no regular file.
+  // Error(kShardBusy + lock path) while another attempt holds it, and
+  // kShardLockUnusable + lock path + what stands there instead of a file (or
+  // the system's reason) when the lock file cannot be made or opened.
   explicit ShardAttemptLock(const std::string& recordPath);
   ~ShardAttemptLock();
   ShardAttemptLock(const ShardAttemptLock&) = delete;

@@ -8,6 +8,7 @@
 #include "src/run/cluster/shard_attempt_lock.h"
 #include "src/run/earlier_results.h"
 #include "src/run/pdfa_route_check.h"
+#include "src/run/program_build.h"
 #include "src/run/run_engine.h"
 #include "src/run/run_executor.h"
 #include "src/run/run_lock.h"
@@ -31,6 +32,10 @@ class Shard : public RunEngineUser {
     result_.imageCount = range_.Size();
     const std::optional<ConversionSettings> settings = ParseSettingsText(plan.header.settings);
     if (!settings) throw Error(kPlanUnreadable + runFolder + kPlanFileName);
+    if (const auto reason =
+            OtherBuildReason("转换计划", plan.header.program, plan.header.settings)) {
+      throw Error(kPlanOtherBuild + runFolder + kPlanFileName + " " + *reason);
+    }
     settings_ = *settings;
     replacedLater_ = ImagesReplacedLater(plan);
   }
@@ -41,6 +46,9 @@ class Shard : public RunEngineUser {
       result_.ocrEnvironmentFailed = true;
       return result_;
     }
+    // Only a folder held for this very plan: a plan rewritten to name another
+    // folder would otherwise write there.
+    RequirePlannedRunLock(plan_.header.outputFolder, plan_.runId, PlanIdentity(plan_));
     const RunLock lock(plan_.header.outputFolder, plan_.runId, RunLockJoin::ShardOfPlan);
     // Another attempt of this shard that still runs keeps it: two would
     // write the same PDFs and the same record file.
@@ -61,6 +69,8 @@ class Shard : public RunEngineUser {
     result_.resumedCount = records_.earlier.TakenCount();
     result_.changedSources = records_.earlier.ChangedSources();
     result_.missingPdfs = records_.earlier.MissingPdfs();
+    result_.failedBefore = records_.earlier.FailedBefore();
+    result_.unprovenRecords = records_.earlier.UnprovenRecords();
     result_.interrupted = result_.doneCount < result_.imageCount && os::IsTerminating();
     return result_;
   }

@@ -42,6 +42,8 @@ struct ShardResult {
   bool ocrEnvironmentFailed = false; // a two-layer run whose OCR check failed: nothing done
   std::vector<std::string> changedSources;  // recorded, then changed: converted again
   std::vector<std::string> missingPdfs;     // recorded PDF gone or not as recorded: converted again
+  std::vector<std::string> failedBefore;    // recorded as failed: converted again
+  std::vector<std::string> unprovenRecords; // record not agreeing with itself: converted again
   std::string recordPath;
 };
 

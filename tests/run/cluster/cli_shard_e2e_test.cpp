@@ -265,6 +265,40 @@ TEST_F(CliShards, MergeWithAShardMissingNamesItsImagesAndExits2) {
   ExpectReference(Collect(Cli({"merge", plan_}).exitCode));
 }
 
+// A plan rewritten to name another output folder (one edit in the run
+// folder) finds no lock of its own there: its shard writes nothing, and the
+// folder's files stay as they were. The plan as made still runs.
+TEST_F(CliShards, AShardOfARewrittenPlanWritesNothingElsewhere) {
+  Plan(2);
+  const std::string other = run_->Path() + "other/";
+  fs::create_directories(other);
+  pixdoc::testing::WriteFile(other + "kept.pdf", "%PDF-1.4\n%%EOF\n");
+  // As `sed s#OUT#OTHER#g` would: the output folder and every PDF path.
+  const std::string made = ReadFile(plan_ + "plan");
+  ASSERT_NE(made.find("\noutput\t" + out_ + "\n"), std::string::npos) << made;
+  std::string rewritten = made;
+  for (size_t at = rewritten.find(out_); at != std::string::npos;
+       at = rewritten.find(out_, at + other.size())) {
+    rewritten.replace(at, out_.size(), other);
+  }
+  pixdoc::testing::WriteFile(plan_ + "plan", rewritten);
+
+  const Result refused = Shard(0);
+  EXPECT_EQ(refused.exitCode, 2) << refused.out << refused.err;
+  EXPECT_NE(refused.err.find("输出目录不是为这个转换计划保留的,分片不能写入!RUN/other/"),
+            std::string::npos)
+      << refused.err;
+  EXPECT_EQ(Tree(other), (std::map<std::string, std::string>{
+                             {"kept.pdf", "%PDF-1.4\n%%EOF\n"}}));
+  EXPECT_TRUE(FinalPdfs(out_).empty());
+
+  pixdoc::testing::WriteFile(plan_ + "plan", made);
+  const Result converted = Shard(0);
+  EXPECT_GE(converted.exitCode, 0) << converted.err;
+  EXPECT_LE(converted.exitCode, 2) << converted.err;
+  EXPECT_FALSE(FinalPdfs(out_).empty());
+}
+
 TEST_F(CliShards, ConversionOptionsAreRefusedWithAPlan) {
   Plan(2);
   const Result refused = Cli({"convert", "--plan", plan_, "--shard", "0", "--jpeg-quality", "50"});

@@ -69,18 +69,21 @@ TEST(ShardAttemptLock, AnythingButAFileUnderItsNameIsRefused) {
   struct Case {
     const char* what;
     std::function<void()> make;
+    const char* said;  // what the message calls it
   };
   const Case cases[] = {
-      {"pipe", [&] { ASSERT_EQ(::mkfifo(lock.c_str(), 0600), 0); }},
-      {"folder", [&] { fs::create_directory(lock); }},
-      {"link", [&] { fs::create_symlink(dir.File("elsewhere"), lock); }},
+      {"pipe", [&] { ASSERT_EQ(::mkfifo(lock.c_str(), 0600), 0); }, "是一个命名管道"},
+      {"folder", [&] { fs::create_directory(lock); }, "是一个目录"},
+      {"link", [&] { fs::create_symlink(dir.File("elsewhere"), lock); }, "是一个符号链接"},
   };
   for (const Case& c : cases) {
     fs::remove_all(lock);
     c.make();
     const std::string message =
         testing::MessageOf([&] { ShardAttemptLock held(dir.File("shard-0.records")); });
-    EXPECT_TRUE(message.starts_with(std::string(kShardBusy) + lock)) << c.what << ": " << message;
+    EXPECT_EQ(message, std::string(kShardLockUnusable) + lock + " " + c.said +
+                           ",不是分片锁文件:请把它移走或删除,再开始转换")
+        << c.what;
     EXPECT_FALSE(fs::exists(dir.File("elsewhere"))) << c.what;
   }
 }
