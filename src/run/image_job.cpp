@@ -5,6 +5,8 @@
 
 #include "platform/os/message_pump.h"
 #include "src/image/staged_output.h"
+#include "src/ocr/kept_helper.h"
+#include "src/run/workers/image_time_limit.h"
 #include "src/util/date_time.h"
 #include "src/util/disk.h"
 #include "src/util/log_text.h"
@@ -41,6 +43,20 @@ ImageRecord FailureRecord(const ImageJob& job, const SourceStamp& source,
   return record;
 }
 
+// The OCR helper kept for the image's pages has the image's time limit, in
+// this process as in a worker (whose run also ends it at that limit): a
+// stopped or stuck helper fails the image instead of holding the run.
+class HelperTimeLimit {
+ public:
+  explicit HelperTimeLimit(const std::string& sourcePath) {
+    const std::uint64_t bytes = FileSize64(sourcePath, {.missingAsZero = true});
+    ocr::SetKeptHelperTimeLimit(ImageTimeLimit(bytes == kUnknownSize ? 0 : bytes));
+  }
+  ~HelperTimeLimit() { ocr::ClearKeptHelperTimeLimit(); }
+  HelperTimeLimit(const HelperTimeLimit&) = delete;
+  HelperTimeLimit& operator=(const HelperTimeLimit&) = delete;
+};
+
 }  // namespace
 
 std::string LogTimestamp() {
@@ -49,6 +65,7 @@ std::string LogTimestamp() {
 }
 
 std::optional<ImageRecord> ConvertImageJob(const ImageJob& job, const ImageConverter& converter) {
+  const HelperTimeLimit helperLimit(job.sourcePath);
   const SourceStamp source = StampOf(job.sourcePath);
   ImageLog imageLog;
   std::string message;

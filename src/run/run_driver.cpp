@@ -111,7 +111,16 @@ class Run : public RunEngineUser {
     frontEnd_.ImageStarting(index, Count(), path);
     os::PumpMessages();
     ImageJob job = helpers_.Job(index, path, outputPath, frontEnd_.ReadSettings());
-    if (journal_) journal_->ImageStarting(job.settings);
+    // A journal that cannot even be made (a full or append-only folder) is
+    // a journal that cannot take this image's record: the same failure.
+    if (journal_ && journalFailure_.empty()) {
+      try {
+        journal_->ImageStarting(job.settings);
+      } catch (const Error& error) {
+        journalFailure_ = error.Message();
+        notKept_ = index;
+      }
+    }
     return job;
   }
 

@@ -2,6 +2,9 @@
 // recognised by the deployed OCR helper, and what pdftotext, pdffonts and
 // qpdf read from the PDF is judged against that text.
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <optional>
@@ -9,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/os/child_process.h"
 #include "tests/ocrengine/rendered_pages.h"
 #include "tests/support/file_contents.h"
 #include "tests/support/outside_tools.h"
@@ -198,6 +202,35 @@ TEST_F(TwoLayerEndToEnd, ADocumentBesideTheScanIsTheTextOfEveryPage) {
     EXPECT_NE(text.find("archive"), std::string::npos) << text;
     EXPECT_NE(text.find("档案馆"), std::string::npos) << text;
   }
+}
+
+// A named pipe where the document beside a scan would be fails that image
+// with what it is, rather than the run waiting on it for a writer.
+TEST_F(TwoLayerEndToEnd, ANamedPipeBesideTheScanFailsItsImageWithoutBlocking) {
+  ASSERT_TRUE(pixdoc::testing::RenderPage(in_ + "scan.tif", kDejaVu, {"nothing to see"}));
+  const std::string pipe = in_ + "scan.xml";
+  ASSERT_EQ(::mkfifo(pipe.c_str(), 0644), 0);
+  pixdoc::os::SpawnOptions options;
+  options.stdoutPath = scratch_.File("stdout.txt");
+  options.stderrPath = scratch_.File("stderr.txt");
+  pixdoc::os::ChildProcess child;
+  std::string error;
+  ASSERT_TRUE(child.Start(kCli, {"convert", in_ + "scan.tif", out_, "--log-dir", logs_,
+                                 "--two-layer", "-j", "1"},
+                          options, error))
+      << error;
+  // A guard against a run that waits for ever, not a measure of speed.
+  if (!child.WaitFor(180000)) {
+    child.Kill();
+    const int writer = ::open(pipe.c_str(), O_WRONLY | O_NONBLOCK);
+    if (writer >= 0) ::close(writer);
+    FAIL() << "the run waits on the named pipe";
+  }
+  EXPECT_EQ(child.ExitCode(), 2) << ReadFile(options.stdoutPath) << ReadFile(options.stderrPath);
+  EXPECT_FALSE(fs::exists(out_ + "scan.pdf"));
+  const std::string log = ReadFile(logs_ + "处理日志_不合格.txt");
+  EXPECT_NE(log.find("文件读取失败!" + pipe + ",是一个命名管道,不是普通文件"), std::string::npos)
+      << log;
 }
 
 // Without the language's model the check at the start fails: the run says
