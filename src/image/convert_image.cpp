@@ -80,6 +80,9 @@ struct Conversion {
   // With ColourMrc: for each page so far, whether it went in layers.
   std::vector<bool>& layeredPages;
   std::vector<int>& pageTurns;  // of the pages made so far
+  // Two-layer: the pages (from 1) too large for the recogniser, left
+  // without text.
+  std::vector<int>& pagesWithoutText;
 };
 
 void MakeTwentyFourBit(imaging::ImageView& view) {
@@ -200,14 +203,22 @@ int FillPage(Conversion& c, int frame, int pageWidth, int pageHeight) {
   LoadFrame(c, frame);
   const bool blackWhite = NormaliseFrame(c.view, c.settings);
   SetSaveParams(c.view, c.settings);
-  const bool layered = !blackWhite && c.settings.ColourMrc &&
-                       PlaceMixedRasterPage({c.pdf, c.encoderPath, c.files, c.view.Bitmap(),
-                                             ViewResolution(c.view), c.settings.BwFactor,
-                                             c.view.SaveParams().jpeg2000Rate});
+  const PageRoute route = ChoosePageRoute(blackWhite, c.settings);
+  // The page made the ordinary way, once: a layered page is weighed
+  // against it.
+  std::optional<std::string> ordinary;
+  const auto ordinaryFile = [&]() -> const std::string& {
+    if (!ordinary) ordinary = WritePageFile(c, blackWhite, route);
+    return *ordinary;
+  };
+  const bool layered =
+      !blackWhite && c.settings.ColourMrc &&
+      PlaceMixedRasterPage({c.pdf, c.encoderPath, c.files, c.view.Bitmap(), ViewResolution(c.view),
+                            c.settings.BwFactor, c.view.SaveParams().jpeg2000Rate,
+                            [&] { return FileSize64(ordinaryFile(), {}); }});
   if (c.settings.ColourMrc) c.layeredPages.push_back(layered);
   if (!layered) {
-    const PageRoute route = ChoosePageRoute(blackWhite, c.settings);
-    const std::string tempFile = WritePageFile(c, blackWhite, route);
+    const std::string& tempFile = ordinaryFile();
     os::PumpMessages();
     PlacePageImage(c, route, tempFile);
   } else {
@@ -216,8 +227,10 @@ int FillPage(Conversion& c, int frame, int pageWidth, int pageHeight) {
   const int turn = FindPageTurn(c.settings, c.view, c.sourcePath);
   if (c.settings.TwoLayer) {
     const PageResolution dpi = ViewResolution(c.view);
-    AddPageTextLayer({c.pdf, c.ocrHelperPath, c.sourcePath, pageHeight, pageWidth, dpi.x, dpi.y,
-                      c.settings, c.view, turn});
+    if (!AddPageTextLayer({c.pdf, c.ocrHelperPath, c.sourcePath, pageHeight, pageWidth, dpi.x,
+                           dpi.y, c.settings, c.view, turn})) {
+      c.pagesWithoutText.push_back(frame + 1);
+    }
   }
   return turn;
 }
@@ -242,11 +255,11 @@ void ConvertPage(Conversion& c, int frame) {
 void LogResult(ImageLog& log, const imaging::ImageView& view, const std::string& sourcePath,
                std::uint64_t sourceSize, const std::string& outputPath,
                std::uint64_t outputSize, bool qualified, const std::string& layering,
-               const std::vector<int>& pageTurns) {
+               const std::vector<int>& pageTurns, const std::vector<int>& pagesWithoutText) {
   const imaging::FrameParams& last = view.LoadParams();
   AppendImageLog(log, {sourcePath, last.width, last.height, last.xResolution, last.yResolution,
                        ColourDescription(last), sourceSize, outputPath, outputSize, qualified,
-                       layering, pageTurns});
+                       layering, pageTurns, pagesWithoutText});
 }
 
 }  // namespace
@@ -272,6 +285,7 @@ bool ConvertImageToPdf(const std::string& encoderPath, const std::string& ocrHel
   // Which pages went in layers, for the log; only asked for with ColourMrc.
   std::vector<bool> layeredPages;
   std::vector<int> pageTurns;
+  std::vector<int> pagesWithoutText;
   {
     WorkFiles files;
     imaging::ParamReader reader;
@@ -284,7 +298,7 @@ bool ConvertImageToPdf(const std::string& encoderPath, const std::string& ocrHel
       pdf.emplace();
       pdf->Begin(staged->Path(), outputPath, settings.PdfA);
       Conversion c{encoderPath, ocrHelperPath, sourcePath, settings, *view, reader, files,
-                   pdf->Handle(), layeredPages, pageTurns};
+                   pdf->Handle(), layeredPages, pageTurns, pagesWithoutText};
       for (int frame = 0; frame < frames; ++frame) ConvertPage(c, frame);
       pdf->End();
       outputSize = staged->Publish();
@@ -303,7 +317,7 @@ bool ConvertImageToPdf(const std::string& encoderPath, const std::string& ocrHel
   const bool qualified = IsQualified(outputSize, sourceSize);
   const std::string layering = settings.ColourMrc ? LayeringText(layeredPages) : std::string();
   LogResult(log, *view, sourcePath, sourceSize, outputPath, outputSize, qualified, layering,
-            pageTurns);
+            pageTurns, pagesWithoutText);
   if (failure) std::rethrow_exception(failure);
   return qualified;
 }

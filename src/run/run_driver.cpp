@@ -31,8 +31,6 @@ void RunFrontEnd::ImagesFinished(int, int) {}
 
 namespace {
 
-const char kOcrEnvironmentFailed[] = "OCR环境检查失败!";
-
 // The front end's memos as the run's logs.
 class FrontEndLogs : public RunLogs {
  public:
@@ -224,7 +222,7 @@ class Run : public RunEngineUser {
   bool OcrEnvironmentReady() {
     if (helpers_.OcrEnvironmentReady(frontEnd_.ReadSettings())) return true;
     result_.ocrEnvironmentFailed = true;
-    frontEnd_.ShowMessage(kOcrEnvironmentFailed);
+    frontEnd_.ShowMessage(RunHelpers::OcrEnvironmentFailure(frontEnd_.ReadSettings()));
     return false;
   }
 
