@@ -305,6 +305,11 @@ TEST_F(MixedRaster, InkAndPaperKeepTheirColours) {
   };
   const Ink inks[] = {
       {"seal", kSeal, [](int r, int g, int b) { return r - std::max(g, b) > 70; }, 10.0},
+      // The seal's strongest red keeps its strength: the ink colours come
+      // from the strokes' clear pixels, not their faint edges (ΔE 5.7 here;
+      // 7.9 with the edges averaged in).
+      {"seal's strongest red", kSeal, [](int r, int g, int b) { return r - std::max(g, b) > 120; },
+       6.8},
       {"handwriting", kHandwriting, [](int r, int g, int b) { return b - std::max(r, g) > 50; },
        10.0},
       {"print", kPrint,
