@@ -16,7 +16,7 @@ done
 export QHSOFT_HOME=$work/home XDG_STATE_HOME=$work/state
 workers_of() {
   for stat in /proc/[0-9]*/stat; do
-    read -r pid _ _ ppid _ < "$stat" 2>/dev/null || continue
+    { read -r pid _ _ ppid _ < "$stat"; } 2> /dev/null || continue
     [ "$ppid" = "$1" ] && grep -qa -- --pixdoc-worker "/proc/$pid/cmdline" 2>/dev/null && echo "$pid"
   done
 }

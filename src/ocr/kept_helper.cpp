@@ -248,6 +248,12 @@ ProcessOutcome RunKeptHelper(const std::string& helperFile,
   return outcome;
 }
 
+void SetKeptHelperTimeLimit(std::chrono::milliseconds limit) {
+  PageLimit() = {.due = std::chrono::steady_clock::now() + limit, .limit = limit};
+}
+
+void ClearKeptHelperTimeLimit() { PageLimit() = {}; }
+
 void ReleaseKeptHelper() {
   std::optional<Helper>& slot = ThreadHelper();
   if (!slot) return;
@@ -259,15 +265,5 @@ int KeptHelperPid() {
   const std::optional<Helper>& slot = ThreadHelper();
   return slot && slot->process.Running() ? static_cast<int>(slot->process.Pid()) : -1;
 }
-
-}  // namespace pixdoc::ocr
-
-namespace pixdoc::ocr {
-
-void SetKeptHelperTimeLimit(std::chrono::milliseconds limit) {
-  PageLimit() = {.due = std::chrono::steady_clock::now() + limit, .limit = limit};
-}
-
-void ClearKeptHelperTimeLimit() { PageLimit() = {}; }
 
 }  // namespace pixdoc::ocr
