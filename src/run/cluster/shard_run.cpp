@@ -39,6 +39,7 @@ class Shard : public RunEngineUser {
     RequirePdfARoute(settings_);
     if (!helpers_.OcrEnvironmentReady(settings_)) {
       result_.ocrEnvironmentFailed = true;
+      result_.ocrEnvironmentFailure = RunHelpers::OcrEnvironmentFailure(settings_);
       return result_;
     }
     const RunLock lock(plan_.header.outputFolder, plan_.runId, RunLockJoin::ShardOfPlan);
