@@ -8,7 +8,9 @@
 namespace pixdoc::os {
 
 // Standard input is /dev/null unless stdinFd is given. The child starts with default signal handling
-// and an empty signal mask. The lock of single_instance.h is not inherited.
+// and an empty signal mask. The lock of single_instance.h is not inherited. A child
+// dies with the process that started it (PR_SET_PDEATHSIG: SIGKILL when that
+// process ends, however it ends), so no child outlives its starter.
 struct SpawnOptions {
   std::string stdoutPath;   // when not empty, standard output goes to this file (created/truncated)
   std::string stderrPath;   // when not empty, standard error goes to this file; else /dev/null
@@ -18,6 +20,9 @@ struct SpawnOptions {
   // takes precedence over stdoutPath.
   int stdinFd = -1;
   int stdoutFd = -1;
+  // The child leads a process group of its own, which the owner signals
+  // as a whole: the programs the child starts end with it.
+  bool newProcessGroup = false;
 };
 
 // Owns a running child: the destructor kills (SIGTERM, then SIGKILL) and
@@ -50,12 +55,18 @@ class ChildProcess {
   [[nodiscard]] int ExitCode() const { return exitCode_; }
   [[nodiscard]] int TermSignal() const { return termSignal_; }
 
+  // SIGTERM, then SIGKILL after half a second (a stopped child included);
+  // with newProcessGroup the whole group, whatever is left of it at the end
+  // too. Reaps the child.
   void Kill();
+  // Sends `signal` to the child, to its whole group with newProcessGroup.
+  void Signal(int signal) const;
 
  private:
   pid_t pid_ = -1;
   int exitCode_ = -1;
   int termSignal_ = 0;
+  bool group_ = false;
 };
 
 // Processes of the current user whose executable is the same file as

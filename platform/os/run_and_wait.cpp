@@ -29,6 +29,8 @@ std::string DescribeOutcome(const ProcessOutcome& outcome) {
       const auto seconds = (outcome.timeLimit.count() + 999) / 1000;
       return "超时:" + std::to_string(seconds) + "秒后已停止";
     }
+    case Kind::BadAnswer:
+      return "回答无效,已停止";
   }
   return {};
 }

@@ -19,6 +19,7 @@ struct ProcessOutcome {
     KilledBySignal,  // a signal ended it; signal names it
     GivenUp,         // the application began terminating; the program was stopped
     TimedOut,        // it ran past its time limit and was stopped
+    BadAnswer,       // a kept program answered what is no answer and was stopped
   };
   Kind kind = Kind::Exited;
   int exitStatus = 0;
@@ -33,7 +34,7 @@ struct ProcessOutcome {
 // The reason in the words of the log: "无法启动:" + the system's text,
 // "退出码:" + status, "被信号终止:" + number + "(" + signal name + ")",
 // "程序退出,已停止等待", "超时:" + the limit in whole seconds (rounded up) +
-// "秒后已停止"; empty text for a success.
+// "秒后已停止", "回答无效,已停止"; empty text for a success.
 [[nodiscard]] std::string DescribeOutcome(const ProcessOutcome& outcome);
 
 // Starts program with args (no shell) and waits for it in 100 ms slices,

@@ -81,6 +81,9 @@ struct Conversion {
   // With ColourMrc: for each page so far, whether it went in layers.
   std::vector<bool>& layeredPages;
   std::vector<int>& pageTurns;  // of the pages made so far
+  // Two-layer: the pages (from 1) too large for the recogniser, left
+  // without text.
+  std::vector<int>& pagesWithoutText;
 };
 
 void MakeTwentyFourBit(imaging::ImageView& view) {
@@ -203,14 +206,22 @@ int FillPage(Conversion& c, int frame, int pageWidth, int pageHeight) {
   LoadFrame(c, frame);
   const bool blackWhite = NormaliseFrame(c.view, c.settings);
   SetSaveParams(c.view, c.settings);
-  const bool layered = !blackWhite && c.settings.ColourMrc &&
-                       PlaceMixedRasterPage({c.pdf, c.encoderPath, c.files, c.view.Bitmap(),
-                                             ViewResolution(c.view), c.settings.BwFactor,
-                                             c.view.SaveParams().jpeg2000Rate});
+  const PageRoute route = ChoosePageRoute(blackWhite, c.settings);
+  // The page made the ordinary way, once: a layered page is weighed
+  // against it.
+  std::optional<std::string> ordinary;
+  const auto ordinaryFile = [&]() -> const std::string& {
+    if (!ordinary) ordinary = WritePageFile(c, blackWhite, route);
+    return *ordinary;
+  };
+  const bool layered =
+      !blackWhite && c.settings.ColourMrc &&
+      PlaceMixedRasterPage({c.pdf, c.encoderPath, c.files, c.view.Bitmap(), ViewResolution(c.view),
+                            c.settings.BwFactor, c.view.SaveParams().jpeg2000Rate,
+                            [&] { return FileSize64(ordinaryFile(), {}); }});
   if (c.settings.ColourMrc) c.layeredPages.push_back(layered);
   if (!layered) {
-    const PageRoute route = ChoosePageRoute(blackWhite, c.settings);
-    const std::string tempFile = WritePageFile(c, blackWhite, route);
+    const std::string& tempFile = ordinaryFile();
     os::PumpMessages();
     PlacePageImage(c, route, tempFile);
   } else {
@@ -219,8 +230,11 @@ int FillPage(Conversion& c, int frame, int pageWidth, int pageHeight) {
   const int turn = FindPageTurn(c.settings, c.view, c.sourcePath);
   if (c.settings.TwoLayer) {
     const PageResolution dpi = ViewResolution(c.view);
-    AddPageTextLayer({c.pdf, c.ocrHelperPath, c.sourcePath, pageHeight, pageWidth, dpi.x, dpi.y,
-                      c.settings, c.view, turn});
+    if (!AddPageTextLayer({c.pdf, c.ocrHelperPath, c.sourcePath, pageHeight, pageWidth, dpi.x,
+                           dpi.y, c.settings, c.view, turn})) {
+      // The page's number in the PDF (a volume's pages count on from image to image).
+      c.pagesWithoutText.push_back(static_cast<int>(c.pageTurns.size()) + 1);
+    }
   }
   return turn;
 }
@@ -245,10 +259,10 @@ void ConvertPage(Conversion& c, int frame) {
 void LogResult(ImageLog& log, const imaging::FrameParams& last, const std::string& sourcePath,
                std::uint64_t sourceSize, const std::string& outputPath,
                std::uint64_t outputSize, bool qualified, const std::string& layering,
-               const std::vector<int>& pageTurns) {
+               const std::vector<int>& pageTurns, const std::vector<int>& pagesWithoutText) {
   AppendImageLog(log, {sourcePath, last.width, last.height, last.xResolution, last.yResolution,
                        ColourDescription(last), sourceSize, outputPath, outputSize, qualified,
-                       layering, pageTurns});
+                       layering, pageTurns, pagesWithoutText});
 }
 
 // The prepared pages the conversion in hand takes, if any (UsingPreparedPages).
@@ -266,6 +280,7 @@ std::optional<imaging::FrameParams> PutPage(Conversion& c, int frame) {
   }
   ReplayPreparedPage(c.pdf, *g_preparedPages, *page);
   if (c.settings.ColourMrc) c.layeredPages.push_back(page->layered);
+  if (page->withoutText) c.pagesWithoutText.push_back(static_cast<int>(c.pageTurns.size()) + 1);
   c.pageTurns.push_back(page->turn);
   return page->params;
 }
@@ -286,6 +301,7 @@ void PrepareImagePage(const std::string& encoderPath, const std::string& ocrHelp
   ConversionView view;
   std::vector<bool> layeredPages;
   std::vector<int> pageTurns;
+  std::vector<int> pagesWithoutText;
   WorkFiles files;
   imaging::ParamReader reader;
   ReadFrameParams(reader, sourcePath, 0);
@@ -295,11 +311,11 @@ void PrepareImagePage(const std::string& encoderPath, const std::string& ocrHelp
   PdfDocument pdf;
   pdf.Begin(scratch, outputPath, settings.PdfA);
   Conversion c{encoderPath, ocrHelperPath, sourcePath, settings, *view, reader, files,
-               pdf.Handle(), layeredPages, pageTurns};
+               pdf.Handle(), layeredPages, pageTurns, pagesWithoutText};
   PageRecorder recorder(pages, frame);
   ConvertPage(c, frame);
   recorder.Save((*view).LoadParams(), !layeredPages.empty() && layeredPages.back(),
-                pageTurns.back());
+                pageTurns.back(), !pagesWithoutText.empty());
 }
 
 bool ConvertImageToPdf(const std::string& encoderPath, const std::string& ocrHelperPath,
@@ -323,6 +339,7 @@ bool ConvertImageToPdf(const std::string& encoderPath, const std::string& ocrHel
   // Which pages went in layers, for the log; only asked for with ColourMrc.
   std::vector<bool> layeredPages;
   std::vector<int> pageTurns;
+  std::vector<int> pagesWithoutText;
   // The last page's frame when it was a prepared page; the log reads it in
   // place of the view's.
   std::optional<imaging::FrameParams> preparedLast;
@@ -338,7 +355,7 @@ bool ConvertImageToPdf(const std::string& encoderPath, const std::string& ocrHel
       pdf.emplace();
       pdf->Begin(staged->Path(), outputPath, settings.PdfA);
       Conversion c{encoderPath, ocrHelperPath, sourcePath, settings, *view, reader, files,
-                   pdf->Handle(), layeredPages, pageTurns};
+                   pdf->Handle(), layeredPages, pageTurns, pagesWithoutText};
       for (int frame = 0; frame < frames; ++frame) preparedLast = PutPage(c, frame);
       pdf->End();
       outputSize = staged->Publish();
@@ -357,7 +374,7 @@ bool ConvertImageToPdf(const std::string& encoderPath, const std::string& ocrHel
   const bool qualified = IsQualified(outputSize, sourceSize);
   const std::string layering = settings.ColourMrc ? LayeringText(layeredPages) : std::string();
   LogResult(log, preparedLast ? *preparedLast : (*view).LoadParams(), sourcePath, sourceSize,
-            outputPath, outputSize, qualified, layering, pageTurns);
+            outputPath, outputSize, qualified, layering, pageTurns, pagesWithoutText);
   if (failure) std::rethrow_exception(failure);
   return qualified;
 }
@@ -385,6 +402,7 @@ bool ConvertVolumeToPdf(const std::string& encoderPath, const std::string& ocrHe
   std::uint64_t outputSize = 0;
   std::vector<bool> layeredPages;
   std::vector<int> pageTurns;
+  std::vector<int> pagesWithoutText;
   std::optional<imaging::FrameParams> preparedLast;
   {
     WorkFiles files;
@@ -409,7 +427,7 @@ bool ConvertVolumeToPdf(const std::string& encoderPath, const std::string& ocrHe
         if (volume.preparedPages) pages = volume.preparedPages(static_cast<int>(i), image);
         g_preparedPages = pages ? &*pages : nullptr;
         Conversion c{encoderPath, ocrHelperPath, image, settings, *view, reader, files,
-                     pdf->Handle(), layeredPages, pageTurns};
+                     pdf->Handle(), layeredPages, pageTurns, pagesWithoutText};
         try {
           for (int frame = 0; frame < frames; ++frame) preparedLast = PutPage(c, frame);
         } catch (...) {
@@ -440,7 +458,7 @@ bool ConvertVolumeToPdf(const std::string& encoderPath, const std::string& ocrHe
   const std::string layering = settings.ColourMrc ? LayeringText(layeredPages) : std::string();
   LogResult(log, preparedLast ? *preparedLast : (*view).LoadParams(),
             volume.folderPath + kVolumeImageCount + std::to_string(volume.sources.size()),
-            sourceSize, outputPath, outputSize, qualified, layering, pageTurns);
+            sourceSize, outputPath, outputSize, qualified, layering, pageTurns, pagesWithoutText);
   if (failure) std::rethrow_exception(failure);
   return qualified;
 }

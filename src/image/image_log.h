@@ -28,6 +28,9 @@ struct ImageLogFacts {
   // The clockwise turn each page was shown upright with, in page order
   // (empty when no page was looked at).
   std::vector<int> pageTurns;
+  // The pages (from 1) left without a text layer because the recogniser
+  // does not take pages of their size; said after the turns when any.
+  std::vector<int> pagesWithoutText;
 };
 
 // "    宽高:" + mm + "," + mm + "mm dpi:" + R + " " + description: the page as
@@ -43,6 +46,8 @@ std::string LayeringText(const std::vector<bool>& layeredPages);
 // line's fields: one page's turn ("90"), or for an image of several pages
 // every page's in page order ("0,90,0"). Empty when no page was turned.
 std::string TurnField(const std::vector<int>& pageTurns);
+// " 页面超出识别尺寸,无文字层:" + the pages, separated by ","; empty when none.
+std::string NoTextField(const std::vector<int>& pagesWithoutText);
 
 void AppendImageLog(std::vector<std::string>& log, const ImageLogFacts& facts);
 

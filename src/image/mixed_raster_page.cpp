@@ -7,7 +7,9 @@
 // the mask's full resolution whatever the size of the colour image.
 #include "src/image/mixed_raster_page.h"
 
+#include <cstdint>
 #include <string>
+#include <vector>
 
 #include "platform/imaging/image_view.h"
 #include "src/encode/encode_jbig2.h"
@@ -76,9 +78,27 @@ class PlacedImage {
 bool PlaceMixedRasterPage(const MixedRasterPageInput& in) {
   MixedRasterLayers layers = SeparateLayers(in.page, in.dpi.x);
   if (!layers.layered) return false;
-
+  // Every file of the layers is made before anything is placed, so that a
+  // page whose layers together are not smaller than the page made the
+  // ordinary way can still go that way.
   const std::string backgroundFile = in.files.File(".bg.jp2");
   SaveJpeg2000(layers.background.get(), in.colourRate * kBackgroundRateShare, backgroundFile);
+  std::uint64_t bytes = FileSize64(backgroundFile, {});
+  std::vector<std::string> maskFiles, inkFiles;
+  for (size_t k = 0; k < layers.inks.size(); ++k) {
+    const InkLayer& group = layers.inks[k];
+    maskFiles.push_back(in.files.File(".mask" + std::to_string(k) + ".jb2"));
+    EncodeMask(in, group.mask.get(), maskFiles.back());
+    bytes += FileSize64(maskFiles.back(), {});
+    inkFiles.emplace_back();
+    if (group.colours) {
+      inkFiles.back() = in.files.File(".ink" + std::to_string(k) + ".jp2");
+      SaveJpeg2000(group.colours.get(), in.colourRate * kForegroundRateShare, inkFiles.back());
+      bytes += FileSize64(inkFiles.back(), {});
+    }
+  }
+  if (in.ordinaryBytes && bytes >= in.ordinaryBytes()) return false;
+
   {
     PlacedImage background(in.pdf, "JPEG2000", backgroundFile, "");
     background.Fit(CoverPage(layers.background.get(), in.page, in.dpi, true));
@@ -86,15 +106,9 @@ bool PlaceMixedRasterPage(const MixedRasterPageInput& in) {
   const PdfEntryPoints& api = PdfApi();
   for (size_t k = 0; k < layers.inks.size(); ++k) {
     const InkLayer& group = layers.inks[k];
-    // Each group's files are written and placed before the next group's,
-    // so their names serve every group.
-    const std::string maskFile = in.files.File(".mask.jb2");
-    EncodeMask(in, group.mask.get(), maskFile);
-    PlacedImage mask(in.pdf, "JBIG2", maskFile, "imagemask");
+    PlacedImage mask(in.pdf, "JBIG2", maskFiles[k], "imagemask");
     if (group.colours) {
-      const std::string inkFile = in.files.File(".ink.jp2");
-      SaveJpeg2000(group.colours.get(), in.colourRate * kForegroundRateShare, inkFile);
-      PlacedImage ink(in.pdf, "JPEG2000", inkFile, "masked=" + std::to_string(mask.Handle()));
+      PlacedImage ink(in.pdf, "JPEG2000", inkFiles[k], "masked=" + std::to_string(mask.Handle()));
       ink.Fit(CoverPage(group.colours.get(), in.page, in.dpi, false));
     } else {
       api.PDF_setcolor(in.pdf, "fill", "rgb", group.ink.r / 255.0, group.ink.g / 255.0,

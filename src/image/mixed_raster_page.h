@@ -3,6 +3,8 @@
 // colour or as the small ink-colour image.
 #pragma once
 
+#include <cstdint>
+#include <functional>
 #include <string>
 
 #include "platform/imaging/pix_ptr.h"
@@ -20,11 +22,14 @@ struct MixedRasterPageInput {
   PageResolution dpi;              // the page is sized and placed at these
   int bwFactor;                    // the JBIG2 threshold of the mask, as for black-and-white pages
   double colourRate;               // the JPEG 2000 rate the page would have whole
+  // The size of the page made the ordinary way, asked for once the layers
+  // are made (none: the layers are not compared).
+  std::function<std::uint64_t()> ordinaryBytes = {};
 };
 
 // Places the page in layers and returns true, or returns false, having
-// placed nothing, when the page is mostly picture (it then goes the
-// ordinary way). Raises the texts of the encoder, of a failed image save
+// placed nothing, when the page is mostly picture or its layers together
+// are not smaller than ordinaryBytes() (it then goes the ordinary way). Raises the texts of the encoder, of a failed image save
 // ("图像保存失败!" + file) and of the library's image load.
 [[nodiscard]] bool PlaceMixedRasterPage(const MixedRasterPageInput& input);
 

@@ -40,6 +40,7 @@ struct PreparedPage {
   imaging::FrameParams params;  // the frame as its page was made (the log reads the last)
   bool layered = false;         // placed in mixed raster layers
   int turn = 0;                 // the clockwise turn the page is shown with
+  bool withoutText = false;     // two-layer: too large for the recogniser, left without text
   std::vector<std::vector<std::string>> calls;
 };
 
@@ -55,7 +56,7 @@ class PageRecorder {
 
   // Writes the page's list; raises pixdoc::Error when a copy or the list
   // could not be written (the page is then simply not prepared).
-  void Save(const imaging::FrameParams& params, bool layered, int turn);
+  void Save(const imaging::FrameParams& params, bool layered, int turn, bool withoutText);
 
  private:
   PdfEntryPoints bound_;

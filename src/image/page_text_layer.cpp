@@ -5,6 +5,7 @@
 
 #include <leptonica/allheaders.h>
 
+#include "platform/ocrengine/tiff_page.h"
 #include "platform/os/message_pump.h"
 #include "src/image/page_turn.h"
 #include "src/ocr/layout_document.h"
@@ -42,6 +43,15 @@ UprightPage UprightPageOf(const PageTextLayerInput& input) {
     return {input.verticalResolution, input.resolution, input.pageWidth};
   }
   return {input.resolution, input.verticalResolution, input.pageHeight};
+}
+
+// Whether the recogniser takes a page of this size (turned or not): the
+// page image it is handed must fit its limits on either side and in area.
+bool Recognisable(PIX* page) {
+  if (page == nullptr) return true;
+  const long long width = pixGetWidth(page), height = pixGetHeight(page);
+  return width <= ocrengine::kMaxPageSide && height <= ocrengine::kMaxPageSide &&
+         width * height <= ocrengine::kMaxPagePixels;
 }
 
 // Recognises the page image in the view, turned upright first when the page
@@ -87,7 +97,7 @@ void PlaceWords(const PageTextLayerInput& input, const UprightPage& upright,
 
 }  // namespace
 
-void AddPageTextLayer(const PageTextLayerInput& input) {
+bool AddPageTextLayer(const PageTextLayerInput& input) {
   os::PumpMessages();
   ocr::LayoutDocument document;
   const UprightPage upright = UprightPageOf(input);
@@ -97,10 +107,12 @@ void AddPageTextLayer(const PageTextLayerInput& input) {
   if (EntryExists(sideFile)) {
     document.Load(sideFile);
   } else {
+    if (!Recognisable(input.view.Bitmap())) return false;
     RecognisePage(input, upright.resolution, document);
   }
   if (!document.IsEmpty()) PlaceWords(input, upright, document);
   os::PumpMessages();
+  return true;
 }
 
 }  // namespace pixdoc

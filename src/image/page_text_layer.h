@@ -34,8 +34,10 @@ struct PageTextLayerInput {
 // Places the page's words. Raises kRecognitionFailed + the report when the
 // runner fails, and the runner's, the layout document's and the text
 // layer's own errors; a page on which nothing was recognised gets no text
-// and is no error.
-void AddPageTextLayer(const PageTextLayerInput& input);
+// and is no error. A page larger than the recogniser takes (a side or an
+// area beyond its limits) is not recognised: it keeps its image without
+// text, and false is returned so the log can say so.
+[[nodiscard]] bool AddPageTextLayer(const PageTextLayerInput& input);
 
 // The runner's report without its first two characters (code points, so a
 // report that starts with Chinese text is never cut inside a character).

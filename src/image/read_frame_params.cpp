@@ -1,6 +1,7 @@
 #include "src/image/read_frame_params.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -9,17 +10,27 @@
 
 #include "src/util/disk.h"
 #include "src/util/error.h"
+#include "src/util/file_descriptor.h"
+#include "src/util/regular_file.h"
 
 namespace pixdoc {
 namespace {
 
 // A file that is there but cannot be read says why (no permission, an I/O
-// error), rather than passing for a file of unknown type. O_NONBLOCK: a
-// FIFO in the folder must not stop the run waiting for a writer.
+// error), rather than passing for a file of unknown type; so does anything
+// that is no regular file (a named pipe, a device, a folder), which is never
+// opened for reading at all: a pipe would stop the run waiting for a writer.
+// O_NONBLOCK: the look at the entry itself must not wait either.
 void RefuseUnreadable(const std::string& path) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) throw Error("图像信息获取失败!" + path + " (" + std::strerror(errno) + ")");
-  ::close(fd);
+  const FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+  if (fd.Get() < 0) throw Error("图像信息获取失败!" + path + " (" + std::strerror(errno) + ")");
+  struct stat info {};
+  if (::fstat(fd.Get(), &info) != 0) {
+    throw Error("图像信息获取失败!" + path + " (" + std::strerror(errno) + ")");
+  }
+  if (!S_ISREG(info.st_mode)) {
+    throw Error("图像信息获取失败!" + path + " (" + EntryKindText(info.st_mode) + ",不是图像文件)");
+  }
 }
 
 }  // namespace

@@ -15,6 +15,7 @@
 
 #include "src/util/error.h"
 #include "src/util/paths.h"
+#include "src/util/process_lifecycle.h"
 
 namespace pixdoc {
 namespace {
@@ -99,6 +100,8 @@ StagedOutput::~StagedOutput() {
 }
 
 std::uint64_t StagedOutput::Publish() {
+  // Nobody would record a PDF put in place for a run that has ended.
+  if (!RequesterAlive()) throw Error("转换已结束,PDF文件未保存!" + final_);
   struct stat info {};
   {
     const Descriptor file(::open(staged_.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));

@@ -33,8 +33,10 @@ class StagedOutput {
 
   // Renames the written file over the final name and returns its size in
   // bytes. Raises "PDF文件保存失败!" + finalPath + " " + the system's reason
-  // when it cannot be measured or renamed; the hidden file is then removed
-  // and an earlier PDF stays.
+  // when it cannot be measured or renamed, and "转换已结束,PDF文件未保存!" +
+  // finalPath when the process this one converts for has ended
+  // (RequesterAlive); the hidden file is then removed and an earlier PDF
+  // stays.
   [[nodiscard]] std::uint64_t Publish();
 
  private:

@@ -4,7 +4,9 @@
 #include <sys/socket.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <exception>
 #include <memory>
@@ -57,6 +59,17 @@ struct Helper {
 std::optional<Helper>& ThreadHelper() {
   thread_local std::optional<Helper> helper;
   return helper;
+}
+
+// The time limit of the page in hand (SetKeptHelperTimeLimit).
+struct PageDeadline {
+  std::optional<std::chrono::steady_clock::time_point> due;
+  std::chrono::milliseconds limit{0};
+};
+
+PageDeadline& PageLimit() {
+  thread_local PageDeadline deadline;
+  return deadline;
 }
 
 // Closing its input lets the helper end by itself; one that does not is
@@ -117,13 +130,46 @@ ProcessOutcome Ended(Helper& helper) {
   return outcome;
 }
 
-// Waits for the answer line in slices, pumping messages between them.
+// A helper that said something that is not an answer, or took longer than
+// the page may: it is stopped (a stopped or stuck process included) and
+// the page has no answer, whatever files it left.
+ProcessOutcome Stopped(std::optional<Helper>& slot, ProcessOutcome::Kind kind) {
+  slot->socket.reset();
+  slot->process.Kill();
+  slot.reset();
+  ProcessOutcome outcome;
+  outcome.kind = kind;
+  outcome.timeLimit = PageLimit().limit;
+  return outcome;
+}
+
+// The exit status an answer line ("0\n") gives; none for anything else.
+std::optional<int> AnswerStatus(const std::string& answer) {
+  if (answer.size() < 2 || answer.size() > 4 || answer.back() != '\n') return std::nullopt;
+  int status = 0;
+  for (std::size_t i = 0; i + 1 < answer.size(); ++i) {
+    if (answer[i] < '0' || answer[i] > '9') return std::nullopt;
+    status = status * 10 + (answer[i] - '0');
+  }
+  return status;
+}
+
+// Waits for the answer line in slices, pumping messages between them, until
+// the page's time limit passes.
 ProcessOutcome Await(std::optional<Helper>& slot) {
   Helper& helper = *slot;
   std::string answer;
   while (true) {
+    const PageDeadline& limit = PageLimit();
+    int wait = kWaitSliceMs;
+    if (limit.due) {
+      const auto left = std::chrono::ceil<std::chrono::milliseconds>(
+          *limit.due - std::chrono::steady_clock::now());
+      if (left.count() <= 0) return Stopped(slot, ProcessOutcome::Kind::TimedOut);
+      wait = static_cast<int>(std::min<long long>(wait, left.count()));
+    }
     pollfd ready{.fd = helper.socket->Get(), .events = POLLIN, .revents = 0};
-    const int polled = ::poll(&ready, 1, kWaitSliceMs);
+    const int polled = ::poll(&ready, 1, wait);
     if (polled < 0 && errno != EINTR) {
       ProcessOutcome outcome = Ended(helper);
       slot.reset();
@@ -142,24 +188,24 @@ ProcessOutcome Await(std::optional<Helper>& slot) {
     char buffer[kMaxAnswerBytes];
     const ssize_t n = ::recv(helper.socket->Get(), buffer, sizeof buffer, 0);
     if (n < 0 && errno == EINTR) continue;
-    if (n > 0) answer.append(buffer, static_cast<std::size_t>(n));
-    const std::size_t end = answer.find('\n');
-    if (n <= 0 || answer.size() > kMaxAnswerBytes ||
-        (end != std::string::npos && end + 1 != answer.size())) {
-      // Gone in the middle of the page, or saying something that is not
-      // an answer: this page has none, the next gets a new helper.
+    if (n <= 0) {
+      // Gone in the middle of the page: this page has none, the next gets
+      // a new helper.
       ProcessOutcome outcome = Ended(helper);
       slot.reset();
       return outcome;
     }
-    if (end == std::string::npos) continue;
-    ProcessOutcome outcome;
-    try {
-      outcome.exitStatus = std::stoi(answer);
-    } catch (const std::exception&) {
-      outcome = Ended(helper);
-      slot.reset();
+    answer.append(buffer, static_cast<std::size_t>(n));
+    const std::size_t end = answer.find('\n');
+    if (end == std::string::npos && answer.size() <= kMaxAnswerBytes) continue;
+    // One line and nothing after it, or it is no answer of the helper's.
+    const std::optional<int> status = AnswerStatus(answer);
+    char more = 0;
+    if (!status || ::recv(helper.socket->Get(), &more, 1, MSG_DONTWAIT | MSG_PEEK) > 0) {
+      return Stopped(slot, ProcessOutcome::Kind::BadAnswer);
     }
+    ProcessOutcome outcome;
+    outcome.exitStatus = *status;
     return outcome;
   }
 }
@@ -201,6 +247,12 @@ ProcessOutcome RunKeptHelper(const std::string& helperFile,
   outcome.startError = "the helper ended before it could read the page";
   return outcome;
 }
+
+void SetKeptHelperTimeLimit(std::chrono::milliseconds limit) {
+  PageLimit() = {.due = std::chrono::steady_clock::now() + limit, .limit = limit};
+}
+
+void ClearKeptHelperTimeLimit() { PageLimit() = {}; }
 
 void ReleaseKeptHelper() {
   std::optional<Helper>& slot = ThreadHelper();

@@ -6,6 +6,7 @@
 // ReleaseKeptHelper (the end of a run) or with the thread.
 #pragma once
 
+#include <chrono>
 #include <string>
 #include <vector>
 
@@ -20,9 +21,18 @@ namespace pixdoc::ocr {
 // Exited with the helper's exit status; CouldNotStart; KilledBySignal or
 // Exited when the helper ended in the middle of the page (the page then has
 // no answer, and the next call starts a new helper); GivenUp when the
-// application began terminating (the helper is stopped).
+// application began terminating (the helper is stopped); TimedOut when the
+// time limit of SetKeptHelperTimeLimit passed first, and BadAnswer when
+// the helper answered anything but one status line (the helper is stopped
+// in both cases, and the page has no answer).
 [[nodiscard]] ProcessOutcome RunKeptHelper(const std::string& helperFile,
                                            const std::vector<std::string>& arguments);
+
+// The calling thread's pages from now on must be read within `limit` of
+// now (the time limit of the image they belong to), whatever the helper
+// does (a stopped helper included); until ClearKeptHelperTimeLimit.
+void SetKeptHelperTimeLimit(std::chrono::milliseconds limit);
+void ClearKeptHelperTimeLimit();
 
 // Ends the calling thread's kept helper, if any, and frees its model.
 void ReleaseKeptHelper();

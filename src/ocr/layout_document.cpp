@@ -12,6 +12,7 @@
 #include "src/util/error.h"
 #include "src/util/file_descriptor.h"
 #include "src/util/paths.h"
+#include "src/util/regular_file.h"
 #include "src/util/whole_file_write.h"
 
 namespace pixdoc::ocr {
@@ -64,16 +65,19 @@ class StringWriter : public pugi::xml_writer {
 
 // Reads at most kMaxLayoutFileBytes + 1 bytes, so that a file larger than
 // the limit (or one that grows while it is read) is refused without ever
-// holding more than that in memory, whatever size the file claims.
+// holding more than that in memory, whatever size the file claims. The open
+// does not wait: a named pipe under the name is refused, not waited on.
 std::string ReadBounded(const std::string& path) {
-  FileDescriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+  FileDescriptor file(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
   if (file.Get() < 0) {
     if (errno == ENOENT || errno == ENOTDIR) throw Error("文件不存在!" + path);
     throw Error("文件读取失败!" + path + "," + std::strerror(errno));
   }
   struct stat info {};
   if (::fstat(file.Get(), &info) != 0) throw Error("文件读取失败!" + path + "," + std::strerror(errno));
-  if (!S_ISREG(info.st_mode)) throw Error("文件读取失败!" + path + ",not a regular file");
+  if (!S_ISREG(info.st_mode)) {
+    throw Error("文件读取失败!" + path + "," + EntryKindText(info.st_mode) + ",不是普通文件");
+  }
   const auto tooLarge = [&] {
     RaiseLoadFailure(path, "larger than " + std::to_string(kMaxLayoutFileBytes) + " bytes");
   };

@@ -1,14 +1,20 @@
 #include "src/ocr/ocr_environment_check.h"
 
+#include <algorithm>
 #include <atomic>
+#include <string>
+#include <vector>
 #include <utility>
 
 #include "platform/ocrengine/engine_error.h"
+#include "platform/ocrengine/ocr_languages.h"
 #include "platform/ocrengine/orientation_reader.h"
 #include "platform/ocrengine/vertical_text.h"
 #include "src/ocr/ocr_helper_files.h"
 #include "src/ocr/ocr_runner.h"
 #include "src/ocr/ocr_work_folder.h"
+#include "src/ocr/recognizer.h"
+#include "src/settings/conversion_settings.h"
 #include "src/util/disk.h"
 #include "src/util/paths.h"
 
@@ -16,6 +22,23 @@ namespace pixdoc::ocr {
 namespace {
 
 std::atomic<bool> environmentChecked{false};
+// Why the last check failed, when the helper said so.
+thread_local std::string lastFailure;
+
+// A helper's report without its two-character status code ("e3...").
+std::string ReasonOf(const std::string& report) {
+  const bool coded = report.size() >= 2 && report[0] == 'e' && report[1] >= '0' && report[1] <= '9';
+  return coded ? report.substr(2) : report;
+}
+
+// The Debian package that installs a model: "chi_sim_vert" comes with
+// tesseract-ocr-chi-sim-vert.
+std::string PackageOf(std::string model) {
+  for (char& c : model) {
+    if (c == '_') c = '-';
+  }
+  return "tesseract-ocr-" + model;
+}
 
 // Deletes the sample page the helper may leave, however the check ends.
 class DemoSampleCleanup {
@@ -52,7 +75,33 @@ bool CheckOcrEnvironment(const std::string& helperPath, const std::string& expec
   const bool passed = recognised && text.find(phrase) != std::string::npos &&
                       ocrengine::VerticalModelsInstalled();
   if (passed) environmentChecked.store(true);
+  lastFailure.clear();
+  if (!passed && !recognised) lastFailure = ReasonOf(text);
+  if (!passed && recognised && text.find(phrase) == std::string::npos) {
+    lastFailure = "样张识别结果不含\"" + phrase + "\"";
+  }
   return passed;
+}
+
+std::string LastOcrCheckFailure() { return lastFailure; }
+
+std::string MissingOcrModels(bool orientation) {
+  std::vector<std::string> names{ocrengine::ModelName(OcrLanguageId(0))};
+  for (int code = kOcrLanguageRange.minimum; code <= kOcrLanguageRange.maximum; ++code) {
+    const std::string vertical = ocrengine::VerticalModelName(OcrLanguageId(code));
+    if (!vertical.empty() && std::find(names.begin(), names.end(), vertical) == names.end()) {
+      names.push_back(vertical);
+    }
+  }
+  if (orientation) names.emplace_back("osd");
+  std::string missing;
+  for (const std::string& name : names) {
+    const std::string model = ocrengine::TessdataFolder() + name + ".traineddata";
+    if (PathKind(model) == 1) continue;
+    if (!missing.empty()) missing += ",";
+    missing += model + "(软件包" + PackageOf(name) + ")";
+  }
+  return missing.empty() ? std::string() : "缺少OCR模型文件:" + missing;
 }
 
 bool CheckOrientationEnvironment() {

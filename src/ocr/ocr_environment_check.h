@@ -22,6 +22,18 @@ namespace pixdoc::ocr {
 // and the engine loads it (the engine then stays loaded for this thread).
 [[nodiscard]] bool CheckOrientationEnvironment();
 
+// Why the calling thread's last check failed, as far as the helper said
+// (its report, or that the sample's text lacked the phrase); empty when it
+// passed or nobody said.
+[[nodiscard]] std::string LastOcrCheckFailure();
+
+// The model files recognition needs that are not installed: that of the
+// check's language and the vertical models, with `orientation` also the
+// orientation model; "缺少OCR模型文件:" + each file + "(软件包" + the Debian
+// package that installs it + ")", separated by ","; empty when none is
+// missing.
+[[nodiscard]] std::string MissingOcrModels(bool orientation);
+
 // Back to "not checked" (for tests).
 void ForgetOcrEnvironmentCheck();
 

@@ -32,6 +32,9 @@ namespace {
 // A status file holds "ok" or one failure report; anything larger is not
 // the helper's answer and is not read into memory.
 constexpr off_t kMaxStatusBytes = 64 * 1024;
+// The status code of a report the runner writes for a helper that ended
+// without one: an unexpected failure, as the helper itself would say.
+constexpr const char* kHelperEndedCode = "e9";
 
 // The image modes tried, in order, for a TiffClass value.
 std::array<const char*, 2> ImageModes(int tiffClass) {
@@ -142,8 +145,9 @@ class CallFilesCleanup {
 // One attempt: the helper runs once; true on success. `text` receives the
 // page text, or the attempt's failure report, or stays empty when the
 // attempt produced neither.
+// `timedOut` is set when the page's time ran out: no attempt may follow.
 bool RunAttempt(const std::string& helperFile, const HelperCall& call, const Attempt& attempt,
-                bool lastAttempt, LayoutDocument* document, std::string& text) {
+                bool lastAttempt, LayoutDocument* document, std::string& text, bool& timedOut) {
   try {
     const os::SpawnOptions spawn{.stdoutPath = "/dev/null",
                                  .stderrPath = {},
@@ -151,13 +155,23 @@ bool RunAttempt(const std::string& helperFile, const HelperCall& call, const Att
     const ProcessOutcome outcome =
         call.keptHelper ? RunKeptHelper(helperFile, HelperArguments(call, attempt))
                         : RunAndWait(helperFile, HelperArguments(call, attempt), spawn);
-    if (outcome.kind == ProcessOutcome::Kind::CouldNotStart ||
-        outcome.kind == ProcessOutcome::Kind::GivenUp) {
+    using Kind = ProcessOutcome::Kind;
+    if (outcome.kind == Kind::CouldNotStart || outcome.kind == Kind::GivenUp) return false;
+    // A helper stopped for its time or its answer has not read the page,
+    // whatever files it left; the report says why, after a status code as
+    // the helper's own reports have it.
+    if (outcome.kind == Kind::TimedOut || outcome.kind == Kind::BadAnswer) {
+      timedOut = outcome.kind == Kind::TimedOut;
+      text = std::string(kHelperEndedCode) + DescribeOutcome(outcome);
       return false;
     }
     const std::string status = ReadStatus(call.files->status);
     if (!status.starts_with("ok")) {
-      text = status;
+      // A helper that died (killed, aborted) without a report of its own is
+      // reported by how it ended.
+      text = status.empty() && !outcome.Succeeded()
+                 ? std::string(kHelperEndedCode) + DescribeOutcome(outcome)
+                 : status;
       return false;
     }
     if (PathKind(call.files->textResult) != 1) return false;
@@ -205,11 +219,14 @@ bool RunWithHelper(const std::string& helperFile, PIX* bitmap, const std::string
     DeleteBeforeAttempt(files);
     std::string attemptText;
     const Attempt attempt{.number = static_cast<int>(n) + 1, .imageMode = modes[n]};
-    if (RunAttempt(helperFile, call, attempt, n + 1 == modes.size(), document, attemptText)) {
+    bool timedOut = false;
+    if (RunAttempt(helperFile, call, attempt, n + 1 == modes.size(), document, attemptText,
+                   timedOut)) {
       text = std::move(attemptText);
       return true;
     }
     if (!attemptText.empty()) report = std::move(attemptText);
+    if (timedOut) break;
   }
   text = std::move(report);
   return false;

@@ -8,6 +8,7 @@
 #include "src/ocr/layout_document.h"
 #include "src/util/error.h"
 #include "src/util/paths.h"
+#include "src/util/regular_file.h"
 #include "src/util/text_files.h"
 #include "src/util/whole_file_write.h"
 
@@ -30,6 +31,11 @@ std::string ReadCompanionText(const std::string& path) {
   if (::stat(path.c_str(), &info) != 0) {
     if (errno == ENOENT || errno == ENOTDIR) return {};
     throw Error("文件读取失败!" + path + "," + std::strerror(errno));
+  }
+  // Anything but a regular file (a named pipe would keep the reader
+  // waiting for a writer) is refused before it is opened.
+  if (!S_ISREG(info.st_mode)) {
+    throw Error("文件读取失败!" + path + "," + EntryKindText(info.st_mode) + ",不是普通文件");
   }
   // The page text is part of a document, which is never larger than this;
   // a bigger file is refused before anything of it is held in memory.

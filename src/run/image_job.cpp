@@ -7,7 +7,9 @@
 
 #include "platform/os/message_pump.h"
 #include "src/image/staged_output.h"
+#include "src/ocr/kept_helper.h"
 #include "src/run/settings_record.h"
+#include "src/run/workers/image_time_limit.h"
 #include "src/util/date_time.h"
 #include "src/util/disk.h"
 #include "src/util/log_text.h"
@@ -43,6 +45,31 @@ ImageRecord FailureRecord(const ImageJob& job, const SourceStamp& source,
                   kSeparatorLine};
   return record;
 }
+
+// The bytes of the job's source, a volume's images together.
+std::uint64_t JobBytes(const ImageJob& job) {
+  const auto bytesOf = [](const std::string& path) {
+    const std::uint64_t bytes = FileSize64(path, {.missingAsZero = true});
+    return bytes == kUnknownSize ? std::uint64_t{0} : bytes;
+  };
+  if (job.volumeSources.empty()) return bytesOf(job.sourcePath);
+  std::uint64_t total = 0;
+  for (const std::string& source : job.volumeSources) total += bytesOf(source);
+  return total;
+}
+
+// The OCR helper kept for the image's pages has the image's time limit, in
+// this process as in a worker (whose run also ends it at that limit): a
+// stopped or stuck helper fails the image instead of holding the run.
+class HelperTimeLimit {
+ public:
+  explicit HelperTimeLimit(const ImageJob& job) {
+    ocr::SetKeptHelperTimeLimit(ImageTimeLimit(JobBytes(job)));
+  }
+  ~HelperTimeLimit() { ocr::ClearKeptHelperTimeLimit(); }
+  HelperTimeLimit(const HelperTimeLimit&) = delete;
+  HelperTimeLimit& operator=(const HelperTimeLimit&) = delete;
+};
 
 }  // namespace
 
@@ -137,6 +164,7 @@ std::string PreparedPagesKey(const ImageJob& job, const std::string& source) {
 }
 
 std::optional<ImageRecord> ConvertImageJob(const ImageJob& job, const ImageConverter& converter) {
+  const HelperTimeLimit helperLimit(job);
   if (job.pages.folder.empty()) return ConvertWholeImage(job, converter);
   if (job.page >= 0) return PreparePageJob(job);
   if (!job.volumeSources.empty()) {

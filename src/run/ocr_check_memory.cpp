@@ -23,10 +23,10 @@ namespace {
 // The check reads its sample page in this row of the language list.
 constexpr int kCheckLanguage = 0;
 constexpr std::size_t kMaxMemoryBytes = 4096;
-constexpr const char* kMemoryHeader = "pixdoc OCR check passed 1\n";
+constexpr const char* kMemoryHeader = "pixdoc OCR check passed 2\n";
 
 std::optional<std::string> FileDigest(const std::string& path) {
-  const FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+  const FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
   if (fd.Get() < 0) return std::nullopt;
   Sha256 hasher;
   std::array<char, 1 << 16> buffer{};
@@ -56,12 +56,15 @@ std::optional<std::string> OcrCheckKey(const std::string& helperFile) {
   }
   std::string key = std::string(kMemoryHeader) + "helper " + helperFile + " " + *digest + "\n" +
                     "language " + std::to_string(kCheckLanguage) + "\n";
+  // A model is known by what it holds: a file replaced by another of the
+  // same size and time (another language's model padded out) checks again.
   for (const std::string& name : models) {
     const std::string model = ocrengine::TessdataFolder() + name + ".traineddata";
     struct stat info {};
     if (::stat(model.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return std::nullopt;
-    key += "model " + model + " " + std::to_string(info.st_size) + " " +
-           std::to_string(info.st_mtim.tv_sec) + "." + std::to_string(info.st_mtim.tv_nsec) + "\n";
+    const std::optional<std::string> modelDigest = FileDigest(model);
+    if (!modelDigest) return std::nullopt;
+    key += "model " + model + " " + std::to_string(info.st_size) + " " + *modelDigest + "\n";
   }
   return key;
 }

@@ -1,11 +1,10 @@
 // A passed OCR environment check, remembered across processes: a run that
 // finds the same helper and the same model files as a run before it that
 // passed does not check again. What the check depends on is its key: the
-// helper file's SHA-256, the check's language, and the size and
-// modification time of that language's model file and of the vertical
-// models the check also asks for; any change of them (a
-// new helper, a model replaced or removed, another model folder) checks
-// again. The key is kept in one small file of the deployment folder,
+// helper file's SHA-256, the check's language, and the size and SHA-256 of
+// that language's model file and of the vertical models the check also asks
+// for; any change of them (a new helper, a model replaced or removed,
+// another model folder) checks again, whatever times the files are given. The key is kept in one small file of the deployment folder,
 // written whole under a temporary name and renamed into place.
 #pragma once
 

@@ -32,8 +32,6 @@ void RunFrontEnd::ImagesFinished(int, int) {}
 
 namespace {
 
-const char kOcrEnvironmentFailed[] = "OCR环境检查失败!";
-
 // The front end's memos as the run's logs.
 class FrontEndLogs : public RunLogs {
  public:
@@ -114,7 +112,16 @@ class Run : public RunEngineUser {
     os::PumpMessages();
     ImageJob job = helpers_.Job(index, path, outputPath, frontEnd_.ReadSettings());
     if (!volumes_.empty()) job.volumeSources = volumes_[static_cast<size_t>(index - 1)];
-    if (journal_) journal_->ImageStarting(job.settings);
+    // A journal that cannot even be made (a full or append-only folder) is
+    // a journal that cannot take this image's record: the same failure.
+    if (journal_ && journalFailure_.empty()) {
+      try {
+        journal_->ImageStarting(job.settings);
+      } catch (const Error& error) {
+        journalFailure_ = error.Message();
+        notKept_ = index;
+      }
+    }
     return job;
   }
 
@@ -242,7 +249,7 @@ class Run : public RunEngineUser {
   bool OcrEnvironmentReady() {
     if (helpers_.OcrEnvironmentReady(frontEnd_.ReadSettings())) return true;
     result_.ocrEnvironmentFailed = true;
-    frontEnd_.ShowMessage(kOcrEnvironmentFailed);
+    frontEnd_.ShowMessage(RunHelpers::OcrEnvironmentFailure(frontEnd_.ReadSettings()));
     return false;
   }
 

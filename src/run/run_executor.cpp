@@ -52,6 +52,12 @@ bool RunHelpers::OcrEnvironmentReady(const ConversionSettings& settings) const {
   return !TurnsPages(settings) || ocr::CheckOrientationEnvironment();
 }
 
+std::string RunHelpers::OcrEnvironmentFailure(const ConversionSettings& settings) {
+  std::string why = ocr::MissingOcrModels(TurnsPages(settings));
+  if (why.empty() && settings.TwoLayer) why = ocr::LastOcrCheckFailure();
+  return std::string(kOcrEnvironmentFailed) + why;
+}
+
 bool RunHelpers::OcrHelperReady() const {
   const std::string helper = OcrHelper();
   // A check passed by an earlier run with this helper and these models

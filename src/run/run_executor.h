@@ -12,6 +12,8 @@
 
 namespace pixdoc {
 
+inline constexpr const char* kOcrEnvironmentFailed = "OCR环境检查失败!";
+
 struct ExecutorRequest {
   // Images converted at once: 1 in this process, more in worker processes.
   int jobs = 1;
@@ -43,6 +45,10 @@ struct RunHelpers {
   // are turned (true when neither is asked for). A helper that cannot be
   // deployed raises.
   [[nodiscard]] bool OcrEnvironmentReady(const ConversionSettings& settings) const;
+  // What to tell the user when OcrEnvironmentReady said no:
+  // "OCR环境检查失败!" followed by the missing model files and their
+  // packages, else by what the helper reported.
+  [[nodiscard]] static std::string OcrEnvironmentFailure(const ConversionSettings& settings);
   // Whether recognition with the OCR helper works: a check passed by an
   // earlier process with the same helper and models stands (see
   // ocr_check_memory.h), else the check runs and a pass is remembered.

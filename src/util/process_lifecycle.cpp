@@ -1,5 +1,8 @@
 #include "src/util/process_lifecycle.h"
 
+#include <unistd.h>
+
+#include <atomic>
 #include <cstdlib>
 #include <ctime>
 
@@ -8,6 +11,20 @@
 #include "src/util/temp_files.h"
 
 namespace pixdoc {
+namespace {
+
+std::atomic<pid_t> requesterPid{0};
+
+}  // namespace
+
+void ServeRequester(pid_t requester) { requesterPid.store(requester); }
+
+// An orphan is adopted by another process: its parent is no longer the one
+// it was started by.
+bool RequesterAlive() {
+  const pid_t requester = requesterPid.load();
+  return requester == 0 || ::getppid() == requester;
+}
 
 void ProcessStart() {
   InitTempFolder();

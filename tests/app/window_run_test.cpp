@@ -381,7 +381,11 @@ TEST_F(WindowRunTest, TwoLayerRunWhoseOcrCheckFailsLeavesEverythingAsItWas) {
   form_.singleImageButton->click();
 
   ASSERT_EQ(ShownMessages().size(), 1u);
-  EXPECT_EQ(ShownMessages().back().text, "OCR环境检查失败!");
+  // It names what is missing and the package that installs it.
+  EXPECT_TRUE(ShownMessages().back().text.starts_with(
+      "OCR环境检查失败!缺少OCR模型文件:" + scratch_.Path() +
+      "no-models/chi_sim.traineddata(软件包tesseract-ocr-chi-sim),"))
+      << ShownMessages().back().text;
   EXPECT_EQ(MemoLines(form_.qualifiedLog), std::vector<std::string>{"earlier qualified line"});
   EXPECT_EQ(MemoLines(form_.unqualifiedLog), std::vector<std::string>{"earlier unqualified line"});
   EXPECT_FALSE(FolderExists(output));

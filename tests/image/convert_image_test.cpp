@@ -2,6 +2,7 @@
 // qpdf --check on every output, pdfimages -list for the encoding and the
 // resolution, pdfinfo for page sizes, mutool draw for the pixels.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <sys/mount.h>
 #include <tiffio.h>
 
@@ -649,8 +650,13 @@ INSTANTIATE_TEST_SUITE_P(
                 "图像加载失败!", 0, " (damaged JPEG)"},
         OddCase{"zero_byte_tif", "empty.tif", [](const std::string& p) { testing::WriteBytes(p, {}); },
                 "未知的图像类型!", 0},
+        // Anything that is no regular file says what it is and is never
+        // read (a named pipe would wait for a writer).
         OddCase{"folder_named_jpg", "x.jpg", [](const std::string& p) { fs::create_directory(p); },
-                "图像信息获取失败!", 0, " (cannot read)"},
+                "图像信息获取失败!", 0, " (是一个目录,不是图像文件)"},
+        OddCase{"named_pipe_jpg", "pipe.jpg",
+                [](const std::string& p) { ASSERT_EQ(::mkfifo(p.c_str(), 0644), 0); },
+                "图像信息获取失败!", 0, " (是一个命名管道,不是图像文件)"},
         // A file that is there but cannot be opened says why.
         OddCase{"symbolic_link_loop", "loop.jpg",
                 [](const std::string& p) { fs::create_symlink(fs::path(p).filename(), p); },

@@ -56,8 +56,8 @@ TEST(ReadFrameParams, ChecksInOrderWithTheirMessages) {
   const Case cases[] = {
       {missing, -1, "文件不存在!" + missing},  // the missing file comes first
       {three, -1, "序号不能为负数!-1"},
+      {folder, 0, "图像信息获取失败!" + folder + " (是一个目录,不是图像文件)"},
       // The codec's reason follows the path where the codec gave one.
-      {folder, 0, "图像信息获取失败!" + folder + " (cannot read)"},
       {badHeader, 0, "图像信息获取失败!" + badHeader + " (not a readable TIFF)"},
       {empty, 0, "未知的图像类型!" + empty},
       {text, 0, "未知的图像类型!" + text},

@@ -217,16 +217,25 @@ TEST_F(MixedRaster, DocumentPagesGoInLayers) {
 }
 
 // Without the option nothing changes: one JPEG 2000 image, no layering sign.
-// A page that is mostly photograph goes that way too, and says so.
+// A page that is mostly photograph goes that way too, and says so; so does
+// a page whose layers would not be smaller than the page made whole (pure
+// noise).
 TEST_F(MixedRaster, PhotographAndDefaultGoTheOrdinaryWay) {
+  PIXDOC_REQUIRE_TOOLS("convert");
+  const std::string noise = dir_.File("noise.png");
+  ASSERT_EQ(RunTool({"convert", "-seed", "3", "-size", "1000x1400", "xc:white", "+noise",
+                     "Random", "-units", "PixelsPerInch", "-density", "200", noise})
+                .status,
+            0);
   struct Case {
-    const char* page;
+    std::string page;
     bool option;
     const char* lineEnd;
   };
   for (const Case& c : {Case{"letter-en-colour-300.jpg", false, "24位真彩色"},
                         Case{"photo-colour-300.jpg", true, "24位真彩色 分层:否"},
-                        Case{"photo-grey-200.jpg", true, "24位真彩色 分层:否"}}) {
+                        Case{"photo-grey-200.jpg", true, "24位真彩色 分层:否"},
+                        Case{noise, true, "24位真彩色 分层:否"}}) {
     SCOPED_TRACE(c.page);
     ImageLog log;
     const std::string pdf = Convert(c.page, c.option, log);
@@ -296,6 +305,11 @@ TEST_F(MixedRaster, InkAndPaperKeepTheirColours) {
   };
   const Ink inks[] = {
       {"seal", kSeal, [](int r, int g, int b) { return r - std::max(g, b) > 70; }, 10.0},
+      // The seal's strongest red keeps its strength: the ink colours come
+      // from the strokes' clear pixels, not their faint edges (ΔE 5.7 here;
+      // 7.9 with the edges averaged in).
+      {"seal's strongest red", kSeal, [](int r, int g, int b) { return r - std::max(g, b) > 120; },
+       6.8},
       {"handwriting", kHandwriting, [](int r, int g, int b) { return b - std::max(r, g) > 50; },
        10.0},
       {"print", kPrint,

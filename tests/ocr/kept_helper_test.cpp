@@ -6,6 +6,7 @@
 
 #include <signal.h>
 
+#include <chrono>
 #include <filesystem>
 #include <sstream>
 #include <string>
@@ -81,7 +82,8 @@ TEST_F(KeptHelper, AHelperKilledInTheMiddleOfAPageFailsOnlyThatPage) {
   const int first = KeptHelperPid();
 
   EXPECT_FALSE(RunPage(helper, text));
-  EXPECT_EQ(text, "");
+  // No text; the report names the signal, after a status code.
+  EXPECT_TRUE(text.starts_with("e9被信号终止:9(")) << text;
   ASSERT_TRUE(RunPage(helper, text));
   EXPECT_EQ(text, "next page");
 
@@ -91,6 +93,47 @@ TEST_F(KeptHelper, AHelperKilledInTheMiddleOfAPageFailsOnlyThatPage) {
   EXPECT_NE(pids[2], pids[1]) << "the second attempt went to the dead helper";
   EXPECT_NE(pids[3], pids[2]);
   EXPECT_NE(::kill(first, 0), 0) << "the dead helper was not reaped";
+  EXPECT_EQ(WorkFolderLeftovers(), Strings{});
+}
+
+// A page whose helper gives no proper answer has none, whatever files the
+// helper left, and its report says what happened; the helper is gone and
+// the next page gets a new one.
+TEST_F(KeptHelper, APageWithoutAProperAnswerFailsSayingWhy) {
+  const std::string helper = InstallHelper();
+  struct Case {
+    const char* name;
+    const char* extra;  // the stand-in's behaviour on the page's attempts
+    bool timeLimit;     // the page has a time limit (short, for the test)
+    const char* report;
+  };
+  const Case cases[] = {
+      {"killed", "die", false, "被信号终止:9("},
+      {"aborted", "abort", false, "被信号终止:6("},
+      {"bytes after the status line", "trail", false, "回答无效,已停止"},
+      {"stopped past the page's time limit", "stall", true, "超时:1秒后已停止"},
+  };
+  Strings script;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string failing = std::string("ok\tlost\txml\t") + c.extra;
+    script.resize(Starts().size(), "ok\tunused\txml");
+    // A page whose time ran out is not tried a second time.
+    script.insert(script.end(), c.timeLimit ? 1 : 2, failing);
+    script.push_back("ok\tnext page\txml");
+    Script(script);
+    if (c.timeLimit) SetKeptHelperTimeLimit(std::chrono::milliseconds(300));
+    std::string text;
+    EXPECT_FALSE(RunPage(helper, text)) << text;
+    ClearKeptHelperTimeLimit();
+    EXPECT_NE(text.find(c.report), std::string::npos) << text;
+    const Strings pids = Pids();
+    ASSERT_GE(pids.size(), 2u);
+    EXPECT_NE(::kill(std::stoi(pids.back()), 0), 0) << "the helper was left running";
+
+    ASSERT_TRUE(RunPage(helper, text));
+    EXPECT_EQ(text, "next page");
+  }
   EXPECT_EQ(WorkFolderLeftovers(), Strings{});
 }
 

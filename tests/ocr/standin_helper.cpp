@@ -14,7 +14,11 @@
 //                                 separated words on one line; "-" none
 //                         extra   optional: "demo" leaves the sample page;
 //                                 "die" ends the helper by SIGKILL before
-//                                 it writes anything
+//                                 it writes anything, "abort" by abort();
+//                                 "stall" waits forever before it writes
+//                                 anything; "trail" (kept only) writes
+//                                 everything and answers with stray bytes
+//                                 after the status line
 // PIXDOC_STANDIN_COPY   when set, argument 1 is copied to this file.
 // PIXDOC_STANDIN_HANG   when set, it waits forever and does nothing else
 //                       (another run's copy of the helper).
@@ -68,6 +72,9 @@ std::string Env(const char* name) {
   return value != nullptr ? value : "";
 }
 
+// Whether the answer of the request in hand gets stray bytes after it.
+bool trailingBytes = false;
+
 int AnswerOnce(int argc, const char* const* argv) {
   const std::string log = Env("PIXDOC_STANDIN_LOG");
   const std::size_t start = log.empty() ? 0 : Lines(log).size();
@@ -92,6 +99,11 @@ int AnswerOnce(int argc, const char* const* argv) {
   std::vector<std::string> answer = Fields(script[std::min(start, script.size() - 1)]);
   answer.resize(4);
   if (answer[3] == "die") ::raise(SIGKILL);
+  if (answer[3] == "abort") std::abort();
+  if (answer[3] == "stall") {
+    while (true) ::pause();
+  }
+  trailingBytes = answer[3] == "trail";
 
   const fs::path textResult = argv[2];
   const fs::path workFolder = fs::path(argv[5]).parent_path();
@@ -135,7 +147,8 @@ int Serve(const char* program) {
     if (fields.size() < 10) continue;
     std::vector<const char*> argv;
     for (const std::string& f : fields) argv.push_back(f.c_str());
-    const std::string reply = std::to_string(AnswerOnce(10, argv.data())) + "\n";
+    std::string reply = std::to_string(AnswerOnce(10, argv.data())) + "\n";
+    if (trailingBytes) reply += "stray";
     if (::write(STDOUT_FILENO, reply.data(), reply.size()) != static_cast<ssize_t>(reply.size())) {
       return 2;
     }

@@ -206,5 +206,53 @@ TEST(ScannedRecognition, WordBoxesStayWithinTheirLine) {
   }
 }
 
+// A page of vertical columns with a horizontal heading above them and a
+// caption below: the heading's words come first, then the columns, then the
+// caption's, so the page text reads as the page does.
+TEST(VerticalLayout, TheHeadingComesFirstAndTheCaptionLast) {
+  PIXDOC_REQUIRE_TOOLS("convert");
+  ScratchFolder scratch;
+  const std::string path = scratch.File("page.tif");
+  ASSERT_TRUE(testing::RenderVerticalPage(
+      path, kUMing,
+      {"檔案館保存了全縣記錄的每一頁", "工作人員按照姓名和日期檢索文件",
+       "港務局的舊信件在春天已經歸檔", "委員會要求在五月之前提交報告"},
+      "港務局檔案館年度報告", "檔案館的掃描工作"));
+
+  OcrDocument document = OcrDocument::Create(path);
+  OcrImage& image = document.Image(0);
+  ASSERT_EQ(image.Ocr(1028), OcrOutcome::Recognised);
+  const std::vector<OcrWord>& words = image.Layout().words;
+  const auto firstColumn = std::find_if(words.begin(), words.end(),
+                                        [](const OcrWord& word) { return word.vertical; });
+  ASSERT_NE(firstColumn, words.end()) << image.Layout().text;
+  int top = image.Height(), bottom = 0;
+  for (const OcrWord& word : words) {
+    if (!word.vertical) continue;
+    top = std::min(top, word.rect.top);
+    bottom = std::max(bottom, word.rect.bottom);
+  }
+  int before = 0, after = 0;
+  bool columnsSeen = false, columnsEnded = false;
+  for (const OcrWord& word : words) {
+    const int middle = (word.rect.top + word.rect.bottom) / 2;
+    if (word.vertical) {
+      EXPECT_FALSE(columnsEnded) << "a line between the columns: " << word.text;
+      columnsSeen = true;
+      continue;
+    }
+    if (!columnsSeen) {
+      EXPECT_LT(middle, top) << "before the columns, not above them: " << word.text;
+      ++before;
+    } else {
+      columnsEnded = true;
+      EXPECT_GT(middle, bottom) << "after the columns, not below them: " << word.text;
+      ++after;
+    }
+  }
+  EXPECT_GT(before, 0) << image.Layout().text;
+  EXPECT_GT(after, 0) << image.Layout().text;
+}
+
 }  // namespace
 }  // namespace pixdoc::ocrengine

@@ -2,9 +2,13 @@
 
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <stdlib.h>
 
 #include <algorithm>
+#include <chrono>
+#include <thread>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -107,6 +111,69 @@ TEST_F(ChildTest, RunningProcessesOfAFileAreFoundAndTerminated) {
   TerminateProcess(child.Pid());
   EXPECT_TRUE(child.WaitFor(5000));
   EXPECT_EQ(child.ExitCode(), -1);
+}
+
+// Whether process `pid` is gone (or only waits to be reaped).
+bool Gone(pid_t pid) {
+  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+  std::string line;
+  if (!std::getline(stat, line)) return true;
+  const size_t close = line.rfind(')');
+  return close != std::string::npos && line.size() > close + 2 && line[close + 2] == 'Z';
+}
+
+// Waits (at most `seconds`) until `path` exists.
+bool AppearsWithin(const std::string& path, int seconds) {
+  for (int i = 0; i < seconds * 100; ++i) {
+    if (std::filesystem::exists(path)) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return false;
+}
+
+// A child does not outlive the process that started it, however that
+// process ends (SIGKILL here), even when the child is stopped.
+TEST_F(ChildTest, AChildDiesWithItsStarterEvenWhenStopped) {
+  ChildProcess starter;
+  std::string error;
+  const std::string pidFile = dir + "grandchild.pid";
+  ASSERT_TRUE(starter.Start(kHelper, {"starter", pidFile}, SpawnOptions{}, error)) << error;
+  ASSERT_TRUE(AppearsWithin(pidFile, 20));
+  const pid_t grandchild = std::stoi(ReadFile(pidFile));
+  ASSERT_EQ(::kill(grandchild, SIGSTOP), 0);
+  ASSERT_EQ(::kill(starter.Pid(), SIGKILL), 0);
+  starter.WaitFor(-1);
+  for (int i = 0; i < 500 && !Gone(grandchild); ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  EXPECT_TRUE(Gone(grandchild)) << "the child outlived its starter";
+  ::kill(grandchild, SIGKILL);
+}
+
+// A process that converts for another one (a worker for its run) and
+// outlives it (here it was started without dying with it) puts no PDF in
+// place once that process has ended, and leaves no hidden file.
+TEST_F(ChildTest, AConversionOutlivingItsRequesterPutsNothingInPlace) {
+  const std::string pdf = dir + "page.pdf";
+  const pid_t requester = ::fork();
+  ASSERT_GE(requester, 0);
+  if (requester == 0) {
+    if (::fork() == 0) {
+      ::execl(kHelper.c_str(), kHelper.c_str(), "orphan", pdf.c_str(), static_cast<char*>(nullptr));
+      ::_exit(127);
+    }
+    for (int i = 0; i < 2000 && ::access((pdf + ".ready").c_str(), F_OK) != 0; ++i) ::usleep(10000);
+    ::_exit(0);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(requester, &status, 0), requester);
+  ASSERT_TRUE(AppearsWithin(pdf + ".done", 30));
+  EXPECT_EQ(ReadFile(pdf + ".done"), "转换已结束,PDF文件未保存!" + pdf);
+  EXPECT_FALSE(std::filesystem::exists(pdf));
+  for (const auto& entry : std::filesystem::directory_iterator(dir)) {
+    EXPECT_EQ(entry.path().filename().string().find(".page.pdf"), std::string::npos)
+        << entry.path();
+  }
 }
 
 }  // namespace

@@ -8,13 +8,25 @@
 //   hold NAME MS        takes the lock, prints "held", sleeps MS
 //   end NAME FOLDER     temporary folder FOLDER, created; takes the lock
 //                       (unless NAME is "-"), then runs the process end
+//   starter FILE        starts "sleep 60000" as its child, writes the
+//                       child's process id to FILE, then sleeps a minute
+//   orphan PDF          converts for its parent (as a worker for its run):
+//                       stages PDF, writes "staged" to PDF.ready, waits
+//                       until its parent has ended, then puts PDF in place
+//                       (or not) and writes what happened to PDF.done
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <thread>
 
+#include <unistd.h>
+
+#include <fstream>
+
+#include "platform/os/child_process.h"
 #include "platform/os/single_instance.h"
+#include "src/image/staged_output.h"
 #include "src/util/process_lifecycle.h"
 #include "src/util/temp_files.h"
 
@@ -51,6 +63,33 @@ int main(int argc, char** argv) {
       case pixdoc::os::InstanceLock::Failed:
         return 4;
     }
+  }
+  if (mode == "starter") {
+    pixdoc::os::ChildProcess child;
+    std::string error;
+    if (!child.Start(argv[0], {"sleep", "60000"}, {}, error)) return 3;
+    std::ofstream(arg + ".part") << child.Pid() << "\n";
+    std::rename((arg + ".part").c_str(), arg.c_str());
+    std::this_thread::sleep_for(std::chrono::seconds(60));
+    return 0;
+  }
+  if (mode == "orphan") {
+    const pid_t parent = ::getppid();
+    pixdoc::ServeRequester(parent);
+    pixdoc::StagedOutput staged(arg);
+    std::ofstream(staged.Path()) << "%PDF-1.4\n%%EOF\n";
+    std::ofstream(arg + ".ready") << "staged";
+    for (int i = 0; i < 2000 && ::getppid() == parent; ++i) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    std::string done = "published";
+    try {
+      (void)staged.Publish();
+    } catch (const std::exception& error) {
+      done = error.what();
+    }
+    std::ofstream(arg + ".done") << done;
+    return 0;
   }
   if (argc < 4) return 2;
   if (mode == "hold") {

@@ -1,9 +1,12 @@
 // pixdoc-cli on real folders: images made with ImageMagick, PDFs judged by
 // qpdf and pdfimages, logs read back byte for byte.
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -254,6 +257,46 @@ TEST_F(CliEndToEnd, CorruptImageIsAnErrorWithItsLineAndTheRunGoesOn) {
   EXPECT_NE(r.out.find("[不合格] " + lines[1] + "\n"), std::string::npos) << r.out;
   EXPECT_NE(MaskTimestamps(QualifiedLog()).find("TS 处理完毕!其中有1个错误\r\n"),
             std::string::npos);
+}
+
+// Anything in the tree that is no regular file (a named pipe under an
+// image's name) fails that image with what it is, without the run or a
+// worker waiting on it for a writer; the images around it are converted.
+TEST_F(CliEndToEnd, ANamedPipeAmongTheImagesFailsAloneWithoutBlocking) {
+  MakeColourJpeg(base_ / "in/a.jpg");
+  MakeColourJpeg(base_ / "in/c.jpg");
+  const std::string pipe = in_ + "b.jpg";
+  ASSERT_EQ(::mkfifo(pipe.c_str(), 0644), 0);
+  for (const char* jobs : {"1", "2"}) {
+    SCOPED_TRACE(std::string("-j ") + jobs);
+    fs::remove_all(out_);
+    pixdoc::os::SpawnOptions options;
+    options.stdoutPath = (base_ / "scratch/stdout.txt").string();
+    options.stderrPath = (base_ / "scratch/stderr.txt").string();
+    pixdoc::os::ChildProcess child;
+    std::string error;
+    ASSERT_TRUE(child.Start(kCli, {"convert", in_, out_, "--log-dir", logs_, "-j", jobs}, options,
+                            error))
+        << error;
+    // A guard against a run that waits for ever, not a measure of speed.
+    if (!child.WaitFor(180000)) {
+      child.Kill();
+      ADD_FAILURE() << "the run waits on the named pipe";
+      continue;
+    }
+    EXPECT_EQ(child.ExitCode(), 2) << ReadFile(options.stdoutPath) << ReadFile(options.stderrPath);
+    EXPECT_EQ(FilesBelow(out_), (std::vector<fs::path>{"a.pdf", "c.pdf"}));
+    ExpectValidPdfs();
+    EXPECT_NE(UnqualifiedLog().find("图像信息获取失败!" + pipe + " (是一个命名管道,不是图像文件) " +
+                                    pipe + " 大小:0"),
+              std::string::npos)
+        << UnqualifiedLog();
+    // Nobody is left holding the pipe open to read it.
+    const int writer = ::open(pipe.c_str(), O_WRONLY | O_NONBLOCK);
+    EXPECT_EQ(writer, -1) << "a process still reads the pipe";
+    EXPECT_EQ(errno, ENXIO);
+    if (writer >= 0) ::close(writer);
+  }
 }
 
 TEST_F(CliEndToEnd, SummarySuffixesAndExitCodes) {

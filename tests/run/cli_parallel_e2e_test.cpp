@@ -380,4 +380,68 @@ TEST_F(CliParallel, AWorkerKilledMidImageFailsThatImageOnly) {
   EXPECT_EQ(TemporaryFolders(run_->Path()), std::vector<std::string>{});
 }
 
+// Whether process `pid` is gone (or only waits to be reaped).
+bool Gone(pid_t pid) {
+  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+  std::string line;
+  if (!std::getline(stat, line)) return true;
+  const size_t close = line.rfind(')');
+  return close != std::string::npos && line.size() > close + 2 && line[close + 2] == 'Z';
+}
+
+// Workers die with their run however it ends, also a worker that was
+// stopped (SIGSTOP): SIGTERM ends the run without waiting for the stopped
+// worker's time limit, and after a SIGKILL of the run no worker goes on
+// to put a PDF in place.
+TEST_F(CliParallel, WorkersEndWithTheRunEvenWhenStopped) {
+  const std::string in = run_->MakeFolder("big");
+  for (const char* name : {"a.jpg", "b.jpg", "c.jpg"}) {
+    ASSERT_EQ(RunTool({"convert", "-size", "2400x3000", "xc:gray", "+noise", "Random", "-quality",
+                       "95", in + name})
+                  .status,
+              0);
+  }
+  struct Case {
+    const char* name;
+    int signal;
+  };
+  for (const Case& c : {Case{"SIGTERM", SIGTERM}, Case{"SIGKILL", SIGKILL}}) {
+    SCOPED_TRACE(c.name);
+    fs::remove_all(out_);
+    pixdoc::os::ChildProcess child;
+    std::string error;
+    ASSERT_TRUE(child.Start(program_, {"convert", in, out_, "--log-dir", logs_, "-j", "2"},
+                            PrivateRunOptions(*run_), error))
+        << error;
+    std::vector<pid_t> workers;
+    while (workers.size() < 2 && !child.WaitFor(20)) workers = WorkersOf(child.Pid());
+    ASSERT_EQ(workers.size(), 2u) << ReadFile(run_->File("stderr.txt"));
+    ::usleep(300000);
+    ASSERT_EQ(::kill(workers.front(), SIGSTOP), 0);
+    ::kill(child.Pid(), c.signal);
+    // A guard against a run that waits for its stopped worker's time limit
+    // (ten minutes and more), not a measure of speed.
+    if (!child.WaitFor(120000)) {
+      ADD_FAILURE() << "the run waits for its stopped worker";
+      for (const pid_t worker : workers) ::kill(worker, SIGKILL);
+      child.Kill();
+      continue;
+    }
+    if (c.signal == SIGTERM) {
+      EXPECT_EQ(child.ExitCode(), 143) << ReadFile(run_->File("stdout.txt"));
+      EXPECT_EQ(TemporaryFolders(run_->Path()), std::vector<std::string>{});
+    }
+    for (int i = 0; i < 500 && !(Gone(workers[0]) && Gone(workers[1])); ++i) ::usleep(20000);
+    const std::map<std::string, std::string> left = Tree(out_);
+    for (const pid_t worker : workers) {
+      EXPECT_TRUE(Gone(worker)) << "worker " << worker << " outlived its run";
+      ::kill(worker, SIGCONT);
+    }
+    // Nothing is put in place after the run has ended.
+    ::usleep(500000);
+    EXPECT_EQ(Names(Tree(out_)), Names(left));
+    for (const pid_t worker : workers) ::kill(worker, SIGKILL);
+  }
+}
+
 }  // namespace

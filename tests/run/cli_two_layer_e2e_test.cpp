@@ -2,6 +2,9 @@
 // recognised by the deployed OCR helper, and what pdftotext, pdffonts and
 // qpdf read from the PDF is judged against that text.
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <optional>
@@ -9,12 +12,14 @@
 #include <string>
 #include <vector>
 
+#include "platform/os/child_process.h"
 #include "tests/ocrengine/rendered_pages.h"
 #include "tests/support/file_contents.h"
 #include "tests/support/outside_tools.h"
 #include "tests/support/private_home.h"
 #include "tests/support/scoped_env.h"
 #include "tests/support/scratch_folder.h"
+#include "tests/support/tiff_writer.h"
 
 namespace {
 
@@ -200,18 +205,82 @@ TEST_F(TwoLayerEndToEnd, ADocumentBesideTheScanIsTheTextOfEveryPage) {
   }
 }
 
+// A page larger than the recogniser takes (here wider than its 32767
+// pixels) gets its PDF without a text layer, and its size line says so.
+TEST_F(TwoLayerEndToEnd, APageTooLargeToRecogniseKeepsItsImageWithoutText) {
+  pixdoc::testing::WriteTiff(in_ + "banner.tif",
+                             {pixdoc::testing::GeneratedPage(1, 1, 40000, 120, 300)});
+  const ToolResult r = Convert(in_ + "banner.tif", {});
+  ExpectConverted(r);
+  ExpectValid(out_ + "banner.pdf");
+  EXPECT_NE(r.out.find(" 页面超出识别尺寸,无文字层:1\n"), std::string::npos) << r.out;
+  const ToolResult fonts = RunTool({"pdffonts", out_ + "banner.pdf"});
+  EXPECT_EQ(fonts.out.find("UMing"), std::string::npos) << fonts.out;
+}
+
+// A named pipe where the document beside a scan would be fails that image
+// with what it is, rather than the run waiting on it for a writer.
+TEST_F(TwoLayerEndToEnd, ANamedPipeBesideTheScanFailsItsImageWithoutBlocking) {
+  ASSERT_TRUE(pixdoc::testing::RenderPage(in_ + "scan.tif", kDejaVu, {"nothing to see"}));
+  const std::string pipe = in_ + "scan.xml";
+  ASSERT_EQ(::mkfifo(pipe.c_str(), 0644), 0);
+  pixdoc::os::SpawnOptions options;
+  options.stdoutPath = scratch_.File("stdout.txt");
+  options.stderrPath = scratch_.File("stderr.txt");
+  pixdoc::os::ChildProcess child;
+  std::string error;
+  ASSERT_TRUE(child.Start(kCli, {"convert", in_ + "scan.tif", out_, "--log-dir", logs_,
+                                 "--two-layer", "-j", "1"},
+                          options, error))
+      << error;
+  // A guard against a run that waits for ever, not a measure of speed.
+  if (!child.WaitFor(180000)) {
+    child.Kill();
+    const int writer = ::open(pipe.c_str(), O_WRONLY | O_NONBLOCK);
+    if (writer >= 0) ::close(writer);
+    FAIL() << "the run waits on the named pipe";
+  }
+  EXPECT_EQ(child.ExitCode(), 2) << ReadFile(options.stdoutPath) << ReadFile(options.stderrPath);
+  EXPECT_FALSE(fs::exists(out_ + "scan.pdf"));
+  const std::string log = ReadFile(logs_ + "处理日志_不合格.txt");
+  EXPECT_NE(log.find("文件读取失败!" + pipe + ",是一个命名管道,不是普通文件"), std::string::npos)
+      << log;
+}
+
 // Without the language's model the check at the start fails: the run says
-// so and does nothing else, not even write its log files.
+// so, naming the missing model files and the packages that install them,
+// and does nothing else, not even write its log files.
 TEST_F(TwoLayerEndToEnd, AFailedOcrCheckConvertsNothing) {
   ASSERT_TRUE(pixdoc::testing::RenderPage(in_ + "page.tif", kDejaVu, {"nothing to see"}));
-  fs::create_directories(scratch_.File("no-models"));
-  const pixdoc::testing::ScopedEnv noModels("TESSDATA_PREFIX", scratch_.File("no-models") + "/");
-  const ToolResult r = Convert(in_, {});
-  EXPECT_EQ(r.status, 2) << r.out << r.err;
-  EXPECT_NE((r.out + r.err).find("OCR环境检查失败!"), std::string::npos) << r.out << r.err;
-  EXPECT_FALSE(fs::exists(out_));
-  EXPECT_FALSE(fs::exists(logs_ + "处理日志_合格.txt"));
-  EXPECT_FALSE(fs::exists(logs_ + "处理日志_不合格.txt"));
+  const std::string installed = "/usr/share/tesseract-ocr/5/tessdata/";
+  struct Case {
+    const char* folder;
+    std::vector<std::string> models;  // linked from the installed ones
+    const char* missing;              // the first missing file and its package
+  };
+  const Case cases[] = {
+      {"no-models", {}, "chi_sim.traineddata(软件包tesseract-ocr-chi-sim)"},
+      {"no-korean-vertical",
+       {"chi_sim", "chi_sim_vert", "chi_tra_vert", "jpn_vert"},
+       "kor_vert.traineddata(软件包tesseract-ocr-kor-vert)"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.folder);
+    const std::string models = scratch_.File(c.folder) + "/";
+    fs::create_directories(models);
+    for (const std::string& model : c.models) {
+      fs::create_symlink(installed + model + ".traineddata", models + model + ".traineddata");
+    }
+    const pixdoc::testing::ScopedEnv noModels("TESSDATA_PREFIX", models);
+    const ToolResult r = Convert(in_, {});
+    EXPECT_EQ(r.status, 2) << r.out << r.err;
+    EXPECT_NE((r.out + r.err).find("OCR环境检查失败!缺少OCR模型文件:" + models + c.missing),
+              std::string::npos)
+        << r.out << r.err;
+    EXPECT_FALSE(fs::exists(out_));
+    EXPECT_FALSE(fs::exists(logs_ + "处理日志_合格.txt"));
+    EXPECT_FALSE(fs::exists(logs_ + "处理日志_不合格.txt"));
+  }
 }
 
 }  // namespace

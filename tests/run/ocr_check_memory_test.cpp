@@ -1,6 +1,7 @@
 // The OCR check remembered across processes: a run whose helper and model
-// match the remembered key does not check again; a replaced model file or
-// helper, another model folder or a missing model checks again; the
+// match the remembered key does not check again; a replaced model file
+// (whatever its size and times) or helper, another model folder or a
+// missing model checks again; the
 // memory file is written whole and only a regular file counts.
 #include <gtest/gtest.h>
 
@@ -72,6 +73,20 @@ TEST_F(OcrCheckMemory, APassedCheckStandsUntilWhatItDependsOnChanges) {
          // A time stamp of its own, whatever the file system's resolution.
          testing::WriteFile(models + "chi_sim.traineddata", "model two");
          const timespec times[2] = {{0, UTIME_OMIT}, {1000000000, 0}};
+         ASSERT_EQ(::utimensat(AT_FDCWD, (models + "chi_sim.traineddata").c_str(), times, 0), 0);
+       }},
+      {"model replaced by another of the same size and time",
+       [](const std::string& models, const std::string&) {
+         // Another language's model padded to the size, its time set back
+         // to the one remembered: only what the file holds tells them apart.
+         testing::WriteFile(models + "chi_sim.traineddata", "kor model");
+         const timespec times[2] = {{0, UTIME_OMIT}, {1000000000, 0}};
+         ASSERT_EQ(::utimensat(AT_FDCWD, (models + "chi_sim.traineddata").c_str(), times, 0), 0);
+       }},
+      {"model rewritten within the same second",
+       [](const std::string& models, const std::string&) {
+         testing::WriteFile(models + "chi_sim.traineddata", "eng model");
+         const timespec times[2] = {{0, UTIME_OMIT}, {1000000000, 500000000}};
          ASSERT_EQ(::utimensat(AT_FDCWD, (models + "chi_sim.traineddata").c_str(), times, 0), 0);
        }},
       {"vertical model replaced",

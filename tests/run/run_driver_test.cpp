@@ -320,8 +320,9 @@ TEST_F(RunDriverTest, SettingsAreReadAgainForEveryImage) {
 }
 
 // A two-layer run starts only when recognition works. Here the helper runs
-// but never answers, so the check fails: the message is shown and nothing
-// else happens, not even the emptying of the logs.
+// but never answers, so the check fails: the message, with how the helper
+// ended, is shown and nothing else happens, not even the emptying of the
+// logs.
 TEST_F(RunDriverTest, TwoLayerRunWhoseOcrCheckFailsDoesNothingElse) {
   Touch(base_ / "in/a.jpg");
   const ScopedTempFolder temp(scratch_.File("temp"));
@@ -332,7 +333,7 @@ TEST_F(RunDriverTest, TwoLayerRunWhoseOcrCheckFailsDoesNothingElse) {
   const RunResult result = RunFolder();
 
   EXPECT_TRUE(result.ocrEnvironmentFailed);
-  EXPECT_EQ(frontEnd_.messages, std::vector<std::string>{"OCR环境检查失败!"});
+  EXPECT_EQ(frontEnd_.messages, std::vector<std::string>{"OCR环境检查失败!退出码:1"});
   EXPECT_EQ(frontEnd_.logs[0], std::vector<std::string>{"an earlier run's line"});
   EXPECT_TRUE(frontEnd_.logs[1].empty());
   EXPECT_TRUE(calls_.empty());
@@ -892,6 +893,49 @@ TEST_F(RunDriverTest, AJournalThatCannotBeWrittenFailsTheImageInTheSavedLogs) {
 
   const std::vector<std::string> unqualified = {
       "TS 2" + kHeaderTail, failure + " " + root_ + "b.jpg 大小:10", "----------"};
+  EXPECT_EQ(Masked(frontEnd.logs[1]), unqualified);
+  ASSERT_FALSE(frontEnd.logs[0].empty());
+  EXPECT_EQ(MaskTimestamp(frontEnd.logs[0].back()), "TS 处理完毕!其中有1个错误");
+  std::string saved;
+  for (const std::string& line : frontEnd.logs[1]) saved += line + "\r\n";
+  EXPECT_EQ(testing::ReadFile(options_.logFolder + "处理日志_不合格.txt"), saved);
+}
+
+// A journal that cannot even be made (a full or append-only output folder)
+// fails the run the same way: the saved logs name the failure and count
+// it, instead of ending with a bare summary.
+TEST_F(RunDriverTest, AJournalThatCannotBeMadeFailsTheRunInTheSavedLogs) {
+  for (const char* name : {"a.jpg", "b.jpg"}) Touch(base_ / "in" / name);
+  const std::string journal = out_ + kJournalName;
+  FileSizeLimit limit;
+  // Nothing can be written while the first image starts (when the journal
+  // is made); its conversion lifts the limit.
+  struct LoweringFrontEnd : FixedSettingsFrontEnd {
+    FileSizeLimit* limit = nullptr;
+    void ImageStarting(int index, int count, const std::string& path) override {
+      FixedSettingsFrontEnd::ImageStarting(index, count, path);
+      if (index == 1) limit->LowerTo(0);
+    }
+  } frontEnd;
+  frontEnd.limit = &limit;
+  std::vector<std::string> converted;
+  const WritingConverter writing{"qq", &converted};
+  options_.converter = [&](const std::string& encoder, const std::string& helper,
+                           const std::string& source, const std::string& output,
+                           const ConversionSettings& settings, ImageLog& log) {
+    limit.Lift();
+    return writing(encoder, helper, source, output, settings, log);
+  };
+  options_.journal = JournalMode::Refuse;
+  const std::string message = testing::MessageOf(
+      [&] { (void)RunConversion(frontEnd, false, root_, out_, options_); });
+  const std::string failure = std::string(kJournalWriteFailed) + journal + " File too large";
+  EXPECT_EQ(message, failure);
+  EXPECT_EQ(converted, (std::vector<std::string>{"a.jpg", "b.jpg"}));
+  EXPECT_FALSE(fs::exists(journal));
+
+  const std::vector<std::string> unqualified = {
+      "TS 1" + kHeaderTail, failure + " " + root_ + "a.jpg 大小:10", "----------"};
   EXPECT_EQ(Masked(frontEnd.logs[1]), unqualified);
   ASSERT_FALSE(frontEnd.logs[0].empty());
   EXPECT_EQ(MaskTimestamp(frontEnd.logs[0].back()), "TS 处理完毕!其中有1个错误");

@@ -35,6 +35,7 @@ INSTANTIATE_TEST_SUITE_P(
         OrderCase{"a prefix first", "scan", "scan 2"},
         // Upper-casing, not lower-casing: letters come before '_' (0x5F).
         OrderCase{"letters before underscore", "Page.tif", "_cover.tif"},
+        OrderCase{"the last letter upper-cased too", "zebra.tif", "_cover.tif"},
         OrderCase{"blank before digits", "a b.tif", "a1.tif"},
         OrderCase{"same name in two cases: by bytes", "A.tif", "a.tif"},
         OrderCase{"accented letters after the plain ones", "Zebra.tif", "\xC3\xA9t\xC3\xA9.tif"},

@@ -44,6 +44,7 @@ class Shard : public RunEngineUser {
     RequirePdfARoute(settings_);
     if (!helpers_.OcrEnvironmentReady(settings_)) {
       result_.ocrEnvironmentFailed = true;
+      result_.ocrEnvironmentFailure = RunHelpers::OcrEnvironmentFailure(settings_);
       return result_;
     }
     // Only a folder held for this very plan: a plan rewritten to name another

@@ -40,6 +40,7 @@ struct ShardResult {
   int unqualifiedCount = 0;
   bool interrupted = false;          // os::IsTerminating ended it early
   bool ocrEnvironmentFailed = false; // a two-layer run whose OCR check failed: nothing done
+  std::string ocrEnvironmentFailure;  // then what to tell the user (RunHelpers::OcrEnvironmentFailure)
   std::vector<std::string> changedSources;  // recorded, then changed: converted again
   std::vector<std::string> missingPdfs;     // recorded PDF gone or not as recorded: converted again
   std::vector<std::string> failedBefore;    // recorded as failed: converted again

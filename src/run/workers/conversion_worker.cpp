@@ -62,6 +62,9 @@ int RunConversionWorker(int argc, char** argv) {
   if (!codecThreads || *codecThreads < 1 || *codecThreads > imaging::kMaxCodecThreads) return 64;
   imaging::SetCodecThreads(*codecThreads);
   CatchEndingSignals();
+  // The run that started this worker; the worker dies with it, and puts no
+  // PDF in place once it is gone.
+  ServeRequester(::getppid());
   ProcessStart();
   SetTempFolder(argv[2]);
   const int status = ServeJobs();

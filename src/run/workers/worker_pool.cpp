@@ -29,6 +29,10 @@ namespace {
 // How long a worker whose socket was closed gets to finish before it is
 // stopped by force.
 constexpr int kGraceMs = 3000;
+// How long a worker may go on with its image once the run is interrupted
+// (an image converted without a helper is finished in that time); one that
+// has not answered then (stopped, or in a long image) is ended.
+constexpr std::chrono::milliseconds kInterruptGrace{5000};
 
 }  // namespace
 
@@ -118,6 +122,8 @@ void WorkerPool::Launch(Worker& worker) {
   os::SpawnOptions options;
   options.stdinFd = theirs.Get();
   options.stdoutFd = theirs.Get();
+  // The worker and the helpers it starts are one group, ended together.
+  options.newProcessGroup = true;
   std::string reason;
   if (!worker.process.Start(command_.program, args, options, reason)) throw Error(reason);
   worker.socket = std::move(mine);
@@ -203,8 +209,11 @@ int WorkerPool::UntilFirstDeadline(int cap) const {
 }
 
 void WorkerPool::Interrupt() {
+  const auto latest = std::chrono::steady_clock::now() + kInterruptGrace;
   for (auto& worker : workers_) {
-    if (worker->job && worker->process.Running()) ::kill(worker->process.Pid(), SIGTERM);
+    if (!worker->job || !worker->process.Running()) continue;
+    ::kill(worker->process.Pid(), SIGTERM);
+    worker->due = std::min(worker->due, latest);
   }
 }
 
@@ -213,8 +222,9 @@ void WorkerPool::Interrupt() {
 JobEnd WorkerPool::Failed(Worker& worker, const std::string& ended) {
   std::string how = ended;
   if (!how.empty() && worker.process.Running()) {
-    // Also a stopped worker ends at SIGKILL.
-    ::kill(worker.process.Pid(), SIGKILL);
+    // Also a stopped worker ends at SIGKILL, and the helpers it started
+    // with it.
+    worker.process.Signal(SIGKILL);
     (void)worker.process.WaitFor(-1);
   }
   worker.socket.reset();

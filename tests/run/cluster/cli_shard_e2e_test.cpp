@@ -21,6 +21,7 @@
 #include "tests/run/run_outputs.h"
 #include "tests/support/file_contents.h"
 #include "tests/support/outside_tools.h"
+#include "tests/support/scoped_env.h"
 #include "tests/support/scratch_folder.h"
 
 namespace {
@@ -297,6 +298,22 @@ TEST_F(CliShards, AShardOfARewrittenPlanWritesNothingElsewhere) {
   EXPECT_GE(converted.exitCode, 0) << converted.err;
   EXPECT_LE(converted.exitCode, 2) << converted.err;
   EXPECT_FALSE(FinalPdfs(out_).empty());
+}
+
+// A two-layer shard whose OCR check fails converts nothing and says which
+// model file is missing, as a run on one machine does.
+TEST_F(CliShards, AShardWhoseOcrCheckFailsNamesTheMissingModel) {
+  const Result planned = Cli({"plan", in_, out_, "--shards", "2", "--run-folder", plan_,
+                              "--log-dir", logs_, "--two-layer"});
+  ASSERT_EQ(planned.exitCode, 0) << planned.out << planned.err;
+  const pixdoc::testing::ScopedEnv noModels("TESSDATA_PREFIX", run_->MakeFolder("no-models"));
+  const Result shard = Cli({"convert", "--plan", plan_, "--shard", "0", "-q"});
+  EXPECT_EQ(shard.exitCode, 2) << shard.out << shard.err;
+  EXPECT_NE(shard.err.find("OCR环境检查失败!缺少OCR模型文件:RUN/no-models/chi_sim.traineddata"
+                           "(软件包tesseract-ocr-chi-sim)"),
+            std::string::npos)
+      << shard.err;
+  EXPECT_TRUE(FinalPdfs(out_).empty());
 }
 
 TEST_F(CliShards, ConversionOptionsAreRefusedWithAPlan) {
