@@ -76,7 +76,7 @@ Outcome ShardCommand(const CommandLine& command, std::ostream& out, std::ostream
   try {
     const ShardResult result = RunShard(plan, runFolder, command.shard, options);
     if (result.ocrEnvironmentFailed) {
-      terminal.PrintErrorLine("OCR环境检查失败!");
+      terminal.PrintErrorLine(result.ocrFailureText);
       return Outcome::SomeFailed;
     }
     PrintShardSummary(terminal, command.shard, result);

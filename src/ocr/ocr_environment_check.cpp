@@ -5,7 +5,6 @@
 
 #include "platform/ocrengine/engine_error.h"
 #include "platform/ocrengine/orientation_reader.h"
-#include "platform/ocrengine/vertical_text.h"
 #include "src/ocr/ocr_helper_files.h"
 #include "src/ocr/ocr_runner.h"
 #include "src/ocr/ocr_work_folder.h"
@@ -47,10 +46,10 @@ bool CheckOcrEnvironment(const std::string& helperPath, const std::string& expec
   std::string text;
   const bool recognised = RunOcr(nullptr, ProgramFolder() + "demo", optionFlag, false, {},
                                  helperPath, 0, nullptr, text);
-  // Pages set in vertical columns are read with the vertical models of
-  // Chinese, Japanese and Korean: they belong to a working set-up.
-  const bool passed = recognised && text.find(phrase) != std::string::npos &&
-                      ocrengine::VerticalModelsInstalled();
+  // The models a run needs beyond the sample's (the chosen language's, its
+  // vertical one, the orientation model) are the run's to check: see
+  // src/run/ocr_models.h.
+  const bool passed = recognised && text.find(phrase) != std::string::npos;
   if (passed) environmentChecked.store(true);
   return passed;
 }

@@ -9,6 +9,7 @@
 #include "platform/os/message_pump.h"
 #include "src/run/earlier_results.h"
 #include "src/run/image_job.h"
+#include "src/run/ocr_models.h"
 #include "src/run/pdfa_route_check.h"
 #include "src/run/run_engine.h"
 #include "src/run/run_executor.h"
@@ -30,8 +31,6 @@ void RunFrontEnd::ImageStarting(int, int, const std::string&) {}
 void RunFrontEnd::ImagesFinished(int, int) {}
 
 namespace {
-
-const char kOcrEnvironmentFailed[] = "OCR环境检查失败!";
 
 // The front end's memos as the run's logs.
 class FrontEndLogs : public RunLogs {
@@ -215,7 +214,7 @@ class Run : public RunEngineUser {
   bool OcrEnvironmentReady() {
     if (helpers_.OcrEnvironmentReady(frontEnd_.ReadSettings())) return true;
     result_.ocrEnvironmentFailed = true;
-    frontEnd_.ShowMessage(kOcrEnvironmentFailed);
+    frontEnd_.ShowMessage(OcrCheckFailureText(frontEnd_.ReadSettings()));
     return false;
   }
 

@@ -12,6 +12,7 @@
 #include "src/ocr/ocr_environment_check.h"
 #include "src/ocr/ocr_helper_files.h"
 #include "src/run/ocr_check_memory.h"
+#include "src/run/ocr_models.h"
 #include "src/store/deploy.h"
 #include "src/util/temp_files.h"
 
@@ -48,6 +49,7 @@ std::string RunHelpers::OcrHelper() const {
 }
 
 bool RunHelpers::OcrEnvironmentReady(const ConversionSettings& settings) const {
+  if (!MissingOcrModels(settings).empty()) return false;
   if (settings.TwoLayer && !OcrHelperReady()) return false;
   return !TurnsPages(settings) || ocr::CheckOrientationEnvironment();
 }

@@ -45,6 +45,9 @@ struct ConversionSettings {
   PageTurning Turning = PageTurning::TwoLayerOnly;
   PdfAConformance PdfA = PdfAConformance::None;
   bool ColourMrc = false;  // colour and grey pages as mixed raster content
+  // JPEG and JPEG 2000 pages in their own coded data; lossless pages
+  // losslessly when that is smaller than their usual route.
+  bool KeepSourceCoding = false;
 };
 
 // The mask list a folder run starts with (not part of ConversionSettings:

@@ -10,6 +10,7 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTimer>
 #include <QToolButton>
 #include <filesystem>
@@ -144,6 +145,52 @@ TEST(ImageOpenDialogTest, FilterNamesShowAsWrittenAndMatchTheirPatterns) {
   ASSERT_EQ(shown.size(), 28);
   for (int i = 0; i < 28; ++i) EXPECT_EQ(shown[i], filters[i].displayName) << i;
   EXPECT_EQ(visibleFiles, QStringList{QString::fromStdString(scratch.File("photo.jpg"))});
+}
+
+// What the system dialogs say themselves, from Qt's own translation: the
+// labels and buttons of both folder pickers and of the image-open dialog
+// read Chinese (the window's own titles and filter names stay as written).
+// With PIXDOC_SCREENSHOTS naming a folder, each dialog is also saved there
+// as a picture.
+TEST(SystemDialogsTest, PickersSpeakChinese) {
+  struct Picker {
+    const char* name;
+    std::function<void()> open;
+  };
+  const Picker pickers[] = {
+      {"folder-picker-classic", [] { (void)PickFolder("请选择图像路径", {}, nullptr, false); }},
+      {"folder-picker-new", [] { (void)PickFolder("请选择pdf保存路径", {}, nullptr, true); }},
+      {"image-open-dialog", [] { (void)OpenImageFile(nullptr); }},
+  };
+  const QString screenshots = qEnvironmentVariable("PIXDOC_SCREENSHOTS");
+  for (const Picker& picker : pickers) {
+    SCOPED_TRACE(picker.name);
+    QStringList buttons, labels;
+    WhenDialogIsUp([&](QFileDialog* dialog) {
+      for (QPushButton* button : dialog->findChildren<QPushButton*>()) {
+        if (button->isVisible()) buttons << button->text().remove(u'&');
+      }
+      for (QLabel* label : dialog->findChildren<QLabel*>()) {
+        if (label->isVisible() && !label->text().isEmpty()) labels << label->text();
+      }
+      if (!screenshots.isEmpty()) {
+        dialog->grab().save(screenshots + u'/' + QString::fromLatin1(picker.name) + ".png");
+      }
+      dialog->reject();
+    });
+    picker.open();
+    ASSERT_EQ(buttons.size(), 2) << buttons.join(u'|').toStdString();
+    EXPECT_EQ(buttons[1], QString::fromUtf8("取消"));
+    EXPECT_NE(buttons[0], "Choose");
+    EXPECT_NE(buttons[0], "Open");
+    EXPECT_FALSE(buttons[0].contains(QRegularExpression(QStringLiteral("[A-Za-z]"))))
+        << buttons[0].toStdString();
+    ASSERT_FALSE(labels.isEmpty());
+    for (const QString& label : labels) {
+      EXPECT_FALSE(label.contains(QRegularExpression(QStringLiteral("[A-Za-z]"))))
+          << label.toStdString();
+    }
+  }
 }
 
 TEST(MessageBoxTest, UserMessagesAreModalOnTopWithTheCaption) {

@@ -47,6 +47,9 @@ MoreSettingsDialog::MoreSettingsDialog(QWidget* owner) : QDialog(owner) {
   colourMrcBox = new QCheckBox(Q("彩色与灰度文档页分层压缩"), this);
   colourMrcBox->setObjectName(QStringLiteral("ck_mrc"));
   colourMrcBox->setChecked(defaults.ColourMrc);
+  keepSourceCodingBox = new QCheckBox(Q("保留原图像编码(jpeg/jpeg2000原样放入,无损图像更小时无损放入)"), this);
+  keepSourceCodingBox->setObjectName(QStringLiteral("ck_keep_coding"));
+  keepSourceCodingBox->setChecked(defaults.KeepSourceCoding);
   closeButton = new QPushButton(Q("关闭"), this);
   closeButton->setObjectName(QStringLiteral("bt_close"));
   closeButton->setDefault(true);
@@ -56,6 +59,7 @@ MoreSettingsDialog::MoreSettingsDialog(QWidget* owner) : QDialog(owner) {
   form->addRow(Q("页面方向"), turningList);
   form->addRow(Q("PDF/A"), pdfAList);
   form->addRow(colourMrcBox);
+  form->addRow(keepSourceCodingBox);
   auto* buttons = new QHBoxLayout;
   buttons->addStretch(1);
   buttons->addWidget(closeButton);
@@ -69,6 +73,7 @@ void MoreSettingsDialog::ReadInto(ConversionSettings& settings) const {
   settings.Turning = ListValue(turningList, defaults.Turning);
   settings.PdfA = ListValue(pdfAList, defaults.PdfA);
   settings.ColourMrc = colourMrcBox->isChecked();
+  settings.KeepSourceCoding = keepSourceCodingBox->isChecked();
 }
 
 }  // namespace pixdoc

@@ -6,6 +6,7 @@
 
 #include "platform/os/message_pump.h"
 #include "src/run/cluster/shard_attempt_lock.h"
+#include "src/run/ocr_models.h"
 #include "src/run/earlier_results.h"
 #include "src/run/pdfa_route_check.h"
 #include "src/run/run_engine.h"
@@ -39,6 +40,7 @@ class Shard : public RunEngineUser {
     RequirePdfARoute(settings_);
     if (!helpers_.OcrEnvironmentReady(settings_)) {
       result_.ocrEnvironmentFailed = true;
+      result_.ocrFailureText = OcrCheckFailureText(settings_);
       return result_;
     }
     const RunLock lock(plan_.header.outputFolder, plan_.runId, RunLockJoin::ShardOfPlan);

@@ -40,6 +40,7 @@ struct ShardResult {
   int unqualifiedCount = 0;
   bool interrupted = false;          // os::IsTerminating ended it early
   bool ocrEnvironmentFailed = false; // a two-layer run whose OCR check failed: nothing done
+  std::string ocrFailureText;        // what it says, naming the models missing
   std::vector<std::string> changedSources;  // recorded, then changed: converted again
   std::vector<std::string> missingPdfs;     // recorded PDF gone or not as recorded: converted again
   std::string recordPath;
