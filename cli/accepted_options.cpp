@@ -14,8 +14,8 @@ constexpr std::array kOptions{
         .section = Section::Compression, .kind = K::Number, .name = "--colour-factor",
         .valueName = "N",
         .help = "JPEG 2000 rate of colour and grey pages in thousandths: a\n"
-                "bigger number gives bigger, better PDFs. {range}, default\n"
-                "{default}.",
+                "bigger number gives bigger, better PDFs.\n"
+                "{range}, default {default}.",
         .number = &S::ColourFactor, .range = kFactorRange},
     AcceptedOption{
         .section = Section::Compression, .kind = K::Number, .name = "--gray-factor",
@@ -25,8 +25,8 @@ constexpr std::array kOptions{
                 "it sets would apply only to pages that still have one\n"
                 "sample per pixel then, the black-and-white ones, and\n"
                 "JBIG2 and Group 4 take no rate. Kept with the run's\n"
-                "settings. {range}, default {default}. Also accepted as\n"
-                "--grey-factor.",
+                "settings. {range}, default {default}.\n"
+                "Also accepted as --grey-factor.",
         .number = &S::GrayFactor, .range = kFactorRange},
     AcceptedOption{
         .section = Section::Compression, .kind = K::Number, .name = "--bw-factor",

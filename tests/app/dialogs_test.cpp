@@ -10,7 +10,6 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
-#include <QRegularExpression>
 #include <QTimer>
 #include <QToolButton>
 #include <filesystem>
@@ -153,14 +152,21 @@ TEST(ImageOpenDialogTest, FilterNamesShowAsWrittenAndMatchTheirPatterns) {
 // With PIXDOC_SCREENSHOTS naming a folder, each dialog is also saved there
 // as a picture.
 TEST(SystemDialogsTest, PickersSpeakChinese) {
+  const QString folderLabels = QString::fromUtf8("查找范围：|目录：|文件类型：");
   struct Picker {
     const char* name;
     std::function<void()> open;
+    const char* buttons;
+    QString labels;
   };
   const Picker pickers[] = {
-      {"folder-picker-classic", [] { (void)PickFolder("请选择图像路径", {}, nullptr, false); }},
-      {"folder-picker-new", [] { (void)PickFolder("请选择pdf保存路径", {}, nullptr, true); }},
-      {"image-open-dialog", [] { (void)OpenImageFile(nullptr); }},
+      {"folder-picker-classic", [] { (void)PickFolder("请选择图像路径", {}, nullptr, false); },
+       "选择(C)|取消", folderLabels},
+      {"folder-picker-new", [] { (void)PickFolder("请选择pdf保存路径", {}, nullptr, true); },
+       "选择(C)|取消", folderLabels},
+      // "预览" is the dialog's own preview, not Qt's.
+      {"image-open-dialog", [] { (void)OpenImageFile(nullptr); }, "打开(O)|取消",
+       QString::fromUtf8("查找范围：|文件名称(N)：|文件类型：|预览")},
   };
   const QString screenshots = qEnvironmentVariable("PIXDOC_SCREENSHOTS");
   for (const Picker& picker : pickers) {
@@ -171,7 +177,7 @@ TEST(SystemDialogsTest, PickersSpeakChinese) {
         if (button->isVisible()) buttons << button->text().remove(u'&');
       }
       for (QLabel* label : dialog->findChildren<QLabel*>()) {
-        if (label->isVisible() && !label->text().isEmpty()) labels << label->text();
+        if (label->isVisible() && !label->text().isEmpty()) labels << label->text().remove(u'&');
       }
       if (!screenshots.isEmpty()) {
         dialog->grab().save(screenshots + u'/' + QString::fromLatin1(picker.name) + ".png");
@@ -179,17 +185,8 @@ TEST(SystemDialogsTest, PickersSpeakChinese) {
       dialog->reject();
     });
     picker.open();
-    ASSERT_EQ(buttons.size(), 2) << buttons.join(u'|').toStdString();
-    EXPECT_EQ(buttons[1], QString::fromUtf8("取消"));
-    EXPECT_NE(buttons[0], "Choose");
-    EXPECT_NE(buttons[0], "Open");
-    EXPECT_FALSE(buttons[0].contains(QRegularExpression(QStringLiteral("[A-Za-z]"))))
-        << buttons[0].toStdString();
-    ASSERT_FALSE(labels.isEmpty());
-    for (const QString& label : labels) {
-      EXPECT_FALSE(label.contains(QRegularExpression(QStringLiteral("[A-Za-z]"))))
-          << label.toStdString();
-    }
+    EXPECT_EQ(buttons.join(u'|').toStdString(), picker.buttons);
+    EXPECT_EQ(labels.join(u'|').toStdString(), picker.labels.toStdString());
   }
 }
 

@@ -137,6 +137,7 @@ class KeptCoding : public ::testing::Test {
     bool placed = false;
     for (std::string& arg : argv) {
       if (arg == "OUT") arg = path, placed = true;
+      if (arg == "PNG8:OUT") arg = "PNG8:" + path, placed = true;
     }
     if (!placed) argv.push_back(path);
     const ToolResult made = RunTool(argv);
@@ -245,7 +246,12 @@ TEST_F(KeptCoding, LosslessPagesGoInLosslesslyWhenSmaller) {
        Make("text-rgb.png", {"convert", text, "-fill", "red", "-draw", "rectangle 50,50 300,120",
                              "-type", "TrueColor", "-define", "png:color-type=2"}),
        true},
-      {"palette.png", kScans + "weasel8.240c.png", true},
+      {"palette.png", Make("palette.png", {"convert", text, "-fill", "blue", "-draw",
+                                           "rectangle 50,50 300,120", "-colors", "16",
+                                           "PNG8:OUT"}),
+       true},
+      // A real palette photograph: so small that its JPEG 2000 is smaller.
+      {"weasel.png", kScans + "weasel8.240c.png", false},
       {"noise.png", Make("noise.png", {"convert", "-size", "600x400", "plasma:", "+noise",
                                        "Gaussian", "-depth", "8"}),
        false},
