@@ -190,6 +190,36 @@ TEST_F(KeptCoding, JpegPagesGoInAsTheyAre) {
   EXPECT_EQ(FirstImage(usual).second, "jpx");
 }
 
+// The text layer and the turn of a kept page are those of its usual route:
+// both are read from the same decoded pixels. A book page fed sideways
+// (turned by jpegtran without loss) keeps its file, is shown turned as on
+// the usual route, and carries the same text.
+TEST_F(KeptCoding, TextLayerAndTurnAsOnTheUsualRoute) {
+  PIXDOC_REQUIRE_TOOLS("pdftotext", "pdfinfo");
+  const std::string sideways = Make("sideways.jpg", {"jpegtran", "-rotate", "90", "-outfile",
+                                                     "OUT", kScans + "lucasta.047.jpg"});
+  const std::vector<std::string> twoLayer = {"--two-layer", "--ocr-lang", "2"};
+  std::vector<std::string> keep = twoLayer;
+  keep.push_back("--keep-source-coding");
+  const std::string kept = Convert(sideways, "kept.jpg", keep);
+  const std::string usual = Convert(sideways, "usual.jpg", twoLayer);
+  ASSERT_FALSE(kept.empty());
+  ASSERT_FALSE(usual.empty());
+  EXPECT_EQ(Stream(kept, "-j"), Bytes(sideways));
+  const auto rotation = [](const std::string& pdf) {
+    std::istringstream lines(RunTool({"pdfinfo", pdf}).out);
+    for (std::string line; std::getline(lines, line);) {
+      if (line.starts_with("Page rot:")) return line;
+    }
+    return std::string();
+  };
+  EXPECT_FALSE(rotation(kept).empty());
+  EXPECT_EQ(rotation(kept), rotation(usual));
+  const std::string text = RunTool({"pdftotext", kept, "-"}).out;
+  EXPECT_GT(text.size(), 200u);
+  EXPECT_EQ(text, RunTool({"pdftotext", usual, "-"}).out);
+}
+
 // JPEG 2000: a plain sRGB JP2 goes in as it is, also under PDF/A-2 (it
 // fits the JPEG 2000 rules there); a file with 16-bit samples, which not
 // every reader shows as our decoder does, goes the usual route; under

@@ -1,5 +1,5 @@
 // The "更多设置…" dialog: the settings beyond the main panel (page turning,
-// PDF/A conformance, mixed raster content). The main window owns one
+// PDF/A conformance, mixed raster content, kept source coding). The main window owns one
 // dialog for its whole life; its controls keep their values while it is
 // hidden and enter the state file with the window's own controls.
 #pragma once
