@@ -13,13 +13,19 @@ constexpr std::array kOptions{
     AcceptedOption{
         .section = Section::Compression, .kind = K::Number, .name = "--colour-factor",
         .valueName = "N",
-        .help = "JPEG 2000 rate of colour pages in thousandths: a bigger\n"
-                "number gives bigger, better PDFs. {range}, default {default}.",
+        .help = "JPEG 2000 rate of colour and grey pages in thousandths: a\n"
+                "bigger number gives bigger, better PDFs.\n"
+                "{range}, default {default}.",
         .number = &S::ColourFactor, .range = kFactorRange},
     AcceptedOption{
         .section = Section::Compression, .kind = K::Number, .name = "--gray-factor",
         .alias = "--grey-factor", .valueName = "N",
-        .help = "the same for grey pages. {range}, default {default}.\n"
+        .help = "changes no PDF: grey pages are made 24-bit colour before\n"
+                "they are compressed and take --colour-factor. The rate\n"
+                "it sets would apply only to pages that still have one\n"
+                "sample per pixel then, the black-and-white ones, and\n"
+                "JBIG2 and Group 4 take no rate. Kept with the run's\n"
+                "settings. {range}, default {default}.\n"
                 "Also accepted as --grey-factor.",
         .number = &S::GrayFactor, .range = kFactorRange},
     AcceptedOption{
@@ -65,6 +71,17 @@ constexpr std::array kOptions{
                 "picture still go as one image. The log's size line then\n"
                 "ends in \" 分层:\" and one 是 (layers) or 否 per page.",
         .flag = &S::ColourMrc, .switchValue = true},
+    AcceptedOption{
+        .section = Section::Compression, .kind = K::SettingSwitch,
+        .name = "--keep-source-coding",
+        .help = "keep what a source already holds: a JPEG (baseline or\n"
+                "progressive; grey, colour or CMYK) or JPEG 2000 page goes\n"
+                "into the PDF as its own coded data, without a second loss\n"
+                "(JPEG 2000 not under --pdfa 1b, where it takes the usual\n"
+                "route); a PNG, LZW or Deflate TIFF page goes in losslessly\n"
+                "when that is smaller than its usual route. Black-and-white\n"
+                "and other pages go their usual route.",
+        .flag = &S::KeepSourceCoding, .switchValue = true},
     AcceptedOption{
         .section = Section::TextLayer, .kind = K::SettingSwitch, .name = "--two-layer",
         .help = "add a searchable OCR text layer: the words the OCR\n"

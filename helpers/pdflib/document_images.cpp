@@ -63,8 +63,10 @@ int Document::LoadImage(const std::string& type, const std::string& path, const 
     import = ImportTiff;
   } else if (kind == "JBIG2") {
     import = ImportJbig2;
+  } else if (kind == "PNG") {
+    import = ImportPng;
   } else {
-    throw Failure("Unknown image type '" + type + "' (JPEG, JPEG2000, TIFF or JBIG2)");
+    throw Failure("Unknown image type '" + type + "' (JPEG, JPEG2000, TIFF, JBIG2 or PNG)");
   }
   ImageFile file(path, kind.c_str());
   if (kind == "JPEG2000" && settings_.pdfa != PdfALevel::kNone) {

@@ -37,5 +37,6 @@ ImportedImage ImportJpeg(Writer& out, ImageFile& file);
 ImportedImage ImportJpeg2000(Writer& out, ImageFile& file);
 ImportedImage ImportTiff(Writer& out, ImageFile& file);
 ImportedImage ImportJbig2(Writer& out, ImageFile& file);
+ImportedImage ImportPng(Writer& out, ImageFile& file);
 
 }  // namespace pdflib

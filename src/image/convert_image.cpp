@@ -15,6 +15,7 @@
 
 #include <cstdint>
 #include <exception>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -36,6 +37,7 @@
 #include "src/image/pdf_library_path.h"
 #include "src/image/read_frame_params.h"
 #include "src/image/same_file.h"
+#include "src/image/source_coding.h"
 #include "src/image/staged_output.h"
 #include "src/image/work_files.h"
 #include "src/pdf/pdflib_binding.h"
@@ -190,14 +192,56 @@ PageResolution ViewResolution(const imaging::ImageView& view) {
 // named: the page file's own resolution fields are not relied on, and a fax
 // page's height follows its vertical resolution. The image handle is closed
 // also when fitting failed.
-void PlacePageImage(Conversion& c, const PageRoute& route, const std::string& tempFile) {
+void PlacePageImage(Conversion& c, const char* imageType, const std::string& file) {
   const PdfEntryPoints& api = PdfApi();
-  const int image = PdfLoadImage(c.pdf, route.pdfImageType, tempFile, nullptr);
+  const int image = PdfLoadImage(c.pdf, imageType, file, nullptr);
   const PageResolution dpi = ViewResolution(c.view);
   const std::string fit = "adjustpage dpi={" + std::to_string(dpi.x) + " " +
                           std::to_string(dpi.y) + "} fitmethod=meet";
   api.PDF_fit_image(c.pdf, image, 0.0, 0.0, fit.c_str());
   api.PDF_close_image(c.pdf, image);
+}
+
+// With KeepSourceCoding: what the frame's source coding lets the page keep.
+// Black-and-white pages always go their usual route.
+KeptCoding KeptCodingOfPage(const Conversion& c, int frame, bool blackWhite) {
+  if (!c.settings.KeepSourceCoding || blackWhite) return KeptCoding::None;
+  const bool pdfA = c.settings.PdfA != PdfAConformance::None;
+  return KeptCodingOf(c.sourcePath, c.reader.Params(), frame,
+                      {.jpeg2000 = c.settings.PdfA != PdfAConformance::A1b, .cmyk = !pdfA});
+}
+
+// The lossless form of the page, a PNG file: the source itself when its
+// rows can go as they are, else the page written as PNG (grey when it is
+// grey). Empty when it cannot be made; the page then goes its usual route.
+std::string LosslessPageFile(Conversion& c, KeptCoding kept) {
+  if (kept == KeptCoding::Png) return c.sourcePath;
+  const imaging::PixPtr pix = LosslessPagePix(c.view.Bitmap());
+  if (!pix) return {};
+  const std::string file = c.files.File(".png");
+  DeleteFileRetry(file, {.onFailure = OnFailure::Raise});
+  if (pixWritePng(file.c_str(), pix.get(), 0.0f) != 0) return {};
+  return file;
+}
+
+// A page on its usual route, or, for a lossless source, losslessly when
+// that takes fewer bytes in the PDF (the usual route's file is embedded
+// whole; a PNG takes its compressed rows).
+// `usualFile` gives the page made the usual way (made once, when first asked).
+void PlaceUsualOrLosslessPage(Conversion& c, const PageRoute& route, KeptCoding kept,
+                              const std::function<const std::string&()>& usualFile) {
+  const std::string& tempFile = usualFile();
+  os::PumpMessages();
+  if (kept == KeptCoding::Png || kept == KeptCoding::Lossless) {
+    const std::string lossless = LosslessPageFile(c, kept);
+    const std::optional<std::uint64_t> losslessSize =
+        lossless.empty() ? std::nullopt : PngRowDataSize(lossless);
+    if (losslessSize && *losslessSize < FileSize64(tempFile, {})) {
+      PlacePageImage(c, "PNG", lossless);
+      return;
+    }
+  }
+  PlacePageImage(c, route.pdfImageType, tempFile);
 }
 
 // Everything that happens inside the open page of frame `frame`. Returns
@@ -206,24 +250,30 @@ int FillPage(Conversion& c, int frame, int pageWidth, int pageHeight) {
   LoadFrame(c, frame);
   const bool blackWhite = NormaliseFrame(c.view, c.settings);
   SetSaveParams(c.view, c.settings);
+  // The frame was decoded above whatever its route: a kept JPEG or JPEG
+  // 2000 page has passed the same checks and limits as any other, and its
+  // text layer and turn are read from the same pixels.
+  const KeptCoding kept = KeptCodingOfPage(c, frame, blackWhite);
+  const bool asItIs = kept == KeptCoding::Jpeg || kept == KeptCoding::Jpeg2000;
   const PageRoute route = ChoosePageRoute(blackWhite, c.settings);
   // The page made the ordinary way, once: a layered page is weighed
   // against it.
   std::optional<std::string> ordinary;
-  const auto ordinaryFile = [&]() -> const std::string& {
+  const std::function<const std::string&()> ordinaryFile = [&]() -> const std::string& {
     if (!ordinary) ordinary = WritePageFile(c, blackWhite, route);
     return *ordinary;
   };
   const bool layered =
-      !blackWhite && c.settings.ColourMrc &&
+      !blackWhite && !asItIs && c.settings.ColourMrc &&
       PlaceMixedRasterPage({c.pdf, c.encoderPath, c.files, c.view.Bitmap(), ViewResolution(c.view),
                             c.settings.BwFactor, c.view.SaveParams().jpeg2000Rate,
                             [&] { return FileSize64(ordinaryFile(), {}); }});
   if (c.settings.ColourMrc) c.layeredPages.push_back(layered);
-  if (!layered) {
-    const std::string& tempFile = ordinaryFile();
+  if (asItIs) {
     os::PumpMessages();
-    PlacePageImage(c, route, tempFile);
+    PlacePageImage(c, kept == KeptCoding::Jpeg ? "JPEG" : "JPEG2000", c.sourcePath);
+  } else if (!layered) {
+    PlaceUsualOrLosslessPage(c, route, kept, ordinaryFile);
   } else {
     os::PumpMessages();
   }

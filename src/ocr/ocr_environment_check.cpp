@@ -9,7 +9,6 @@
 #include "platform/ocrengine/engine_error.h"
 #include "platform/ocrengine/ocr_languages.h"
 #include "platform/ocrengine/orientation_reader.h"
-#include "platform/ocrengine/vertical_text.h"
 #include "src/ocr/ocr_helper_files.h"
 #include "src/ocr/ocr_runner.h"
 #include "src/ocr/ocr_work_folder.h"
@@ -29,15 +28,6 @@ thread_local std::string lastFailure;
 std::string ReasonOf(const std::string& report) {
   const bool coded = report.size() >= 2 && report[0] == 'e' && report[1] >= '0' && report[1] <= '9';
   return coded ? report.substr(2) : report;
-}
-
-// The Debian package that installs a model: "chi_sim_vert" comes with
-// tesseract-ocr-chi-sim-vert.
-std::string PackageOf(std::string model) {
-  for (char& c : model) {
-    if (c == '_') c = '-';
-  }
-  return "tesseract-ocr-" + model;
 }
 
 // Deletes the sample page the helper may leave, however the check ends.
@@ -70,10 +60,10 @@ bool CheckOcrEnvironment(const std::string& helperPath, const std::string& expec
   std::string text;
   const bool recognised = RunOcr(nullptr, ProgramFolder() + "demo", optionFlag, false, {},
                                  helperPath, 0, nullptr, text);
-  // Pages set in vertical columns are read with the vertical models of
-  // Chinese, Japanese and Korean: they belong to a working set-up.
-  const bool passed = recognised && text.find(phrase) != std::string::npos &&
-                      ocrengine::VerticalModelsInstalled();
+  // The models a run needs beyond the sample's (the chosen language's, its
+  // vertical one, the orientation model) are the run's to check: see
+  // src/run/ocr_models.h.
+  const bool passed = recognised && text.find(phrase) != std::string::npos;
   if (passed) environmentChecked.store(true);
   lastFailure.clear();
   if (!passed && !recognised) lastFailure = ReasonOf(text);
@@ -84,25 +74,6 @@ bool CheckOcrEnvironment(const std::string& helperPath, const std::string& expec
 }
 
 std::string LastOcrCheckFailure() { return lastFailure; }
-
-std::string MissingOcrModels(bool orientation) {
-  std::vector<std::string> names{ocrengine::ModelName(OcrLanguageId(0))};
-  for (int code = kOcrLanguageRange.minimum; code <= kOcrLanguageRange.maximum; ++code) {
-    const std::string vertical = ocrengine::VerticalModelName(OcrLanguageId(code));
-    if (!vertical.empty() && std::find(names.begin(), names.end(), vertical) == names.end()) {
-      names.push_back(vertical);
-    }
-  }
-  if (orientation) names.emplace_back("osd");
-  std::string missing;
-  for (const std::string& name : names) {
-    const std::string model = ocrengine::TessdataFolder() + name + ".traineddata";
-    if (PathKind(model) == 1) continue;
-    if (!missing.empty()) missing += ",";
-    missing += model + "(软件包" + PackageOf(name) + ")";
-  }
-  return missing.empty() ? std::string() : "缺少OCR模型文件:" + missing;
-}
 
 bool CheckOrientationEnvironment() {
   // A small blank page: the engine loads its model and finds nothing to judge.

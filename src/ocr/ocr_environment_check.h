@@ -27,13 +27,6 @@ namespace pixdoc::ocr {
 // passed or nobody said.
 [[nodiscard]] std::string LastOcrCheckFailure();
 
-// The model files recognition needs that are not installed: that of the
-// check's language and the vertical models, with `orientation` also the
-// orientation model; "缺少OCR模型文件:" + each file + "(软件包" + the Debian
-// package that installs it + ")", separated by ","; empty when none is
-// missing.
-[[nodiscard]] std::string MissingOcrModels(bool orientation);
-
 // Back to "not checked" (for tests).
 void ForgetOcrEnvironmentCheck();
 

@@ -12,6 +12,7 @@
 #include "src/ocr/ocr_environment_check.h"
 #include "src/ocr/ocr_helper_files.h"
 #include "src/run/ocr_check_memory.h"
+#include "src/run/ocr_models.h"
 #include "src/store/deploy.h"
 #include "src/util/temp_files.h"
 
@@ -48,13 +49,16 @@ std::string RunHelpers::OcrHelper() const {
 }
 
 bool RunHelpers::OcrEnvironmentReady(const ConversionSettings& settings) const {
+  if (!MissingOcrModels(settings).empty()) return false;
   if (settings.TwoLayer && !OcrHelperReady()) return false;
   return !TurnsPages(settings) || ocr::CheckOrientationEnvironment();
 }
 
 std::string RunHelpers::OcrEnvironmentFailure(const ConversionSettings& settings) {
-  std::string why = ocr::MissingOcrModels(TurnsPages(settings));
-  if (why.empty() && settings.TwoLayer) why = ocr::LastOcrCheckFailure();
+  // Missing models are named with their packages; else the helper's own
+  // failure (how it ended) says why.
+  if (!MissingOcrModels(settings).empty()) return OcrCheckFailureText(settings);
+  const std::string why = settings.TwoLayer ? ocr::LastOcrCheckFailure() : std::string();
   return std::string(kOcrEnvironmentFailed) + why;
 }
 

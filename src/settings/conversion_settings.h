@@ -48,6 +48,9 @@ struct ConversionSettings {
   // Every folder holding images becomes one PDF of all their pages, named
   // after the folder (a run's choice: read once as the run starts).
   bool PdfPerFolder = false;
+  // JPEG and JPEG 2000 pages in their own coded data; lossless pages
+  // losslessly when that is smaller than their usual route.
+  bool KeepSourceCoding = false;
 };
 
 // The mask list a folder run starts with (not part of ConversionSettings:

@@ -146,6 +146,50 @@ TEST(ImageOpenDialogTest, FilterNamesShowAsWrittenAndMatchTheirPatterns) {
   EXPECT_EQ(visibleFiles, QStringList{QString::fromStdString(scratch.File("photo.jpg"))});
 }
 
+// What the system dialogs say themselves, from Qt's own translation: the
+// labels and buttons of both folder pickers and of the image-open dialog
+// read Chinese (the window's own titles and filter names stay as written).
+// With PIXDOC_SCREENSHOTS naming a folder, each dialog is also saved there
+// as a picture.
+TEST(SystemDialogsTest, PickersSpeakChinese) {
+  const QString folderLabels = QString::fromUtf8("查找范围：|目录：|文件类型：");
+  struct Picker {
+    const char* name;
+    std::function<void()> open;
+    const char* buttons;
+    QString labels;
+  };
+  const Picker pickers[] = {
+      {"folder-picker-classic", [] { (void)PickFolder("请选择图像路径", {}, nullptr, false); },
+       "选择(C)|取消", folderLabels},
+      {"folder-picker-new", [] { (void)PickFolder("请选择pdf保存路径", {}, nullptr, true); },
+       "选择(C)|取消", folderLabels},
+      // "预览" is the dialog's own preview, not Qt's.
+      {"image-open-dialog", [] { (void)OpenImageFile(nullptr); }, "打开(O)|取消",
+       QString::fromUtf8("查找范围：|文件名称(N)：|文件类型：|预览")},
+  };
+  const QString screenshots = qEnvironmentVariable("PIXDOC_SCREENSHOTS");
+  for (const Picker& picker : pickers) {
+    SCOPED_TRACE(picker.name);
+    QStringList buttons, labels;
+    WhenDialogIsUp([&](QFileDialog* dialog) {
+      for (QPushButton* button : dialog->findChildren<QPushButton*>()) {
+        if (button->isVisible()) buttons << button->text().remove(u'&');
+      }
+      for (QLabel* label : dialog->findChildren<QLabel*>()) {
+        if (label->isVisible() && !label->text().isEmpty()) labels << label->text().remove(u'&');
+      }
+      if (!screenshots.isEmpty()) {
+        dialog->grab().save(screenshots + u'/' + QString::fromLatin1(picker.name) + ".png");
+      }
+      dialog->reject();
+    });
+    picker.open();
+    EXPECT_EQ(buttons.join(u'|').toStdString(), picker.buttons);
+    EXPECT_EQ(labels.join(u'|').toStdString(), picker.labels.toStdString());
+  }
+}
+
 TEST(MessageBoxTest, UserMessagesAreModalOnTopWithTheCaption) {
   InstallWindowServices();  // the window's own sink instead of the recorder
   QString caption;

@@ -188,7 +188,7 @@ TEST(MainWindowLayoutTest, TabsHoldTheirMemosInIndexOrder) {
 TEST(MainWindowLayoutTest, UsageAndVersionTextsAreLineByLine) {
   MainWindow form;
   const QStringList usage = form.usageText->toPlainText().split(u'\n');
-  ASSERT_EQ(usage.size(), 12);
+  ASSERT_EQ(usage.size(), 16);
   EXPECT_EQ(usage[0], "1.压缩因子范围0-1000,值越大，生成的文件就越大，质量就越好");
   EXPECT_EQ(usage[1],
             "2.默认黑白图像压缩为jbig2格式pdf(否则生成G4FAX TIFF格式pdf),"
@@ -205,9 +205,18 @@ TEST(MainWindowLayoutTest, UsageAndVersionTextsAreLineByLine) {
             "8.文字红色复选框选中,可以把ocr识别的文字在pdf中显示出来，可以看ocr识别效果");
   EXPECT_EQ(usage[8],
             "9.无须管理员权限运行，无须其他dll/activex支持，无须安装无须安装Adobe pdf Reader");
-  EXPECT_EQ(usage[9], "");
-  EXPECT_EQ(usage[10], "");
-  EXPECT_EQ(usage[11], QString(165, u' '));
+  // The settings added later, each in one line, each naming its option.
+  const char* const later[][2] = {{"10.纠偏", "--deskew"},
+                                  {"11.分卷", "--pdf-per-folder"},
+                                  {"12.文字输出", "--text-outputs alto,hocr,txt"},
+                                  {"13.保留原编码", "--keep-source-coding"}};
+  for (int i = 0; i < 4; ++i) {
+    EXPECT_TRUE(usage[9 + i].startsWith(QString::fromUtf8(later[i][0]))) << i;
+    EXPECT_TRUE(usage[9 + i].contains(QString::fromUtf8(later[i][1]))) << i;
+  }
+  EXPECT_EQ(usage[13], "");
+  EXPECT_EQ(usage[14], "");
+  EXPECT_EQ(usage[15], QString(165, u' '));
 
   const QStringList versions = form.versionHistory->toPlainText().split(u'\n');
   const QStringList expected = {"2019-03-04发布2.01版，实现双层pdf的生成",

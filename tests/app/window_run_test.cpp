@@ -381,11 +381,11 @@ TEST_F(WindowRunTest, TwoLayerRunWhoseOcrCheckFailsLeavesEverythingAsItWas) {
   form_.singleImageButton->click();
 
   ASSERT_EQ(ShownMessages().size(), 1u);
-  // It names what is missing and the package that installs it.
-  EXPECT_TRUE(ShownMessages().back().text.starts_with(
-      "OCR环境检查失败!缺少OCR模型文件:" + scratch_.Path() +
-      "no-models/chi_sim.traineddata(软件包tesseract-ocr-chi-sim),"))
-      << ShownMessages().back().text;
+  // The models the run would load, each with the package that brings it.
+  EXPECT_EQ(ShownMessages().back().text,
+            "OCR环境检查失败!缺少OCR模型:chi_sim(Debian软件包 tesseract-ocr-chi-sim),"
+            "chi_sim_vert(Debian软件包 tesseract-ocr-chi-sim-vert),"
+            "osd(Debian软件包 tesseract-ocr-osd)");
   EXPECT_EQ(MemoLines(form_.qualifiedLog), std::vector<std::string>{"earlier qualified line"});
   EXPECT_EQ(MemoLines(form_.unqualifiedLog), std::vector<std::string>{"earlier unqualified line"});
   EXPECT_FALSE(FolderExists(output));

@@ -58,27 +58,6 @@ TEST_F(OcrEnvironmentCheck, AFailedCheckRunsAgainNextTime) {
   EXPECT_EQ(Starts()[3].args[8], "0");
 }
 
-// The vertical models of Chinese, Japanese and Korean belong to the set-up:
-// a models folder that holds every language but them fails the check,
-// however well the helper reads its sample.
-TEST_F(OcrEnvironmentCheck, MissingVerticalModelsFailTheCheck) {
-  const std::string helper = InstallHelper();
-  Script({"ok\t开发环境\t-", "ok\t开发环境\t-"});
-  const std::string installed = ocrengine::TessdataFolder();
-  const std::string models = Folder() + "models/";
-  std::filesystem::create_directories(models);
-  for (const auto& entry : std::filesystem::directory_iterator(installed)) {
-    const std::string name = entry.path().filename().string();
-    if (name.find("_vert.") != std::string::npos) continue;
-    std::filesystem::create_symlink(entry.path(), models + name);
-  }
-  {
-    const testing::ScopedEnv prefix("TESSDATA_PREFIX", models);
-    EXPECT_FALSE(CheckOcrEnvironment(helper, {}, false));
-  }
-  EXPECT_TRUE(CheckOcrEnvironment(helper, {}, false));
-}
-
 TEST_F(OcrEnvironmentCheck, ExpectedPhraseIsFoundExactly) {
   const std::string helper = InstallHelper();
   struct Case {

@@ -113,7 +113,7 @@ TEST_F(InstalledPackage, DeclaresWhatItsProgramsUse) {
                            "tesseract-ocr-fra", "tesseract-ocr-chi-sim-vert",
                            "tesseract-ocr-chi-tra-vert", "tesseract-ocr-jpn-vert",
                            "tesseract-ocr-kor-vert", "tesseract-ocr-osd", "fonts-arphic-uming",
-                           "fonts-unfonts-core"}) {
+                           "fonts-unfonts-core", "qt6-translations-l10n"}) {
     EXPECT_TRUE(isDeclared(name)) << name << " in " << depends.out;
   }
   std::vector<std::string> programs;

@@ -256,13 +256,13 @@ TEST_F(TwoLayerEndToEnd, AFailedOcrCheckConvertsNothing) {
   struct Case {
     const char* folder;
     std::vector<std::string> models;  // linked from the installed ones
-    const char* missing;              // the first missing file and its package
+    const char* missing;              // the first missing model and its package
   };
+  // A Chinese run that turns its pages needs the Chinese models and the
+  // orientation model, not the other languages' vertical ones.
   const Case cases[] = {
-      {"no-models", {}, "chi_sim.traineddata(软件包tesseract-ocr-chi-sim)"},
-      {"no-korean-vertical",
-       {"chi_sim", "chi_sim_vert", "chi_tra_vert", "jpn_vert"},
-       "kor_vert.traineddata(软件包tesseract-ocr-kor-vert)"},
+      {"no-models", {}, "chi_sim(Debian软件包 tesseract-ocr-chi-sim)"},
+      {"no-orientation", {"chi_sim", "chi_sim_vert"}, "osd(Debian软件包 tesseract-ocr-osd)"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.folder);
@@ -274,7 +274,7 @@ TEST_F(TwoLayerEndToEnd, AFailedOcrCheckConvertsNothing) {
     const pixdoc::testing::ScopedEnv noModels("TESSDATA_PREFIX", models);
     const ToolResult r = Convert(in_, {});
     EXPECT_EQ(r.status, 2) << r.out << r.err;
-    EXPECT_NE((r.out + r.err).find("OCR环境检查失败!缺少OCR模型文件:" + models + c.missing),
+    EXPECT_NE((r.out + r.err).find(std::string("OCR环境检查失败!缺少OCR模型:") + c.missing),
               std::string::npos)
         << r.out << r.err;
     EXPECT_FALSE(fs::exists(out_));

@@ -24,13 +24,15 @@ TEST(SettingsRecord, LaterFieldsRoundTripWhenSet) {
   settings.Turning = PageTurning::Always;
   settings.PdfA = PdfAConformance::A1b;
   settings.ColourMrc = true;
+  settings.KeepSourceCoding = true;
   const std::string text = SettingsText(settings);
-  EXPECT_EQ(text, std::string(kDefaultText) + " Turning=2 PdfA=3 ColourMrc=1");
+  EXPECT_EQ(text, std::string(kDefaultText) + " Turning=2 PdfA=3 ColourMrc=1 KeepSourceCoding=1");
   const auto back = ParseSettingsText(text);
   ASSERT_TRUE(back);
   EXPECT_EQ(back->Turning, PageTurning::Always);
   EXPECT_EQ(back->PdfA, PdfAConformance::A1b);
   EXPECT_TRUE(back->ColourMrc);
+  EXPECT_TRUE(back->KeepSourceCoding);
   EXPECT_TRUE(SettingsChanges(settings, *back).empty());
 }
 
@@ -56,6 +58,11 @@ TEST(SettingsRecord, OneLaterFieldAloneReads) {
   EXPECT_EQ(back->PdfA, PdfAConformance::A2u);
   EXPECT_EQ(back->Turning, PageTurning::TwoLayerOnly);
   EXPECT_FALSE(back->ColourMrc);
+  EXPECT_FALSE(back->KeepSourceCoding);
+  const auto kept = ParseSettingsText(std::string(kDefaultText) + " KeepSourceCoding=1");
+  ASSERT_TRUE(kept);
+  EXPECT_TRUE(kept->KeepSourceCoding);
+  EXPECT_FALSE(kept->ColourMrc);
 }
 
 TEST(SettingsRecord, RefusesWhatNoWriterWrites) {
@@ -64,6 +71,8 @@ TEST(SettingsRecord, RefusesWhatNoWriterWrites) {
            base + " Turning=3",                 // no such choice
            base + " PdfA=-1",
            base + " ColourMrc=2",
+           base + " KeepSourceCoding=2",
+           base + " KeepSourceCoding=1 ColourMrc=1",  // out of order
            base + " PdfA=1 Turning=1",          // out of order
            base + " Turning=1 Turning=1",       // twice
            base + " Unknown=1",

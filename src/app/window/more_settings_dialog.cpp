@@ -52,6 +52,9 @@ MoreSettingsDialog::MoreSettingsDialog(QWidget* owner) : QDialog(owner) {
   pdfPerFolderBox->setChecked(defaults.PdfPerFolder);
   pdfPerFolderBox->setToolTip(Q("文件夹中的全部图像按顺序合成一个以文件夹命名的PDF,"
                                 "每个图像一个书签;有图像失败的文件夹不生成PDF"));
+  keepSourceCodingBox = new QCheckBox(Q("保留原图像编码(jpeg/jpeg2000原样放入,无损图像更小时无损放入)"), this);
+  keepSourceCodingBox->setObjectName(QStringLiteral("ck_keep_coding"));
+  keepSourceCodingBox->setChecked(defaults.KeepSourceCoding);
   closeButton = new QPushButton(Q("关闭"), this);
   closeButton->setObjectName(QStringLiteral("bt_close"));
   closeButton->setDefault(true);
@@ -62,6 +65,7 @@ MoreSettingsDialog::MoreSettingsDialog(QWidget* owner) : QDialog(owner) {
   form->addRow(Q("PDF/A"), pdfAList);
   form->addRow(colourMrcBox);
   form->addRow(pdfPerFolderBox);
+  form->addRow(keepSourceCodingBox);
   auto* buttons = new QHBoxLayout;
   buttons->addStretch(1);
   buttons->addWidget(closeButton);
@@ -76,6 +80,7 @@ void MoreSettingsDialog::ReadInto(ConversionSettings& settings) const {
   settings.PdfA = ListValue(pdfAList, defaults.PdfA);
   settings.ColourMrc = colourMrcBox->isChecked();
   settings.PdfPerFolder = pdfPerFolderBox->isChecked();
+  settings.KeepSourceCoding = keepSourceCodingBox->isChecked();
 }
 
 }  // namespace pixdoc

@@ -18,6 +18,11 @@ QStringList UsageTextLines() {
                      "本程序使用Tesseract)，文字层放在图像下面，可以检索和复制"),
       QStringLiteral("8.文字红色复选框选中,可以把ocr识别的文字在pdf中显示出来，可以看ocr识别效果"),
       QStringLiteral("9.无须管理员权限运行，无须其他dll/activex支持，无须安装无须安装Adobe pdf Reader"),
+      QStringLiteral("10.纠偏:扫描歪斜的页面先摆正再生成pdf(命令行--deskew，或“更多设置…”中选择)"),
+      QStringLiteral("11.分卷:每个目录的图像合成一个pdf，而不是每个图像一个pdf(命令行--pdf-per-folder)"),
+      QStringLiteral("12.文字输出:识别的文字另存为ALTO、hOCR或纯文本文件(命令行--text-outputs alto,hocr,txt)"),
+      QStringLiteral("13.保留原编码:jpeg和jpeg2000图像原样放入pdf，png和LZW/Deflate压缩的tif在更小时无损放入"
+                     "(命令行--keep-source-coding，或“更多设置…”中选择)"),
       QString(),
       QString(),
       QString(165, u' '),

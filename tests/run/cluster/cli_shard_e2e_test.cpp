@@ -309,8 +309,7 @@ TEST_F(CliShards, AShardWhoseOcrCheckFailsNamesTheMissingModel) {
   const pixdoc::testing::ScopedEnv noModels("TESSDATA_PREFIX", run_->MakeFolder("no-models"));
   const Result shard = Cli({"convert", "--plan", plan_, "--shard", "0", "-q"});
   EXPECT_EQ(shard.exitCode, 2) << shard.out << shard.err;
-  EXPECT_NE(shard.err.find("OCR环境检查失败!缺少OCR模型文件:RUN/no-models/chi_sim.traineddata"
-                           "(软件包tesseract-ocr-chi-sim)"),
+  EXPECT_NE(shard.err.find("OCR环境检查失败!缺少OCR模型:chi_sim(Debian软件包 tesseract-ocr-chi-sim)"),
             std::string::npos)
       << shard.err;
   EXPECT_TRUE(FinalPdfs(out_).empty());
