@@ -36,7 +36,11 @@
 #include "src/image/read_frame_params.h"
 #include "src/image/same_file.h"
 #include "src/image/staged_output.h"
+#include "src/image/text_output_files.h"
 #include "src/image/work_files.h"
+#include "platform/ocrengine/vertical_text.h"
+#include "src/ocr/recognizer.h"
+#include "src/ocr/text_outputs.h"
 #include "src/pdf/pdflib_binding.h"
 #include "src/util/disk.h"
 #include "src/util/error.h"
@@ -80,7 +84,36 @@ struct Conversion {
   // With ColourMrc: for each page so far, whether it went in layers.
   std::vector<bool>& layeredPages;
   std::vector<int>& pageTurns;  // of the pages made so far
+  // The text files beside the PDF; null when none are written.
+  TextOutputFiles* textFiles = nullptr;
+  ocr::TextSoftware* textSoftware = nullptr;
 };
+
+// What read the words of a page: the recogniser (with the vertical model of
+// the language, when it has one, for its vertical columns) or a document.
+ocr::TextSoftware PageSoftware(const ConversionSettings& settings, bool recognised,
+                               const std::string& sourcePath) {
+  ocr::TextSoftware software;
+  if (recognised) {
+    software = RecognitionSoftware(
+        settings, ocrengine::VerticalModelInstalled(ocr::OcrLanguageId(settings.OcrLanguage)));
+  }
+  software.firstSourceName = FileNameOf(sourcePath, true);
+  return software;
+}
+
+// Adds the page's words to the text files: page number `page` of the PDF,
+// its stored image width x height pixels, shown turned by `turn`.
+void AddTextPage(Conversion& c, PageWords& words, int page, int width, int height, int turn) {
+  ocr::OutputPage output = ocr::ReadOutputPage(words.document);
+  output.sourceName = FileNameOf(c.sourcePath, true);
+  output.pageNumber = page;
+  output.width = width;
+  output.height = height;
+  output.turn = turn;
+  if (page == 0) *c.textSoftware = PageSoftware(c.settings, words.recognised, c.sourcePath);
+  c.textFiles->AddPage(output, *c.textSoftware);
+}
 
 void MakeTwentyFourBit(imaging::ImageView& view) {
   view.ConvertTo24Bit();
@@ -216,8 +249,14 @@ int FillPage(Conversion& c, int frame, int pageWidth, int pageHeight) {
   const int turn = FindPageTurn(c.settings, c.view, c.sourcePath);
   if (c.settings.TwoLayer) {
     const PageResolution dpi = ViewResolution(c.view);
+    PageWords words;
     AddPageTextLayer({c.pdf, c.ocrHelperPath, c.sourcePath, pageHeight, pageWidth, dpi.x, dpi.y,
-                      c.settings, c.view, turn});
+                      c.settings, c.view, turn, c.textFiles ? &words : nullptr});
+    if (c.textFiles) {
+      const imaging::FrameParams& params = c.reader.Params();
+      AddTextPage(c, words, static_cast<int>(c.pageTurns.size()), params.width, params.height,
+                  turn);
+    }
   }
   return turn;
 }
@@ -276,18 +315,32 @@ bool ConvertImageToPdf(const std::string& encoderPath, const std::string& ocrHel
     WorkFiles files;
     imaging::ParamReader reader;
     std::optional<StagedOutput> staged;
+    std::optional<TextOutputFiles> textFiles;
+    ocr::TextSoftware textSoftware;
     std::optional<PdfDocument> pdf;
     try {
       ReadFrameParams(reader, sourcePath, 0);
       const int frames = reader.Params().frameCount;
       staged.emplace(outputPath);
+      if (!TextOutputPaths(outputPath, settings).empty()) {
+        textFiles.emplace(outputPath, settings.TextOutputs);
+      }
       pdf.emplace();
       pdf->Begin(staged->Path(), outputPath, settings.PdfA);
       Conversion c{encoderPath, ocrHelperPath, sourcePath, settings, *view, reader, files,
-                   pdf->Handle(), layeredPages, pageTurns};
+                   pdf->Handle(), layeredPages, pageTurns,
+                   textFiles ? &*textFiles : nullptr, &textSoftware};
       for (int frame = 0; frame < frames; ++frame) ConvertPage(c, frame);
       pdf->End();
-      outputSize = staged->Publish();
+      // The text files take their names just before the PDF; should the PDF
+      // not take its own, they go again, and an image leaves both or neither.
+      try {
+        if (textFiles) textFiles->Publish(textSoftware);
+        outputSize = staged->Publish();
+      } catch (...) {
+        if (textFiles) textFiles->Withdraw();
+        throw;
+      }
     } catch (const Error& error) {
       // The library names the file it writes, the hidden one; the user knows
       // the PDF by its own name.

@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include "src/ocr/text_outputs.h"
 #include "src/run/record_fields.h"
 #include "src/run/settings_record.h"
 #include "src/util/disk.h"
@@ -74,11 +75,28 @@ bool RegularFileThere(const std::string& path) {
   return ::lstat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
 }
 
+// Whether the files the record lists beside its PDF are still those it
+// speaks of: each named as a text file of that PDF, a regular file there,
+// of the size recorded (any size when a later image replaced them).
+bool SideOutputsHold(const ImageRecord& record, const std::string& pdfPath, bool replacedLater) {
+  for (const SideOutput& side : record.sideOutputs) {
+    bool named = false;
+    for (const ocr::TextOutputKind kind : ocr::TextOutputKinds(ocr::kAllTextOutputs)) {
+      named = named || side.path == ocr::TextOutputPath(pdfPath, kind);
+    }
+    struct stat info {};
+    if (!named || ::lstat(side.path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return false;
+    if (!replacedLater && static_cast<std::uint64_t>(info.st_size) != side.size) return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 bool RecordedPdfHolds(const ImageRecord& record, const std::string& pdfPath, bool replacedLater) {
   if (record.outputPath != pdfPath) return false;
   if (record.outcome == ImageOutcome::Failed) return true;
+  if (!SideOutputsHold(record, pdfPath, replacedLater)) return false;
   if (replacedLater) return RegularFileThere(pdfPath);
   const std::optional<std::uint64_t> size = RecordedPdfSize(record);
   return size && PdfThere(pdfPath, *size);

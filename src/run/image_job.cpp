@@ -1,10 +1,14 @@
 #include "src/run/image_job.h"
 
+#include <sys/stat.h>
+
+#include <cstdint>
 #include <ctime>
 #include <exception>
 
 #include "platform/os/message_pump.h"
 #include "src/image/staged_output.h"
+#include "src/image/text_output_files.h"
 #include "src/util/date_time.h"
 #include "src/util/disk.h"
 #include "src/util/log_text.h"
@@ -56,11 +60,21 @@ std::optional<ImageRecord> ConvertImageJob(const ImageJob& job, const ImageConve
     imageLog.push_back(ImageHeader(job.index));
     // A conversion of this PDF that was killed earlier left its hidden file.
     RemoveStagedLeftovers(job.outputPath);
+    for (const std::string& path : TextOutputPaths(job.outputPath, job.settings)) {
+      RemoveStagedLeftovers(path);
+    }
     const bool qualified = converter(job.encoderPath, job.ocrHelperPath, job.sourcePath,
                                      job.outputPath, job.settings, imageLog);
     ImageRecord record = NewRecord(job, source);
     record.outcome = qualified ? ImageOutcome::Qualified : ImageOutcome::Unqualified;
     for (const std::string& line : imageLog) record.lines.push_back(EscapeLogText(line));
+    // The text files beside the PDF took their names with it.
+    for (const std::string& path : TextOutputPaths(job.outputPath, job.settings)) {
+      struct stat info {};
+      if (::lstat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode)) {
+        record.sideOutputs.push_back({path, static_cast<std::uint64_t>(info.st_size)});
+      }
+    }
     return record;
   } catch (const std::exception& error) {
     message = error.what();

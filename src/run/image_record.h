@@ -25,6 +25,14 @@ struct SourceStamp {
 
 [[nodiscard]] SourceStamp StampOf(const std::string& path);
 
+// A file a conversion wrote beside its PDF (the text files), as it was
+// once it had its final name.
+struct SideOutput {
+  std::string path;
+  std::uint64_t size = 0;
+  bool operator==(const SideOutput&) const = default;
+};
+
 struct ImageRecord {
   int index = 0;  // 1-based place in the run's image list
   ImageOutcome outcome = ImageOutcome::Failed;
@@ -35,6 +43,9 @@ struct ImageRecord {
   // (otherwise), each already in the form of EscapeLogText: the header with
   // its time stamp and index, then the seven lines or the failure lines.
   std::vector<std::string> lines;
+  // The files written beside the PDF, in the order they were asked for;
+  // none for most runs.
+  std::vector<SideOutput> sideOutputs;
 };
 
 // The log a record's lines belong to is the qualified one only when the
@@ -43,7 +54,10 @@ struct ImageRecord {
   return record.outcome == ImageOutcome::Qualified;
 }
 
-// One line ending with "\n", beginning with the field "R".
+// One line ending with "\n", beginning with the field "R": tag, index,
+// outcome, source, its size and time, PDF, the number of log lines and the
+// lines; then, only for a record with side outputs, "T", their number and
+// each one's path and size.
 [[nodiscard]] std::string FormatRecord(const ImageRecord& record);
 
 // A line written by FormatRecord (without its "\n"); nothing for any other

@@ -45,6 +45,9 @@ struct ConversionSettings {
   PageTurning Turning = PageTurning::TwoLayerOnly;
   PdfAConformance PdfA = PdfAConformance::None;
   bool ColourMrc = false;  // colour and grey pages as mixed raster content
+  // Text files beside each two-layer PDF: a sum of the TextOutputKind bits
+  // of src/ocr/text_outputs.h (1 ALTO, 2 hOCR, 4 plain text); 0 for none.
+  int TextOutputs = 0;
 };
 
 // The mask list a folder run starts with (not part of ConversionSettings:

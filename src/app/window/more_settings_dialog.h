@@ -1,5 +1,6 @@
 // The "更多设置…" dialog: the settings beyond the main panel (page turning,
-// PDF/A conformance, mixed raster content). The main window owns one
+// PDF/A conformance, mixed raster content, the text files beside two-layer
+// PDFs). The main window owns one
 // dialog for its whole life; its controls keep their values while it is
 // hidden and enter the state file with the window's own controls.
 #pragma once
@@ -25,10 +26,15 @@ class MoreSettingsDialog : public QDialog {
   void ReadInto(ConversionSettings& settings) const;
 
   // In the order of creation, which is the order of their keys in the
-  // state file: "cb_turning", "cb_pdfa", "ck_mrc".
+  // state file: "cb_turning", "cb_pdfa", "ck_mrc", "ck_alto", "ck_hocr",
+  // "ck_txt".
   QComboBox* turningList;
   QComboBox* pdfAList;
   QCheckBox* colourMrcBox;
+  // The text files beside each two-layer PDF: ALTO, hOCR, plain text.
+  QCheckBox* altoBox;
+  QCheckBox* hocrBox;
+  QCheckBox* plainTextBox;
   QPushButton* closeButton;
 };
 

@@ -1,0 +1,89 @@
+// Reading the text files back as an archive would, and judging them against
+// the PDF beside them through outside tools (xmllint, pdftotext).
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "tests/support/outside_tools.h"
+
+namespace pixdoc::ocr {
+
+struct CheckedBox {
+  double left = 0;
+  double top = 0;
+  double right = 0;
+  double bottom = 0;
+};
+
+struct AltoWord {
+  std::string text;
+  CheckedBox box;
+};
+
+struct AltoPageRead {
+  int width = 0;   // pixels of the stored image
+  int height = 0;
+  int turn = 0;    // ROTATION, 0 when absent
+  std::vector<AltoWord> words;
+};
+
+struct AltoDocument {
+  std::vector<AltoPageRead> pages;
+  int spaces = 0;  // SP elements
+};
+
+struct HocrWord {
+  std::string text;
+  CheckedBox box;
+  int confidence = -1;
+};
+
+struct HocrPageRead {
+  std::string image;  // the image property as written, quotes removed
+  int ppageno = -1;
+  int width = 0;
+  int height = 0;
+  int turn = 0;  // textangle of its lines
+  std::vector<HocrWord> words;
+};
+
+// xmllint --nonet --schema with the ALTO 4.4 schema kept in the tests.
+[[nodiscard]] pixdoc::testing::ToolResult ValidateAlto(const std::string& path);
+
+[[nodiscard]] AltoDocument ReadAlto(const std::string& path);
+[[nodiscard]] std::vector<HocrPageRead> ReadHocr(const std::string& path);
+
+// One page of `pdftotext -bbox`: its size in points and its words, boxes in
+// points of the page as shown (turned by its rotation).
+struct PdfPageWords {
+  double width = 0;
+  double height = 0;
+  std::vector<AltoWord> words;
+};
+[[nodiscard]] std::vector<PdfPageWords> PdfWords(const std::string& pdf);
+
+// A box of a stored image width x height pixels in points of the page as
+// shown by a viewer, the page turned clockwise by `turn` and shown
+// shownWidth x shownHeight points.
+[[nodiscard]] CheckedBox ShownBox(const CheckedBox& stored, int width, int height, int turn,
+                                  double shownWidth, double shownHeight);
+
+// The share of `box`'s area that lies inside `other`.
+[[nodiscard]] double CoveredShare(const CheckedBox& box, const CheckedBox& other);
+
+// The words of each page that do not lie (by at least `share` of their box)
+// in the box of the pdftotext word that holds them, searched in order;
+// each described for a failure message. `pages` holds each page's words
+// in stored-image pixels with the page's size and turn.
+struct PageOfWords {
+  int width = 0;
+  int height = 0;
+  int turn = 0;
+  std::vector<AltoWord> words;
+};
+[[nodiscard]] std::vector<std::string> MisplacedWords(const std::vector<PageOfWords>& pages,
+                                                      const std::vector<PdfPageWords>& pdf,
+                                                      double share);
+
+}  // namespace pixdoc::ocr
