@@ -139,6 +139,31 @@ std::vector<PdfPageWords> PdfWords(const std::string& pdf) {
   return pages;
 }
 
+std::vector<PdfPageWords> MutoolLines(const std::string& pdf) {
+  std::vector<PdfPageWords> pages;
+  const pixdoc::testing::ToolResult r =
+      pixdoc::testing::RunTool({"mutool", "draw", "-q", "-F", "stext", "-o", "-", pdf});
+  if (r.status != 0) return pages;
+  pugi::xml_document xml;
+  if (!xml.load_string(r.out.c_str())) return pages;
+  for (pugi::xml_node page : xml.child("document").children("page")) {
+    PdfPageWords read{Attribute(page, "width"), Attribute(page, "height"), {}, false};
+    for (pugi::xml_node block : page.children("block")) {
+      for (pugi::xml_node line : block.children("line")) {
+        AltoWord word;
+        std::istringstream box(line.attribute("bbox").value());
+        box >> word.box.left >> word.box.top >> word.box.right >> word.box.bottom;
+        for (pugi::xml_node font : line.children("font")) {
+          for (pugi::xml_node c : font.children("char")) word.text += c.attribute("c").value();
+        }
+        read.words.push_back(word);
+      }
+    }
+    pages.push_back(std::move(read));
+  }
+  return pages;
+}
+
 CheckedBox ShownBox(const CheckedBox& s, int width, int height, int turn, double shownWidth,
                     double shownHeight) {
   // The stored image turned clockwise, in pixels.
@@ -188,8 +213,13 @@ std::vector<std::string> MisplacedWords(const std::vector<PageOfWords>& pages,
     const std::vector<AltoWord>& found = pdf[p].words;
     std::size_t cursor = 0;
     for (const AltoWord& word : page.words) {
-      const CheckedBox shown = ShownBox(word.box, page.width, page.height, page.turn,
-                                        pdf[p].width, pdf[p].height);
+      // pdftotext gives the page's size as stored but the words' boxes on
+      // the page as shown: across a page turned by 90 or 270 degrees runs
+      // its stored height.
+      const bool across = pdf[p].storedSize && (page.turn == 90 || page.turn == 270);
+      const CheckedBox shown =
+          ShownBox(word.box, page.width, page.height, page.turn,
+                   across ? pdf[p].height : pdf[p].width, across ? pdf[p].width : pdf[p].height);
       // The pdftotext word that holds this one: the first from where the
       // last one was found on, else any of the page.
       double best = -1;

@@ -54,14 +54,24 @@ struct HocrPageRead {
 [[nodiscard]] AltoDocument ReadAlto(const std::string& path);
 [[nodiscard]] std::vector<HocrPageRead> ReadHocr(const std::string& path);
 
-// One page of `pdftotext -bbox`: its size in points and its words, boxes in
-// points of the page as shown (turned by its rotation).
+// One page of `pdftotext -bbox`: its size in points as stored (not turned by
+// its rotation) and its words, boxes in points of the page as shown (turned).
 struct PdfPageWords {
   double width = 0;
   double height = 0;
   std::vector<AltoWord> words;
+  // Whether width and height are the page's as stored (pdftotext) rather
+  // than as shown (mutool).
+  bool storedSize = true;
 };
 [[nodiscard]] std::vector<PdfPageWords> PdfWords(const std::string& pdf);
+
+// The lines of `mutool draw -F stext`, each as one word (its characters and
+// its box), sizes as shown. Poppler's boxes of vertical text stand off the
+// glyphs (on a column of 14.5-point characters, 6 points to the right and
+// 10 points up of where mutool and the page's pixels have them), so
+// vertical columns are judged by mutool.
+[[nodiscard]] std::vector<PdfPageWords> MutoolLines(const std::string& pdf);
 
 // A box of a stored image width x height pixels in points of the page as
 // shown by a viewer, the page turned clockwise by `turn` and shown
