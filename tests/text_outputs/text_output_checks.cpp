@@ -120,10 +120,11 @@ std::vector<HocrPageRead> ReadHocr(const std::string& path) {
   return pages;
 }
 
-std::vector<PdfPageWords> PdfWords(const std::string& pdf) {
+std::vector<PdfPageWords> PdfWords(const std::string& pdf, bool contentOrder) {
   std::vector<PdfPageWords> pages;
-  const pixdoc::testing::ToolResult r =
-      pixdoc::testing::RunTool({"pdftotext", "-bbox", "-enc", "UTF-8", pdf, "-"});
+  std::vector<std::string> argv = {"pdftotext", "-bbox", "-enc", "UTF-8", pdf, "-"};
+  if (contentOrder) argv.insert(argv.begin() + 1, "-raw");
+  const pixdoc::testing::ToolResult r = pixdoc::testing::RunTool(argv);
   if (r.status != 0) return pages;
   pugi::xml_document xml;
   if (!xml.load_string(r.out.c_str())) return pages;

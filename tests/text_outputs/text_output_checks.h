@@ -64,7 +64,10 @@ struct PdfPageWords {
   // than as shown (mutool).
   bool storedSize = true;
 };
-[[nodiscard]] std::vector<PdfPageWords> PdfWords(const std::string& pdf);
+// `contentOrder`: the words in the order the page's content shows them
+// (pdftotext -raw), else in poppler's reading order.
+[[nodiscard]] std::vector<PdfPageWords> PdfWords(const std::string& pdf,
+                                                 bool contentOrder = false);
 
 // The lines of `mutool draw -F stext`, each as one word (its characters and
 // its box), sizes as shown. Poppler's boxes of vertical text stand off the

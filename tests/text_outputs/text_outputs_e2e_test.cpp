@@ -118,9 +118,17 @@ class TextOutputsEndToEnd : public ::testing::Test {
       altoWords += static_cast<int>(page.words.size());
     }
     EXPECT_GT(altoWords, 0);
+    // In a vertical column the text layer lets a word follow the one before
+    // it when its box starts less than three characters further down (so
+    // that no gap reads as a blank), and shows it there: where the
+    // recogniser missed a character, such a word stands a little above its
+    // box in the PDF. The files keep the recogniser's boxes; one word in
+    // twenty may be off that way.
+    const std::size_t allowed = vertical ? static_cast<std::size_t>(altoWords / 20) : 0;
     const std::vector<std::string> altoMisplaced = MisplacedWords(altoPages, shown, 0.8);
-    EXPECT_TRUE(altoMisplaced.empty()) << altoMisplaced.size() << " of " << altoWords
-                                       << " ALTO words, first: " << altoMisplaced.front();
+    EXPECT_LE(altoMisplaced.size(), allowed)
+        << altoMisplaced.size() << " of " << altoWords
+        << " ALTO words, first: " << altoMisplaced.front();
 
     const ToolResult wellFormed = RunTool({"xmllint", "--nonet", "--noout", base + ".hocr"});
     EXPECT_EQ(wellFormed.status, 0) << wellFormed.err;
@@ -142,22 +150,25 @@ class TextOutputsEndToEnd : public ::testing::Test {
       }
     }
     const std::vector<std::string> hocrMisplaced = MisplacedWords(hocrPages, shown, 0.8);
-    EXPECT_TRUE(hocrMisplaced.empty()) << hocrMisplaced.size() << " hOCR words, first: "
-                                       << hocrMisplaced.front();
+    EXPECT_LE(hocrMisplaced.size(), allowed)
+        << hocrMisplaced.size() << " hOCR words, first: " << hocrMisplaced.front();
 
-    // The plain text is the text layer, page by page, in its order.
+    // The plain text is the words of the text layer, page by page, in the
+    // order the page shows them (pdftotext -raw): all its characters in
+    // that order, and where words are set apart by blanks, the same words.
     const std::string text = ReadFile(base + ".txt");
-    const ToolResult raw = RunTool({"pdftotext", "-raw", "-enc", "UTF-8", pdf, "-"});
-    EXPECT_EQ(raw.status, 0);
-    std::vector<std::string> pdfPages = SplitPages(raw.out);
-    if (pdfPages.size() > shown.size()) pdfPages.resize(shown.size());  // after the last \f
+    const std::vector<PdfPageWords> layer = PdfWords(pdf, true);
     const std::vector<std::string> textPages = SplitPages(text);
-    EXPECT_EQ(textPages.size(), shown.size());
-    for (std::size_t p = 0; p < std::min(textPages.size(), pdfPages.size()); ++p) {
+    EXPECT_EQ(textPages.size(), layer.size());
+    for (std::size_t p = 0; p < std::min(textPages.size(), layer.size()); ++p) {
       SCOPED_TRACE("page " + std::to_string(p + 1));
-      EXPECT_EQ(Squeezed(textPages[p]), Squeezed(pdfPages[p]));
+      std::vector<std::string> words;
+      for (const AltoWord& word : layer[p].words) words.push_back(word.text);
+      std::string joined;
+      for (const std::string& word : words) joined += word;
+      EXPECT_EQ(Squeezed(textPages[p]), joined);
       if (!perCharacter) {
-        EXPECT_EQ(Blanked(textPages[p]), Blanked(pdfPages[p]));
+        EXPECT_EQ(Blanked(textPages[p]), words);
       }
     }
     return text;
@@ -211,6 +222,13 @@ TEST_F(TextOutputsEndToEnd, EveryRouteAndLanguageGetsValidFilesOverItsWords) {
            "港務局的舊信件在春天已經歸檔", "委員會要求在五月之前提交報告"}},
          true}},
        {}},
+      {"japanese", "4", kUMing, true, {},
+       {{"columns",
+         {{"資料館は町の記録を保管しています", "職員は名前と日付で書類を探します",
+           "港の事務所の古い手紙は春に整理されました", "委員会は五月までに報告を求めました"}},
+         true}},
+       {}},
+      {"french", "6", kDejaVu, false, {}, {}, {"ccitt4.pbm"}},
       {"korean", "3", kBatang, false, {},
        {{"page", {{"아침 도시는 천천히 깨어났다", "어부들은 그물을 끌어올리며", "날씨에 대해 이야기했다"}}}},
        {}},
@@ -260,7 +278,8 @@ TEST_F(TextOutputsEndToEnd, EveryRouteAndLanguageGetsValidFilesOverItsWords) {
     for (const auto& [stem, source] : sources) {
       const std::string pdf = out + stem + ".pdf";
       ASSERT_TRUE(fs::exists(pdf)) << pdf;
-      const std::string text = Judge(pdf, run.perCharacter, std::string(run.name) == "vertical");
+      const bool vertical = std::string(run.name) == "vertical" || std::string(run.name) == "japanese";
+      const std::string text = Judge(pdf, run.perCharacter, vertical);
       if (run.perCharacter) {
         // No blank inside Chinese text.
         EXPECT_EQ(text.find(' '), std::string::npos) << text;
