@@ -10,13 +10,19 @@
 #    same page: recall of the true text in each plain text (recall.py),
 #    blanks between CJK characters (cjk_spaces.py), words per line and
 #    words in the ALTO file.
-#   bench/ocr/text_outputs.sh [build folder] [runs (default 5)] [languages]
+# 4. instructions (callgrind, which counts them the same however loaded the
+#    machine is) of the run with the layout document beside the page, with
+#    and without the files, every process of the run included: the
+#    difference is what writing the three files costs a page.
+#   bench/ocr/text_outputs.sh [build folder] [runs (default 5)] [languages] [parts (default "1 2 3 4")]
 set -eu
 here=$(cd "$(dirname "$0")" && pwd)
 build=$(cd "${1:-$here/../../build}" && pwd)
 runs=${2:-5}
 languages=${3:-"eng fra rus chi_sim chi_tra kor jpn"}
-for tool in hyperfine tesseract convert python3; do
+parts=${4:-"1 2 3 4"}
+has_part() { case " $parts " in *" $1 "*) return 0 ;; esac; return 1; }
+for tool in hyperfine tesseract convert python3 valgrind; do
   command -v $tool >/dev/null || { echo "missing $tool (scripts/setup-deps)"; exit 1; }
 done
 cli=$build/bin/pixdoc-cli
@@ -46,6 +52,7 @@ for lang in $languages; do
   cp "$work/pages/$lang/$lang.tif" "$work/ocr/$lang.xml" "$work/side/$lang/"
 done
 
+if has_part 1; then
 echo "1. time per page (A4, 300 dpi, one thread), median of $runs runs, seconds"
 printf '%-8s %9s %9s %7s   %9s %9s %7s\n' language ocr_plain ocr_files ratio side_plain side_files ratio
 for lang in $languages; do
@@ -65,6 +72,17 @@ for lang in $languages; do
     "$(python3 -c "print('%.3f' % ($4 / $3))")"
 done
 
+fi
+
+# Parts 2 and 3 read the files of part 1's runs; without part 1, one run.
+if ! has_part 1; then
+  for lang in $languages; do
+    "$cli" convert "$work/pages/$lang" "$work/files" --two-layer --ocr-lang "$(code_of $lang)" -q \
+      --log-dir "$logs" --text-outputs alto,hocr,txt >/dev/null 2>&1 || true
+  done
+fi
+
+if has_part 2; then
 echo
 echo "2. bytes per page"
 printf '%-8s %8s %9s %8s %7s\n' language pdf alto.xml hocr txt
@@ -74,6 +92,9 @@ for lang in $languages; do
     "$(stat -c %s "$f.hocr")" "$(stat -c %s "$f.txt")"
 done
 
+fi
+
+if has_part 3; then
 echo
 echo "3. pixdoc against tesseract page.tif out -l LANG alto hocr txt"
 printf '%-8s %-9s %7s %12s %11s %11s\n' language program recall cjk_blanks words/line alto_words
@@ -100,3 +121,39 @@ PY
     printf '%-8s %-9s %6s%% %12s %11s %11s\n' "$lang" "$program" "$recall" "$blanks" $per_line
   done
 done
+fi
+
+if has_part 4; then
+echo
+echo "4. instructions of the run with the page's layout document beside it, millions (callgrind)"
+printf '%-8s %9s %9s %9s\n' language plain files extra
+total_of() { # folder of callgrind files: their instructions summed, in millions
+  python3 - "$1" <<'PY'
+import glob, os, sys
+total = 0
+for path in glob.glob(os.path.join(sys.argv[1], "callgrind.out.*")):
+    for line in open(path, encoding="utf-8", errors="replace"):
+        if line.startswith(("summary:", "totals:")):
+            total += int(line.split()[1])
+            break
+print("%.1f" % (total / 1e6))
+PY
+}
+for lang in $languages; do
+  code=$(code_of $lang)
+  for kind in plain files; do
+    extra=""
+    [ $kind = files ] && extra="--text-outputs alto,hocr,txt"
+    rm -rf "$work/cg-$kind"
+    mkdir -p "$work/cg-$kind"
+    # shellcheck disable=SC2086
+    (cd "$work/cg-$kind" && valgrind -q --tool=callgrind --trace-children=yes "$cli" convert -q \
+      -j 1 "$work/side/$lang" "$work/cg_out_$kind" --masks '*.tif' --two-layer --ocr-lang "$code" \
+      --log-dir "$logs" $extra >/dev/null 2>&1) || true
+  done
+  plain=$(total_of "$work/cg-plain")
+  files=$(total_of "$work/cg-files")
+  printf '%-8s %9s %9s %9s\n' "$lang" "$plain" "$files" \
+    "$(python3 -c "print('%.1f' % ($files - $plain))")"
+done
+fi

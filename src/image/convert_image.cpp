@@ -40,6 +40,7 @@
 #include "src/image/work_files.h"
 #include "platform/ocrengine/vertical_text.h"
 #include "src/ocr/recognizer.h"
+#include "src/ocr/side_files.h"
 #include "src/ocr/text_outputs.h"
 #include "src/pdf/pdflib_binding.h"
 #include "src/util/disk.h"
@@ -298,6 +299,17 @@ bool ConvertImageToPdf(const std::string& encoderPath, const std::string& ocrHel
   // it complete, and a PDF path that is the source itself is refused before
   // anything is written.
   if (IsSameFile(sourcePath, outputPath)) throw Error(kOutputIsSource + outputPath);
+  // The text files must not replace the image, nor the layout document
+  // beside it and that document's text (a run into the images' own folder
+  // would put NAME.txt just there).
+  const std::string sideDocument = ocr::SideDocumentPath(sourcePath);
+  for (const std::string& path : TextOutputPaths(outputPath, settings)) {
+    if (IsSameFile(sourcePath, path)) throw Error(kOutputIsSource + path);
+    if (IsSameFile(sideDocument, path) ||
+        IsSameFile(ocr::CompanionTextPath(sideDocument), path)) {
+      throw Error(kOutputIsSideFile + path);
+    }
+  }
   const std::uint64_t sourceSize = FileSize64(sourcePath, {.missingAsZero = true});
   LoadPdfLib(PdfLibraryPath());
   EnsureFolder(TempFolder(false), {.onFailure = OnFailure::Raise});

@@ -382,5 +382,32 @@ TEST_F(TextOutputsEndToEnd, WordsOfADocumentBesideTheImageGoIntoTheFiles) {
   EXPECT_EQ(read.spaces, 1);
 }
 
+// Converted into its own folder, an image whose layout document has a text
+// file beside it (NAME.xml, NAME.txt) would have that text replaced by the
+// plain text: the image fails instead, and every file stays as it was.
+TEST_F(TextOutputsEndToEnd, TheTextBesideALayoutDocumentIsNeverReplaced) {
+  const std::string in = scratch_.File("in") + "/";
+  fs::create_directories(in);
+  ASSERT_EQ(RunTool({"convert", "-size", "600x400", "xc:white", "-compress", "group4",
+                     in + "form.tif"})
+                .status,
+            0);
+  pixdoc::testing::WriteFile(
+      in + "form.xml",
+      "<?xml version=\"1.0\" encoding=\"utf-8\"?><Data><Area Left=\"0\" Top=\"0\">"
+      "<Word LineId=\"0\" RegionId=\"0\" Left=\"50\" Top=\"40\" Right=\"150\" Bottom=\"70\" "
+      "Text=\"Invoice\"/></Area></Data>");
+  pixdoc::testing::WriteFile(in + "form.txt", "the user's own text\r\n");
+  const ToolResult r = RunTool({kCli, "convert", in, in, "--log-dir", scratch_.File("logs"),
+                                "--two-layer", "--ocr-lang", "2", "--text-outputs", "alto,txt"});
+  EXPECT_EQ(r.status, 2) << r.out << r.err;
+  EXPECT_NE((r.out + r.err).find("输出文件不能是原图像的OCR文档!" + in + "form.txt"),
+            std::string::npos)
+      << r.out << r.err;
+  EXPECT_EQ(ReadFile(in + "form.txt"), "the user's own text\r\n");
+  EXPECT_FALSE(fs::exists(in + "form.pdf"));
+  EXPECT_FALSE(fs::exists(in + "form.alto.xml"));
+}
+
 }  // namespace
 }  // namespace pixdoc::ocr
