@@ -111,6 +111,15 @@ constexpr std::array kOptions{
                 "always (also without a text layer).",
         .range = {0, 2}},
     AcceptedOption{
+        .section = Section::TextLayer, .kind = K::TextOutputList, .name = "--text-outputs",
+        .valueName = "LIST",
+        .help = "with --two-layer, also write the recognised text beside\n"
+                "each PDF, for archives and full-text indexes: any of alto\n"
+                "(NAME.alto.xml, ALTO 4.4), hocr (NAME.hocr) and txt\n"
+                "(NAME.txt, pages separated by a form feed), comma\n"
+                "separated. Each holds every page of its PDF, with word\n"
+                "boxes in pixels of the stored page image. Default: none."},
+    AcceptedOption{
         .section = Section::Run, .kind = K::Text, .name = "--masks", .valueName = "LIST",
         .help = "which files of a folder are images to convert, by their\n"
                 "extension: \"{default}\" (the default). Masks are\n"
@@ -230,7 +239,7 @@ const AcceptedOption* FindOption(std::string_view name) {
 bool TakesValue(const AcceptedOption& option) {
   return option.kind == OptionKind::Number || option.kind == OptionKind::RunNumber ||
          option.kind == OptionKind::Language || option.kind == OptionKind::PdfALevel ||
-         option.kind == OptionKind::Turning ||
+         option.kind == OptionKind::Turning || option.kind == OptionKind::TextOutputList ||
          option.kind == OptionKind::Text;
 }
 

@@ -30,6 +30,7 @@ enum class OptionKind {
   Language,       // an OCR language code or name, into the settings field `number`
   PdfALevel,      // 2u, 2b or 1b, into the settings field PdfA
   Turning,        // "two-layer", "never" or "always", into ConversionSettings::Turning
+  TextOutputList, // alto, hocr and txt, comma separated, into ConversionSettings::TextOutputs
   SettingSwitch,  // sets the settings flag `flag` to `switchValue`
   Text,           // a text into the command-line field `text`
   CommandSwitch,  // sets the command-line flag `commandFlag`

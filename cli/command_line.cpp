@@ -1,10 +1,12 @@
 #include "cli/command_line.h"
 
+#include <algorithm>
 #include <cctype>
 #include <optional>
 #include <string_view>
 
 #include "cli/accepted_options.h"
+#include "src/ocr/text_outputs.h"
 #include "src/settings/conversion_settings.h"
 
 namespace pixdoc::cli {
@@ -55,6 +57,7 @@ class Parser {
   bool SetLanguage(const AcceptedOption& option, const std::string& name, const std::string& text);
   bool SetPdfALevel(const std::string& name, const std::string& text);
   bool SetTurning(const std::string& name, const std::string& text);
+  bool SetTextOutputs(const std::string& name, const std::string& text);
   void SetSwitch(const AcceptedOption& option);
   void ReadCommand();
   void ReadRunCommand(bool plan);
@@ -143,6 +146,7 @@ bool Parser::SetValue(const AcceptedOption& option, const std::string& name,
   if (option.kind == OptionKind::Language) return SetLanguage(option, name, value);
   if (option.kind == OptionKind::PdfALevel) return SetPdfALevel(name, value);
   if (option.kind == OptionKind::Turning) return SetTurning(name, value);
+  if (option.kind == OptionKind::TextOutputList) return SetTextOutputs(name, value);
   if (value.empty() && !option.textMayBeEmpty) return Fail(name + " needs a folder");
   result_.*option.text = value;
   return true;
@@ -198,6 +202,32 @@ bool Parser::SetTurning(const std::string& name, const std::string& text) {
   const auto turning = ParsePageTurning(text);
   if (!turning) return Fail(name + " takes two-layer, never or always, not \"" + text + "\"");
   result_.settings.Turning = *turning;
+  return true;
+}
+
+bool Parser::SetTextOutputs(const std::string& name, const std::string& text) {
+  int kinds = 0;
+  size_t start = 0;
+  while (start <= text.size()) {
+    const size_t comma = std::min(text.find(',', start), text.size());
+    std::string item = text.substr(start, comma - start);
+    const size_t first = item.find_first_not_of(' ');
+    item = first == std::string::npos
+               ? ""
+               : item.substr(first, item.find_last_not_of(' ') + 1 - first);
+    for (char& c : item) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    if (item == "alto") {
+      kinds |= ocr::kAltoOutput;
+    } else if (item == "hocr") {
+      kinds |= ocr::kHocrOutput;
+    } else if (item == "txt") {
+      kinds |= ocr::kPlainTextOutput;
+    } else {
+      return Fail(name + " takes alto, hocr and txt, comma separated, not \"" + text + "\"");
+    }
+    start = comma + 1;
+  }
+  result_.settings.TextOutputs = kinds;
   return true;
 }
 

@@ -49,6 +49,10 @@ std::string ValueCase(const AcceptedOption& option) {
     return pattern + "      COMPREPLY=($(compgen -W 'two-layer never always' -- \"$cur\"))\n"
                      "      return;;\n";
   }
+  if (option.kind == OptionKind::TextOutputList) {
+    return pattern + "      COMPREPLY=($(compgen -W 'alto hocr txt alto,hocr,txt' -- \"$cur\"))\n"
+                     "      return;;\n";
+  }
   // A number or a list of the user's own: nothing to offer.
   return pattern + "      return;;\n";
 }

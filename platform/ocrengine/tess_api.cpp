@@ -34,6 +34,8 @@ void SetLayoutFor(tesseract::TessBaseAPI& api, const std::string& model) {
 
 }  // namespace
 
+std::string EngineVersion() { return tesseract::TessBaseAPI::Version(); }
+
 TessApi::TessApi() : api_(std::make_unique<tesseract::TessBaseAPI>()) {}
 
 TessApi::~TessApi() { api_->End(); }

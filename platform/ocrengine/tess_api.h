@@ -11,6 +11,9 @@ class TessBaseAPI;
 
 namespace pixdoc::ocrengine {
 
+// The engine's version as it reports it ("5.3.0").
+[[nodiscard]] std::string EngineVersion();
+
 class TessApi {
  public:
   TessApi();

@@ -39,7 +39,12 @@
 #include "src/image/same_file.h"
 #include "src/image/source_coding.h"
 #include "src/image/staged_output.h"
+#include "src/image/text_output_files.h"
 #include "src/image/work_files.h"
+#include "platform/ocrengine/vertical_text.h"
+#include "src/ocr/recognizer.h"
+#include "src/ocr/side_files.h"
+#include "src/ocr/text_outputs.h"
 #include "src/pdf/pdflib_binding.h"
 #include "src/util/disk.h"
 #include "src/util/error.h"
@@ -86,7 +91,36 @@ struct Conversion {
   // Two-layer: the pages (from 1) too large for the recogniser, left
   // without text.
   std::vector<int>& pagesWithoutText;
+  // The text files beside the PDF; null when none are written.
+  TextOutputFiles* textFiles = nullptr;
+  ocr::TextSoftware* textSoftware = nullptr;
 };
+
+// What read the words of a page: the recogniser (with the vertical model of
+// the language, when it has one, for its vertical columns) or a document.
+ocr::TextSoftware PageSoftware(const ConversionSettings& settings, bool recognised,
+                               const std::string& sourcePath) {
+  ocr::TextSoftware software;
+  if (recognised) {
+    software = RecognitionSoftware(
+        settings, ocrengine::VerticalModelInstalled(ocr::OcrLanguageId(settings.OcrLanguage)));
+  }
+  software.firstSourceName = FileNameOf(sourcePath, true);
+  return software;
+}
+
+// Adds the page's words to the text files: page number `page` of the PDF,
+// its stored image width x height pixels, shown turned by `turn`.
+void AddTextPage(Conversion& c, PageWords& words, int page, int width, int height, int turn) {
+  ocr::OutputPage output = ocr::ReadOutputPage(words.document);
+  output.sourceName = FileNameOf(c.sourcePath, true);
+  output.pageNumber = page;
+  output.width = width;
+  output.height = height;
+  output.turn = turn;
+  if (page == 0) *c.textSoftware = PageSoftware(c.settings, words.recognised, c.sourcePath);
+  c.textFiles->AddPage(output, *c.textSoftware);
+}
 
 void MakeTwentyFourBit(imaging::ImageView& view) {
   view.ConvertTo24Bit();
@@ -280,10 +314,16 @@ int FillPage(Conversion& c, int frame, int pageWidth, int pageHeight) {
   const int turn = FindPageTurn(c.settings, c.view, c.sourcePath);
   if (c.settings.TwoLayer) {
     const PageResolution dpi = ViewResolution(c.view);
+    PageWords words;
     if (!AddPageTextLayer({c.pdf, c.ocrHelperPath, c.sourcePath, pageHeight, pageWidth, dpi.x,
-                           dpi.y, c.settings, c.view, turn})) {
+                           dpi.y, c.settings, c.view, turn, c.textFiles ? &words : nullptr})) {
       // The page's number in the PDF (a volume's pages count on from image to image).
       c.pagesWithoutText.push_back(static_cast<int>(c.pageTurns.size()) + 1);
+    }
+    if (c.textFiles) {
+      const imaging::FrameParams& params = c.reader.Params();
+      AddTextPage(c, words, static_cast<int>(c.pageTurns.size()), params.width, params.height,
+                  turn);
     }
   }
   return turn;
@@ -376,6 +416,17 @@ bool ConvertImageToPdf(const std::string& encoderPath, const std::string& ocrHel
   // it complete, and a PDF path that is the source itself is refused before
   // anything is written.
   if (IsSameFile(sourcePath, outputPath)) throw Error(kOutputIsSource + outputPath);
+  // The text files must not replace the image, nor the layout document
+  // beside it and that document's text (a run into the images' own folder
+  // would put NAME.txt just there).
+  const std::string sideDocument = ocr::SideDocumentPath(sourcePath);
+  for (const std::string& path : TextOutputPaths(outputPath, settings)) {
+    if (IsSameFile(sourcePath, path)) throw Error(kOutputIsSource + path);
+    if (IsSameFile(sideDocument, path) ||
+        IsSameFile(ocr::CompanionTextPath(sideDocument), path)) {
+      throw Error(kOutputIsSideFile + path);
+    }
+  }
   const std::uint64_t sourceSize = FileSize64(sourcePath, {.missingAsZero = true});
   LoadPdfLib(PdfLibraryPath());
   EnsureFolder(TempFolder(false), {.onFailure = OnFailure::Raise});
@@ -397,18 +448,32 @@ bool ConvertImageToPdf(const std::string& encoderPath, const std::string& ocrHel
     WorkFiles files;
     imaging::ParamReader reader;
     std::optional<StagedOutput> staged;
+    std::optional<TextOutputFiles> textFiles;
+    ocr::TextSoftware textSoftware;
     std::optional<PdfDocument> pdf;
     try {
       ReadFrameParams(reader, sourcePath, 0);
       const int frames = reader.Params().frameCount;
       staged.emplace(outputPath);
+      if (!TextOutputPaths(outputPath, settings).empty()) {
+        textFiles.emplace(outputPath, settings.TextOutputs);
+      }
       pdf.emplace();
       pdf->Begin(staged->Path(), outputPath, settings.PdfA);
       Conversion c{encoderPath, ocrHelperPath, sourcePath, settings, *view, reader, files,
-                   pdf->Handle(), layeredPages, pageTurns, pagesWithoutText};
+                   pdf->Handle(), layeredPages, pageTurns, pagesWithoutText,
+                   textFiles ? &*textFiles : nullptr, &textSoftware};
       for (int frame = 0; frame < frames; ++frame) preparedLast = PutPage(c, frame);
       pdf->End();
-      outputSize = staged->Publish();
+      // The text files take their names just before the PDF; should the PDF
+      // not take its own, they go again, and an image leaves both or neither.
+      try {
+        if (textFiles) textFiles->Publish(textSoftware);
+        outputSize = staged->Publish();
+      } catch (...) {
+        if (textFiles) textFiles->Withdraw();
+        throw;
+      }
     } catch (const Error& error) {
       // The library names the file it writes, the hidden one; the user knows
       // the PDF by its own name.
@@ -438,6 +503,16 @@ bool ConvertVolumeToPdf(const std::string& encoderPath, const std::string& ocrHe
     if (IsSameFile(source, outputPath)) {
       throw VolumeImageFailure(source, kOutputIsSource + outputPath);
     }
+    // The text files must not replace an image, nor the layout document
+    // beside it and that document's text.
+    const std::string sideDocument = ocr::SideDocumentPath(source);
+    for (const std::string& path : TextOutputPaths(outputPath, settings)) {
+      if (IsSameFile(source, path)) throw VolumeImageFailure(source, kOutputIsSource + path);
+      if (IsSameFile(sideDocument, path) ||
+          IsSameFile(ocr::CompanionTextPath(sideDocument), path)) {
+        throw VolumeImageFailure(source, kOutputIsSideFile + path);
+      }
+    }
     sourceSize += FileSize64(source, {.missingAsZero = true});
   }
   LoadPdfLib(PdfLibraryPath());
@@ -457,10 +532,15 @@ bool ConvertVolumeToPdf(const std::string& encoderPath, const std::string& ocrHe
   {
     WorkFiles files;
     std::optional<StagedOutput> staged;
+    std::optional<TextOutputFiles> textFiles;
+    ocr::TextSoftware textSoftware;
     std::optional<PdfDocument> pdf;
     std::string image;  // the image being converted
     try {
       staged.emplace(outputPath);
+      if (!TextOutputPaths(outputPath, settings).empty()) {
+        textFiles.emplace(outputPath, settings.TextOutputs);
+      }
       pdf.emplace();
       pdf->Begin(staged->Path(), outputPath, settings.PdfA);
       for (std::size_t i = 0; i < volume.sources.size(); ++i) {
@@ -477,7 +557,8 @@ bool ConvertVolumeToPdf(const std::string& encoderPath, const std::string& ocrHe
         if (volume.preparedPages) pages = volume.preparedPages(static_cast<int>(i), image);
         g_preparedPages = pages ? &*pages : nullptr;
         Conversion c{encoderPath, ocrHelperPath, image, settings, *view, reader, files,
-                     pdf->Handle(), layeredPages, pageTurns, pagesWithoutText};
+                     pdf->Handle(), layeredPages, pageTurns, pagesWithoutText,
+                     textFiles ? &*textFiles : nullptr, &textSoftware};
         try {
           for (int frame = 0; frame < frames; ++frame) preparedLast = PutPage(c, frame);
         } catch (...) {
@@ -488,7 +569,14 @@ bool ConvertVolumeToPdf(const std::string& encoderPath, const std::string& ocrHe
       }
       image.clear();
       pdf->End();
-      outputSize = staged->Publish();
+      // The text files take their names just before the PDF, as for one image.
+      try {
+        if (textFiles) textFiles->Publish(textSoftware);
+        outputSize = staged->Publish();
+      } catch (...) {
+        if (textFiles) textFiles->Withdraw();
+        throw;
+      }
     } catch (const Error& error) {
       const std::string text =
           staged ? ReplaceText(error.what(), staged->Path(), outputPath, {.all = true})

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdint>
+#include <utility>
 
 #include <leptonica/allheaders.h>
 
@@ -104,13 +105,15 @@ bool AddPageTextLayer(const PageTextLayerInput& input) {
   // A document beside the source is the text of every one of its pages:
   // nothing is recognised.
   const std::string sideFile = ocr::SideDocumentPath(input.sourcePath);
-  if (EntryExists(sideFile)) {
+  const bool recognised = !EntryExists(sideFile);
+  if (!recognised) {
     document.Load(sideFile);
   } else {
     if (!Recognisable(input.view.Bitmap())) return false;
     RecognisePage(input, upright.resolution, document);
   }
   if (!document.IsEmpty()) PlaceWords(input, upright, document);
+  if (input.keptWords) *input.keptWords = {std::move(document), recognised};
   os::PumpMessages();
   return true;
 }

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "platform/imaging/image_view.h"
+#include "src/ocr/layout_document.h"
 #include "src/pdf/pdflib_binding.h"
 #include "src/settings/conversion_settings.h"
 
@@ -15,6 +16,12 @@ namespace pixdoc {
 // The text of a failed recognition, followed by the runner's report
 // without its first two characters (its status code).
 inline constexpr const char* kRecognitionFailed = "office_ocr识别失败!";
+
+// The words a page got, kept for the text files beside the PDF.
+struct PageWords {
+  ocr::LayoutDocument document;  // in pixels of the upright page
+  bool recognised = false;       // read by the recogniser, not from a side document
+};
 
 struct PageTextLayerInput {
   PdfHandle pdf;                  // the page is open
@@ -29,6 +36,8 @@ struct PageTextLayerInput {
   // The clockwise turn the page is shown with (FindPageTurn): the page is
   // recognised upright and its words laid on the upright view.
   int turn = 0;
+  // When set, receives the page's words after they were placed.
+  PageWords* keptWords = nullptr;
 };
 
 // Places the page's words. Raises kRecognitionFailed + the report when the

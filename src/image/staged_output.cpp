@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "src/util/error.h"
@@ -24,8 +25,9 @@ namespace {
 // PDF library's own hidden name around this one.
 constexpr size_t kLongestNamePart = 200;
 
-[[noreturn]] void RaiseSaveFailure(const std::string& finalPath, int error) {
-  throw Error("PDF文件保存失败!" + finalPath + " " + std::strerror(error));
+[[noreturn]] void RaiseSaveFailure(const std::string& failure, const std::string& finalPath,
+                                   int error) {
+  throw Error(failure + finalPath + " " + std::strerror(error));
 }
 
 // A file descriptor closed on every way out.
@@ -80,9 +82,10 @@ void RemoveStagedLeftovers(const std::string& finalPath) {
   }
 }
 
-StagedOutput::StagedOutput(std::string finalPath) : final_(std::move(finalPath)) {
+StagedOutput::StagedOutput(std::string finalPath, std::string failure)
+    : final_(std::move(finalPath)), failure_(std::move(failure)) {
   if (::access(final_.c_str(), F_OK) == 0 && ::access(final_.c_str(), W_OK) != 0) {
-    RaiseSaveFailure(final_, errno);
+    RaiseSaveFailure(failure_, final_, errno);
   }
   const std::string folder = FolderOf(final_);
   const std::string name = final_.substr(folder.size());
@@ -90,7 +93,7 @@ StagedOutput::StagedOutput(std::string finalPath) : final_(std::move(finalPath))
   std::vector<char> buffer(pattern.begin(), pattern.end());
   buffer.push_back('\0');
   const int fd = ::mkostemp(buffer.data(), O_CLOEXEC);
-  if (fd < 0) RaiseSaveFailure(final_, errno);
+  if (fd < 0) RaiseSaveFailure(failure_, final_, errno);
   ::close(fd);
   staged_.assign(buffer.data());
 }
@@ -105,9 +108,11 @@ std::uint64_t StagedOutput::Publish() {
   struct stat info {};
   {
     const Descriptor file(::open(staged_.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
-    if (file.Get() < 0 || ::fstat(file.Get(), &info) != 0) RaiseSaveFailure(final_, errno);
+    if (file.Get() < 0 || ::fstat(file.Get(), &info) != 0) {
+      RaiseSaveFailure(failure_, final_, errno);
+    }
   }
-  if (::rename(staged_.c_str(), final_.c_str()) != 0) RaiseSaveFailure(final_, errno);
+  if (::rename(staged_.c_str(), final_.c_str()) != 0) RaiseSaveFailure(failure_, final_, errno);
   published_ = true;
   // The new name outlasts a crash only once the folder is on disk too; a
   // file system that cannot sync folders still has the complete file.

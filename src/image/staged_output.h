@@ -22,7 +22,9 @@ class StagedOutput {
   // " " + the system's reason when the hidden file cannot be made there, or
   // when an earlier file of the final name may not be written (it keeps that
   // protection although the rename would only need the folder).
-  explicit StagedOutput(std::string finalPath);
+  // `failure` takes the place of "PDF文件保存失败!" in every message, for
+  // files other than the PDF.
+  explicit StagedOutput(std::string finalPath, std::string failure = "PDF文件保存失败!");
   // Removes the hidden file unless it was published.
   ~StagedOutput();
   StagedOutput(const StagedOutput&) = delete;
@@ -41,6 +43,7 @@ class StagedOutput {
 
  private:
   std::string final_;
+  std::string failure_;
   std::string staged_;
   bool published_ = false;
 };

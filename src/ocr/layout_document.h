@@ -6,6 +6,8 @@
 //     <Bl_bz Left=".." Top=".." Width=".." Height="..">scale</Bl_bz>
 //     <Area Left="0" Top="0" Width=".." Height=".." Text="page text">
 //       <Word LineId=".." RegionId=".." Left=".." Top=".." Right=".." Bottom=".." Text=".."/>
+//       (a word may also carry Vertical="1", set in a vertical column, and
+//       Conf, the recogniser's confidence 0 to 100)
 //     </Area>
 //   </Data>
 //

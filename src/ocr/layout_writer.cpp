@@ -1,5 +1,6 @@
 #include "src/ocr/layout_writer.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <limits>
@@ -76,6 +77,7 @@ std::string WriteLayout(LayoutDocument& document, const PageRecognition& page) {
       SetInt(element, "Bottom", ToPixel((static_cast<double>(r.bottom) - r.top) / s + top));
       element.append_attribute("Text").set_value(word.text.c_str());
       if (word.vertical) SetInt(element, "Vertical", 1);
+      if (word.confidence >= 0) SetInt(element, "Conf", std::min(word.confidence, 100));
       text.Add(word.regionId, word.text);
     }
   }

@@ -27,6 +27,9 @@ struct RecognisedWord {
   // Whether the word stands in a vertical column (its region is the
   // column); written as Vertical="1", absent for horizontal words.
   bool vertical = false;
+  // The recogniser's confidence in the word, 0 to 100, written as Conf;
+  // -1 when it gave none (no Conf).
+  int confidence = -1;
 };
 
 // Where the recognised image came from within the source image.

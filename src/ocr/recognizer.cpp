@@ -1,6 +1,7 @@
 #include "src/ocr/recognizer.h"
 
 #include <array>
+#include <cmath>
 #include <utility>
 #include <vector>
 
@@ -32,6 +33,13 @@ struct EngineResult {
   std::vector<RecognisedWord> words;
 };
 
+// The engine's confidence as a whole percentage, 0 to 100.
+int ConfidencePercent(float confidence) {
+  if (!(confidence > 0)) return 0;
+  if (confidence >= 100) return 100;
+  return static_cast<int>(std::lround(confidence));
+}
+
 EngineResult Recognise(const std::string& file, int languageId) {
   EngineResult result;
   try {
@@ -48,7 +56,7 @@ EngineResult Recognise(const std::string& file, int languageId) {
                       RecognisedWord{word.lineId, word.regionId, word.text,
                                      PixelRect{word.rect.left, word.rect.top, word.rect.right,
                                                word.rect.bottom},
-                                     word.vertical},
+                                     word.vertical, ConfidencePercent(word.confidence)},
                       word.blanksBefore > 0);
     }
   } catch (const ocrengine::EngineError& error) {

@@ -18,6 +18,10 @@ void AppendWordPiece(std::vector<RecognisedWord>& words, RecognisedWord word, bo
       last.rect.top = std::min(last.rect.top, word.rect.top);
       last.rect.right = std::max(last.rect.right, word.rect.right);
       last.rect.bottom = std::max(last.rect.bottom, word.rect.bottom);
+      // The joined word is as certain as its least certain piece.
+      if (word.confidence >= 0 && (last.confidence < 0 || word.confidence < last.confidence)) {
+        last.confidence = word.confidence;
+      }
       return;
     }
   }

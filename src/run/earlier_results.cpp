@@ -11,6 +11,7 @@
 
 #include "src/image/colour_description.h"
 #include "src/image/image_log.h"
+#include "src/ocr/text_outputs.h"
 #include "src/run/image_job.h"
 #include "src/run/record_fields.h"
 #include "src/run/settings_record.h"
@@ -200,6 +201,23 @@ bool RegularFileThere(const std::string& path) {
   return ::lstat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
 }
 
+// Whether the files the record lists beside its PDF are still those it
+// speaks of: each named as a text file of that PDF, a regular file there,
+// of the size and digest recorded (any, when a later image replaced them).
+bool SideOutputsHold(const ImageRecord& record, const std::string& pdfPath, bool replacedLater) {
+  for (const SideOutput& side : record.sideOutputs) {
+    bool named = false;
+    for (const ocr::TextOutputKind kind : ocr::TextOutputKinds(ocr::kAllTextOutputs)) {
+      named = named || side.path == ocr::TextOutputPath(pdfPath, kind);
+    }
+    if (!named || !RegularFileThere(side.path)) return false;
+    if (replacedLater) continue;
+    const std::optional<FileFacts> facts = ReadFileFacts(side.path);
+    if (!facts || facts->size != side.size || facts->digest != side.digest) return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 std::optional<ImageRecord> RebuiltRecord(const ImageRecord& record) {
@@ -215,6 +233,7 @@ std::optional<ImageRecord> RebuiltRecord(const ImageRecord& record) {
 bool RecordedPdfHolds(const ImageRecord& record, const std::string& pdfPath, bool replacedLater) {
   if (record.outputPath != pdfPath) return false;
   if (record.outcome == ImageOutcome::Failed) return true;
+  if (!SideOutputsHold(record, pdfPath, replacedLater)) return false;
   if (replacedLater) return RegularFileThere(pdfPath);
   return PdfThere(record, pdfPath);
 }

@@ -2,11 +2,13 @@
 
 #include <sys/stat.h>
 
+#include <cstdint>
 #include <ctime>
 #include <exception>
 
 #include "platform/os/message_pump.h"
 #include "src/image/staged_output.h"
+#include "src/image/text_output_files.h"
 #include "src/ocr/kept_helper.h"
 #include "src/run/settings_record.h"
 #include "src/run/workers/image_time_limit.h"
@@ -105,6 +107,9 @@ std::optional<ImageRecord> ConvertWholeImage(const ImageJob& job, const ImageCon
     imageLog.push_back(ImageHeader(job.index));
     // A conversion of this PDF that was killed earlier left its hidden file.
     RemoveStagedLeftovers(job.outputPath);
+    for (const std::string& path : TextOutputPaths(job.outputPath, job.settings)) {
+      RemoveStagedLeftovers(path);
+    }
     const bool qualified =
         job.volumeSources.empty()
             ? converter(job.encoderPath, job.ocrHelperPath, job.sourcePath, job.outputPath,
@@ -119,6 +124,12 @@ std::optional<ImageRecord> ConvertWholeImage(const ImageJob& job, const ImageCon
     if (const std::optional<FileFacts> pdf = ReadFileFacts(job.outputPath)) {
       record.pdfSize = pdf->size;
       record.pdfDigest = pdf->digest;
+    }
+    // The text files beside the PDF took their names with it.
+    for (const std::string& path : TextOutputPaths(job.outputPath, job.settings)) {
+      if (const std::optional<FileFacts> side = ReadFileFacts(path)) {
+        record.sideOutputs.push_back({path, side->size, side->digest});
+      }
     }
     return record;
   } catch (const VolumeImageFailure& error) {

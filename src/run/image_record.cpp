@@ -7,7 +7,9 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstddef>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "src/run/record_fields.h"
@@ -42,6 +44,8 @@ bool IsDigestText(const std::string& text) {
   }
   return true;
 }
+constexpr const char* kSideOutputsTag = "T";
+constexpr size_t kSideOutputFields = 3;  // path, size, digest
 
 const char* OutcomeText(ImageOutcome outcome) {
   switch (outcome) {
@@ -134,6 +138,15 @@ std::string FormatRecord(const ImageRecord& record) {
                                      record.pdfDigest,
                                      std::to_string(record.lines.size())};
   fields.insert(fields.end(), record.lines.begin(), record.lines.end());
+  if (!record.sideOutputs.empty()) {
+    fields.emplace_back(kSideOutputsTag);
+    fields.push_back(std::to_string(record.sideOutputs.size()));
+    for (const SideOutput& side : record.sideOutputs) {
+      fields.push_back(side.path);
+      fields.push_back(std::to_string(side.size));
+      fields.push_back(side.digest);
+    }
+  }
   return JoinFields(fields);
 }
 
@@ -146,11 +159,30 @@ std::optional<ImageRecord> ParseRecord(std::string_view line) {
   const auto time = FieldNumber(fields[5]);
   const auto pdfSize = FieldNumber(fields[7]);
   const auto lineCount = FieldNumber(fields[9]);
-  // The count guards against a record cut short at a field boundary.
+  // The counts guard against a record cut short at a field boundary.
   if (!index || *index < 1 || *index > 0x7fffffff || !outcome || !size || *size < 0 || !time ||
-      !pdfSize || *pdfSize < 0 || !IsDigestText(fields[8]) || !lineCount ||
-      *lineCount != static_cast<long long>(fields.size() - kFixedFields)) {
+      !pdfSize || *pdfSize < 0 || !IsDigestText(fields[8]) || !lineCount || *lineCount < 0 ||
+      *lineCount > static_cast<long long>(fields.size() - kFixedFields)) {
     return std::nullopt;
+  }
+  const size_t linesEnd = kFixedFields + static_cast<size_t>(*lineCount);
+  std::vector<SideOutput> sideOutputs;
+  if (linesEnd < fields.size()) {
+    const size_t rest = fields.size() - linesEnd;
+    if (rest < 2 || fields[linesEnd] != kSideOutputsTag || (rest - 2) % kSideOutputFields != 0) {
+      return std::nullopt;
+    }
+    const long long count = FieldNumber(fields[linesEnd + 1]).value_or(-1);
+    if (count < 1 || static_cast<unsigned long long>(count) != (rest - 2) / kSideOutputFields) {
+      return std::nullopt;
+    }
+    for (size_t at = linesEnd + 2; at < fields.size(); at += kSideOutputFields) {
+      const auto sideSize = FieldNumber(fields[at + 1]);
+      if (!sideSize || *sideSize < 0 || fields[at + 2].empty() || !IsDigestText(fields[at + 2])) {
+        return std::nullopt;
+      }
+      sideOutputs.push_back({fields[at], static_cast<std::uint64_t>(*sideSize), fields[at + 2]});
+    }
   }
   ImageRecord record;
   record.index = static_cast<int>(*index);
@@ -160,7 +192,9 @@ std::optional<ImageRecord> ParseRecord(std::string_view line) {
   record.outputPath = fields[6];
   record.pdfSize = static_cast<std::uint64_t>(*pdfSize);
   record.pdfDigest = fields[8];
-  record.lines.assign(fields.begin() + kFixedFields, fields.end());
+  record.lines.assign(fields.begin() + kFixedFields,
+                      fields.begin() + static_cast<std::ptrdiff_t>(linesEnd));
+  record.sideOutputs = std::move(sideOutputs);
   return record;
 }
 

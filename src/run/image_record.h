@@ -45,6 +45,15 @@ struct FileFacts {
 // or it cannot be read whole.
 [[nodiscard]] std::optional<FileFacts> ReadFileFacts(const std::string& path);
 
+// A file a conversion wrote beside its PDF (the text files), as it was
+// once it had its final name.
+struct SideOutput {
+  std::string path;
+  std::uint64_t size = 0;
+  std::string digest;  // SHA-256 (hex) of its bytes
+  bool operator==(const SideOutput&) const = default;
+};
+
 struct ImageRecord {
   int index = 0;  // 1-based place in the run's image list
   ImageOutcome outcome = ImageOutcome::Failed;
@@ -59,6 +68,9 @@ struct ImageRecord {
   // (otherwise), each already in the form of EscapeLogText: the header with
   // its time stamp and index, then the seven lines or the failure lines.
   std::vector<std::string> lines;
+  // The files written beside the PDF, in the order they were asked for;
+  // none for most runs.
+  std::vector<SideOutput> sideOutputs;
 };
 
 // The log a record's lines belong to is the qualified one only when the
@@ -69,7 +81,8 @@ struct ImageRecord {
 
 // One line ending with "\n", beginning with the field "R": index, outcome,
 // source path, source size, source time, PDF path, PDF size, PDF digest,
-// the number of log lines, the log lines.
+// the number of log lines, the log lines; then, only for a record with side
+// outputs, "T", their number and each one's path, size and digest.
 [[nodiscard]] std::string FormatRecord(const ImageRecord& record);
 
 // A line written by FormatRecord (without its "\n"); nothing for any other

@@ -26,7 +26,7 @@ struct NamedField {
 
 // Every field of ConversionSettings: a field added there must be added here,
 // or a resumed run would not notice that it changed. Later fields come last.
-constexpr std::array<NamedField, 15> kFields{{
+constexpr std::array<NamedField, 16> kFields{{
     {"ColourFactor", &ConversionSettings::ColourFactor},
     {"GrayFactor", &ConversionSettings::GrayFactor},
     {"BwFactor", &ConversionSettings::BwFactor},
@@ -42,6 +42,7 @@ constexpr std::array<NamedField, 15> kFields{{
     {"ColourMrc", &ConversionSettings::ColourMrc, true},
     {"PdfPerFolder", &ConversionSettings::PdfPerFolder, true},
     {"KeepSourceCoding", &ConversionSettings::KeepSourceCoding, true},
+    {"TextOutputs", &ConversionSettings::TextOutputs, true},
 }};
 
 // The largest value each kind of field takes (the smallest is 0, but for
@@ -69,6 +70,8 @@ bool SetEnum(Enum& target, long long value, long long last) {
 bool SetValue(ConversionSettings& settings, const Field& field, long long value) {
   if (const auto* number = std::get_if<int ConversionSettings::*>(&field)) {
     if (value < -2147483648LL || value > 2147483647LL) return false;
+    // A sum of the text file kinds' bits: 1, 2 and 4.
+    if (*number == &ConversionSettings::TextOutputs && (value < 0 || value > 7)) return false;
     settings.**number = static_cast<int>(value);
     return true;
   }

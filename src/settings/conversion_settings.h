@@ -51,6 +51,9 @@ struct ConversionSettings {
   // JPEG and JPEG 2000 pages in their own coded data; lossless pages
   // losslessly when that is smaller than their usual route.
   bool KeepSourceCoding = false;
+  // Text files beside each two-layer PDF: a sum of the TextOutputKind bits
+  // of src/ocr/text_outputs.h (1 ALTO, 2 hOCR, 4 plain text); 0 for none.
+  int TextOutputs = 0;
 };
 
 // The mask list a folder run starts with (not part of ConversionSettings:

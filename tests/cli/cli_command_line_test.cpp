@@ -129,6 +129,24 @@ TEST(CliCommandLine, PdfALevelByItsShortName) {
   EXPECT_NE(HelpText().find("--pdfa LEVEL"), std::string::npos);
 }
 
+TEST(CliCommandLine, TextOutputsByTheirNames) {
+  EXPECT_EQ(Parse({"convert", "a", "b"}).settings.TextOutputs, 0);
+  const std::pair<const char*, int> cases[] = {
+      {"alto", 1}, {"hocr", 2}, {"txt", 4}, {"alto,hocr,txt", 7}, {"txt,ALTO", 5},
+      {" hocr , txt ", 6}, {"alto,alto", 1}};
+  for (const auto& [text, kinds] : cases) {
+    const CommandLine c = Parse({"convert", "a", "b", "--text-outputs", text});
+    ASSERT_EQ(c.kind, CommandKind::Convert) << text << ": " << c.error;
+    EXPECT_EQ(c.settings.TextOutputs, kinds) << text;
+  }
+  for (const char* wrong : {"", "pdf", "alto,", "alto;hocr", ",txt"}) {
+    EXPECT_EQ(Parse({"convert", "a", "b", "--text-outputs", wrong}).error,
+              std::string("--text-outputs takes alto, hocr and txt, comma separated, not \"") +
+                  wrong + "\"");
+  }
+  EXPECT_NE(HelpText().find("--text-outputs LIST"), std::string::npos);
+}
+
 TEST(CliCommandLine, PageTurningByName) {
   EXPECT_EQ(Parse({"convert", "a", "b"}).settings.Turning, PageTurning::TwoLayerOnly);
   const std::pair<const char*, PageTurning> cases[] = {{"two-layer", PageTurning::TwoLayerOnly},

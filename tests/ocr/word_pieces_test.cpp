@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "src/ocr/layout_writer.h"
+
 namespace pixdoc::ocr {
 namespace {
 
@@ -57,6 +59,29 @@ TEST(AppendWordPiece, AJoinedWordSpansTheBoxesOfItsPieces) {
   EXPECT_EQ(words[0].rect.top, 5);
   EXPECT_EQ(words[0].rect.right, 50);
   EXPECT_EQ(words[0].rect.bottom, 40);
+}
+
+// A joined word is as certain as its least certain piece; a piece without a
+// confidence takes nothing from it. The confidence goes into the document
+// as Conf, and a word without one has none.
+TEST(AppendWordPiece, AJoinedWordKeepsTheLeastConfidenceOfItsPieces) {
+  std::vector<RecognisedWord> words;
+  AppendWordPiece(words, RecognisedWord{1, 1, "보", {10, 8, 30, 40}, false, 91}, true);
+  AppendWordPiece(words, RecognisedWord{1, 1, "관", {32, 5, 50, 38}, false, 64}, false);
+  AppendWordPiece(words, RecognisedWord{1, 1, "소", {52, 5, 70, 38}, false, -1}, false);
+  AppendWordPiece(words, RecognisedWord{1, 1, "군청", {90, 5, 130, 38}, false, -1}, true);
+  ASSERT_EQ(words.size(), 2u);
+  EXPECT_EQ(words[0].confidence, 64);
+  LayoutDocument document;
+  (void)WriteLayout(document, {.scale = 1,
+                               .box = {0, 0, 200, 50},
+                               .imageWidth = 200,
+                               .imageHeight = 50,
+                               .textReported = true,
+                               .words = words});
+  const std::string xml = document.XmlText();
+  EXPECT_NE(xml.find("Text=\"보관소\" Conf=\"64\""), std::string::npos) << xml;
+  EXPECT_EQ(xml.find("Conf", xml.rfind("<Word", xml.find("군청"))), std::string::npos) << xml;
 }
 
 }  // namespace

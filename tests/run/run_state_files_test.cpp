@@ -17,6 +17,7 @@
 
 #include "src/run/cluster/run_plan.h"
 #include "src/run/earlier_results.h"
+#include "src/run/image_job.h"
 #include "src/run/image_record.h"
 #include "src/run/run_journal.h"
 #include "src/run/run_lock.h"
@@ -83,6 +84,119 @@ TEST(RunStateFiles, ARecordLineReadsBackAsWrittenAndNothingElseIsARecord) {
         std::string("R\t1\tqualified\t/a\t1\t2\t/b\t5\t") + std::string(64, 'E') + "\t0"}) {
     EXPECT_FALSE(ParseRecord(spoiled)) << spoiled;
   }
+}
+
+// The text files beside a PDF travel in its record: only records that have
+// them carry the extra fields, so other records read and write as before.
+TEST(RunStateFiles, ARecordCarriesTheTextFilesBesideItsPdf) {
+  ImageRecord record = Record(2, ImageOutcome::Qualified);
+  const std::string plain = FormatRecord(record);
+  record.sideOutputs = {{"/out/b\tc.alto.xml", 1234}, {"/out/b\tc.txt", 0}};
+  std::string line = FormatRecord(record);
+  EXPECT_TRUE(line.starts_with(plain.substr(0, plain.size() - 1) + "\tT\t2\t"));
+  line.pop_back();
+  const std::optional<ImageRecord> back = ParseRecord(line);
+  ASSERT_TRUE(back);
+  EXPECT_EQ(back->lines, record.lines);
+  EXPECT_EQ(back->sideOutputs, record.sideOutputs);
+  std::string withoutSides = plain;
+  withoutSides.pop_back();
+  EXPECT_TRUE(ParseRecord(withoutSides)->sideOutputs.empty());
+  for (const std::string& spoiled :
+       {line.substr(0, line.rfind('\t')),                 // a size cut off
+        line.substr(0, line.find("\tT\t") + 4),           // no count
+        withoutSides + "\tT\t0",                          // none counted
+        withoutSides + "\tT\t1\t/out/a.txt\t-5",          // a negative size
+        withoutSides + "\tX\t1\t/out/a.txt\t5",           // another tag
+        withoutSides + "\tT\t2\t/out/a.txt\t5"}) {        // fewer than counted
+    EXPECT_FALSE(ParseRecord(spoiled)) << spoiled;
+  }
+}
+
+// A record is taken over only while its text files are those it lists:
+// beside its PDF, regular files of the recorded sizes.
+TEST(RunStateFiles, ARecordHoldsOnlyWithItsTextFilesAsRecorded) {
+  const ScratchFolder folder;
+  const std::string source = folder.File("a.tif");
+  const std::string pdf = folder.File("a.pdf");
+  const std::string alto = folder.File("a.alto.xml");
+  const std::string text = folder.File("a.txt");
+  WriteFile(source, "image");
+  WriteFile(pdf, "%PDF-1.4\n%%EOF\n");
+  WriteFile(alto, "<alto/>");
+  WriteFile(text, "words");
+  ImageRecord record{.index = 1,
+                     .outcome = ImageOutcome::Qualified,
+                     .sourcePath = source,
+                     .source = StampOf(source),
+                     .outputPath = pdf,
+                     .lines = {"h", "原图像:" + source, "    宽高:1,1mm dpi:300 黑白二值",
+                               " 大小:5", "转换后:" + pdf, " 大小:15", "处理结果:合格",
+                               "----------"},
+                     .sideOutputs = {{alto, 7}, {text, 5}}};
+  ASSERT_TRUE(RecordedPdfHolds(record, pdf));
+
+  const struct {
+    const char* name;
+    std::function<void()> spoil;
+    std::function<void()> mend;
+  } cases[] = {
+      {"a text file gone", [&] { std::filesystem::remove(text); }, [&] { WriteFile(text, "words"); }},
+      {"a text file of another size", [&] { WriteFile(alto, "<alto></alto>"); },
+       [&] { WriteFile(alto, "<alto/>"); }},
+      {"a text file that is a folder",
+       [&] {
+         std::filesystem::remove(text);
+         std::filesystem::create_directory(text);
+       },
+       [&] {
+         std::filesystem::remove(text);
+         WriteFile(text, "words");
+       }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    c.spoil();
+    EXPECT_FALSE(RecordedPdfHolds(record, pdf));
+    EarlierResults earlier({{1, record}});
+    EXPECT_FALSE(earlier.TakeOver(1, source, pdf));
+    EXPECT_EQ(earlier.MissingPdfs(), std::vector<std::string>{source});
+    c.mend();
+    EXPECT_TRUE(RecordedPdfHolds(record, pdf));
+  }
+  // A listed file that is no text file of this PDF.
+  ImageRecord foreign = record;
+  foreign.sideOutputs[0].path = folder.File("b.alto.xml");
+  WriteFile(foreign.sideOutputs[0].path, "<alto/>");
+  EXPECT_FALSE(RecordedPdfHolds(foreign, pdf));
+  // A later image that took the same PDF replaced the files too: any size.
+  WriteFile(alto, "<alto>replaced</alto>");
+  EXPECT_TRUE(RecordedPdfHolds(record, pdf, true));
+}
+
+// The record of a converted image lists the text files its settings ask
+// for that the conversion left beside the PDF, with their sizes.
+TEST(RunStateFiles, AConvertedImageListsItsTextFiles) {
+  const ScratchFolder folder;
+  ImageJob job{.index = 1, .sourcePath = folder.File("a.tif"), .outputPath = folder.File("a.pdf")};
+  WriteFile(job.sourcePath, "image");
+  job.settings.TwoLayer = true;
+  job.settings.TextOutputs = 1 | 4;
+  const auto converter = [](const std::string&, const std::string&, const std::string&,
+                            const std::string& output, const ConversionSettings&, ImageLog&) {
+    WriteFile(output, "%PDF-1.4\n%%EOF\n");
+    const std::string base = output.substr(0, output.size() - 4);
+    WriteFile(base + ".alto.xml", "<alto/>");
+    WriteFile(base + ".txt", "one\n");
+    WriteFile(base + ".hocr", "not asked for");
+    return true;
+  };
+  const std::optional<ImageRecord> record = ConvertImageJob(job, converter);
+  ASSERT_TRUE(record);
+  EXPECT_EQ(record->sideOutputs,
+            (std::vector<SideOutput>{{folder.File("a.alto.xml"), 7}, {folder.File("a.txt"), 4}}));
+  job.settings.TwoLayer = false;
+  EXPECT_TRUE(ConvertImageJob(job, converter)->sideOutputs.empty());
 }
 
 TEST(RunStateFiles, AJournalReadsBackItsHeaderAndTheLastRecordOfEachImage) {

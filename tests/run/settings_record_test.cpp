@@ -83,6 +83,26 @@ TEST(SettingsRecord, RefusesWhatNoWriterWrites) {
   }
 }
 
+TEST(SettingsRecord, TextOutputsAreWrittenOnlyWhenAskedForAndHoldOnlyTheirKinds) {
+  ConversionSettings settings;
+  settings.TextOutputs = 5;
+  const std::string text = SettingsText(settings);
+  EXPECT_EQ(text, std::string(kDefaultText) + " TextOutputs=5");
+  const auto back = ParseSettingsText(text);
+  ASSERT_TRUE(back);
+  EXPECT_EQ(back->TextOutputs, 5);
+  EXPECT_EQ(ParseSettingsText(std::string(kDefaultText) + " ColourMrc=1 TextOutputs=7")->TextOutputs,
+            7);
+  EXPECT_EQ(ParseSettingsText(kDefaultText)->TextOutputs, 0);
+  for (const char* wrong : {" TextOutputs=8", " TextOutputs=-1", " TextOutputs=7 ColourMrc=1"}) {
+    EXPECT_FALSE(ParseSettingsText(std::string(kDefaultText) + wrong)) << wrong;
+  }
+  ConversionSettings none;
+  const auto changes = SettingsChanges(none, settings);
+  ASSERT_EQ(changes.size(), 1u);
+  EXPECT_EQ(changes[0], "TextOutputs 0→5");
+}
+
 TEST(SettingsRecord, ChangesNameTheLaterFields) {
   ConversionSettings before;
   ConversionSettings now;

@@ -108,6 +108,9 @@ void MainWindow::CreateMoreSettings() {
   components_.push_back(moreSettings->pdfAList);
   components_.push_back(moreSettings->colourMrcBox);
   components_.push_back(moreSettings->keepSourceCodingBox);
+  components_.push_back(moreSettings->altoBox);
+  components_.push_back(moreSettings->hocrBox);
+  components_.push_back(moreSettings->plainTextBox);
   connect(moreSettingsButton, &QPushButton::clicked, this, &MainWindow::OnMoreSettingsClicked);
   setTabOrder(ocrLanguageList, moreSettingsButton);
 }

@@ -55,6 +55,16 @@ MoreSettingsDialog::MoreSettingsDialog(QWidget* owner) : QDialog(owner) {
   keepSourceCodingBox = new QCheckBox(Q("保留原图像编码(jpeg/jpeg2000原样放入,无损图像更小时无损放入)"), this);
   keepSourceCodingBox->setObjectName(QStringLiteral("ck_keep_coding"));
   keepSourceCodingBox->setChecked(defaults.KeepSourceCoding);
+  const auto newBox = [this](const char* text, const char* name, bool checked) {
+    auto* box = new QCheckBox(Q(text), this);
+    box->setObjectName(QString::fromLatin1(name));
+    box->setChecked(checked);
+    box->setToolTip(Q("双层pdf时在每个PDF旁写出识别的文字,每页的词和位置"));
+    return box;
+  };
+  altoBox = newBox("ALTO (.alto.xml)", "ck_alto", (defaults.TextOutputs & 1) != 0);
+  hocrBox = newBox("hOCR (.hocr)", "ck_hocr", (defaults.TextOutputs & 2) != 0);
+  plainTextBox = newBox("纯文本 (.txt)", "ck_txt", (defaults.TextOutputs & 4) != 0);
   closeButton = new QPushButton(Q("关闭"), this);
   closeButton->setObjectName(QStringLiteral("bt_close"));
   closeButton->setDefault(true);
@@ -66,6 +76,11 @@ MoreSettingsDialog::MoreSettingsDialog(QWidget* owner) : QDialog(owner) {
   form->addRow(colourMrcBox);
   form->addRow(pdfPerFolderBox);
   form->addRow(keepSourceCodingBox);
+  auto* textFiles = new QHBoxLayout;
+  textFiles->addWidget(altoBox);
+  textFiles->addWidget(hocrBox);
+  textFiles->addWidget(plainTextBox);
+  form->addRow(Q("文本文件"), textFiles);
   auto* buttons = new QHBoxLayout;
   buttons->addStretch(1);
   buttons->addWidget(closeButton);
@@ -81,6 +96,9 @@ void MoreSettingsDialog::ReadInto(ConversionSettings& settings) const {
   settings.ColourMrc = colourMrcBox->isChecked();
   settings.PdfPerFolder = pdfPerFolderBox->isChecked();
   settings.KeepSourceCoding = keepSourceCodingBox->isChecked();
+  // The bits of TextOutputKind: 1 ALTO, 2 hOCR, 4 plain text.
+  settings.TextOutputs = (altoBox->isChecked() ? 1 : 0) | (hocrBox->isChecked() ? 2 : 0) |
+                         (plainTextBox->isChecked() ? 4 : 0);
 }
 
 }  // namespace pixdoc
