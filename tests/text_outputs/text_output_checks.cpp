@@ -212,7 +212,6 @@ std::vector<std::string> MisplacedWords(const std::vector<PageOfWords>& pages,
   for (std::size_t p = 0; p < pages.size(); ++p) {
     const PageOfWords& page = pages[p];
     const std::vector<AltoWord>& found = pdf[p].words;
-    std::size_t cursor = 0;
     for (const AltoWord& word : page.words) {
       // pdftotext gives the page's size as stored but the words' boxes on
       // the page as shown: across a page turned by 90 or 270 degrees runs
@@ -221,19 +220,16 @@ std::vector<std::string> MisplacedWords(const std::vector<PageOfWords>& pages,
       const CheckedBox shown =
           ShownBox(word.box, page.width, page.height, page.turn,
                    across ? pdf[p].height : pdf[p].width, across ? pdf[p].width : pdf[p].height);
-      // The pdftotext word that holds this one: the first from where the
-      // last one was found on, else any of the page.
+      // The PDF's word that holds this one and covers most of its box (a
+      // short word is found inside many).
       double best = -1;
       std::size_t at = found.size();
-      for (std::size_t pass = 0; pass < 2 && at == found.size(); ++pass) {
-        for (std::size_t j = pass == 0 ? cursor : 0; j < found.size(); ++j) {
-          if (found[j].text.find(word.text) == std::string::npos) continue;
-          const double covered = CoveredShare(shown, found[j].box);
-          if (covered > best) {
-            best = covered;
-            at = j;
-          }
-          if (covered >= share) break;
+      for (std::size_t j = 0; j < found.size(); ++j) {
+        if (found[j].text.find(word.text) == std::string::npos) continue;
+        const double covered = CoveredShare(shown, found[j].box);
+        if (covered > best) {
+          best = covered;
+          at = j;
         }
       }
       if (at == found.size()) {
@@ -241,7 +237,6 @@ std::vector<std::string> MisplacedWords(const std::vector<PageOfWords>& pages,
                             "\" is not in the PDF's text");
         continue;
       }
-      cursor = at;
       if (best < share) {
         misplaced.push_back("page " + std::to_string(p + 1) + " \"" + word.text + "\" covers " +
                             std::to_string(best) + " of its box in \"" + found[at].text + "\"");

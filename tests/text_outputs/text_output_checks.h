@@ -86,8 +86,8 @@ struct PdfPageWords {
 [[nodiscard]] double CoveredShare(const CheckedBox& box, const CheckedBox& other);
 
 // The words of each page that do not lie (by at least `share` of their box)
-// in the box of the pdftotext word that holds them, searched in order;
-// each described for a failure message. `pages` holds each page's words
+// in the box of any word of the PDF's page that holds their text; each
+// described for a failure message. `pages` holds each page's words
 // in stored-image pixels with the page's size and turn.
 struct PageOfWords {
   int width = 0;

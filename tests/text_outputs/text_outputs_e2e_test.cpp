@@ -99,8 +99,9 @@ class TextOutputsEndToEnd : public ::testing::Test {
 
   // Judges the three files beside `pdf`; returns the plain text.
   // `vertical`: the page is set in vertical columns, whose boxes mutool
-  // gives where pdftotext's are off (text_output_checks.h).
-  std::string Judge(const std::string& pdf, bool perCharacter, bool vertical) {
+  // gives where pdftotext's are off (text_output_checks.h). `realScan`: a
+  // page no one here made.
+  std::string Judge(const std::string& pdf, bool perCharacter, bool vertical, bool realScan) {
     SCOPED_TRACE(pdf);
     const std::string base = pdf.substr(0, pdf.size() - 4);
     const ToolResult check = RunTool({"qpdf", "--check", pdf});
@@ -118,13 +119,17 @@ class TextOutputsEndToEnd : public ::testing::Test {
       altoWords += static_cast<int>(page.words.size());
     }
     EXPECT_GT(altoWords, 0);
-    // In a vertical column the text layer lets a word follow the one before
-    // it when its box starts less than three characters further down (so
-    // that no gap reads as a blank), and shows it there: where the
+    // The files keep the recogniser's boxes, and the text layer does not
+    // always show a word over all of its box. In a vertical column it lets
+    // a word follow the one before it when its box starts less than three
+    // characters further down (so that no gap reads as a blank): where the
     // recogniser missed a character, such a word stands a little above its
-    // box in the PDF. The files keep the recogniser's boxes; one word in
-    // twenty may be off that way.
-    const std::size_t allowed = vertical ? static_cast<std::size_t>(altoWords / 20) : 0;
+    // box; one word in twenty may be off that way. On a real scan a
+    // one-letter word can be drawn narrower than its box (one in 284 on the
+    // fax page): one word in a hundred.
+    const std::size_t allowed = vertical   ? static_cast<std::size_t>(altoWords / 20)
+                                : realScan ? static_cast<std::size_t>(altoWords / 100)
+                                           : 0;
     const std::vector<std::string> altoMisplaced = MisplacedWords(altoPages, shown, 0.8);
     EXPECT_LE(altoMisplaced.size(), allowed)
         << altoMisplaced.size() << " of " << altoWords
@@ -204,7 +209,7 @@ TEST_F(TextOutputsEndToEnd, EveryRouteAndLanguageGetsValidFilesOverItsWords) {
         {"upside", {kEnglish}, false, 180},
         {"pages", {kEnglish, kEnglishSecond}},
         {"colour", {kEnglish}, false, 0, "jpg"}},
-       {"phototest.tif"}},
+       {"phototest.tif", "viewfax.tif"}},
       {"english-g4-jpeg-mrc", "2", kDejaVu, false, {"--bw-g4", "--colour-jpeg"},
        {{"page", {kEnglish}}, {"colour", {kEnglish}, false, 0, "png"}}, {}},
       {"chinese", "0", kUMing, true, {"--colour-mrc"},
@@ -279,7 +284,9 @@ TEST_F(TextOutputsEndToEnd, EveryRouteAndLanguageGetsValidFilesOverItsWords) {
       const std::string pdf = out + stem + ".pdf";
       ASSERT_TRUE(fs::exists(pdf)) << pdf;
       const bool vertical = std::string(run.name) == "vertical" || std::string(run.name) == "japanese";
-      const std::string text = Judge(pdf, run.perCharacter, vertical);
+      const bool realScan = std::find(run.realScans.begin(), run.realScans.end(),
+                                      fs::path(source).filename().string()) != run.realScans.end();
+      const std::string text = Judge(pdf, run.perCharacter, vertical, realScan);
       if (run.perCharacter) {
         // No blank inside Chinese text.
         EXPECT_EQ(text.find(' '), std::string::npos) << text;
