@@ -7,6 +7,7 @@
 #include <cmath>
 #include <memory>
 #include <optional>
+#include <utility>
 #include <vector>
 
 namespace pixdoc::ocrengine {
@@ -52,6 +53,25 @@ class LineBand {
     above_ = height + descenders;
     below_ = -descenders;
     margin_ = kBandMargin * height;
+    int left = 0, top = 0, right = 0, bottom = 0;
+    if (x2 != x1 && it.BoundingBox(tesseract::RIL_TEXTLINE, &left, &top, &right, &bottom)) {
+      const double slope = (static_cast<double>(y2) - y1) / (static_cast<double>(x2) - x1);
+      sloped_ = std::abs(slope) <= kMaxSlope &&
+                std::abs(slope) * (right - left) >= kSlopedShare * Height();
+    }
+  }
+
+  // Whether the baseline drops or rises across the line by kSlopedShare of
+  // the line's height or more: laid on a level band, the line would take
+  // in that much of the lines above and below.
+  [[nodiscard]] bool Sloped() const { return sloped_; }
+  [[nodiscard]] double Slope() const {
+    return x2_ == x1_ ? 0 : (static_cast<double>(y2_) - y1_) / (static_cast<double>(x2_) - x1_);
+  }
+
+  [[nodiscard]] double BaselineAt(double x) const {
+    if (x2_ == x1_) return (y1_ + y2_) / 2.0;
+    return y1_ + (static_cast<double>(y2_) - y1_) * (x - x1_) / (static_cast<double>(x2_) - x1_);
   }
 
   // The band's height (ascenders to descenders); 0 when the recogniser
@@ -79,13 +99,15 @@ class LineBand {
  private:
   // Share of the line's height allowed beyond the estimated band.
   static constexpr double kBandMargin = 0.25;
-
-  [[nodiscard]] double BaselineAt(double x) const {
-    if (x2_ == x1_) return (y1_ + y2_) / 2.0;
-    return y1_ + (static_cast<double>(y2_) - y1_) * (x - x1_) / (static_cast<double>(x2_) - x1_);
-  }
+  static constexpr double kSlopedShare = 0.25;
+  // The steepest baseline a line is laid along: 5 degrees, as much as a
+  // page fed crooked shows. Text extractors take text turned further for
+  // diagonal text and read its words one by one (poppler from about 5.7
+  // degrees on).
+  static constexpr double kMaxSlope = 0.09;
 
   bool known_ = false;
+  bool sloped_ = false;
   int x1_ = 0, y1_ = 0, x2_ = 0, y2_ = 0;
   double above_ = 0, below_ = 0, margin_ = 0;
 };
@@ -129,6 +151,36 @@ std::optional<WordRect> VerticalBlock(const tesseract::ResultIterator& it) {
   return box;
 }
 
+// A page scanned crooked has all its lines at about one slope; the lines
+// of a straight page lie level, and a slope the recogniser estimates for
+// one of its lines (a line of few letters, of a drawing, of misread print)
+// is no slope of the page. A line keeps its slope only when the median
+// slope of the page's lines is at least kMinPageSlope (0.3 degrees) and its
+// own lies within kSlopeAgreement (1 degree) of it; every other line lies
+// on its level band, as on a straight page.
+constexpr double kMinPageSlope = 0.005;
+constexpr double kSlopeAgreement = 0.0175;
+
+void KeepSlopesOfACrookedPage(std::vector<OcrWord>& words,
+                              std::vector<std::pair<int, double>> lineSlopes) {
+  double median = 0;
+  if (!lineSlopes.empty()) {
+    const auto middle = lineSlopes.begin() + static_cast<std::ptrdiff_t>(lineSlopes.size() / 2);
+    std::nth_element(lineSlopes.begin(), middle, lineSlopes.end(),
+                     [](const auto& a, const auto& b) { return a.second < b.second; });
+    median = middle->second;
+  }
+  const bool crooked = std::abs(median) >= kMinPageSlope;
+  for (OcrWord& word : words) {
+    if (!word.sloped) continue;
+    if (!crooked || std::abs(word.slope - median) > kSlopeAgreement) {
+      word.sloped = false;
+      word.slope = 0;
+      word.baseline = 0;
+    }
+  }
+}
+
 }  // namespace
 
 OcrLayout ReadLayout(tesseract::TessBaseAPI& api) {
@@ -142,6 +194,7 @@ OcrLayout ReadLayout(tesseract::TessBaseAPI& api) {
   int line = -1;
   bool blockHasWord = false;
   bool lineHasWord = false;
+  std::vector<std::pair<int, double>> lineSlopes;  // line, its baseline's slope
   std::optional<LineBand> band;
   double lineHeight = 0;
   do {
@@ -176,9 +229,18 @@ OcrLayout ReadLayout(tesseract::TessBaseAPI& api) {
     word.regionId = line;
     word.text = text.get();
     word.confidence = it->Confidence(tesseract::RIL_WORD);
+    if (band && band->Sloped()) {
+      word.sloped = true;
+      word.slope = band->Slope();
+      word.baseline = band->BaselineAt(word.rect.left);
+    }
+    if (band && band->Height() > 0 && (lineSlopes.empty() || lineSlopes.back().first != line)) {
+      lineSlopes.emplace_back(line, band->Slope());
+    }
     layout.words.push_back(std::move(word));
   } while (it->Next(tesseract::RIL_WORD));
   EndWordsAtTheNextWord(layout.words);
+  KeepSlopesOfACrookedPage(layout.words, lineSlopes);
   return layout;
 }
 

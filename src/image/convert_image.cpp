@@ -29,6 +29,7 @@
 #include "src/image/mixed_raster_page.h"
 #include "src/image/page_encoding.h"
 #include "src/image/page_geometry.h"
+#include "src/image/page_deskew.h"
 #include "src/image/page_text_layer.h"
 #include "src/image/page_turn.h"
 #include "src/image/pdf_document.h"
@@ -80,6 +81,8 @@ struct Conversion {
   // With ColourMrc: for each page so far, whether it went in layers.
   std::vector<bool>& layeredPages;
   std::vector<int>& pageTurns;  // of the pages made so far
+  // With Deskew: the angle each page so far was turned by.
+  std::vector<double>& pageAngles;
 };
 
 void MakeTwentyFourBit(imaging::ImageView& view) {
@@ -199,6 +202,7 @@ void PlacePageImage(Conversion& c, const PageRoute& route, const std::string& te
 int FillPage(Conversion& c, int frame, int pageWidth, int pageHeight) {
   LoadFrame(c, frame);
   const bool blackWhite = NormaliseFrame(c.view, c.settings);
+  if (c.settings.Deskew) c.pageAngles.push_back(DeskewPage(c.view));
   SetSaveParams(c.view, c.settings);
   const bool layered = !blackWhite && c.settings.ColourMrc &&
                        PlaceMixedRasterPage({c.pdf, c.encoderPath, c.files, c.view.Bitmap(),
@@ -272,6 +276,7 @@ bool ConvertImageToPdf(const std::string& encoderPath, const std::string& ocrHel
   // Which pages went in layers, for the log; only asked for with ColourMrc.
   std::vector<bool> layeredPages;
   std::vector<int> pageTurns;
+  std::vector<double> pageAngles;
   {
     WorkFiles files;
     imaging::ParamReader reader;
@@ -284,7 +289,7 @@ bool ConvertImageToPdf(const std::string& encoderPath, const std::string& ocrHel
       pdf.emplace();
       pdf->Begin(staged->Path(), outputPath, settings.PdfA);
       Conversion c{encoderPath, ocrHelperPath, sourcePath, settings, *view, reader, files,
-                   pdf->Handle(), layeredPages, pageTurns};
+                   pdf->Handle(), layeredPages, pageTurns, pageAngles};
       for (int frame = 0; frame < frames; ++frame) ConvertPage(c, frame);
       pdf->End();
       outputSize = staged->Publish();
@@ -301,7 +306,9 @@ bool ConvertImageToPdf(const std::string& encoderPath, const std::string& ocrHel
 
   os::PumpMessages();
   const bool qualified = IsQualified(outputSize, sourceSize);
-  const std::string layering = settings.ColourMrc ? LayeringText(layeredPages) : std::string();
+  const std::string layering =
+      (settings.ColourMrc ? LayeringText(layeredPages) : std::string()) +
+      (settings.Deskew ? DeskewText(pageAngles) : std::string());
   LogResult(log, *view, sourcePath, sourceSize, outputPath, outputSize, qualified, layering,
             pageTurns);
   if (failure) std::rethrow_exception(failure);

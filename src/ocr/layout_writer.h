@@ -27,6 +27,13 @@ struct RecognisedWord {
   // Whether the word stands in a vertical column (its region is the
   // column); written as Vertical="1", absent for horizontal words.
   bool vertical = false;
+  // The sloped baseline of the word's line, in pixels of the recognised
+  // image: its height at the word's left edge and its slope (down per
+  // across); written as Baseline (source pixels) and Slope, absent for a
+  // word of a level line.
+  bool sloped = false;
+  double baseline = 0;
+  double slope = 0;
 };
 
 // Where the recognised image came from within the source image.

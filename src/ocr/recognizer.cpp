@@ -48,7 +48,7 @@ EngineResult Recognise(const std::string& file, int languageId) {
                       RecognisedWord{word.lineId, word.regionId, word.text,
                                      PixelRect{word.rect.left, word.rect.top, word.rect.right,
                                                word.rect.bottom},
-                                     word.vertical},
+                                     word.vertical, word.sloped, word.baseline, word.slope},
                       word.blanksBefore > 0);
     }
   } catch (const ocrengine::EngineError& error) {

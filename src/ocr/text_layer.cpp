@@ -107,6 +107,11 @@ class Placer {
         begin = end;
         continue;
       }
+      if (words[begin].sloped) {
+        SlopedLine(layout, rights, s, pageHeight, begin, end);
+        begin = end;
+        continue;
+      }
       int top = INT_MAX, bottom = INT_MIN;
       for (size_t i = begin; i < end; ++i) {
         top = std::min(top, words[i].top);
@@ -117,39 +122,85 @@ class Placer {
       const double baseline =
           pageHeight - (static_cast<double>(layout.areaTop) + bottom) * s.y + kDescentShare * height;
       api_.PDF_setfont(p_, font_, size);
-      for (size_t i = begin; i < end; ++i) {
-        os::PumpMessages();
-        if (words[i].text.empty()) continue;
-        // The next word with text in the line.
-        size_t next = i + 1;
-        while (next < end && words[next].text.empty()) ++next;
-        const double areaLeft = layout.areaLeft;
-        const double left = (areaLeft + words[i].left) * s.x;
-        std::optional<double> right;
-        if (i < rights.size() && rights[i] && *rights[i] > words[i].left) {
-          right = (areaLeft + *rights[i]) * s.x;
-        }
-        std::optional<double> nextLeft;
-        if (next < end) nextLeft = (areaLeft + words[next].left) * s.x;
-        const bool blank = next < end && BlankBetween(words[i].text, words[next].text);
-        // A joined word runs up to the next one; any other word spans its box.
-        std::optional<double> wordEnd = right;
-        if (nextLeft && !blank && *nextLeft > left) wordEnd = nextLeft;
-        if (nextLeft && blank && wordEnd) {
-          const double latest = *nextLeft - kMinWordGap * size;
-          if (*wordEnd > latest && latest > left) wordEnd = latest;
-        }
-        Show(words[i].text, left, wordEnd, baseline, size);
-        if (blank && nextLeft) {
-          // The blank fills the rest of the gap, from where the word ended.
-          Show(" ", current_, *nextLeft > current_ ? nextLeft : std::nullopt, baseline, size);
-        }
-      }
+      const double areaLeft = layout.areaLeft;
+      LineWords(words, rights, begin, end, [&](double x) { return (areaLeft + x) * s.x; },
+                baseline, size);
       begin = end;
     }
   }
 
  private:
+  // The words [begin, end) of one line: each from its left edge, mapped to
+  // text space by `toX`, on `baseline`, stretched to its right edge or up to
+  // the next word.
+  template <typename ToX>
+  void LineWords(const std::vector<PlacedWord>& words,
+                 const std::vector<std::optional<int>>& rights, size_t begin, size_t end,
+                 const ToX& toX, double baseline, double size) {
+    for (size_t i = begin; i < end; ++i) {
+      os::PumpMessages();
+      if (words[i].text.empty()) continue;
+      // The next word with text in the line.
+      size_t next = i + 1;
+      while (next < end && words[next].text.empty()) ++next;
+      const double left = toX(words[i].left);
+      std::optional<double> right;
+      if (i < rights.size() && rights[i] && *rights[i] > words[i].left) right = toX(*rights[i]);
+      std::optional<double> nextLeft;
+      if (next < end) nextLeft = toX(words[next].left);
+      const bool blank = next < end && BlankBetween(words[i].text, words[next].text);
+      // A joined word runs up to the next one; any other word spans its box.
+      std::optional<double> wordEnd = right;
+      if (nextLeft && !blank && *nextLeft > left) wordEnd = nextLeft;
+      if (nextLeft && blank && wordEnd) {
+        const double latest = *nextLeft - kMinWordGap * size;
+        if (*wordEnd > latest && latest > left) wordEnd = latest;
+      }
+      Show(words[i].text, left, wordEnd, baseline, size);
+      if (blank && nextLeft) {
+        // The blank fills the rest of the gap, from where the word ended.
+        Show(" ", current_, *nextLeft > current_ ? nextLeft : std::nullopt, baseline, size);
+      }
+    }
+  }
+
+  // A line whose baseline slopes: its words are laid along the baseline,
+  // in a text space turned by the baseline's angle about the first word's
+  // foot, so that every extractor reads the line as one and no neighbouring
+  // line runs into it. The font size is the line's height across the
+  // baseline: each word box's height less what the slope adds across the
+  // word, the largest of them.
+  void SlopedLine(const PageLayout& layout, const std::vector<std::optional<int>>& rights,
+                  PointScale s, int pageHeight, size_t begin, size_t end) {
+    const std::vector<PlacedWord>& words = layout.words;
+    const PlacedWord& first = words[begin];
+    const double slope = first.slope;
+    double heightPixels = 0;
+    for (size_t i = begin; i < end; ++i) {
+      double width = 0;
+      if (i < rights.size() && rights[i] && *rights[i] > words[i].left) {
+        width = static_cast<double>(*rights[i]) - words[i].left;
+      }
+      const double across = static_cast<double>(words[i].bottom) - words[i].top;
+      heightPixels = std::max(heightPixels, across - std::abs(slope) * width);
+    }
+    const double size = ClampFontSize(heightPixels * s.y);
+    // One pixel along the baseline, in points, and the baseline's direction
+    // on the page (y upwards there).
+    const double dx = s.x;
+    const double dy = -slope * s.y;
+    const double step = std::hypot(dx, dy);
+    const double originX = (static_cast<double>(layout.areaLeft) + first.left) * s.x;
+    const double originY = pageHeight - (static_cast<double>(layout.areaTop) + first.baseline) * s.y;
+    api_.PDF_save(p_);
+    api_.PDF_concat(p_, dx / step, dy / step, -dy / step, dx / step, originX, originY);
+    api_.PDF_setfont(p_, font_, size);
+    const double firstLeft = first.left;
+    LineWords(words, rights, begin, end, [&](double x) { return (x - firstLeft) * step; }, 0,
+              size);
+    api_.PDF_restore(p_);
+  }
+
   // The font for vertical columns, loaded with the first one.
   int VerticalFont() {
     if (verticalFont_ < 0) {

@@ -26,7 +26,7 @@ struct NamedField {
 
 // Every field of ConversionSettings: a field added there must be added here,
 // or a resumed run would not notice that it changed. Later fields come last.
-constexpr std::array<NamedField, 13> kFields{{
+constexpr std::array<NamedField, 14> kFields{{
     {"ColourFactor", &ConversionSettings::ColourFactor},
     {"GrayFactor", &ConversionSettings::GrayFactor},
     {"BwFactor", &ConversionSettings::BwFactor},
@@ -40,6 +40,7 @@ constexpr std::array<NamedField, 13> kFields{{
     {"Turning", &ConversionSettings::Turning, true},
     {"PdfA", &ConversionSettings::PdfA, true},
     {"ColourMrc", &ConversionSettings::ColourMrc, true},
+    {"Deskew", &ConversionSettings::Deskew, true},
 }};
 
 // The largest value each kind of field takes (the smallest is 0, but for

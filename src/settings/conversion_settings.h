@@ -45,6 +45,7 @@ struct ConversionSettings {
   PageTurning Turning = PageTurning::TwoLayerOnly;
   PdfAConformance PdfA = PdfAConformance::None;
   bool ColourMrc = false;  // colour and grey pages as mixed raster content
+  bool Deskew = false;     // pages scanned crooked are stored straightened
 };
 
 // The mask list a folder run starts with (not part of ConversionSettings:

@@ -65,7 +65,7 @@ TEST(FormStateTest, DefaultsAreWrittenInCreationOrderAfterThePlace) {
       "SpinEdit2=3",    "ck_tif=1",       "SpinEdit3=1",     "CheckBox1=0",
       "SpinEdit4=80",   "CheckBox2=1",    "e_ext=*.jpg,*.tif", "CheckBox3=0",
       "CheckBox4=0",    "cb_yy=0",        "cb_turning=0",    "cb_pdfa=0",
-      "ck_mrc=0"};
+      "ck_mrc=0",       "ck_deskew=0"};
   EXPECT_EQ(SectionLines(scratch.File("state.ini"), "Form1"), expected);
 }
 
@@ -82,7 +82,7 @@ TEST(FormStateTest, ClosingWindowWritesTheDesignedFileByteForByte) {
             "[Form1]\nleft=12\ntop=34\nwidth=900\nheight=650\nSpeedButton10=退出\n"
             "SpeedButton2=\nSpeedButton1=\nSpinEdit1=15\nSpinEdit2=3\nck_tif=1\nSpinEdit3=1\n"
             "CheckBox1=0\nSpinEdit4=80\nCheckBox2=1\ne_ext=*.jpg,*.tif\nCheckBox3=0\n"
-            "CheckBox4=0\ncb_yy=0\ncb_turning=0\ncb_pdfa=0\nck_mrc=0\n");
+            "CheckBox4=0\ncb_yy=0\ncb_turning=0\ncb_pdfa=0\nck_mrc=0\nck_deskew=0\n");
 }
 
 TEST(FormStateTest, ChangedSettingsComeBackAtTheNextStart) {
@@ -171,12 +171,13 @@ TEST(FormStateTest, FurtherSettingsComeBackAndOlderFilesLeaveTheirDefaults) {
     form.moreSettings->turningList->setCurrentIndex(2);
     form.moreSettings->pdfAList->setCurrentIndex(3);
     form.moreSettings->colourMrcBox->setChecked(true);
+    form.moreSettings->deskewBox->setChecked(true);
     SaveFormState(form, form.Components(), file, kUnsavedTag);
   }
   const std::vector<std::string> lines = SectionLines(file, "Form1");
-  ASSERT_GE(lines.size(), 3u);
-  EXPECT_EQ(std::vector<std::string>(lines.end() - 3, lines.end()),
-            (std::vector<std::string>{"cb_turning=2", "cb_pdfa=3", "ck_mrc=1"}));
+  ASSERT_GE(lines.size(), 4u);
+  EXPECT_EQ(std::vector<std::string>(lines.end() - 4, lines.end()),
+            (std::vector<std::string>{"cb_turning=2", "cb_pdfa=3", "ck_mrc=1", "ck_deskew=1"}));
   {
     MainWindow next;
     LoadFormState(next, next.Components(), file, kUnsavedTag);
@@ -184,6 +185,7 @@ TEST(FormStateTest, FurtherSettingsComeBackAndOlderFilesLeaveTheirDefaults) {
     EXPECT_EQ(settings.Turning, PageTurning::Always);
     EXPECT_EQ(settings.PdfA, PdfAConformance::A1b);
     EXPECT_TRUE(settings.ColourMrc);
+    EXPECT_TRUE(settings.Deskew);
   }
 
   const struct {

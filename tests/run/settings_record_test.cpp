@@ -23,13 +23,15 @@ TEST(SettingsRecord, LaterFieldsRoundTripWhenSet) {
   settings.Turning = PageTurning::Always;
   settings.PdfA = PdfAConformance::A1b;
   settings.ColourMrc = true;
+  settings.Deskew = true;
   const std::string text = SettingsText(settings);
-  EXPECT_EQ(text, std::string(kDefaultText) + " Turning=2 PdfA=3 ColourMrc=1");
+  EXPECT_EQ(text, std::string(kDefaultText) + " Turning=2 PdfA=3 ColourMrc=1 Deskew=1");
   const auto back = ParseSettingsText(text);
   ASSERT_TRUE(back);
   EXPECT_EQ(back->Turning, PageTurning::Always);
   EXPECT_EQ(back->PdfA, PdfAConformance::A1b);
   EXPECT_TRUE(back->ColourMrc);
+  EXPECT_TRUE(back->Deskew);
   EXPECT_TRUE(SettingsChanges(settings, *back).empty());
 }
 
@@ -39,6 +41,11 @@ TEST(SettingsRecord, OneLaterFieldAloneReads) {
   EXPECT_EQ(back->PdfA, PdfAConformance::A2u);
   EXPECT_EQ(back->Turning, PageTurning::TwoLayerOnly);
   EXPECT_FALSE(back->ColourMrc);
+  EXPECT_FALSE(back->Deskew);
+  const auto deskew = ParseSettingsText(std::string(kDefaultText) + " Deskew=1");
+  ASSERT_TRUE(deskew);
+  EXPECT_TRUE(deskew->Deskew);
+  EXPECT_FALSE(deskew->ColourMrc);
 }
 
 TEST(SettingsRecord, RefusesWhatNoWriterWrites) {
@@ -47,6 +54,8 @@ TEST(SettingsRecord, RefusesWhatNoWriterWrites) {
            base + " Turning=3",                 // no such choice
            base + " PdfA=-1",
            base + " ColourMrc=2",
+           base + " Deskew=2",
+           base + " Deskew=1 ColourMrc=1",      // out of order
            base + " PdfA=1 Turning=1",          // out of order
            base + " Turning=1 Turning=1",       // twice
            base + " Unknown=1",

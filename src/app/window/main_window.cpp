@@ -107,6 +107,7 @@ void MainWindow::CreateMoreSettings() {
   components_.push_back(moreSettings->turningList);
   components_.push_back(moreSettings->pdfAList);
   components_.push_back(moreSettings->colourMrcBox);
+  components_.push_back(moreSettings->deskewBox);
   connect(moreSettingsButton, &QPushButton::clicked, this, &MainWindow::OnMoreSettingsClicked);
   setTabOrder(ocrLanguageList, moreSettingsButton);
 }

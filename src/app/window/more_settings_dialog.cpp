@@ -47,6 +47,10 @@ MoreSettingsDialog::MoreSettingsDialog(QWidget* owner) : QDialog(owner) {
   colourMrcBox = new QCheckBox(Q("彩色与灰度文档页分层压缩"), this);
   colourMrcBox->setObjectName(QStringLiteral("ck_mrc"));
   colourMrcBox->setChecked(defaults.ColourMrc);
+  deskewBox = new QCheckBox(Q("扫描歪斜的页面纠偏后保存"), this);
+  deskewBox->setObjectName(QStringLiteral("ck_deskew"));
+  deskewBox->setChecked(defaults.Deskew);
+  deskewBox->setToolTip(Q("页面图像按文字行的倾斜角度转正后再压缩保存(改变存档图像)"));
   closeButton = new QPushButton(Q("关闭"), this);
   closeButton->setObjectName(QStringLiteral("bt_close"));
   closeButton->setDefault(true);
@@ -56,6 +60,7 @@ MoreSettingsDialog::MoreSettingsDialog(QWidget* owner) : QDialog(owner) {
   form->addRow(Q("页面方向"), turningList);
   form->addRow(Q("PDF/A"), pdfAList);
   form->addRow(colourMrcBox);
+  form->addRow(deskewBox);
   auto* buttons = new QHBoxLayout;
   buttons->addStretch(1);
   buttons->addWidget(closeButton);
@@ -69,6 +74,7 @@ void MoreSettingsDialog::ReadInto(ConversionSettings& settings) const {
   settings.Turning = ListValue(turningList, defaults.Turning);
   settings.PdfA = ListValue(pdfAList, defaults.PdfA);
   settings.ColourMrc = colourMrcBox->isChecked();
+  settings.Deskew = deskewBox->isChecked();
 }
 
 }  // namespace pixdoc

@@ -25,10 +25,11 @@ class MoreSettingsDialog : public QDialog {
   void ReadInto(ConversionSettings& settings) const;
 
   // In the order of creation, which is the order of their keys in the
-  // state file: "cb_turning", "cb_pdfa", "ck_mrc".
+  // state file: "cb_turning", "cb_pdfa", "ck_mrc", "ck_deskew".
   QComboBox* turningList;
   QComboBox* pdfAList;
   QCheckBox* colourMrcBox;
+  QCheckBox* deskewBox;
   QPushButton* closeButton;
 };
 
