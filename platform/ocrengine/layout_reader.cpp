@@ -53,18 +53,8 @@ class LineBand {
     above_ = height + descenders;
     below_ = -descenders;
     margin_ = kBandMargin * height;
-    int left = 0, top = 0, right = 0, bottom = 0;
-    if (x2 != x1 && it.BoundingBox(tesseract::RIL_TEXTLINE, &left, &top, &right, &bottom)) {
-      const double slope = (static_cast<double>(y2) - y1) / (static_cast<double>(x2) - x1);
-      sloped_ = std::abs(slope) <= kMaxSlope &&
-                std::abs(slope) * (right - left) >= kSlopedShare * Height();
-    }
   }
 
-  // Whether the baseline drops or rises across the line by kSlopedShare of
-  // the line's height or more: laid on a level band, the line would take
-  // in that much of the lines above and below.
-  [[nodiscard]] bool Sloped() const { return sloped_; }
   [[nodiscard]] double Slope() const {
     return x2_ == x1_ ? 0 : (static_cast<double>(y2_) - y1_) / (static_cast<double>(x2_) - x1_);
   }
@@ -99,15 +89,8 @@ class LineBand {
  private:
   // Share of the line's height allowed beyond the estimated band.
   static constexpr double kBandMargin = 0.25;
-  static constexpr double kSlopedShare = 0.25;
-  // The steepest baseline a line is laid along: 5 degrees, as much as a
-  // page fed crooked shows. Text extractors take text turned further for
-  // diagonal text and read its words one by one (poppler from about 5.7
-  // degrees on).
-  static constexpr double kMaxSlope = 0.09;
 
   bool known_ = false;
-  bool sloped_ = false;
   int x1_ = 0, y1_ = 0, x2_ = 0, y2_ = 0;
   double above_ = 0, below_ = 0, margin_ = 0;
 };
@@ -154,11 +137,19 @@ std::optional<WordRect> VerticalBlock(const tesseract::ResultIterator& it) {
 // A page scanned crooked has all its lines at about one slope; the lines
 // of a straight page lie level, and a slope the recogniser estimates for
 // one of its lines (a line of few letters, of a drawing, of misread print)
-// is no slope of the page. A line keeps its slope only when the median
-// slope of the page's lines is at least kMinPageSlope (0.3 degrees) and its
-// own lies within kSlopeAgreement (1 degree) of it; every other line lies
-// on its level band, as on a straight page.
-constexpr double kMinPageSlope = 0.005;
+// is no slope of the page. A page is taken for crooked when the median
+// slope of its lines is at least kMinPageSlope (1 degree; below that a
+// line's level band takes in little of its neighbours, and the pages of
+// the real-scan text tests, which stand up to 0.9 degrees crooked, keep
+// their layer as it was) and at most kMaxPageSlope (5 degrees: text turned
+// further is diagonal text to an extractor, which reads its words one by
+// one, poppler from about 5.7 degrees on). On a crooked page
+// every line with a baseline is laid along it, so that no line lies level
+// among sloped ones (mupdf then drops the level one's words); a line whose
+// own slope lies more than kSlopeAgreement (1 degree) off the page's takes
+// the page's. On any other page every line lies on its level band.
+constexpr double kMinPageSlope = 0.0175;
+constexpr double kMaxPageSlope = 0.09;
 constexpr double kSlopeAgreement = 0.0175;
 
 void KeepSlopesOfACrookedPage(std::vector<OcrWord>& words,
@@ -170,13 +161,15 @@ void KeepSlopesOfACrookedPage(std::vector<OcrWord>& words,
                      [](const auto& a, const auto& b) { return a.second < b.second; });
     median = middle->second;
   }
-  const bool crooked = std::abs(median) >= kMinPageSlope;
+  const bool crooked = std::abs(median) >= kMinPageSlope && std::abs(median) <= kMaxPageSlope;
   for (OcrWord& word : words) {
     if (!word.sloped) continue;
-    if (!crooked || std::abs(word.slope - median) > kSlopeAgreement) {
+    if (!crooked) {
       word.sloped = false;
       word.slope = 0;
       word.baseline = 0;
+    } else if (std::abs(word.slope - median) > kSlopeAgreement) {
+      word.slope = median;
     }
   }
 }
@@ -229,8 +222,8 @@ OcrLayout ReadLayout(tesseract::TessBaseAPI& api) {
     word.regionId = line;
     word.text = text.get();
     word.confidence = it->Confidence(tesseract::RIL_WORD);
-    if (band && band->Sloped()) {
-      word.sloped = true;
+    if (band && band->Height() > 0) {
+      word.sloped = true;  // for now: KeepSlopesOfACrookedPage decides
       word.slope = band->Slope();
       word.baseline = band->BaselineAt(word.rect.left);
     }

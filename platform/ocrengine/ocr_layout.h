@@ -42,12 +42,10 @@ struct OcrWord {
   // Whether the word stands in a vertical column (characters top to
   // bottom); its line is then the column, and lines follow right to left.
   bool vertical = false;
-  // The baseline of the word's line where it slopes (a page scanned a few
-  // degrees crooked): its height at the word's left edge and its slope
-  // (pixels down per pixel across). Set for the words of a line whose
-  // baseline drops or rises across the line by a fourth of the line's
-  // height or more; a line that is level to that degree keeps its words on
-  // a level band.
+  // The baseline of the word's line on a page scanned crooked (1 to 5
+  // degrees): its height at the word's left edge and its slope (pixels
+  // down per pixel across). Set for the words of every line of such a page
+  // that has a baseline; on a straight page every line is level.
   bool sloped = false;
   double baseline = 0;
   double slope = 0;

@@ -4,6 +4,7 @@
 #include <climits>
 #include <cmath>
 #include <optional>
+#include <vector>
 
 #include "platform/os/message_pump.h"
 #include "src/ocr/find_child.h"
@@ -123,8 +124,9 @@ class Placer {
           pageHeight - (static_cast<double>(layout.areaTop) + bottom) * s.y + kDescentShare * height;
       api_.PDF_setfont(p_, font_, size);
       const double areaLeft = layout.areaLeft;
-      LineWords(words, rights, begin, end, [&](double x) { return (areaLeft + x) * s.x; },
-                baseline, size);
+      LineWords(
+          words, rights, begin, end, [&](double x) { return (areaLeft + x) * s.x; },
+          [&](size_t) { return baseline; }, size);
       begin = end;
     }
   }
@@ -133,12 +135,13 @@ class Placer {
   // The words [begin, end) of one line: each from its left edge, mapped to
   // text space by `toX`, on `baseline`, stretched to its right edge or up to
   // the next word.
-  template <typename ToX>
+  template <typename ToX, typename BaseOf>
   void LineWords(const std::vector<PlacedWord>& words,
                  const std::vector<std::optional<int>>& rights, size_t begin, size_t end,
-                 const ToX& toX, double baseline, double size) {
+                 const ToX& toX, const BaseOf& baseOf, double size) {
     for (size_t i = begin; i < end; ++i) {
       os::PumpMessages();
+      const double baseline = baseOf(i);
       if (words[i].text.empty()) continue;
       // The next word with text in the line.
       size_t next = i + 1;
@@ -164,41 +167,42 @@ class Placer {
     }
   }
 
-  // A line whose baseline slopes: its words are laid along the baseline,
-  // in a text space turned by the baseline's angle about the first word's
-  // foot, so that every extractor reads the line as one and no neighbouring
-  // line runs into it. The font size is the line's height across the
-  // baseline: each word box's height less what the slope adds across the
-  // word, the largest of them.
+  // A line of a page scanned crooked: each word lies level on the line's
+  // baseline where the word's middle stands, in the line's height, so that
+  // the words stay on their glyphs and no neighbouring line runs into them.
+  // Turned along the baseline instead, the glyphs of a word stand at
+  // different heights, and poppler cuts words apart ("RICHARD FE" "YN").
+  // The line's height is each word box's height less what the slope adds
+  // across the word, the median of them (a word read from specks or a
+  // drawing beside the line has a box far taller than the line).
   void SlopedLine(const PageLayout& layout, const std::vector<std::optional<int>>& rights,
                   PointScale s, int pageHeight, size_t begin, size_t end) {
     const std::vector<PlacedWord>& words = layout.words;
-    const PlacedWord& first = words[begin];
-    const double slope = first.slope;
-    double heightPixels = 0;
+    const double slope = words[begin].slope;
+    std::vector<double> widths;
+    std::vector<double> heights;
     for (size_t i = begin; i < end; ++i) {
       double width = 0;
       if (i < rights.size() && rights[i] && *rights[i] > words[i].left) {
         width = static_cast<double>(*rights[i]) - words[i].left;
       }
+      widths.push_back(width);
       const double across = static_cast<double>(words[i].bottom) - words[i].top;
-      heightPixels = std::max(heightPixels, across - std::abs(slope) * width);
+      heights.push_back(std::max(across - std::abs(slope) * width, 0.0));
     }
-    const double size = ClampFontSize(heightPixels * s.y);
-    // One pixel along the baseline, in points, and the baseline's direction
-    // on the page (y upwards there).
-    const double dx = s.x;
-    const double dy = -slope * s.y;
-    const double step = std::hypot(dx, dy);
-    const double originX = (static_cast<double>(layout.areaLeft) + first.left) * s.x;
-    const double originY = pageHeight - (static_cast<double>(layout.areaTop) + first.baseline) * s.y;
-    api_.PDF_save(p_);
-    api_.PDF_concat(p_, dx / step, dy / step, -dy / step, dx / step, originX, originY);
+    const auto middle = heights.begin() + static_cast<std::ptrdiff_t>(heights.size() / 2);
+    std::nth_element(heights.begin(), middle, heights.end());
+    const double size = ClampFontSize(*middle * s.y);
     api_.PDF_setfont(p_, font_, size);
-    const double firstLeft = first.left;
-    LineWords(words, rights, begin, end, [&](double x) { return (x - firstLeft) * step; }, 0,
-              size);
-    api_.PDF_restore(p_);
+    const double areaLeft = layout.areaLeft;
+    const double areaTop = layout.areaTop;
+    LineWords(
+        words, rights, begin, end, [&](double x) { return (areaLeft + x) * s.x; },
+        [&](size_t i) {
+          const double foot = words[i].baseline + words[i].slope * widths[i - begin] / 2;
+          return pageHeight - (areaTop + foot) * s.y;
+        },
+        size);
   }
 
   // The font for vertical columns, loaded with the first one.
