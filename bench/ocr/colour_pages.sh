@@ -1,8 +1,8 @@
 #!/bin/sh
 # The text layer of two-layer PDFs made from the grey and colour pages of
-# tests/data/real_scans, and from one colour page made into a palette PNG,
-# a palette TIFF, a CMYK JPEG and a grey PNG without a resolution (ImageMagick's
-# convert): per page, what pdftotext (poppler) and `mutool draw -F txt`
+# tests/data/real_scans, and from two of them a palette PNG, a palette
+# TIFF, a CMYK JPEG (w91frag) and a grey PNG without a resolution (lucasta;
+# ImageMagick's convert): per page, what pdftotext (poppler) and `mutool draw -F txt`
 # (mupdf) give back against the words of `tesseract page out` on the same
 # file, Tesseract's own reading.
 #   bench/ocr/colour_pages.sh [build folder]
@@ -30,17 +30,19 @@ trap 'rm -rf "$work"' EXIT
 export QHSOFT_HOME="$work/qhsoft"
 mkdir -p "$work/logs" "$work/pages"
 
-journal=$corpus/colorpage.030.jpg
-convert "$journal" -colors 256 "PNG8:$work/pages/journal-palette.png"
-convert "$journal" -colors 256 -type Palette "TIFF:$work/pages/journal-palette.tif"
-convert "$journal" -colorspace CMYK -quality 95 "JPEG:$work/pages/journal-cmyk.jpg"
-convert "$journal" -colorspace Gray -units Undefined -density 1 "PNG:$work/pages/journal-grey.png"
+columns=$corpus/w91frag.jpg
+convert "$columns" -colors 256 "PNG8:$work/pages/w91frag-palette.png"
+convert "$columns" -colors 256 -type Palette "TIFF:$work/pages/w91frag-palette.tif"
+convert "$columns" -colorspace CMYK -quality 95 "JPEG:$work/pages/w91frag-cmyk.jpg"
+convert "$corpus/lucasta.047.jpg" -units Undefined -density 1 "PNG:$work/pages/lucasta-nodpi.png"
 
-printf '%-20s %7s %7s %7s %7s %6s\n' page rec_pt rec_mu t128 at96 words
+printf '%-24s %7s %7s %7s %7s %6s\n' page rec_pt rec_mu t128 at96 words
 for image in "$corpus/lucasta.047.jpg" "$corpus/w91frag.jpg" "$corpus/lighttext.jpg" \
-  "$corpus/contrast-orig-60.jpg" "$corpus/zanotti-78.jpg" "$journal" "$work"/pages/*; do
+  "$corpus/contrast-orig-60.jpg" "$corpus/zanotti-78.jpg" "$corpus/colorpage.030.jpg" \
+  "$work"/pages/*; do
   name=$(basename "$image")
-  page=${name%.*}
+  stem=${name%.*}
+  page=$name
   tesseract "$image" "$work/$page.tess" >/dev/null 2>&1
   tesseract "$image" "$work/$page.at96" --dpi 96 >/dev/null 2>&1
   convert "$image" -colorspace Gray -threshold 50% "PNG:$work/$page.t128.png"
@@ -49,7 +51,7 @@ for image in "$corpus/lucasta.047.jpg" "$corpus/w91frag.jpg" "$corpus/lighttext.
   mkdir -p "$work/out"
   "$cli" convert "$image" "$work/out" --two-layer --ocr-lang 2 -q --log-dir "$work/logs" \
     >/dev/null || true
-  pdf=$work/out/$page.pdf
+  pdf=$work/out/$stem.pdf
   [ -f "$pdf" ] || { echo "$page: no PDF"; continue; }
   pdftotext -enc UTF-8 "$pdf" "$work/$page.pt.txt"
   mutool draw -q -F txt -o "$work/$page.mu.txt" "$pdf" 2>/dev/null
@@ -57,6 +59,6 @@ for image in "$corpus/lucasta.047.jpg" "$corpus/w91frag.jpg" "$corpus/lighttext.
   mu=$("$here/scan_words.py" "$work/$page.tess.txt" "$work/$page.mu.txt")
   t128=$("$here/scan_words.py" "$work/$page.tess.txt" "$work/$page.t128.txt")
   at96=$("$here/scan_words.py" "$work/$page.tess.txt" "$work/$page.at96.txt")
-  printf '%-20s %6s%% %6s%% %6s%% %6s%% %6s\n' "$page" "${pt%% *}" "${mu%% *}" "${t128%% *}" \
+  printf '%-24s %6s%% %6s%% %6s%% %6s%% %6s\n' "$page" "${pt%% *}" "${mu%% *}" "${t128%% *}" \
     "${at96%% *}" "${pt##* }"
 done
