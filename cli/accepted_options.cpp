@@ -83,6 +83,16 @@ constexpr std::array kOptions{
                 "and other pages go their usual route.",
         .flag = &S::KeepSourceCoding, .switchValue = true},
     AcceptedOption{
+        .section = Section::Compression, .kind = K::SettingSwitch, .name = "--deskew",
+        .help = "store pages scanned a few degrees crooked straightened:\n"
+                "each page image is turned back by the angle its lines\n"
+                "stand at (up to 7 degrees) before it is encoded; black-\n"
+                "and-white pages by moving whole pixels. This changes the\n"
+                "archived image, so it is off by default. The log's size\n"
+                "line then ends in \" 纠偏:\" and the angle each page was\n"
+                "turned by, in degrees.",
+        .flag = &S::Deskew, .switchValue = true},
+    AcceptedOption{
         .section = Section::TextLayer, .kind = K::SettingSwitch, .name = "--two-layer",
         .help = "add a searchable OCR text layer: the words the OCR\n"
                 "helper reads on each page (or those of IMAGE.xml beside\n"

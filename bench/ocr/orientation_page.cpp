@@ -6,6 +6,8 @@
 // page, as a run loads the orientation model once per process). Processor
 // time, not elapsed time: the ratio stays meaningful on a busy machine. One line per page on standard output:
 //   PAGE judged turn confidence script script-confidence decided osd_ms ocr_ms
+//        quick-judged quick-turn quick-confidence
+// (the last three: the quick reading, the page at half its resolution).
 // LANGUAGE-ID 0 skips the recognition (ocr_ms 0).
 #include <time.h>
 
@@ -41,6 +43,8 @@ int main(int argc, char** argv) {
       pixdoc::imaging::PixPtr page(pixRead(argv[i]));
       if (!page) throw std::runtime_error(std::string("cannot read ") + argv[i]);
       const auto reading = pixdoc::ocrengine::ReadOrientation(page.get());
+      const auto quick = pixdoc::ocrengine::ReadOrientation(
+          page.get(), pixdoc::ocrengine::OrientationEffort{.halfScale = true, .characters = 5});
       // What a conversion spends: the quick reading, and the full one when
       // the quick reading finds the page turned.
       const double start = ThreadMilliseconds();
@@ -54,10 +58,11 @@ int main(int argc, char** argv) {
         (void)image.Ocr(language);
         ocrMs = ThreadMilliseconds() - ocrStart;
       }
-      std::printf("%s %d %d %.2f %s %.2f %d %.0f %.0f\n", argv[i], reading.judged ? 1 : 0,
-                  reading.uprightTurn, reading.confidence,
+      std::printf("%s %d %d %.2f %s %.2f %d %.0f %.0f %d %d %.2f\n", argv[i],
+                  reading.judged ? 1 : 0, reading.uprightTurn, reading.confidence,
                   reading.script.empty() ? "-" : reading.script.c_str(),
-                  reading.scriptConfidence, decided, osdMs, ocrMs);
+                  reading.scriptConfidence, decided, osdMs, ocrMs, quick.judged ? 1 : 0,
+                  quick.uprightTurn, quick.confidence);
       std::fflush(stdout);
     }
     return 0;

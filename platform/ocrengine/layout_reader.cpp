@@ -7,6 +7,7 @@
 #include <cmath>
 #include <memory>
 #include <optional>
+#include <utility>
 #include <vector>
 
 namespace pixdoc::ocrengine {
@@ -54,6 +55,15 @@ class LineBand {
     margin_ = kBandMargin * height;
   }
 
+  [[nodiscard]] double Slope() const {
+    return x2_ == x1_ ? 0 : (static_cast<double>(y2_) - y1_) / (static_cast<double>(x2_) - x1_);
+  }
+
+  [[nodiscard]] double BaselineAt(double x) const {
+    if (x2_ == x1_) return (y1_ + y2_) / 2.0;
+    return y1_ + (static_cast<double>(y2_) - y1_) * (x - x1_) / (static_cast<double>(x2_) - x1_);
+  }
+
   // The band's height (ascenders to descenders); 0 when the recogniser
   // gave no estimate for the line.
   [[nodiscard]] double Height() const { return known_ ? above_ + below_ : 0; }
@@ -79,11 +89,6 @@ class LineBand {
  private:
   // Share of the line's height allowed beyond the estimated band.
   static constexpr double kBandMargin = 0.25;
-
-  [[nodiscard]] double BaselineAt(double x) const {
-    if (x2_ == x1_) return (y1_ + y2_) / 2.0;
-    return y1_ + (static_cast<double>(y2_) - y1_) * (x - x1_) / (static_cast<double>(x2_) - x1_);
-  }
 
   bool known_ = false;
   int x1_ = 0, y1_ = 0, x2_ = 0, y2_ = 0;
@@ -129,6 +134,46 @@ std::optional<WordRect> VerticalBlock(const tesseract::ResultIterator& it) {
   return box;
 }
 
+// A page scanned crooked has all its lines at about one slope; the lines
+// of a straight page lie level, and a slope the recogniser estimates for
+// one of its lines (a line of few letters, of a drawing, of misread print)
+// is no slope of the page. A page is taken for crooked when the median
+// slope of its lines is at least kMinPageSlope (1 degree; below that a
+// line's level band takes in little of its neighbours, and the pages of
+// the real-scan text tests, which stand up to 0.9 degrees crooked, keep
+// their layer as it was) and at most kMaxPageSlope (5 degrees: text turned
+// further is diagonal text to an extractor, which reads its words one by
+// one, poppler from about 5.7 degrees on). On a crooked page
+// every line with a baseline is laid along it, so that no line lies level
+// among sloped ones (mupdf then drops the level one's words); a line whose
+// own slope lies more than kSlopeAgreement (1 degree) off the page's takes
+// the page's. On any other page every line lies on its level band.
+constexpr double kMinPageSlope = 0.0175;
+constexpr double kMaxPageSlope = 0.09;
+constexpr double kSlopeAgreement = 0.0175;
+
+void KeepSlopesOfACrookedPage(std::vector<OcrWord>& words,
+                              std::vector<std::pair<int, double>> lineSlopes) {
+  double median = 0;
+  if (!lineSlopes.empty()) {
+    const auto middle = lineSlopes.begin() + static_cast<std::ptrdiff_t>(lineSlopes.size() / 2);
+    std::nth_element(lineSlopes.begin(), middle, lineSlopes.end(),
+                     [](const auto& a, const auto& b) { return a.second < b.second; });
+    median = middle->second;
+  }
+  const bool crooked = std::abs(median) >= kMinPageSlope && std::abs(median) <= kMaxPageSlope;
+  for (OcrWord& word : words) {
+    if (!word.sloped) continue;
+    if (!crooked) {
+      word.sloped = false;
+      word.slope = 0;
+      word.baseline = 0;
+    } else if (std::abs(word.slope - median) > kSlopeAgreement) {
+      word.slope = median;
+    }
+  }
+}
+
 }  // namespace
 
 OcrLayout ReadLayout(tesseract::TessBaseAPI& api) {
@@ -142,6 +187,7 @@ OcrLayout ReadLayout(tesseract::TessBaseAPI& api) {
   int line = -1;
   bool blockHasWord = false;
   bool lineHasWord = false;
+  std::vector<std::pair<int, double>> lineSlopes;  // line, its baseline's slope
   std::optional<LineBand> band;
   double lineHeight = 0;
   do {
@@ -176,9 +222,18 @@ OcrLayout ReadLayout(tesseract::TessBaseAPI& api) {
     word.regionId = line;
     word.text = text.get();
     word.confidence = it->Confidence(tesseract::RIL_WORD);
+    if (band && band->Height() > 0) {
+      word.sloped = true;  // for now: KeepSlopesOfACrookedPage decides
+      word.slope = band->Slope();
+      word.baseline = band->BaselineAt(word.rect.left);
+    }
+    if (band && band->Height() > 0 && (lineSlopes.empty() || lineSlopes.back().first != line)) {
+      lineSlopes.emplace_back(line, band->Slope());
+    }
     layout.words.push_back(std::move(word));
   } while (it->Next(tesseract::RIL_WORD));
   EndWordsAtTheNextWord(layout.words);
+  KeepSlopesOfACrookedPage(layout.words, lineSlopes);
   return layout;
 }
 

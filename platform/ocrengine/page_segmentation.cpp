@@ -40,13 +40,13 @@ constexpr l_int32 kMinGrowth = 8;
 // (1/20: 0.4 inch of an A4 page at 300 dpi).
 constexpr l_int32 kRuleShare = 20;
 
-// Reads `page` in `mode`; a `resolution` above 0 is told to the recogniser
-// in place of the page's own.
+// Reads `page` in `mode`, the recogniser told `resolution` in place of the
+// page's own; 0 has the recogniser estimate it from the text.
 OcrLayout ReadOnce(tesseract::TessBaseAPI& api, PIX* page, tesseract::PageSegMode mode,
                    int resolution) {
   api.SetPageSegMode(mode);
   api.SetImage(page);
-  if (resolution > 0) api.SetSourceResolution(resolution);
+  api.SetSourceResolution(resolution);
   if (api.Recognize(nullptr) != 0) {
     throw EngineError(EngineErrorKind::RecognitionFailed, "the OCR engine could not read the page");
   }
@@ -215,13 +215,23 @@ OcrLayout RecognisePage(tesseract::TessBaseAPI& api, PIX* page, Segmentation seg
   // resolution four times too high, it cuts a two-column page into
   // fragments and misreads its words. A page whose text is too small for
   // its tag is read again at a resolution that fits the text.
-  int resolution = 0;
-  OcrLayout reading = ReadOnce(api, page, first, 0);
-  if (const int credible = CredibleResolution(reading, pixGetYRes(page)); credible > 0) {
+  // A page without a resolution of its own (or with a screen's) is read at
+  // the resolution its text implies.
+  int resolution = RecognitionResolution(pixGetYRes(page));
+  OcrLayout reading = ReadOnce(api, page, first, resolution);
+  if (const int credible = CredibleResolution(reading, resolution); credible > 0) {
     resolution = credible;
     reading = ReadOnce(api, page, first, resolution);
   }
   if (segmentation != Segmentation::AutomaticWithFallback) return reading;
+  // A grey or colour page keeps the reading of layout analysis. Its
+  // binarised copy holds ink that is no text (the dark ground of a page, the
+  // shadow of its edges and binding, a cut-off neighbouring column), and
+  // read as one block those parts give strings read with confidence: on
+  // the grey scan of an article fragment (tests/data/real_scans/w91frag.jpg)
+  // the block reading replaced the layout's and ran its two columns into
+  // each other, 0.83 of the words against all of them.
+  if (pixGetDepth(page) != 1) return reading;
   const UnreadInk ink = FindUnreadInk(api, reading);
   if (ink.covered >= kMinInkCovered || !ink.unread) return reading;
   // The unread ink is read first where it lies, part by part, when it lies

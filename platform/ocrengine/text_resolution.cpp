@@ -38,7 +38,19 @@ std::vector<int> LineHeights(const OcrLayout& layout) {
   return heights;
 }
 
+// What software writes when it knows no resolution: the screen resolutions
+// of two systems.
+constexpr int kScreenResolutions[] = {72, 96};
+
 }  // namespace
+
+int RecognitionResolution(int taggedResolution) {
+  if (taggedResolution <= 0) return 0;
+  for (const int screen : kScreenResolutions) {
+    if (taggedResolution == screen) return 0;
+  }
+  return taggedResolution;
+}
 
 int CredibleResolution(const OcrLayout& layout, int taggedResolution) {
   if (taggedResolution <= 0) return 0;

@@ -30,6 +30,7 @@
 #include "src/image/mixed_raster_page.h"
 #include "src/image/page_encoding.h"
 #include "src/image/page_geometry.h"
+#include "src/image/page_deskew.h"
 #include "src/image/page_recording.h"
 #include "src/image/page_text_layer.h"
 #include "src/image/page_turn.h"
@@ -91,6 +92,8 @@ struct Conversion {
   // Two-layer: the pages (from 1) too large for the recogniser, left
   // without text.
   std::vector<int>& pagesWithoutText;
+  // With Deskew: the angle each page so far was turned by.
+  std::vector<double>& pageAngles;
   // The text files beside the PDF; null when none are written.
   TextOutputFiles* textFiles = nullptr;
   ocr::TextSoftware* textSoftware = nullptr;
@@ -240,6 +243,10 @@ void PlacePageImage(Conversion& c, const char* imageType, const std::string& fil
 // Black-and-white pages always go their usual route.
 KeptCoding KeptCodingOfPage(const Conversion& c, int frame, bool blackWhite) {
   if (!c.settings.KeepSourceCoding || blackWhite) return KeptCoding::None;
+  // A page turned straight is no longer the source's own picture.
+  if (c.settings.Deskew && !c.pageAngles.empty() && c.pageAngles.back() != 0) {
+    return KeptCoding::None;
+  }
   const bool pdfA = c.settings.PdfA != PdfAConformance::None;
   return KeptCodingOf(c.sourcePath, c.reader.Params(), frame,
                       {.jpeg2000 = c.settings.PdfA != PdfAConformance::A1b, .cmyk = !pdfA});
@@ -283,6 +290,7 @@ void PlaceUsualOrLosslessPage(Conversion& c, const PageRoute& route, KeptCoding 
 int FillPage(Conversion& c, int frame, int pageWidth, int pageHeight) {
   LoadFrame(c, frame);
   const bool blackWhite = NormaliseFrame(c.view, c.settings);
+  if (c.settings.Deskew) c.pageAngles.push_back(DeskewPage(c.view));
   SetSaveParams(c.view, c.settings);
   // The frame was decoded above whatever its route: a kept JPEG or JPEG
   // 2000 page has passed the same checks and limits as any other, and its
@@ -392,6 +400,7 @@ void PrepareImagePage(const std::string& encoderPath, const std::string& ocrHelp
   std::vector<bool> layeredPages;
   std::vector<int> pageTurns;
   std::vector<int> pagesWithoutText;
+  std::vector<double> pageAngles;
   WorkFiles files;
   imaging::ParamReader reader;
   ReadFrameParams(reader, sourcePath, 0);
@@ -401,7 +410,7 @@ void PrepareImagePage(const std::string& encoderPath, const std::string& ocrHelp
   PdfDocument pdf;
   pdf.Begin(scratch, outputPath, settings.PdfA);
   Conversion c{encoderPath, ocrHelperPath, sourcePath, settings, *view, reader, files,
-               pdf.Handle(), layeredPages, pageTurns, pagesWithoutText};
+               pdf.Handle(), layeredPages, pageTurns, pagesWithoutText, pageAngles};
   PageRecorder recorder(pages, frame);
   ConvertPage(c, frame);
   recorder.Save((*view).LoadParams(), !layeredPages.empty() && layeredPages.back(),
@@ -444,6 +453,7 @@ bool ConvertImageToPdf(const std::string& encoderPath, const std::string& ocrHel
   // The last page's frame when it was a prepared page; the log reads it in
   // place of the view's.
   std::optional<imaging::FrameParams> preparedLast;
+  std::vector<double> pageAngles;
   {
     WorkFiles files;
     imaging::ParamReader reader;
@@ -461,7 +471,7 @@ bool ConvertImageToPdf(const std::string& encoderPath, const std::string& ocrHel
       pdf.emplace();
       pdf->Begin(staged->Path(), outputPath, settings.PdfA);
       Conversion c{encoderPath, ocrHelperPath, sourcePath, settings, *view, reader, files,
-                   pdf->Handle(), layeredPages, pageTurns, pagesWithoutText,
+                   pdf->Handle(), layeredPages, pageTurns, pagesWithoutText, pageAngles,
                    textFiles ? &*textFiles : nullptr, &textSoftware};
       for (int frame = 0; frame < frames; ++frame) preparedLast = PutPage(c, frame);
       pdf->End();
@@ -487,7 +497,9 @@ bool ConvertImageToPdf(const std::string& encoderPath, const std::string& ocrHel
 
   os::PumpMessages();
   const bool qualified = IsQualified(outputSize, sourceSize);
-  const std::string layering = settings.ColourMrc ? LayeringText(layeredPages) : std::string();
+  const std::string layering =
+      (settings.ColourMrc ? LayeringText(layeredPages) : std::string()) +
+      (settings.Deskew ? DeskewText(pageAngles) : std::string());
   LogResult(log, preparedLast ? *preparedLast : (*view).LoadParams(), sourcePath, sourceSize,
             outputPath, outputSize, qualified, layering, pageTurns, pagesWithoutText);
   if (failure) std::rethrow_exception(failure);
@@ -528,6 +540,7 @@ bool ConvertVolumeToPdf(const std::string& encoderPath, const std::string& ocrHe
   std::vector<bool> layeredPages;
   std::vector<int> pageTurns;
   std::vector<int> pagesWithoutText;
+  std::vector<double> pageAngles;
   std::optional<imaging::FrameParams> preparedLast;
   {
     WorkFiles files;
@@ -557,7 +570,7 @@ bool ConvertVolumeToPdf(const std::string& encoderPath, const std::string& ocrHe
         if (volume.preparedPages) pages = volume.preparedPages(static_cast<int>(i), image);
         g_preparedPages = pages ? &*pages : nullptr;
         Conversion c{encoderPath, ocrHelperPath, image, settings, *view, reader, files,
-                     pdf->Handle(), layeredPages, pageTurns, pagesWithoutText,
+                     pdf->Handle(), layeredPages, pageTurns, pagesWithoutText, pageAngles,
                      textFiles ? &*textFiles : nullptr, &textSoftware};
         try {
           for (int frame = 0; frame < frames; ++frame) preparedLast = PutPage(c, frame);
@@ -593,7 +606,9 @@ bool ConvertVolumeToPdf(const std::string& encoderPath, const std::string& ocrHe
 
   os::PumpMessages();
   const bool qualified = IsQualified(outputSize, sourceSize);
-  const std::string layering = settings.ColourMrc ? LayeringText(layeredPages) : std::string();
+  const std::string layering =
+      (settings.ColourMrc ? LayeringText(layeredPages) : std::string()) +
+      (settings.Deskew ? DeskewText(pageAngles) : std::string());
   LogResult(log, preparedLast ? *preparedLast : (*view).LoadParams(),
             volume.folderPath + kVolumeImageCount + std::to_string(volume.sources.size()),
             sourceSize, outputPath, outputSize, qualified, layering, pageTurns, pagesWithoutText);

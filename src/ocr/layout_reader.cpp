@@ -51,6 +51,22 @@ double ScaleOf(pugi::xml_node scaleElement) {
   return value;
 }
 
+// The largest slope a baseline is taken with: 45 degrees.
+constexpr double kMaxSlope = 1;
+
+double SlopeAttribute(pugi::xml_node element) {
+  const pugi::xml_attribute attribute = element.attribute("Slope");
+  const std::string text = TrimBlanks(attribute.value());
+  double value = 0;
+  const char* end = text.data() + text.size();
+  const auto [stop, ec] = std::from_chars(text.data(), end, value, std::chars_format::general);
+  if (text.empty() || ec != std::errc() || stop != end || !std::isfinite(value) ||
+      std::abs(value) > kMaxSlope) {
+    RaiseInvalid(element, "Slope", attribute.value());
+  }
+  return value;
+}
+
 }  // namespace
 
 int IntegerAttribute(pugi::xml_node element, const char* name) {
@@ -92,6 +108,11 @@ PageLayout ReadLayout(const LayoutDocument& document) {
     if (child.attribute("Vertical") && IntegerAttribute(child, "Vertical") != 0) {
       word.vertical = true;
       word.right = IntegerAttribute(child, "Right");
+    }
+    if (child.attribute("Baseline") && child.attribute("Slope")) {
+      word.sloped = true;
+      word.baseline = IntegerAttribute(child, "Baseline");
+      word.slope = SlopeAttribute(child);
     }
     layout.words.push_back(std::move(word));
   }

@@ -22,6 +22,12 @@ struct PlacedWord {
   // column's width then come from Right.
   bool vertical = false;
   int right = 0;
+  // The sloped baseline of the word's line (Baseline and Slope, both
+  // given): its height at the word's left edge and its slope, down per
+  // across. A word without them lies on its line's level band.
+  bool sloped = false;
+  int baseline = 0;
+  double slope = 0;
 };
 
 struct PageLayout {

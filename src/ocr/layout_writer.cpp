@@ -78,6 +78,10 @@ std::string WriteLayout(LayoutDocument& document, const PageRecognition& page) {
       element.append_attribute("Text").set_value(word.text.c_str());
       if (word.vertical) SetInt(element, "Vertical", 1);
       if (word.confidence >= 0) SetInt(element, "Conf", std::min(word.confidence, 100));
+      if (word.sloped && std::isfinite(word.slope)) {
+        SetInt(element, "Baseline", ToPixel(word.baseline / s + page.box.top));
+        element.append_attribute("Slope").set_value(ShortestDecimal(word.slope).c_str());
+      }
       text.Add(word.regionId, word.text);
     }
   }

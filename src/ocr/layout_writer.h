@@ -30,6 +30,13 @@ struct RecognisedWord {
   // The recogniser's confidence in the word, 0 to 100, written as Conf;
   // -1 when it gave none (no Conf).
   int confidence = -1;
+  // The sloped baseline of the word's line, in pixels of the recognised
+  // image: its height at the word's left edge and its slope (down per
+  // across); written as Baseline (source pixels) and Slope, absent for a
+  // word of a level line.
+  bool sloped = false;
+  double baseline = 0;
+  double slope = 0;
 };
 
 // Where the recognised image came from within the source image.

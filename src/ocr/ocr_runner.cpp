@@ -20,7 +20,6 @@
 #include "src/ocr/ocr_work_folder.h"
 #include "src/ocr/recognizer.h"
 #include "src/ocr/side_files.h"
-#include "src/ocr/tiff_class.h"
 #include "src/util/disk.h"
 #include "src/util/error.h"
 #include "src/util/paths.h"
@@ -36,12 +35,15 @@ constexpr off_t kMaxStatusBytes = 64 * 1024;
 // without one: an unexpected failure, as the helper itself would say.
 constexpr const char* kHelperEndedCode = "e9";
 
-// The image modes tried, in order, for a TiffClass value.
-std::array<const char*, 2> ImageModes(int tiffClass) {
-  if (tiffClass == 1) return {"0", "2"};
-  if (tiffClass == 2) return {"2", "0"};
-  return {"2", "1"};
-}
+// The image modes tried, in order. Every page is read first as it is: the
+// recogniser binarises grey and colour pixels itself, locally, and reads
+// coloured, light and small print that one fixed threshold destroys. On the
+// grey and colour pages of tests/data/real_scans a black-and-white copy at
+// 128 gives back 0.74 to 0.98 of the words the page's own pixels give (the
+// grey copy of a colour page 0.85), never more (bench/ocr/colour_pages.sh).
+// The copy at 128 (for a black-and-white page: its colour copy) is read only
+// when the page as it is gives no text at all.
+std::array<const char*, 2> ImageModes() { return {"0", "2"}; }
 
 struct Attempt {
   int number = 1;  // from 1
@@ -209,7 +211,7 @@ bool RunWithHelper(const std::string& helperFile, PIX* bitmap, const std::string
     DeleteFileRetry(files.pageImage, {.onFailure = OnFailure::Raise});
     WritePageImage(bitmap, files.pageImage);
   }
-  const std::array<const char*, 2> modes = ImageModes(TiffClass(call.image));
+  const std::array<const char*, 2> modes = ImageModes();
 
   // On failure the text keeps the last report an attempt produced; an
   // attempt that could not start the helper adds none.

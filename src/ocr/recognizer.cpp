@@ -56,7 +56,8 @@ EngineResult Recognise(const std::string& file, int languageId) {
                       RecognisedWord{word.lineId, word.regionId, word.text,
                                      PixelRect{word.rect.left, word.rect.top, word.rect.right,
                                                word.rect.bottom},
-                                     word.vertical, ConfidencePercent(word.confidence)},
+                                     word.vertical, ConfidencePercent(word.confidence),
+                                     word.sloped, word.baseline, word.slope},
                       word.blanksBefore > 0);
     }
   } catch (const ocrengine::EngineError& error) {

@@ -4,6 +4,7 @@
 #include <climits>
 #include <cmath>
 #include <optional>
+#include <vector>
 
 #include "platform/os/message_pump.h"
 #include "src/ocr/find_child.h"
@@ -107,6 +108,11 @@ class Placer {
         begin = end;
         continue;
       }
+      if (words[begin].sloped) {
+        SlopedLine(layout, rights, s, pageHeight, begin, end);
+        begin = end;
+        continue;
+      }
       int top = INT_MAX, bottom = INT_MIN;
       for (size_t i = begin; i < end; ++i) {
         top = std::min(top, words[i].top);
@@ -117,39 +123,88 @@ class Placer {
       const double baseline =
           pageHeight - (static_cast<double>(layout.areaTop) + bottom) * s.y + kDescentShare * height;
       api_.PDF_setfont(p_, font_, size);
-      for (size_t i = begin; i < end; ++i) {
-        os::PumpMessages();
-        if (words[i].text.empty()) continue;
-        // The next word with text in the line.
-        size_t next = i + 1;
-        while (next < end && words[next].text.empty()) ++next;
-        const double areaLeft = layout.areaLeft;
-        const double left = (areaLeft + words[i].left) * s.x;
-        std::optional<double> right;
-        if (i < rights.size() && rights[i] && *rights[i] > words[i].left) {
-          right = (areaLeft + *rights[i]) * s.x;
-        }
-        std::optional<double> nextLeft;
-        if (next < end) nextLeft = (areaLeft + words[next].left) * s.x;
-        const bool blank = next < end && BlankBetween(words[i].text, words[next].text);
-        // A joined word runs up to the next one; any other word spans its box.
-        std::optional<double> wordEnd = right;
-        if (nextLeft && !blank && *nextLeft > left) wordEnd = nextLeft;
-        if (nextLeft && blank && wordEnd) {
-          const double latest = *nextLeft - kMinWordGap * size;
-          if (*wordEnd > latest && latest > left) wordEnd = latest;
-        }
-        Show(words[i].text, left, wordEnd, baseline, size);
-        if (blank && nextLeft) {
-          // The blank fills the rest of the gap, from where the word ended.
-          Show(" ", current_, *nextLeft > current_ ? nextLeft : std::nullopt, baseline, size);
-        }
-      }
+      const double areaLeft = layout.areaLeft;
+      LineWords(
+          words, rights, begin, end, [&](double x) { return (areaLeft + x) * s.x; },
+          [&](size_t) { return baseline; }, size);
       begin = end;
     }
   }
 
  private:
+  // The words [begin, end) of one line: each from its left edge, mapped to
+  // text space by `toX`, on `baseline`, stretched to its right edge or up to
+  // the next word.
+  template <typename ToX, typename BaseOf>
+  void LineWords(const std::vector<PlacedWord>& words,
+                 const std::vector<std::optional<int>>& rights, size_t begin, size_t end,
+                 const ToX& toX, const BaseOf& baseOf, double size) {
+    for (size_t i = begin; i < end; ++i) {
+      os::PumpMessages();
+      const double baseline = baseOf(i);
+      if (words[i].text.empty()) continue;
+      // The next word with text in the line.
+      size_t next = i + 1;
+      while (next < end && words[next].text.empty()) ++next;
+      const double left = toX(words[i].left);
+      std::optional<double> right;
+      if (i < rights.size() && rights[i] && *rights[i] > words[i].left) right = toX(*rights[i]);
+      std::optional<double> nextLeft;
+      if (next < end) nextLeft = toX(words[next].left);
+      const bool blank = next < end && BlankBetween(words[i].text, words[next].text);
+      // A joined word runs up to the next one; any other word spans its box.
+      std::optional<double> wordEnd = right;
+      if (nextLeft && !blank && *nextLeft > left) wordEnd = nextLeft;
+      if (nextLeft && blank && wordEnd) {
+        const double latest = *nextLeft - kMinWordGap * size;
+        if (*wordEnd > latest && latest > left) wordEnd = latest;
+      }
+      Show(words[i].text, left, wordEnd, baseline, size);
+      if (blank && nextLeft) {
+        // The blank fills the rest of the gap, from where the word ended.
+        Show(" ", current_, *nextLeft > current_ ? nextLeft : std::nullopt, baseline, size);
+      }
+    }
+  }
+
+  // A line of a page scanned crooked: each word lies level on the line's
+  // baseline where the word's middle stands, in the line's height, so that
+  // the words stay on their glyphs and no neighbouring line runs into them.
+  // Turned along the baseline instead, the glyphs of a word stand at
+  // different heights, and poppler cuts words apart ("RICHARD FE" "YN").
+  // The line's height is each word box's height less what the slope adds
+  // across the word, the median of them (a word read from specks or a
+  // drawing beside the line has a box far taller than the line).
+  void SlopedLine(const PageLayout& layout, const std::vector<std::optional<int>>& rights,
+                  PointScale s, int pageHeight, size_t begin, size_t end) {
+    const std::vector<PlacedWord>& words = layout.words;
+    const double slope = words[begin].slope;
+    std::vector<double> widths;
+    std::vector<double> heights;
+    for (size_t i = begin; i < end; ++i) {
+      double width = 0;
+      if (i < rights.size() && rights[i] && *rights[i] > words[i].left) {
+        width = static_cast<double>(*rights[i]) - words[i].left;
+      }
+      widths.push_back(width);
+      const double across = static_cast<double>(words[i].bottom) - words[i].top;
+      heights.push_back(std::max(across - std::abs(slope) * width, 0.0));
+    }
+    const auto middle = heights.begin() + static_cast<std::ptrdiff_t>(heights.size() / 2);
+    std::nth_element(heights.begin(), middle, heights.end());
+    const double size = ClampFontSize(*middle * s.y);
+    api_.PDF_setfont(p_, font_, size);
+    const double areaLeft = layout.areaLeft;
+    const double areaTop = layout.areaTop;
+    LineWords(
+        words, rights, begin, end, [&](double x) { return (areaLeft + x) * s.x; },
+        [&](size_t i) {
+          const double foot = words[i].baseline + words[i].slope * widths[i - begin] / 2;
+          return pageHeight - (areaTop + foot) * s.y;
+        },
+        size);
+  }
+
   // The font for vertical columns, loaded with the first one.
   int VerticalFont() {
     if (verticalFont_ < 0) {

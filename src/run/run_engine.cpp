@@ -109,9 +109,11 @@ class Engine {
   // goes as one job.
   bool SplitIntoPages(ImageJob& job) {
     if (executor_.InProcess()) return false;
-    // The text files beside the PDF take each page's words as the page is
-    // made in place; pages made apart keep only their library calls.
+    // The text files beside the PDF take each page's words, and the log each
+    // page's deskew angle, as the page is made in place; pages made apart
+    // keep only their library calls.
     if (job.settings.TwoLayer && job.settings.TextOutputs != 0) return false;
+    if (job.settings.Deskew) return false;
     std::string folder = user_.PagesFolder(job.index);
     if (folder.empty()) return false;
     const bool volume = !job.volumeSources.empty();

@@ -26,7 +26,7 @@ struct NamedField {
 
 // Every field of ConversionSettings: a field added there must be added here,
 // or a resumed run would not notice that it changed. Later fields come last.
-constexpr std::array<NamedField, 16> kFields{{
+constexpr std::array<NamedField, 17> kFields{{
     {"ColourFactor", &ConversionSettings::ColourFactor},
     {"GrayFactor", &ConversionSettings::GrayFactor},
     {"BwFactor", &ConversionSettings::BwFactor},
@@ -43,6 +43,7 @@ constexpr std::array<NamedField, 16> kFields{{
     {"PdfPerFolder", &ConversionSettings::PdfPerFolder, true},
     {"KeepSourceCoding", &ConversionSettings::KeepSourceCoding, true},
     {"TextOutputs", &ConversionSettings::TextOutputs, true},
+    {"Deskew", &ConversionSettings::Deskew, true},
 }};
 
 // The largest value each kind of field takes (the smallest is 0, but for

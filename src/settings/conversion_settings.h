@@ -54,6 +54,7 @@ struct ConversionSettings {
   // Text files beside each two-layer PDF: a sum of the TextOutputKind bits
   // of src/ocr/text_outputs.h (1 ALTO, 2 hOCR, 4 plain text); 0 for none.
   int TextOutputs = 0;
+  bool Deskew = false;     // pages scanned crooked are stored straightened
 };
 
 // The mask list a folder run starts with (not part of ConversionSettings:

@@ -66,7 +66,7 @@ TEST(FormStateTest, DefaultsAreWrittenInCreationOrderAfterThePlace) {
       "SpinEdit4=80",   "CheckBox2=1",    "e_ext=*.jpg,*.tif", "CheckBox3=0",
       "CheckBox4=0",    "cb_yy=0",        "cb_turning=0",    "cb_pdfa=0",
       "ck_mrc=0",       "ck_keep_coding=0", "ck_alto=0",    "ck_hocr=0",
-      "ck_txt=0"};
+      "ck_txt=0",       "ck_deskew=0"};
   EXPECT_EQ(SectionLines(scratch.File("state.ini"), "Form1"), expected);
 }
 
@@ -84,7 +84,7 @@ TEST(FormStateTest, ClosingWindowWritesTheDesignedFileByteForByte) {
             "SpeedButton2=\nSpeedButton1=\nSpinEdit1=15\nSpinEdit2=3\nck_tif=1\nSpinEdit3=1\n"
             "CheckBox1=0\nSpinEdit4=80\nCheckBox2=1\ne_ext=*.jpg,*.tif\nCheckBox3=0\n"
             "CheckBox4=0\ncb_yy=0\ncb_turning=0\ncb_pdfa=0\nck_mrc=0\nck_keep_coding=0\n"
-            "ck_alto=0\nck_hocr=0\nck_txt=0\n");
+            "ck_alto=0\nck_hocr=0\nck_txt=0\nck_deskew=0\n");
 }
 
 TEST(FormStateTest, ChangedSettingsComeBackAtTheNextStart) {
@@ -176,13 +176,14 @@ TEST(FormStateTest, FurtherSettingsComeBackAndOlderFilesLeaveTheirDefaults) {
     form.moreSettings->keepSourceCodingBox->setChecked(true);
     form.moreSettings->altoBox->setChecked(true);
     form.moreSettings->plainTextBox->setChecked(true);
+    form.moreSettings->deskewBox->setChecked(true);
     SaveFormState(form, form.Components(), file, kUnsavedTag);
   }
   const std::vector<std::string> lines = SectionLines(file, "Form1");
-  ASSERT_GE(lines.size(), 7u);
-  EXPECT_EQ(std::vector<std::string>(lines.end() - 7, lines.end()),
+  ASSERT_GE(lines.size(), 8u);
+  EXPECT_EQ(std::vector<std::string>(lines.end() - 8, lines.end()),
             (std::vector<std::string>{"cb_turning=2", "cb_pdfa=3", "ck_mrc=1", "ck_keep_coding=1",
-                                      "ck_alto=1", "ck_hocr=0", "ck_txt=1"}));
+                                      "ck_alto=1", "ck_hocr=0", "ck_txt=1", "ck_deskew=1"}));
   {
     MainWindow next;
     LoadFormState(next, next.Components(), file, kUnsavedTag);
@@ -192,6 +193,7 @@ TEST(FormStateTest, FurtherSettingsComeBackAndOlderFilesLeaveTheirDefaults) {
     EXPECT_TRUE(settings.ColourMrc);
     EXPECT_TRUE(settings.KeepSourceCoding);
     EXPECT_EQ(settings.TextOutputs, 1 | 4);
+    EXPECT_TRUE(settings.Deskew);
   }
 
   const struct {

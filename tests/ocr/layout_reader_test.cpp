@@ -74,6 +74,52 @@ TEST(ReadLayout, VerticalWordsComeBackVerticalWithTheirWidth) {
                Error);
 }
 
+// A word of a line of a crooked page carries its baseline (in source
+// pixels: the recognition scale and the crop undone) and the line's slope
+// to the text layer; a word of a level line carries neither.
+TEST(ReadLayout, SlopedWordsComeBackWithTheirBaseline) {
+  LayoutDocument document;
+  (void)WriteLayout(document,
+                    {.scale = 0.5,
+                     .box = {100, 200, 640, 480},
+                     .imageWidth = 1000,
+                     .imageHeight = 1000,
+                     .textReported = true,
+                     .words = {{.lineId = 0, .regionId = 0, .text = "level", .rect = {10, 5, 90, 30}},
+                               {.lineId = 1,
+                                .regionId = 1,
+                                .text = "crooked",
+                                .rect = {10, 40, 90, 70},
+                                .sloped = true,
+                                .baseline = 60,
+                                .slope = -0.0625}}});
+  const std::string xml = document.XmlText();
+  EXPECT_EQ(xml.find("Text=\"level\" Baseline"), std::string::npos) << xml;
+  EXPECT_NE(xml.find("Text=\"crooked\" Baseline=\"320\" Slope=\"-0.0625\""), std::string::npos)
+      << xml;
+  const PageLayout layout = ReadLayout(document);
+  ASSERT_EQ(layout.words.size(), 2u);
+  EXPECT_FALSE(layout.words[0].sloped);
+  EXPECT_TRUE(layout.words[1].sloped);
+  EXPECT_EQ(layout.words[1].baseline, 320);
+  EXPECT_EQ(layout.words[1].slope, -0.0625);
+
+  // Both attributes or none; a slope steeper than 45 degrees or no number
+  // is refused with what was found.
+  const std::string head = "<Data><Area Left='0' Top='0'><Word RegionId='0' Left='1' Top='2' "
+                           "Bottom='9' Text='x' ";
+  EXPECT_FALSE(Read(head + "Baseline='5'/></Area></Data>").words[0].sloped);
+  EXPECT_FALSE(Read(head + "Slope='0.1'/></Area></Data>").words[0].sloped);
+  for (const char* slope : {"-280", "nan", "inf", "0.1x", ""}) {
+    try {
+      (void)Read(head + "Baseline='5' Slope='" + slope + "'/></Area></Data>");
+      ADD_FAILURE() << "no error for Slope " << slope;
+    } catch (const Error& error) {
+      EXPECT_EQ(error.Message(), std::string("OCR文档数据无效!Word Slope=\"") + slope + "\"");
+    }
+  }
+}
+
 TEST(ReadLayout, FindsElementsInOtherLetterCaseAndDeeperNesting) {
   const PageLayout layout = Read(
       "<Data><BL_BZ>0.5</BL_BZ><Page><AREA Left='3' Top='4'>"

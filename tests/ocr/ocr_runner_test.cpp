@@ -93,7 +93,7 @@ TEST_F(OcrRunner, FlagsLanguageAndCaptionReachTheHelper) {
     const std::vector<HelperStart> starts = Starts();
     ASSERT_EQ(starts.size(), 1u) << c.languageCode;
     const std::string work = OcrWorkFolder();
-    EXPECT_EQ(starts[0].args, (Strings{image, work + "page one.txt", "2", "0",
+    EXPECT_EQ(starts[0].args, (Strings{image, work + "page one.txt", "0", "0",
                                        work + "qhocr_temp.tif", c.expected[0], c.expected[1],
                                        c.expected[2], c.expected[3]}))
         << c.languageCode;
@@ -280,7 +280,11 @@ std::string Samples(PIX* pix) {
   return samples;
 }
 
-TEST_F(OcrRunner, ImageModesFollowTheClassOfTheImage) {
+// Every page is read as it is first, whatever its class: a grey or colour
+// page thresholded at 128 loses the light and coloured print the
+// recogniser's own binarisation reads. The second attempt, made only when
+// the first gave no text, takes the other preparation.
+TEST_F(OcrRunner, EveryPageIsReadAsItIsFirst) {
   PIXDOC_REQUIRE_TOOLS("tiffinfo", "convert");
   const std::string helper = InstallHelper();
   Script({"ok\t\t-", "ok\t\t-"});
@@ -308,13 +312,13 @@ TEST_F(OcrRunner, ImageModesFollowTheClassOfTheImage) {
   };
   const Case cases[] = {
       {"bilevel bitmap", bilevel.get(), {}, {"0", "2"}, "1", "1"},
-      {"colour bitmap", colour.get(), {}, {"2", "0"}, "8", "3"},
-      {"grey bitmap", grey.get(), {}, {"2", "1"}, "8", "1"},
+      {"colour bitmap", colour.get(), {}, {"0", "2"}, "8", "3"},
+      {"grey bitmap", grey.get(), {}, {"0", "2"}, "8", "1"},
       {"bilevel TIFF", nullptr, files + "bw.tif", {"0", "2"}, {}, {}},
-      {"RGB TIFF", nullptr, files + "rgb.tif", {"2", "0"}, {}, {}},
-      {"grey TIFF", nullptr, files + "grey.tif", {"2", "1"}, {}, {}},
-      {"JPEG", nullptr, files + "photo.jpg", {"2", "1"}, {}, {}},
-      {"missing file", nullptr, files + "missing.tif", {"2", "1"}, {}, {}},
+      {"RGB TIFF", nullptr, files + "rgb.tif", {"0", "2"}, {}, {}},
+      {"grey TIFF", nullptr, files + "grey.tif", {"0", "2"}, {}, {}},
+      {"JPEG", nullptr, files + "photo.jpg", {"0", "2"}, {}, {}},
+      {"missing file", nullptr, files + "missing.tif", {"0", "2"}, {}, {}},
   };
   for (const Case& c : cases) {
     std::filesystem::remove(Scratch().File("starts.log"));

@@ -1,11 +1,13 @@
 // Two-layer PDFs of real scans (tests/data/real_scans: article pages in two
 // columns, one with a small-print italic footnote, one whose resolution tag
 // is four times too high; a page of ruled tables; a ruled form; a short
-// letter-like text) through pixdoc-cli, judged against Tesseract's own
+// letter-like text; grey and colour pages, faded, on a dark ground, with
+// coloured print, also as palette, CMYK and grey files) through pixdoc-cli, judged against Tesseract's own
 // reading of the same image (`tesseract page.tif out`): pdftotext, what
 // search indexers read, must give back its words, each word on its own.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <filesystem>
 #include <optional>
 #include <ostream>
@@ -102,6 +104,10 @@ struct ScanCase {
   // line of one column with a word of the other ("classiof"); mutool reads
   // every word there.
   double minRecall = 0.98;
+  // A page made from the file by ImageMagick's convert (these options, then
+  // the output name with its format prefix), to read in place of the file:
+  // the same real page as a palette, CMYK or grey image. Empty: the file.
+  std::vector<std::string> convertTo = {};
 };
 
 void PrintTo(const ScanCase& scan, std::ostream* os) { *os << scan.file; }
@@ -120,7 +126,18 @@ class RealScanText : public ::testing::TestWithParam<ScanCase> {
 };
 
 TEST_P(RealScanText, PdftotextGivesBackTesseractsWordsEachOnItsOwn) {
-  const std::string image = kPages + GetParam().file;
+  std::string image = kPages + GetParam().file;
+  if (!GetParam().convertTo.empty()) {
+    PIXDOC_REQUIRE_TOOLS("convert");
+    std::vector<std::string> command = {"convert", image};
+    command.insert(command.end(), GetParam().convertTo.begin(), GetParam().convertTo.end() - 1);
+    const std::string& target = GetParam().convertTo.back();
+    const std::size_t colon = target.find(':');
+    image = scratch_.MakeFolder("variant") + target.substr(colon + 1);
+    command.push_back(target.substr(0, colon + 1) + image);
+    const ToolResult made = RunTool(command);
+    ASSERT_EQ(made.status, 0) << made.err;
+  }
   const std::string out = scratch_.File("out") + "/";
   const std::string logs = scratch_.File("logs") + "/";
 
@@ -161,7 +178,124 @@ INSTANTIATE_TEST_SUITE_P(Pages, RealScanText,
                                            ScanCase{"witten.tif", "article_false_dpi", 300, 0.97},
                                            ScanCase{"table.27.tif", "table"},
                                            ScanCase{"testfax4.tiff", "form"},
-                                           ScanCase{"eurotext.tif", "letter"}),
+                                           ScanCase{"eurotext.tif", "letter"},
+                                           // Grey and colour pages, read from their own
+                                           // pixels at the resolution their text implies
+                                           // where they state none. mupdf reads 0.99 of
+                                           // Tesseract's words on each; poppler joins a few
+                                           // words of neighbouring columns on three of them
+                                           // (the floors below are what it gives now).
+                                           ScanCase{"lucasta.047.jpg", "grey_verse", 0, 0.99},
+                                           ScanCase{"w91frag.jpg", "grey_columns", 0, 0.99},
+                                           ScanCase{"lighttext.jpg", "grey_faded", 0, 0.98},
+                                           ScanCase{"contrast-orig-60.jpg", "grey_dark_ground",
+                                                    0, 0.87},
+                                           ScanCase{"zanotti-78.jpg", "colour_book", 0, 0.96},
+                                           ScanCase{"w91frag.jpg", "palette_png", 0, 0.99,
+                                                    {"-colors", "256", "PNG8:page.png"}},
+                                           ScanCase{"w91frag.jpg", "palette_tiff", 0, 0.99,
+                                                    {"-colors", "256", "-type", "Palette",
+                                                     "TIFF:page.tif"}},
+                                           ScanCase{"w91frag.jpg", "cmyk_jpeg", 0, 0.99,
+                                                    {"-colorspace", "CMYK", "-quality", "95",
+                                                     "JPEG:page.jpg"}},
+                                           ScanCase{"lucasta.047.jpg", "grey_png_no_dpi", 0,
+                                                    0.99,
+                                                    {"-units", "Undefined", "-density", "1",
+                                                     "PNG:page.png"}}),
                          KindOf);
+
+// A real 300 dpi article page turned a few degrees, as a page comes off a
+// feeder crooked (the page stands 0.9 degrees crooked itself: turned by -5
+// degrees it stands at 4.1). Without --deskew the stored page
+// keeps its slope and each word of the text layer lies on its line's
+// baseline: pdftotext gives back Tesseract's reading of the crooked page,
+// each word on its own. With --deskew the stored page comes out
+// straight (ImageMagick's deskew measures it below 0.2 degrees), reads the
+// same, and the log's size line says how far it was turned.
+class SkewedPage : public ::testing::TestWithParam<double> {
+ protected:
+  void SetUp() override {
+    if (!fs::exists(kCli)) GTEST_SKIP() << "pixdoc-cli is not built";
+    PIXDOC_REQUIRE_TOOLS("tesseract", "pdftotext", "mutool", "qpdf", "convert");
+    home_.emplace(scratch_.File("private"));
+  }
+  void TearDown() override { home_.reset(); }
+
+  // The words pdftotext gives back from the two-layer PDF of `image`, made
+  // with `extra` options; the PDF passes qpdf's check.
+  std::vector<std::string> Converted(const std::string& image, const std::string& out,
+                                     const std::vector<std::string>& extra) {
+    std::vector<std::string> command = {kCli,          "convert",      image, out,
+                                        "--log-dir",   out + "logs/", "--two-layer",
+                                        "--ocr-lang",  "2"};
+    command.insert(command.end(), extra.begin(), extra.end());
+    const ToolResult r = RunTool(command);
+    EXPECT_TRUE(r.status == 0 || r.status == 1) << r.status << "\n" << r.out << r.err;
+    EXPECT_NE(r.out.find("错误:0"), std::string::npos) << r.out;
+    const std::string pdf = out + fs::path(image).stem().string() + ".pdf";
+    const ToolResult check = RunTool({"qpdf", "--check", pdf});
+    EXPECT_EQ(check.status, 0) << check.out << check.err;
+    const ToolResult text = RunTool({"pdftotext", "-enc", "UTF-8", pdf, "-"});
+    EXPECT_EQ(text.status, 0) << text.err;
+    return Words(text.out);
+  }
+
+  pixdoc::testing::ScratchFolder scratch_;
+  std::optional<pixdoc::testing::PrivateHome> home_;
+};
+
+// ImageMagick's measure of the skew of `image`, in degrees.
+double MeasuredSkew(const std::string& image) {
+  const ToolResult r =
+      RunTool({"convert", image, "-deskew", "40%", "-format", "%[deskew:angle]", "info:"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  return std::stod(r.out);
+}
+
+TEST_P(SkewedPage, ReadsAsTheStraightPageAndDeskewStraightensIt) {
+  const std::string straight = kPages + "feyn.tif";
+  const ToolResult tess = RunTool({"tesseract", straight, scratch_.File("tess")});
+  ASSERT_EQ(tess.status, 0) << tess.err;
+  const std::vector<std::string> reference = Words(ReadFile(scratch_.File("tess.txt")));
+  ASSERT_GT(reference.size(), 300U);
+  const double straightRecall =
+      Recall(reference, Converted(straight, scratch_.MakeFolder("straight"), {}));
+
+  const std::string skewed = scratch_.MakeFolder("turned") + "feyn.tif";
+  const ToolResult turned = RunTool({"convert", straight, "-background", "white", "-rotate",
+                                     std::to_string(GetParam()), "+repage", "-threshold", "50%",
+                                     "-type", "bilevel", "-compress", "Group4", skewed});
+  ASSERT_EQ(turned.status, 0) << turned.err;
+  // The page itself stands about a degree crooked; turned, by the angle more.
+  ASSERT_NEAR(std::abs(MeasuredSkew(skewed) - MeasuredSkew(straight)), std::abs(GetParam()), 0.3);
+
+  // Without --deskew the words are Tesseract's reading of the crooked page,
+  // which itself loses some of the straight page's words: pdftotext gives
+  // back that reading's words, each on its own.
+  const ToolResult tessSkewed = RunTool({"tesseract", skewed, scratch_.File("tess-skewed")});
+  ASSERT_EQ(tessSkewed.status, 0) << tessSkewed.err;
+  const std::vector<std::string> skewedReference =
+      Words(ReadFile(scratch_.File("tess-skewed.txt")));
+  const std::vector<std::string> sloped = Converted(skewed, scratch_.MakeFolder("sloped"), {});
+  EXPECT_GE(Recall(skewedReference, sloped), 0.95);
+
+  const std::string out = scratch_.MakeFolder("deskewed");
+  EXPECT_GE(Recall(reference, Converted(skewed, out, {"--deskew"})), straightRecall - 0.02);
+  // The stored page as mupdf draws it (the text layer is invisible).
+  const ToolResult drawn = RunTool({"mutool", "draw", "-q", "-r", "150", "-o",
+                                    scratch_.File("stored.png"), out + "feyn.pdf"});
+  ASSERT_EQ(drawn.status, 0) << drawn.err;
+  EXPECT_LT(std::abs(MeasuredSkew(scratch_.File("stored.png"))), 0.2);
+  std::string log;
+  for (const auto& entry : fs::directory_iterator(out + "logs/")) log += ReadFile(entry.path());
+  EXPECT_NE(log.find(" 纠偏:"), std::string::npos) << log;
+}
+
+INSTANTIATE_TEST_SUITE_P(Angles, SkewedPage, ::testing::Values(-5.0),
+                         [](const ::testing::TestParamInfo<double>& angle) {
+                           return std::string(angle.param < 0 ? "minus" : "plus") +
+                                  std::to_string(static_cast<int>(std::abs(angle.param)));
+                         });
 
 }  // namespace

@@ -25,14 +25,17 @@ TEST(SettingsRecord, LaterFieldsRoundTripWhenSet) {
   settings.PdfA = PdfAConformance::A1b;
   settings.ColourMrc = true;
   settings.KeepSourceCoding = true;
+  settings.Deskew = true;
   const std::string text = SettingsText(settings);
-  EXPECT_EQ(text, std::string(kDefaultText) + " Turning=2 PdfA=3 ColourMrc=1 KeepSourceCoding=1");
+  EXPECT_EQ(text, std::string(kDefaultText) +
+                      " Turning=2 PdfA=3 ColourMrc=1 KeepSourceCoding=1 Deskew=1");
   const auto back = ParseSettingsText(text);
   ASSERT_TRUE(back);
   EXPECT_EQ(back->Turning, PageTurning::Always);
   EXPECT_EQ(back->PdfA, PdfAConformance::A1b);
   EXPECT_TRUE(back->ColourMrc);
   EXPECT_TRUE(back->KeepSourceCoding);
+  EXPECT_TRUE(back->Deskew);
   EXPECT_TRUE(SettingsChanges(settings, *back).empty());
 }
 
@@ -63,6 +66,11 @@ TEST(SettingsRecord, OneLaterFieldAloneReads) {
   ASSERT_TRUE(kept);
   EXPECT_TRUE(kept->KeepSourceCoding);
   EXPECT_FALSE(kept->ColourMrc);
+  EXPECT_FALSE(back->Deskew);
+  const auto deskew = ParseSettingsText(std::string(kDefaultText) + " Deskew=1");
+  ASSERT_TRUE(deskew);
+  EXPECT_TRUE(deskew->Deskew);
+  EXPECT_FALSE(deskew->ColourMrc);
 }
 
 TEST(SettingsRecord, RefusesWhatNoWriterWrites) {
@@ -73,6 +81,8 @@ TEST(SettingsRecord, RefusesWhatNoWriterWrites) {
            base + " ColourMrc=2",
            base + " KeepSourceCoding=2",
            base + " KeepSourceCoding=1 ColourMrc=1",  // out of order
+           base + " Deskew=2",
+           base + " Deskew=1 ColourMrc=1",      // out of order
            base + " PdfA=1 Turning=1",          // out of order
            base + " Turning=1 Turning=1",       // twice
            base + " Unknown=1",

@@ -111,6 +111,7 @@ void MainWindow::CreateMoreSettings() {
   components_.push_back(moreSettings->altoBox);
   components_.push_back(moreSettings->hocrBox);
   components_.push_back(moreSettings->plainTextBox);
+  components_.push_back(moreSettings->deskewBox);
   connect(moreSettingsButton, &QPushButton::clicked, this, &MainWindow::OnMoreSettingsClicked);
   setTabOrder(ocrLanguageList, moreSettingsButton);
 }

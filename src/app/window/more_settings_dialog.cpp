@@ -65,6 +65,10 @@ MoreSettingsDialog::MoreSettingsDialog(QWidget* owner) : QDialog(owner) {
   altoBox = newBox("ALTO (.alto.xml)", "ck_alto", (defaults.TextOutputs & 1) != 0);
   hocrBox = newBox("hOCR (.hocr)", "ck_hocr", (defaults.TextOutputs & 2) != 0);
   plainTextBox = newBox("纯文本 (.txt)", "ck_txt", (defaults.TextOutputs & 4) != 0);
+  deskewBox = new QCheckBox(Q("扫描歪斜的页面纠偏后保存"), this);
+  deskewBox->setObjectName(QStringLiteral("ck_deskew"));
+  deskewBox->setChecked(defaults.Deskew);
+  deskewBox->setToolTip(Q("页面图像按文字行的倾斜角度转正后再压缩保存(改变存档图像)"));
   closeButton = new QPushButton(Q("关闭"), this);
   closeButton->setObjectName(QStringLiteral("bt_close"));
   closeButton->setDefault(true);
@@ -81,6 +85,7 @@ MoreSettingsDialog::MoreSettingsDialog(QWidget* owner) : QDialog(owner) {
   textFiles->addWidget(hocrBox);
   textFiles->addWidget(plainTextBox);
   form->addRow(Q("文本文件"), textFiles);
+  form->addRow(deskewBox);
   auto* buttons = new QHBoxLayout;
   buttons->addStretch(1);
   buttons->addWidget(closeButton);
@@ -99,6 +104,7 @@ void MoreSettingsDialog::ReadInto(ConversionSettings& settings) const {
   // The bits of TextOutputKind: 1 ALTO, 2 hOCR, 4 plain text.
   settings.TextOutputs = (altoBox->isChecked() ? 1 : 0) | (hocrBox->isChecked() ? 2 : 0) |
                          (plainTextBox->isChecked() ? 4 : 0);
+  settings.Deskew = deskewBox->isChecked();
 }
 
 }  // namespace pixdoc

@@ -1,6 +1,6 @@
 // The "更多设置…" dialog: the settings beyond the main panel (page turning,
 // PDF/A conformance, mixed raster content, kept source coding, the text
-// files beside two-layer PDFs, one PDF per folder). The main window owns one
+// files beside two-layer PDFs, one PDF per folder, deskewing). The main window owns one
 // dialog for its whole life; its controls keep their values while it is
 // hidden and enter the state file with the window's own controls.
 #pragma once
@@ -27,7 +27,7 @@ class MoreSettingsDialog : public QDialog {
 
   // In the order of creation, which is the order of their keys in the
   // state file: "cb_turning", "cb_pdfa", "ck_mrc", "ck_keep_coding",
-  // "ck_alto", "ck_hocr", "ck_txt".
+  // "ck_alto", "ck_hocr", "ck_txt", "ck_deskew".
   QComboBox* turningList;
   QComboBox* pdfAList;
   QCheckBox* colourMrcBox;
@@ -36,6 +36,7 @@ class MoreSettingsDialog : public QDialog {
   QCheckBox* altoBox;
   QCheckBox* hocrBox;
   QCheckBox* plainTextBox;
+  QCheckBox* deskewBox;
   QPushButton* closeButton;
   // Not kept in the state file (a run's shape, chosen for each run): every
   // window starts with one PDF per image.
