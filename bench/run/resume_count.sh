@@ -49,7 +49,7 @@ setsid "$cli" convert "$work/in" "$work/out" -j 2 --quiet --log-dir "$work/logs"
   >/dev/null 2>&1 &
 leader=$!
 while kill -0 "$leader" 2>/dev/null && [ "$(made)" -lt "$stop" ]; do sleep 0.05; done
-kill -INT -- "-$leader" 2>/dev/null || true
+kill -INT "-$leader" 2>/dev/null || kill -INT "$leader" 2>/dev/null || true
 wait "$leader" 2>/dev/null || true
 kept=$(made)
 rm -f "$work/calls"

@@ -83,15 +83,18 @@ else
 fi
 qpdf --check "$work/o2/volume.pdf" >/dev/null && echo "qpdf --check: clean"
 
-peak() {  # folder: peak resident kilobytes of the run's process
+peak() {  # folder [jobs]: peak resident kilobytes of the largest process
   rm -rf "$work/op"
-  /usr/bin/time -f "%M" -o "$work/time" "$cli" convert "$1" "$work/op" -j 2 --quiet \
+  /usr/bin/time -f "%M" -o "$work/time" "$cli" convert "$1" "$work/op" -j "${2:-2}" --quiet \
     --log-dir "$work/logs" >/dev/null 2>&1 || true
   tail -1 "$work/time"
 }
 p1=$(peak "$work/short")
 p2=$(peak "$work/long")
 echo "peak memory of the largest process, -j 2, without OCR: $short pages $p1 KB, $long pages $p2 KB (ratio $(python3 -c "print(round($p2 / $p1, 2))"))"
+q1=$(peak "$work/short" 1)
+q2=$(peak "$work/long" 1)
+echo "the same at -j 1 (one process, pages made in place): $short pages $q1 KB, $long pages $q2 KB (ratio $(python3 -c "print(round($q2 / $q1, 2))"))"
 
 # The folder of single pages.
 tiffsplit "$work/long/volume.tif" "$work/split-" >/dev/null
