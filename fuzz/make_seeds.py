@@ -164,14 +164,17 @@ def text_seeds():
 
 def run_file_seeds():
     settings = (b"ColourFactor=15 GrayFactor=3 BwFactor=1 JpegQuality=80 BwToJbig2=1 "
-                b"BwAsColour=0 ColourToJpeg2000=1 TwoLayer=0 TextRed=0 OcrLanguage=0")
+                b"BwAsColour=0 ColourToJpeg2000=1 TwoLayer=0 TextRed=0 OcrLanguage=0 "
+                b"Turning=0 PdfA=0 ColourMrc=0")
+    program = b"2.01 0123456789abcdef"
     digest = b"72c7eec89dc6ea3620783853373240602ff5431be1db2a71f37603b35cd3a30d"
-    header = (b"pixdoc-journal\t1\ninput\t/in/\noutput\t/out/\nsingle\t0\nmasks\t*.jpg,*.tif\n"
+    header = (b"pixdoc-journal\t2\nprogram\t" + program + b"\ninput\t/in/\noutput\t/out/\nsingle\t0\nmasks\t*.jpg,*.tif\n"
               b"settings\t" + settings + b"\nimages\t3\t" + digest + b"\n")
-    qualified = (b"R\t1\tqualified\t/in/a.tif\t1272\t1714564800000000000\t/out/a.pdf\t3\t"
+    pdf = b"812\t" + b"5e" * 32 + b"\t"
+    qualified = (b"R\t1\tqualified\t/in/a.tif\t1272\t1714564800000000000\t/out/a.pdf\t" + pdf + b"3\t"
                  b"2024-05-01 12:00:00 1.* * *\t\xe5\x8e\x9f\xe5\x9b\xbe\xe5\x83\x8f:/in/a.tif\t"
                  b"----------\n")
-    failed = (b"R\t2\tfailed\t/in/b\\tc.jpg\t20\t1714564800000000001\t/out/b\\tc.pdf\t1\t"
+    failed = (b"R\t2\tfailed\t/in/b\\tc.jpg\t20\t1714564800000000001\t/out/b\\tc.pdf\t0\t\t1\t"
               b"\xe6\x9c\xaa\xe7\x9f\xa5 /in/b\\tc.jpg\n")
     put("run_journal", "header.txt", header)
     put("run_journal", "records.txt", header + qualified + failed + qualified.replace(b"qualified", b"unqualified"))
@@ -179,11 +182,11 @@ def run_file_seeds():
     # Changed after the run: a verdict made qualified with a PDF outside the
     # output folder, a record of an image another shard converts with a
     # made-up log line, and two records for one image.
-    escaped = (b"R\t3\tqualified\t/in/d.tif\t9\t1714564800000000002\t../../../../etc/passwd\t1\t"
+    escaped = (b"R\t3\tqualified\t/in/d.tif\t9\t1714564800000000002\t../../../../etc/passwd\t" + pdf + b"1\t"
                b"2024-05-01 12:00:00 3.* * * made up\n")
     put("run_journal", "tampered.txt", header + qualified + escaped + failed + failed.replace(b"\t2\tfailed", b"\t2\tqualified"))
 
-    plan = (b"pixdoc-plan\t1\nrun\thost-1-ab\ninput\t/in/\noutput\t/out/\nsingle\t0\n"
+    plan = (b"pixdoc-plan\t2\nprogram\t" + program + b"\nrun\thost-1-ab\ninput\t/in/\noutput\t/out/\nsingle\t0\n"
             b"masks\t*.jpg,*.tif\nsettings\t" + settings + b"\nlogdir\t/logs/\n"
             b"unreadable\t/in/locked/\tPermission denied\n"
             b"warning\t\xe8\xad\xa6\xe5\x91\x8a:/out/same.pdf\n"

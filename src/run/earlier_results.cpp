@@ -241,6 +241,16 @@ bool RecordedPdfHolds(const ImageRecord& record, const std::string& pdfPath, boo
 std::optional<ImageRecord> EarlierResults::TakeOver(int index, const std::string& sourcePath,
                                                     const std::string& pdfPath,
                                                     bool replacedLater) {
+  std::optional<ImageRecord> taken = Check(index, sourcePath, pdfPath, replacedLater);
+  // An image converted again writes its PDF anew: a later image of the same
+  // PDF cannot keep its earlier one.
+  if (!taken) writtenAgain_.try_emplace(pdfPath, index);
+  return taken;
+}
+
+std::optional<ImageRecord> EarlierResults::Check(int index, const std::string& sourcePath,
+                                                 const std::string& pdfPath,
+                                                 bool replacedLater) {
   auto it = records_.find(index);
   if (it == records_.end()) return std::nullopt;
   ImageRecord record = std::move(it->second);
@@ -261,7 +271,9 @@ std::optional<ImageRecord> EarlierResults::TakeOver(int index, const std::string
     unproven_.push_back(sourcePath);
     return std::nullopt;
   }
-  if (!RecordedPdfHolds(*rebuilt, pdfPath, replacedLater)) {
+  const auto again = writtenAgain_.find(pdfPath);
+  if ((again != writtenAgain_.end() && again->second < index) ||
+      !RecordedPdfHolds(*rebuilt, pdfPath, replacedLater)) {
     missingPdfs_.push_back(sourcePath);
     return std::nullopt;
   }

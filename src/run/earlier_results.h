@@ -37,8 +37,10 @@ class EarlierResults {
   // image that did not fail (else FailedBefore: a failure may have been
   // passing), a record whose fields agree (RebuiltRecord; else
   // UnprovenRecords) and the PDF it speaks of (RecordedPdfHolds; else
-  // MissingPdfs). The record comes back with its lines rebuilt. Nothing
-  // otherwise: the image is converted again. Each image is asked for once.
+  // MissingPdfs; so is a record whose PDF an earlier image of the run,
+  // converted again, writes anew). The record comes back with its lines
+  // rebuilt. Nothing otherwise: the image is converted again. Each image is
+  // asked for once, in list order.
   [[nodiscard]] std::optional<ImageRecord> TakeOver(int index, const std::string& sourcePath,
                                                     const std::string& pdfPath,
                                                     bool replacedLater = false);
@@ -57,7 +59,12 @@ class EarlierResults {
   [[nodiscard]] const std::vector<std::string>& UnprovenRecords() const { return unproven_; }
 
  private:
+  std::optional<ImageRecord> Check(int index, const std::string& sourcePath,
+                                   const std::string& pdfPath, bool replacedLater);
+
   std::map<int, ImageRecord> records_;  // not yet asked for
+  // PDFs of images converted again so far, with the first such image.
+  std::map<std::string, int> writtenAgain_;
   int taken_ = 0;
   std::vector<std::string> changed_;
   std::vector<std::string> missingPdfs_;

@@ -307,6 +307,72 @@ TEST_F(CliParallel, ResumeRefusesChangedSettingsAndRedoesChangedSources) {
       << resumed.out;
 }
 
+// The fields of a journal line (TAB between them).
+std::vector<std::string> Fields(const std::string& line) {
+  std::vector<std::string> fields;
+  std::istringstream in(line);
+  for (std::string field; std::getline(in, field, '\t');) fields.push_back(field);
+  return fields;
+}
+
+std::string Joined(const std::vector<std::string>& fields) {
+  std::string line;
+  for (const std::string& field : fields) line += (line.empty() ? "" : "\t") + field;
+  return line;
+}
+
+// A journal edited by hand: one converted image's outcome flipped together
+// with its verdict line, another made a failure whose log says the run was
+// done. Neither record proves anything: both images are converted again and
+// named, and the logs hold nothing the journal made up.
+TEST_F(CliParallel, AResumeConvertsAgainWhatItsRecordDoesNotProve) {
+  const Outcome stopped = RunCli({"-j", "2"}, {SIGINT, 4, 0});
+  ASSERT_EQ(stopped.exitCode, 130) << stopped.out << stopped.err;
+  const std::string journal = out_ + ".pixdoc-journal";
+  std::istringstream in(ReadFile(journal));
+  std::string text, flipped, forged;
+  for (std::string line; std::getline(in, line);) {
+    std::vector<std::string> fields = Fields(line);
+    // R, index, outcome, source, size, time, PDF, PDF size, digest, line count, lines...
+    if (fields.size() == 18 && fields[0] == "R" && fields[2] != "failed") {
+      if (flipped.empty()) {
+        const bool qualified = fields[2] == "qualified";
+        fields[2] = qualified ? "unqualified" : "qualified";
+        fields[16] = qualified ? "处理结果:不合格" : "处理结果:合格";
+        flipped = fields[3];
+        line = Joined(fields);
+      } else if (forged.empty()) {
+        forged = fields[3];
+        const std::string header = fields[10];
+        fields[2] = "failed";
+        fields.resize(10);
+        fields[9] = "3";
+        fields.insert(fields.end(), {header, "处理完毕!", "----------"});
+        line = Joined(fields);
+      }
+    }
+    text += line + "\n";
+  }
+  ASSERT_FALSE(flipped.empty() || forged.empty()) << text;
+  pixdoc::testing::WriteFile(journal, text);
+
+  const Outcome resumed = RunCli({"-j", "2", "--resume"});
+  ExpectReferenceResult(resumed);
+  for (const auto& [name, bytes] : reference_->pdfs) {
+    const auto it = resumed.pdfs.find(name);
+    EXPECT_TRUE(it != resumed.pdfs.end() && it->second == bytes) << name;
+  }
+  for (const std::string& line : resumed.qualified) EXPECT_NE(line, "处理完毕!");
+  for (const std::string& line : resumed.unqualified) EXPECT_NE(line, "处理完毕!");
+  EXPECT_NE(resumed.out.find("does not hold together: " + Relative(flipped, run_->Path())),
+            std::string::npos)
+      << resumed.out;
+  EXPECT_NE(resumed.out.find("converted again, its earlier conversion failed: " +
+                             Relative(forged, run_->Path())),
+            std::string::npos)
+      << resumed.out;
+}
+
 // The conversion workers of process `parent`.
 std::vector<pid_t> WorkersOf(pid_t parent) {
   std::vector<pid_t> workers;

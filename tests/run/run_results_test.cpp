@@ -326,6 +326,18 @@ TEST(EarlierResults, TheRecordOfAnImageWhosePdfALaterImageReplacesNamesOnlyItsPa
   EXPECT_FALSE(EarlierResults({{1, record}}).TakeOver(1, source, folder.File("other.pdf"), true));
   std::filesystem::remove(pdf);
   EXPECT_FALSE(EarlierResults({{1, record}}).TakeOver(1, source, pdf, true));
+
+  // The earlier image converted again writes the PDF anew: the later one,
+  // intact as it is, is converted again after it.
+  const std::string later = folder.Write("same.tif", std::string(1000, 't'));
+  testing::WriteFile(pdf, PdfBytes(300));
+  const ImageRecord laterRecord = ConvertedRecord(2, ImageOutcome::Qualified, later, pdf);
+  ImageRecord failed = ConvertedRecord(1, ImageOutcome::Failed, source, pdf);
+  EXPECT_TRUE(EarlierResults({{2, laterRecord}}).TakeOver(2, later, pdf));
+  EarlierResults both({{1, failed}, {2, laterRecord}});
+  EXPECT_FALSE(both.TakeOver(1, source, pdf, true));
+  EXPECT_FALSE(both.TakeOver(2, later, pdf));
+  EXPECT_EQ(both.MissingPdfs(), std::vector<std::string>{later});
 }
 
 TEST(EarlierResults, ARecordFileOfAnotherRunIsRefusedNamingEachDifference) {
