@@ -3,8 +3,8 @@
 # real-scan corpus (tests/data/real_scans: black-and-white, grey and colour
 # scans, JPEG book pages, JPEG 2000), the benchmark's document pages
 # (tests/image/document_pages/make_document_pages: letters, forms and a
-# photograph page as JPEG at 200 and 300 dpi) and a typewritten grey page
-# stored as LZW TIFF at 400 dpi, made here:
+# photograph page as JPEG at 200 and 300 dpi) and two typewritten grey
+# pages stored as LZW TIFF (400 dpi with noise, 600 dpi clean), made here:
 # - per document: source bytes, PDF bytes without and with the option, the
 #   qualified verdict (PDF not larger than the source) of each, the coding
 #   the first page took with the option (pdfimages -list), and img2pdf's
@@ -39,12 +39,17 @@ if [ ! -f "$pages/letter-en-colour-300.jpg" ]; then
   "$src/tests/image/document_pages/make_document_pages" "$pages/" letter-en letter-zh form photo
 fi
 cp "$pages"/*.jpg "$work/in/"
-# A typewritten page: grey, few levels, 400 dpi A4, LZW as archive scanners store it.
+# Typewritten pages in grey, stored as LZW TIFF as archive scanners do: one
+# at 400 dpi with the scanner's noise on the paper, one clean at 600 dpi (a
+# few grey levels at the letters' edges, white paper).
+lines=$(for i in $(seq 1 40); do
+  echo "Line $i of a typewritten report: the quick brown fox jumps over the lazy dog."; done)
 convert -size 3307x4677 xc:white -font DejaVu-Sans-Mono -pointsize 40 -fill gray15 \
-  -annotate +300+400 "$(for i in $(seq 1 40); do
-    echo "Line $i of a typewritten report: the quick brown fox jumps over the lazy dog."; done)" \
-  -attenuate 0.3 +noise Uniform -type Grayscale -depth 8 -density 400 -units PixelsPerInch \
-  -compress LZW "$work/in/typewritten-400.tif"
+  -annotate +300+400 "$lines" -attenuate 0.3 +noise Uniform -type Grayscale -depth 8 \
+  -density 400 -units PixelsPerInch -compress LZW "$work/in/typewritten-400.tif"
+convert -size 4960x7016 xc:white -font DejaVu-Sans-Mono -pointsize 40 -fill gray15 \
+  -annotate +450+600 "$lines" -type Grayscale -depth 8 \
+  -density 600 -units PixelsPerInch -compress LZW "$work/in/typewritten-clean-600.tif"
 
 export QHSOFT_HOME="$work/home" XDG_STATE_HOME="$work/state" PIXDOC_PDF_DETERMINISTIC=1
 convert_to() {  # OUT_FOLDER OPTION...
@@ -57,7 +62,7 @@ convert_to kept --keep-source-coding
 mkdir "$work/img2pdf"
 for f in "$work"/in/*; do
   base=$(basename "$f")
-  img2pdf -o "$work/img2pdf/${base%.*}.pdf" "$f" 2>/dev/null || rm -f "$work/img2pdf/${base%.*}.pdf"
+  img2pdf -o "$work/img2pdf/${base%.*}.pdf" "$f" >/dev/null 2>&1 || rm -f "$work/img2pdf/${base%.*}.pdf"
 done
 
 hyperfine -N --warmup 1 --runs "$runs" --export-json "$work/time.json" \

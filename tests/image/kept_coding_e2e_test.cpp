@@ -190,6 +190,37 @@ TEST_F(KeptCoding, JpegPagesGoInAsTheyAre) {
   EXPECT_EQ(FirstImage(usual).second, "jpx");
 }
 
+// A kept page is decoded first like any other: a JPEG cut short, or one
+// whose header claims a page larger than any JPEG, fails with the usual
+// route's message and leaves no PDF; its file is never taken on trust.
+TEST_F(KeptCoding, DamagedJpegFailsAsOnTheUsualRoute) {
+  const std::string scan = Bytes(kScans + "lucasta.047.jpg");
+  testing::WriteFile(scratch_.File("cut.jpg"), scan.substr(0, 30000));
+  testing::WriteFile(scratch_.File("huge.jpg"),
+                     std::string("\xff\xd8\xff\xc0\x00\x11\x08\xff\xff\xff\xff\x03\x01\x22\x00"
+                                 "\x02\x11\x01\x03\x11\x01\xff\xda\x00\x08\x01\x01\x00\x00\x3f\x00",
+                                 31));
+  const std::pair<const char*, const char*> cases[] = {{"cut.jpg", "图像加载失败!"},
+                                                        {"huge.jpg", "图像信息获取失败!"}};
+  for (const auto& [name, message] : cases) {
+    SCOPED_TRACE(name);
+    for (const bool kept : {false, true}) {
+      const std::string in =
+          scratch_.MakeFolder(std::string("broken-") + name + (kept ? "-kept" : ""));
+      fs::copy_file(scratch_.File(name), in + name);
+      const std::string out = in + "out";
+      std::vector<std::string> argv = {kCli, "convert", in + name, out, "--log-dir", in + "logs",
+                                       "-q", "-j", "1"};
+      if (kept) argv.push_back("--keep-source-coding");
+      EXPECT_EQ(RunTool(argv).status, 2);
+      EXPECT_FALSE(fs::exists(out + "/" + fs::path(name).stem().string() + ".pdf"));
+      EXPECT_EQ(Bytes(in + name), Bytes(scratch_.File(name)));
+      const std::string log = Bytes(in + "logs/处理日志_不合格.txt");
+      EXPECT_NE(log.find(std::string(message) + in + name), std::string::npos) << log;
+    }
+  }
+}
+
 // The text layer and the turn of a kept page are those of its usual route:
 // both are read from the same decoded pixels. A book page fed sideways
 // (turned by jpegtran without loss) keeps its file, is shown turned as on
