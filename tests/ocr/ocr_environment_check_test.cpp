@@ -35,7 +35,7 @@ TEST_F(OcrEnvironmentCheck, RunsTheSampleOnceAndRemembersTheSuccess) {
   ASSERT_EQ(starts.size(), 1u);
   EXPECT_EQ(starts[0].program, helper);
   EXPECT_EQ(starts[0].args,
-            (Strings{ProgramFolder() + "demo", work + "demo.txt", "2", "0",
+            (Strings{ProgramFolder() + "demo", work + "demo.txt", "0", "0",
                      work + "qhocr_temp.tif", "0", "0", "第1次尝试--demo", "1"}));
   EXPECT_EQ(WorkFolderLeftovers(), Strings{}) << "the sample page stayed";
 

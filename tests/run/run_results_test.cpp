@@ -380,10 +380,10 @@ TEST(EarlierResults, AJournalOfAnotherBuildIsResumedOnlyWithSettingsProvedTheSam
        SettingsText(ConversionSettings{}), ""},
       {"another build stating every setting", other, full, ""},
       {"another build that knew no later setting", other, SettingsText(ConversionSettings{}),
-       unproved + "Turning,PdfA,ColourMrc,无法证明设置相同"},
+       unproved + "Turning,PdfA,ColourMrc,PdfPerFolder,KeepSourceCoding,TextOutputs,Deskew,无法证明设置相同"},
       {"another build, a setting left out", other,
        full.substr(0, full.find(" ColourMrc=")),
-       unproved + "ColourMrc,无法证明设置相同"},
+       unproved + "ColourMrc,PdfPerFolder,KeepSourceCoding,TextOutputs,Deskew,无法证明设置相同"},
       {"another build stating every setting, one of them other", other,
        FullSettingsText(lower), "设置:JpegQuality 50→80"},
   };
@@ -411,7 +411,7 @@ TEST(EarlierResults, AJournalOfAnotherBuildIsResumedOnlyWithSettingsProvedTheSam
     ADD_FAILURE() << "resumed";
   } catch (const JournalRefusal& refusal) {
     EXPECT_EQ(refusal.Message(), std::string(kJournalMismatch) + unproved +
-                                     "Turning,PdfA,ColourMrc,无法证明设置相同");
+                                     "Turning,PdfA,ColourMrc,PdfPerFolder,KeepSourceCoding,TextOutputs,Deskew,无法证明设置相同");
   }
 }
 

@@ -86,12 +86,14 @@ TEST(RunStateFiles, ARecordLineReadsBackAsWrittenAndNothingElseIsARecord) {
   }
 }
 
-// The text files beside a PDF travel in its record: only records that have
-// them carry the extra fields, so other records read and write as before.
+// The text files beside a PDF travel in its record, each with its size and
+// digest: only records that have them carry the extra fields, so other
+// records read and write as before.
 TEST(RunStateFiles, ARecordCarriesTheTextFilesBesideItsPdf) {
   ImageRecord record = Record(2, ImageOutcome::Qualified);
   const std::string plain = FormatRecord(record);
-  record.sideOutputs = {{"/out/b\tc.alto.xml", 1234}, {"/out/b\tc.txt", 0}};
+  const std::string digest(64, 'a');
+  record.sideOutputs = {{"/out/b\tc.alto.xml", 1234, digest}, {"/out/b\tc.txt", 0, digest}};
   std::string line = FormatRecord(record);
   EXPECT_TRUE(line.starts_with(plain.substr(0, plain.size() - 1) + "\tT\t2\t"));
   line.pop_back();
@@ -103,25 +105,28 @@ TEST(RunStateFiles, ARecordCarriesTheTextFilesBesideItsPdf) {
   withoutSides.pop_back();
   EXPECT_TRUE(ParseRecord(withoutSides)->sideOutputs.empty());
   for (const std::string& spoiled :
-       {line.substr(0, line.rfind('\t')),                 // a size cut off
-        line.substr(0, line.find("\tT\t") + 4),           // no count
-        withoutSides + "\tT\t0",                          // none counted
-        withoutSides + "\tT\t1\t/out/a.txt\t-5",          // a negative size
-        withoutSides + "\tX\t1\t/out/a.txt\t5",           // another tag
-        withoutSides + "\tT\t2\t/out/a.txt\t5"}) {        // fewer than counted
+       {line.substr(0, line.rfind('\t')),                      // a digest cut off
+        line.substr(0, line.find("\tT\t") + 4),                // no count
+        withoutSides + "\tT\t0",                               // none counted
+        withoutSides + "\tT\t1\t/out/a.txt\t-5\t" + digest,    // a negative size
+        withoutSides + "\tT\t1\t/out/a.txt\t5\t" + digest.substr(1),  // a short digest
+        withoutSides + "\tT\t1\t/out/a.txt\t5\t",              // no digest
+        withoutSides + "\tX\t1\t/out/a.txt\t5\t" + digest,     // another tag
+        withoutSides + "\tT\t2\t/out/a.txt\t5\t" + digest}) {  // fewer than counted
     EXPECT_FALSE(ParseRecord(spoiled)) << spoiled;
   }
 }
 
 // A record is taken over only while its text files are those it lists:
-// beside its PDF, regular files of the recorded sizes.
+// beside its PDF, regular files of the recorded sizes and digests.
 TEST(RunStateFiles, ARecordHoldsOnlyWithItsTextFilesAsRecorded) {
   const ScratchFolder folder;
   const std::string source = folder.File("a.tif");
   const std::string pdf = folder.File("a.pdf");
   const std::string alto = folder.File("a.alto.xml");
   const std::string text = folder.File("a.txt");
-  WriteFile(source, "image");
+  // A qualified record that holds together: the PDF not larger than its source.
+  WriteFile(source, "an image of 20 bytes");
   WriteFile(pdf, "%PDF-1.4\n%%EOF\n");
   WriteFile(alto, "<alto/>");
   WriteFile(text, "words");
@@ -130,10 +135,13 @@ TEST(RunStateFiles, ARecordHoldsOnlyWithItsTextFilesAsRecorded) {
                      .sourcePath = source,
                      .source = StampOf(source),
                      .outputPath = pdf,
-                     .lines = {"h", "原图像:" + source, "    宽高:1,1mm dpi:300 黑白二值",
-                               " 大小:5", "转换后:" + pdf, " 大小:15", "处理结果:合格",
-                               "----------"},
-                     .sideOutputs = {{alto, 7}, {text, 5}}};
+                     .lines = {ImageHeaderLine("2026-12-13 14:00:00", 1), "原图像:" + source,
+                               "    宽高:1,1mm dpi:300 黑白二值", " 大小:20", "转换后:" + pdf,
+                               " 大小:15", "处理结果:合格", "----------"}};
+  const auto facts = [](const std::string& path) { return ReadFileFacts(path).value(); };
+  record.pdfSize = facts(pdf).size;
+  record.pdfDigest = facts(pdf).digest;
+  record.sideOutputs = {{alto, 7, facts(alto).digest}, {text, 5, facts(text).digest}};
   ASSERT_TRUE(RecordedPdfHolds(record, pdf));
 
   const struct {
@@ -144,6 +152,8 @@ TEST(RunStateFiles, ARecordHoldsOnlyWithItsTextFilesAsRecorded) {
       {"a text file gone", [&] { std::filesystem::remove(text); }, [&] { WriteFile(text, "words"); }},
       {"a text file of another size", [&] { WriteFile(alto, "<alto></alto>"); },
        [&] { WriteFile(alto, "<alto/>"); }},
+      {"a text file of the same size, other words", [&] { WriteFile(text, "wordz"); },
+       [&] { WriteFile(text, "words"); }},
       {"a text file that is a folder",
        [&] {
          std::filesystem::remove(text);
@@ -193,8 +203,10 @@ TEST(RunStateFiles, AConvertedImageListsItsTextFiles) {
   };
   const std::optional<ImageRecord> record = ConvertImageJob(job, converter);
   ASSERT_TRUE(record);
+  const auto digest = [](const std::string& path) { return ReadFileFacts(path).value().digest; };
   EXPECT_EQ(record->sideOutputs,
-            (std::vector<SideOutput>{{folder.File("a.alto.xml"), 7}, {folder.File("a.txt"), 4}}));
+            (std::vector<SideOutput>{{folder.File("a.alto.xml"), 7, digest(folder.File("a.alto.xml"))},
+                                     {folder.File("a.txt"), 4, digest(folder.File("a.txt"))}}));
   job.settings.TwoLayer = false;
   EXPECT_TRUE(ConvertImageJob(job, converter)->sideOutputs.empty());
 }

@@ -43,15 +43,19 @@ TEST(SettingsRecord, LaterFieldsRoundTripWhenSet) {
 // build can tell which of its fields an earlier one did not state.
 TEST(SettingsRecord, TheFullTextStatesEveryFieldAndTheUnstatedAreNamed) {
   const std::string full = FullSettingsText(ConversionSettings{});
-  EXPECT_EQ(full, std::string(kDefaultText) + " Turning=0 PdfA=0 ColourMrc=0");
+  EXPECT_EQ(full, std::string(kDefaultText) +
+                      " Turning=0 PdfA=0 ColourMrc=0 PdfPerFolder=0 KeepSourceCoding=0"
+                      " TextOutputs=0 Deskew=0");
   const auto back = ParseSettingsText(full);
   ASSERT_TRUE(back);
   EXPECT_TRUE(SettingsChanges(ConversionSettings{}, *back).empty());
   EXPECT_TRUE(UnstatedSettings(full).empty());
   EXPECT_EQ(UnstatedSettings(kDefaultText),
-            (std::vector<std::string>{"Turning", "PdfA", "ColourMrc"}));
+            (std::vector<std::string>{"Turning", "PdfA", "ColourMrc", "PdfPerFolder",
+                                      "KeepSourceCoding", "TextOutputs", "Deskew"}));
   EXPECT_EQ(UnstatedSettings(std::string(kDefaultText) + " PdfA=1"),
-            (std::vector<std::string>{"Turning", "ColourMrc"}));
+            (std::vector<std::string>{"Turning", "ColourMrc", "PdfPerFolder", "KeepSourceCoding",
+                                      "TextOutputs", "Deskew"}));
   EXPECT_EQ(UnstatedSettings("GrayFactor=3 XColourFactor=15").front(), "ColourFactor");
 }
 

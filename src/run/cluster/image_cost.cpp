@@ -1,5 +1,7 @@
 #include "src/run/cluster/image_cost.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 
 #include "platform/imaging/param_reader.h"
@@ -13,6 +15,10 @@ std::uint64_t EstimatedCost(std::uint64_t bytes, int pages, bool textLayer) {
 }
 
 int ImagePageCount(const std::string& path) {
+  // Only a regular file is looked into: opening a named pipe would wait for
+  // a writer (such an entry fails as its image, when it is converted).
+  struct stat info {};
+  if (::stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return 1;
   imaging::ParamReader reader;
   reader.SetFrameIndex(0);
   reader.Probe(path);

@@ -22,7 +22,7 @@ inline constexpr std::uint64_t kOcrPageCostMicros = 1'500'000;
 [[nodiscard]] std::uint64_t EstimatedCost(std::uint64_t bytes, int pages, bool textLayer);
 
 // The number of pages of the image file (its frames), 1 when it cannot be
-// told; reads only the file's headers.
+// told or the entry is no regular file; reads only the file's headers.
 [[nodiscard]] int ImagePageCount(const std::string& path);
 
 }  // namespace pixdoc
