@@ -383,6 +383,37 @@ std::optional<imaging::FrameParams> PutPage(Conversion& c, int frame) {
   return page->params;
 }
 
+// Why a text file of the PDF may not be written: it would replace the
+// image, or the layout document beside it or that document's text (a run
+// into the images' own folder would put NAME.txt just there); empty when
+// none would.
+std::string TextOutputClash(const std::string& sourcePath, const std::string& outputPath,
+                            const ConversionSettings& settings) {
+  const std::string sideDocument = ocr::SideDocumentPath(sourcePath);
+  for (const std::string& path : TextOutputPaths(outputPath, settings)) {
+    if (IsSameFile(sourcePath, path)) return kOutputIsSource + path;
+    if (IsSameFile(sideDocument, path) ||
+        IsSameFile(ocr::CompanionTextPath(sideDocument), path)) {
+      return kOutputIsSideFile + path;
+    }
+  }
+  return {};
+}
+
+// The text files take their names just before the PDF; should the PDF not
+// take its own, they go again, so a conversion leaves both or neither.
+// Returns the PDF's size.
+std::uint64_t PublishOutputs(StagedOutput& staged, std::optional<TextOutputFiles>& textFiles,
+                             const ocr::TextSoftware& textSoftware) {
+  try {
+    if (textFiles) textFiles->Publish(textSoftware);
+    return staged.Publish();
+  } catch (...) {
+    if (textFiles) textFiles->Withdraw();
+    throw;
+  }
+}
+
 }  // namespace
 
 UsingPreparedPages::UsingPreparedPages(const PreparedPages& pages) { g_preparedPages = &pages; }
@@ -425,16 +456,9 @@ bool ConvertImageToPdf(const std::string& encoderPath, const std::string& ocrHel
   // it complete, and a PDF path that is the source itself is refused before
   // anything is written.
   if (IsSameFile(sourcePath, outputPath)) throw Error(kOutputIsSource + outputPath);
-  // The text files must not replace the image, nor the layout document
-  // beside it and that document's text (a run into the images' own folder
-  // would put NAME.txt just there).
-  const std::string sideDocument = ocr::SideDocumentPath(sourcePath);
-  for (const std::string& path : TextOutputPaths(outputPath, settings)) {
-    if (IsSameFile(sourcePath, path)) throw Error(kOutputIsSource + path);
-    if (IsSameFile(sideDocument, path) ||
-        IsSameFile(ocr::CompanionTextPath(sideDocument), path)) {
-      throw Error(kOutputIsSideFile + path);
-    }
+  if (const std::string clash = TextOutputClash(sourcePath, outputPath, settings);
+      !clash.empty()) {
+    throw Error(clash);
   }
   const std::uint64_t sourceSize = FileSize64(sourcePath, {.missingAsZero = true});
   LoadPdfLib(PdfLibraryPath());
@@ -475,15 +499,7 @@ bool ConvertImageToPdf(const std::string& encoderPath, const std::string& ocrHel
                    textFiles ? &*textFiles : nullptr, &textSoftware};
       for (int frame = 0; frame < frames; ++frame) preparedLast = PutPage(c, frame);
       pdf->End();
-      // The text files take their names just before the PDF; should the PDF
-      // not take its own, they go again, and an image leaves both or neither.
-      try {
-        if (textFiles) textFiles->Publish(textSoftware);
-        outputSize = staged->Publish();
-      } catch (...) {
-        if (textFiles) textFiles->Withdraw();
-        throw;
-      }
+      outputSize = PublishOutputs(*staged, textFiles, textSoftware);
     } catch (const Error& error) {
       // The library names the file it writes, the hidden one; the user knows
       // the PDF by its own name.
@@ -515,15 +531,8 @@ bool ConvertVolumeToPdf(const std::string& encoderPath, const std::string& ocrHe
     if (IsSameFile(source, outputPath)) {
       throw VolumeImageFailure(source, kOutputIsSource + outputPath);
     }
-    // The text files must not replace an image, nor the layout document
-    // beside it and that document's text.
-    const std::string sideDocument = ocr::SideDocumentPath(source);
-    for (const std::string& path : TextOutputPaths(outputPath, settings)) {
-      if (IsSameFile(source, path)) throw VolumeImageFailure(source, kOutputIsSource + path);
-      if (IsSameFile(sideDocument, path) ||
-          IsSameFile(ocr::CompanionTextPath(sideDocument), path)) {
-        throw VolumeImageFailure(source, kOutputIsSideFile + path);
-      }
+    if (const std::string clash = TextOutputClash(source, outputPath, settings); !clash.empty()) {
+      throw VolumeImageFailure(source, clash);
     }
     sourceSize += FileSize64(source, {.missingAsZero = true});
   }
@@ -582,14 +591,7 @@ bool ConvertVolumeToPdf(const std::string& encoderPath, const std::string& ocrHe
       }
       image.clear();
       pdf->End();
-      // The text files take their names just before the PDF, as for one image.
-      try {
-        if (textFiles) textFiles->Publish(textSoftware);
-        outputSize = staged->Publish();
-      } catch (...) {
-        if (textFiles) textFiles->Withdraw();
-        throw;
-      }
+      outputSize = PublishOutputs(*staged, textFiles, textSoftware);
     } catch (const Error& error) {
       const std::string text =
           staged ? ReplaceText(error.what(), staged->Path(), outputPath, {.all = true})
