@@ -76,6 +76,20 @@ class ConversionView {
   imaging::ImageView view_;
 };
 
+// What the log says of the pages of one PDF made so far.
+struct PageNotes {
+  std::vector<bool> layered;     // with ColourMrc: whether each page went in layers
+  std::vector<int> turns;        // the clockwise turn each page is shown with
+  std::vector<int> withoutText;  // two-layer: the pages (from 1) too large for the recogniser
+  std::vector<double> angles;    // with Deskew: the angle each page was turned by
+  // The last page's frame when it was a prepared page; the log reads it in
+  // place of the view's.
+  std::optional<imaging::FrameParams> preparedLast;
+
+  // The number the next page has in the PDF (from 1).
+  [[nodiscard]] int NextPage() const { return static_cast<int>(turns.size()) + 1; }
+};
+
 // What every page of one conversion works with.
 struct Conversion {
   const std::string& encoderPath;
@@ -86,14 +100,7 @@ struct Conversion {
   imaging::ParamReader& reader;
   WorkFiles& files;
   PdfHandle pdf;
-  // With ColourMrc: for each page so far, whether it went in layers.
-  std::vector<bool>& layeredPages;
-  std::vector<int>& pageTurns;  // of the pages made so far
-  // Two-layer: the pages (from 1) too large for the recogniser, left
-  // without text.
-  std::vector<int>& pagesWithoutText;
-  // With Deskew: the angle each page so far was turned by.
-  std::vector<double>& pageAngles;
+  PageNotes& notes;
   // The text files beside the PDF; null when none are written.
   TextOutputFiles* textFiles = nullptr;
   ocr::TextSoftware* textSoftware = nullptr;
@@ -244,7 +251,7 @@ void PlacePageImage(Conversion& c, const char* imageType, const std::string& fil
 KeptCoding KeptCodingOfPage(const Conversion& c, int frame, bool blackWhite) {
   if (!c.settings.KeepSourceCoding || blackWhite) return KeptCoding::None;
   // A page turned straight is no longer the source's own picture.
-  if (c.settings.Deskew && !c.pageAngles.empty() && c.pageAngles.back() != 0) {
+  if (c.settings.Deskew && !c.notes.angles.empty() && c.notes.angles.back() != 0) {
     return KeptCoding::None;
   }
   const bool pdfA = c.settings.PdfA != PdfAConformance::None;
@@ -290,7 +297,7 @@ void PlaceUsualOrLosslessPage(Conversion& c, const PageRoute& route, KeptCoding 
 int FillPage(Conversion& c, int frame, int pageWidth, int pageHeight) {
   LoadFrame(c, frame);
   const bool blackWhite = NormaliseFrame(c.view, c.settings);
-  if (c.settings.Deskew) c.pageAngles.push_back(DeskewPage(c.view));
+  if (c.settings.Deskew) c.notes.angles.push_back(DeskewPage(c.view));
   SetSaveParams(c.view, c.settings);
   // The frame was decoded above whatever its route: a kept JPEG or JPEG
   // 2000 page has passed the same checks and limits as any other, and its
@@ -310,7 +317,7 @@ int FillPage(Conversion& c, int frame, int pageWidth, int pageHeight) {
       PlaceMixedRasterPage({c.pdf, c.encoderPath, c.files, c.view.Bitmap(), ViewResolution(c.view),
                             c.settings.BwFactor, c.view.SaveParams().jpeg2000Rate,
                             [&] { return FileSize64(ordinaryFile(), {}); }});
-  if (c.settings.ColourMrc) c.layeredPages.push_back(layered);
+  if (c.settings.ColourMrc) c.notes.layered.push_back(layered);
   if (asItIs) {
     os::PumpMessages();
     PlacePageImage(c, kept == KeptCoding::Jpeg ? "JPEG" : "JPEG2000", c.sourcePath);
@@ -326,12 +333,11 @@ int FillPage(Conversion& c, int frame, int pageWidth, int pageHeight) {
     if (!AddPageTextLayer({c.pdf, c.ocrHelperPath, c.sourcePath, pageHeight, pageWidth, dpi.x,
                            dpi.y, c.settings, c.view, turn, c.textFiles ? &words : nullptr})) {
       // The page's number in the PDF (a volume's pages count on from image to image).
-      c.pagesWithoutText.push_back(static_cast<int>(c.pageTurns.size()) + 1);
+      c.notes.withoutText.push_back(c.notes.NextPage());
     }
     if (c.textFiles) {
       const imaging::FrameParams& params = c.reader.Params();
-      AddTextPage(c, words, static_cast<int>(c.pageTurns.size()), params.width, params.height,
-                  turn);
+      AddTextPage(c, words, c.notes.NextPage() - 1, params.width, params.height, turn);
     }
   }
   return turn;
@@ -350,37 +356,42 @@ void ConvertPage(Conversion& c, int frame) {
   PdfPage page(c.pdf, static_cast<double>(width), static_cast<double>(height));
   const int turn = FillPage(c, frame, static_cast<int>(width), static_cast<int>(height));
   page.SetRotation(turn);
-  c.pageTurns.push_back(turn);
+  c.notes.turns.push_back(turn);
 }
 
-// The seven lines of the image log, from the last frame the view held.
-void LogResult(ImageLog& log, const imaging::FrameParams& last, const std::string& sourcePath,
-               std::uint64_t sourceSize, const std::string& outputPath,
-               std::uint64_t outputSize, bool qualified, const std::string& layering,
-               const std::vector<int>& pageTurns, const std::vector<int>& pagesWithoutText) {
+// The seven lines of the image log, from the last frame: the prepared
+// page's, else the one the view held.
+void LogResult(ImageLog& log, const PageNotes& notes, const imaging::ImageView& view,
+               const ConversionSettings& settings, const std::string& sourcePath,
+               std::uint64_t sourceSize, const std::string& outputPath, std::uint64_t outputSize,
+               bool qualified) {
+  const imaging::FrameParams& last = notes.preparedLast ? *notes.preparedLast : view.LoadParams();
+  const std::string layering =
+      (settings.ColourMrc ? LayeringText(notes.layered) : std::string()) +
+      (settings.Deskew ? DeskewText(notes.angles) : std::string());
   AppendImageLog(log, {sourcePath, last.width, last.height, last.xResolution, last.yResolution,
                        ColourDescription(last), sourceSize, outputPath, outputSize, qualified,
-                       layering, pageTurns, pagesWithoutText});
+                       layering, notes.turns, notes.withoutText});
 }
 
 // The prepared pages the conversion in hand takes, if any (UsingPreparedPages).
 const PreparedPages* g_preparedPages = nullptr;
 
 // Puts page `frame` into the document: the prepared one when there is one
-// that may be taken, else made here. Returns the prepared page's frame
-// parameters when it was taken.
-std::optional<imaging::FrameParams> PutPage(Conversion& c, int frame) {
+// that may be taken, else made here.
+void PutPage(Conversion& c, int frame) {
   std::optional<PreparedPage> page;
   if (g_preparedPages != nullptr) page = ReadPreparedPage(*g_preparedPages, frame);
   if (!page) {
     ConvertPage(c, frame);
-    return std::nullopt;
+    c.notes.preparedLast.reset();
+    return;
   }
   ReplayPreparedPage(c.pdf, *g_preparedPages, *page);
-  if (c.settings.ColourMrc) c.layeredPages.push_back(page->layered);
-  if (page->withoutText) c.pagesWithoutText.push_back(static_cast<int>(c.pageTurns.size()) + 1);
-  c.pageTurns.push_back(page->turn);
-  return page->params;
+  if (c.settings.ColourMrc) c.notes.layered.push_back(page->layered);
+  if (page->withoutText) c.notes.withoutText.push_back(c.notes.NextPage());
+  c.notes.turns.push_back(page->turn);
+  c.notes.preparedLast = page->params;
 }
 
 // Why a text file of the PDF may not be written: it would replace the
@@ -428,10 +439,7 @@ void PrepareImagePage(const std::string& encoderPath, const std::string& ocrHelp
   EnsureFolder(TempFolder(false), {.onFailure = OnFailure::Raise});
   EnsureFolder(pages.folder, {.onFailure = OnFailure::Raise});
   ConversionView view;
-  std::vector<bool> layeredPages;
-  std::vector<int> pageTurns;
-  std::vector<int> pagesWithoutText;
-  std::vector<double> pageAngles;
+  PageNotes notes;
   WorkFiles files;
   imaging::ParamReader reader;
   ReadFrameParams(reader, sourcePath, 0);
@@ -441,11 +449,11 @@ void PrepareImagePage(const std::string& encoderPath, const std::string& ocrHelp
   PdfDocument pdf;
   pdf.Begin(scratch, outputPath, settings.PdfA);
   Conversion c{encoderPath, ocrHelperPath, sourcePath, settings, *view, reader, files,
-               pdf.Handle(), layeredPages, pageTurns, pagesWithoutText, pageAngles};
+               pdf.Handle(), notes};
   PageRecorder recorder(pages, frame);
   ConvertPage(c, frame);
-  recorder.Save((*view).LoadParams(), !layeredPages.empty() && layeredPages.back(),
-                pageTurns.back(), !pagesWithoutText.empty());
+  recorder.Save((*view).LoadParams(), !notes.layered.empty() && notes.layered.back(),
+                notes.turns.back(), !notes.withoutText.empty());
 }
 
 bool ConvertImageToPdf(const std::string& encoderPath, const std::string& ocrHelperPath,
@@ -470,14 +478,7 @@ bool ConvertImageToPdf(const std::string& encoderPath, const std::string& ocrHel
   // The size of the PDF this call wrote; 0 while it has written none, so an
   // earlier PDF of the name is never taken for this conversion's result.
   std::uint64_t outputSize = 0;
-  // Which pages went in layers, for the log; only asked for with ColourMrc.
-  std::vector<bool> layeredPages;
-  std::vector<int> pageTurns;
-  std::vector<int> pagesWithoutText;
-  // The last page's frame when it was a prepared page; the log reads it in
-  // place of the view's.
-  std::optional<imaging::FrameParams> preparedLast;
-  std::vector<double> pageAngles;
+  PageNotes notes;
   {
     WorkFiles files;
     imaging::ParamReader reader;
@@ -495,9 +496,8 @@ bool ConvertImageToPdf(const std::string& encoderPath, const std::string& ocrHel
       pdf.emplace();
       pdf->Begin(staged->Path(), outputPath, settings.PdfA);
       Conversion c{encoderPath, ocrHelperPath, sourcePath, settings, *view, reader, files,
-                   pdf->Handle(), layeredPages, pageTurns, pagesWithoutText, pageAngles,
-                   textFiles ? &*textFiles : nullptr, &textSoftware};
-      for (int frame = 0; frame < frames; ++frame) preparedLast = PutPage(c, frame);
+                   pdf->Handle(), notes, textFiles ? &*textFiles : nullptr, &textSoftware};
+      for (int frame = 0; frame < frames; ++frame) PutPage(c, frame);
       pdf->End();
       outputSize = PublishOutputs(*staged, textFiles, textSoftware);
     } catch (const Error& error) {
@@ -513,11 +513,8 @@ bool ConvertImageToPdf(const std::string& encoderPath, const std::string& ocrHel
 
   os::PumpMessages();
   const bool qualified = IsQualified(outputSize, sourceSize);
-  const std::string layering =
-      (settings.ColourMrc ? LayeringText(layeredPages) : std::string()) +
-      (settings.Deskew ? DeskewText(pageAngles) : std::string());
-  LogResult(log, preparedLast ? *preparedLast : (*view).LoadParams(), sourcePath, sourceSize,
-            outputPath, outputSize, qualified, layering, pageTurns, pagesWithoutText);
+  LogResult(log, notes, *view, settings, sourcePath, sourceSize, outputPath, outputSize,
+            qualified);
   if (failure) std::rethrow_exception(failure);
   return qualified;
 }
@@ -546,11 +543,7 @@ bool ConvertVolumeToPdf(const std::string& encoderPath, const std::string& ocrHe
   ConversionView view;
   std::exception_ptr failure;
   std::uint64_t outputSize = 0;
-  std::vector<bool> layeredPages;
-  std::vector<int> pageTurns;
-  std::vector<int> pagesWithoutText;
-  std::vector<double> pageAngles;
-  std::optional<imaging::FrameParams> preparedLast;
+  PageNotes notes;
   {
     WorkFiles files;
     std::optional<StagedOutput> staged;
@@ -579,10 +572,9 @@ bool ConvertVolumeToPdf(const std::string& encoderPath, const std::string& ocrHe
         if (volume.preparedPages) pages = volume.preparedPages(static_cast<int>(i), image);
         g_preparedPages = pages ? &*pages : nullptr;
         Conversion c{encoderPath, ocrHelperPath, image, settings, *view, reader, files,
-                     pdf->Handle(), layeredPages, pageTurns, pagesWithoutText, pageAngles,
-                     textFiles ? &*textFiles : nullptr, &textSoftware};
+                     pdf->Handle(), notes, textFiles ? &*textFiles : nullptr, &textSoftware};
         try {
-          for (int frame = 0; frame < frames; ++frame) preparedLast = PutPage(c, frame);
+          for (int frame = 0; frame < frames; ++frame) PutPage(c, frame);
         } catch (...) {
           g_preparedPages = nullptr;
           throw;
@@ -608,12 +600,9 @@ bool ConvertVolumeToPdf(const std::string& encoderPath, const std::string& ocrHe
 
   os::PumpMessages();
   const bool qualified = IsQualified(outputSize, sourceSize);
-  const std::string layering =
-      (settings.ColourMrc ? LayeringText(layeredPages) : std::string()) +
-      (settings.Deskew ? DeskewText(pageAngles) : std::string());
-  LogResult(log, preparedLast ? *preparedLast : (*view).LoadParams(),
+  LogResult(log, notes, *view, settings,
             volume.folderPath + kVolumeImageCount + std::to_string(volume.sources.size()),
-            sourceSize, outputPath, outputSize, qualified, layering, pageTurns, pagesWithoutText);
+            sourceSize, outputPath, outputSize, qualified);
   if (failure) std::rethrow_exception(failure);
   return qualified;
 }
