@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cctype>
 #include <climits>
-#include <cstdio>
 #include <optional>
 
 #include "src/ocr/find_child.h"
@@ -56,9 +55,7 @@ std::string Number(int value) { return std::to_string(value); }
 // A confidence of 0 to 100 as ALTO's WC, 0 to 1 with two decimals.
 std::string WordConfidence(int confidence) {
   const int c = std::clamp(confidence, 0, 100);
-  char buffer[8];
-  std::snprintf(buffer, sizeof buffer, "%d.%02d", c / 100, c % 100);
-  return buffer;
+  return std::to_string(c / 100) + (c % 100 < 10 ? ".0" : ".") + std::to_string(c % 100);
 }
 
 OutputRect Union(const OutputRect& a, const OutputRect& b) {
