@@ -21,10 +21,11 @@ namespace pixdoc::ocr {
 // threshold 128, no size limit) and its exceptions pass to the caller.
 // Otherwise, when no bitmap is given and a layout document lies beside the
 // image, that document and the text file beside it are taken and nothing is
-// run. Otherwise the helper runs with the image modes that suit the image's
-// class (TiffClass: bilevel "0" then "2", RGB "2" then "0", other "2" then
-// "1") until one yields text; an "ok" with empty text on the last attempt is
-// a success with empty text. Each attempt is one helper call of nine
+// run. Otherwise the helper runs with image mode "0" (the page's own pixels,
+// which the recogniser binarises itself) and, when that yields no text,
+// mode "2" (a copy thresholded at 128; of a black-and-white page, its
+// colour copy); an "ok" with empty text on the last
+// attempt is a success with empty text. Each attempt is one helper call of nine
 // arguments: for a bitmap (a page of a conversion) the call goes to the
 // thread's kept helper (kept_helper.h), which keeps its model loaded from
 // page to page; for an image file a helper is started for the call alone. Every file of the call is in OcrWorkFolder()
