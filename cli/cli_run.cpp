@@ -110,7 +110,7 @@ Outcome Run(const CommandLine& command, const std::vector<std::string>& args,
     terminal.ClearProgress();
     terminal.PrintErrorLine("pixdoc-cli: " + refusal.Message());
     terminal.PrintErrorLine(
-        refusal.WhatKind() == JournalRefusal::Kind::Left
+        refusal.Kind() == ErrorKind::JournalLeft
             ? "pixdoc-cli: an interrupted run left its journal there; add --resume to finish "
               "it, or remove " + refusal.JournalPath() + " to convert everything again"
             : "pixdoc-cli: resume it with its own input, masks and settings, or remove " +

@@ -9,7 +9,9 @@ HelperStatus StatusOfRecognitionError(const Error& error) {
   switch (error.Kind()) {
     case ErrorKind::ImageUnreadable: return HelperStatus::ImageUnreadable;
     case ErrorKind::OcrNotInstalled: return HelperStatus::LanguageMissing;
-    case ErrorKind::Other: break;
+    case ErrorKind::Other:
+    case ErrorKind::JournalLeft:
+    case ErrorKind::JournalChanged: break;
   }
   return HelperStatus::RecognitionFailed;
 }

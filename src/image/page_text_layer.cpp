@@ -20,15 +20,6 @@
 
 namespace pixdoc {
 
-std::string WithoutStatusCode(const std::string& report) {
-  std::size_t at = 0;
-  for (int dropped = 0; dropped < 2 && at < report.size(); ++dropped) {
-    ++at;
-    while (at < report.size() && (static_cast<unsigned char>(report[at]) & 0xC0) == 0x80) ++at;
-  }
-  return report.substr(at);
-}
-
 namespace {
 
 // The page as the text layer sees it: upright, sized in its own points and
@@ -67,11 +58,12 @@ void RecognisePage(const PageTextLayerInput& input, int resolution, ocr::LayoutD
   // The page image goes to the recogniser with the resolution the page
   // was sized with; glyph sizes are judged by it.
   if (page) pixSetResolution(page, resolution, resolution);
-  std::string report;
-  if (!ocr::RunOcr(page, "", true, false, FileNameOf(input.sourcePath, true),
-                   input.ocrHelperPath, input.settings.OcrLanguage, &document, report)) {
-    throw Error(kRecognitionFailed + WithoutStatusCode(report));
-  }
+  const ocr::OcrResult result = ocr::RunOcr({.bitmap = page,
+                                              .caption = FileNameOf(input.sourcePath, true),
+                                              .helperPath = input.ocrHelperPath,
+                                              .languageCode = input.settings.OcrLanguage,
+                                              .document = &document});
+  if (!result.recognised) throw Error(kRecognitionFailed + result.reason);
 }
 
 // The words over the page; on a turned page in the coordinates of its

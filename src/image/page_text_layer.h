@@ -13,8 +13,7 @@
 
 namespace pixdoc {
 
-// The text of a failed recognition, followed by the runner's report
-// without its first two characters (its status code).
+// The text of a failed recognition, followed by the runner's reason.
 inline constexpr const char* kRecognitionFailed = "office_ocr识别失败!";
 
 // The words a page got, kept for the text files beside the PDF.
@@ -47,9 +46,5 @@ struct PageTextLayerInput {
 // area beyond its limits) is not recognised: it keeps its image without
 // text, and false is returned so the log can say so.
 [[nodiscard]] bool AddPageTextLayer(const PageTextLayerInput& input);
-
-// The runner's report without its first two characters (code points, so a
-// report that starts with Chinese text is never cut inside a character).
-[[nodiscard]] std::string WithoutStatusCode(const std::string& report);
 
 }  // namespace pixdoc

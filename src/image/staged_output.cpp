@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "src/util/error.h"
+#include "src/util/file_descriptor.h"
 #include "src/util/paths.h"
 #include "src/util/process_lifecycle.h"
 
@@ -29,21 +30,6 @@ constexpr size_t kLongestNamePart = 200;
                                    int error) {
   throw Error(failure + finalPath + " " + std::strerror(error));
 }
-
-// A file descriptor closed on every way out.
-class Descriptor {
- public:
-  explicit Descriptor(int fd) : fd_(fd) {}
-  ~Descriptor() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  Descriptor(const Descriptor&) = delete;
-  Descriptor& operator=(const Descriptor&) = delete;
-  [[nodiscard]] int Get() const { return fd_; }
-
- private:
-  int fd_;
-};
 
 // "." + the final name (cut to kLongestNamePart) + ".part-".
 std::string StagedPrefix(const std::string& name) {
@@ -92,9 +78,8 @@ StagedOutput::StagedOutput(std::string finalPath, std::string failure)
   std::string pattern = folder + StagedPrefix(name) + "XXXXXX";
   std::vector<char> buffer(pattern.begin(), pattern.end());
   buffer.push_back('\0');
-  const int fd = ::mkostemp(buffer.data(), O_CLOEXEC);
-  if (fd < 0) RaiseSaveFailure(failure_, final_, errno);
-  ::close(fd);
+  const FileDescriptor reserved(::mkostemp(buffer.data(), O_CLOEXEC));
+  if (!reserved.IsOpen()) RaiseSaveFailure(failure_, final_, errno);
   staged_.assign(buffer.data());
 }
 
@@ -107,7 +92,7 @@ std::uint64_t StagedOutput::Publish() {
   if (!RequesterAlive()) throw Error("转换已结束,PDF文件未保存!" + final_);
   struct stat info {};
   {
-    const Descriptor file(::open(staged_.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
+    const FileDescriptor file(::open(staged_.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
     if (file.Get() < 0 || ::fstat(file.Get(), &info) != 0) {
       RaiseSaveFailure(failure_, final_, errno);
     }
@@ -116,7 +101,7 @@ std::uint64_t StagedOutput::Publish() {
   published_ = true;
   // The new name outlasts a crash only once the folder is on disk too; a
   // file system that cannot sync folders still has the complete file.
-  const Descriptor dir(::open(FolderOf(final_).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  const FileDescriptor dir(::open(FolderOf(final_).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
   if (dir.Get() >= 0) (void)::fsync(dir.Get());
   return static_cast<std::uint64_t>(info.st_size);
 }

@@ -29,14 +29,14 @@ struct TextOutputFiles::File {
   // new files, as the PDF does.
   void Open() {
     ::unlink(staged.Path().c_str());
-    fd = std::make_unique<FileDescriptor>(::open(
-        staged.Path().c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666));
-    if (fd->Get() < 0) Fail(errno);
+    fd = FileDescriptor(::open(staged.Path().c_str(),
+                               O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666));
+    if (!fd.IsOpen()) Fail(errno);
   }
 
   void Write(std::string_view bytes) const {
     while (!bytes.empty()) {
-      const ssize_t written = ::write(fd->Get(), bytes.data(), bytes.size());
+      const ssize_t written = ::write(fd.Get(), bytes.data(), bytes.size());
       if (written < 0) {
         if (errno == EINTR) continue;
         Fail(errno);
@@ -45,15 +45,15 @@ struct TextOutputFiles::File {
     }
   }
 
-  void Close() const {
-    if (::fdatasync(fd->Get()) != 0 && errno != EINVAL) Fail(errno);
-    if (!fd->Close()) Fail(errno);
+  void Close() {
+    if (::fdatasync(fd.Get()) != 0 && errno != EINVAL) Fail(errno);
+    if (!fd.Close()) Fail(errno);
   }
 
   ocr::TextOutputKind kind;
   std::string path;
   StagedOutput staged;
-  std::unique_ptr<FileDescriptor> fd;
+  FileDescriptor fd;
   bool published = false;
 };
 

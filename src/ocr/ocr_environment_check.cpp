@@ -24,12 +24,6 @@ std::atomic<bool> environmentChecked{false};
 // Why the last check failed, when the helper said so.
 thread_local std::string lastFailure;
 
-// A helper's report without its two-character status code ("e3...").
-std::string ReasonOf(const std::string& report) {
-  const bool coded = report.size() >= 2 && report[0] == 'e' && report[1] >= '0' && report[1] <= '9';
-  return coded ? report.substr(2) : report;
-}
-
 // Deletes the sample page the helper may leave, however the check ends.
 class DemoSampleCleanup {
  public:
@@ -57,19 +51,16 @@ bool CheckOcrEnvironment(const std::string& helperPath, const std::string& expec
   if (environmentChecked.load()) return true;
   const std::string phrase = expectedPhrase.empty() ? "开发环境" : expectedPhrase;
   const DemoSampleCleanup cleanup(helperPath);
-  std::string text;
-  const bool recognised = RunOcr(nullptr, ProgramFolder() + "demo", optionFlag, false, {},
-                                 helperPath, 0, nullptr, text);
+  const OcrResult result = RunOcr(
+      {.imagePath = ProgramFolder() + "demo", .optionFlag = optionFlag, .helperPath = helperPath});
   // The models a run needs beyond the sample's (the chosen language's, its
   // vertical one, the orientation model) are the run's to check: see
   // src/run/ocr_models.h.
-  const bool passed = recognised && text.find(phrase) != std::string::npos;
+  const bool passed = result.recognised && result.text.find(phrase) != std::string::npos;
   if (passed) environmentChecked.store(true);
-  lastFailure.clear();
-  if (!passed && !recognised) lastFailure = ReasonOf(text);
-  if (!passed && recognised && text.find(phrase) == std::string::npos) {
-    lastFailure = "样张识别结果不含\"" + phrase + "\"";
-  }
+  lastFailure = passed              ? std::string()
+                : result.recognised ? "样张识别结果不含\"" + phrase + "\""
+                                    : result.reason;
   return passed;
 }
 

@@ -144,12 +144,25 @@ class CallFilesCleanup {
   bool pageImageWritten_;
 };
 
-// One attempt: the helper runs once; true on success. `text` receives the
-// page text, or the attempt's failure report, or stays empty when the
+// A failure report of the helper's: its status code (the first two
+// characters, counted in code points so that a report starting with Chinese
+// text is never cut inside a character), then its reason.
+void TakeReport(const std::string& report, OcrResult& result) {
+  std::size_t at = 0;
+  for (int taken = 0; taken < 2 && at < report.size(); ++taken) {
+    ++at;
+    while (at < report.size() && (static_cast<unsigned char>(report[at]) & 0xC0) == 0x80) ++at;
+  }
+  result.status = report.substr(0, at);
+  result.reason = report.substr(at);
+}
+
+// One attempt: the helper runs once. `result` is recognised with the page
+// text, or carries the attempt's failure report, or stays empty when the
 // attempt produced neither.
 // `timedOut` is set when the page's time ran out: no attempt may follow.
-bool RunAttempt(const std::string& helperFile, const HelperCall& call, const Attempt& attempt,
-                bool lastAttempt, LayoutDocument* document, std::string& text, bool& timedOut) {
+void RunAttempt(const std::string& helperFile, const HelperCall& call, const Attempt& attempt,
+                bool lastAttempt, LayoutDocument* document, OcrResult& result, bool& timedOut) {
   try {
     const os::SpawnOptions spawn{.stdoutPath = "/dev/null",
                                  .stderrPath = {},
@@ -158,114 +171,120 @@ bool RunAttempt(const std::string& helperFile, const HelperCall& call, const Att
         call.keptHelper ? RunKeptHelper(helperFile, HelperArguments(call, attempt))
                         : RunAndWait(helperFile, HelperArguments(call, attempt), spawn);
     using Kind = ProcessOutcome::Kind;
-    if (outcome.kind == Kind::CouldNotStart || outcome.kind == Kind::GivenUp) return false;
+    if (outcome.kind == Kind::CouldNotStart || outcome.kind == Kind::GivenUp) return;
     // A helper stopped for its time or its answer has not read the page,
-    // whatever files it left; the report says why, after a status code as
-    // the helper's own reports have it.
+    // whatever files it left; the report says why, with the status code the
+    // helper gives an unexpected failure.
     if (outcome.kind == Kind::TimedOut || outcome.kind == Kind::BadAnswer) {
       timedOut = outcome.kind == Kind::TimedOut;
-      text = std::string(kHelperEndedCode) + DescribeOutcome(outcome);
-      return false;
+      result.status = kHelperEndedCode;
+      result.reason = DescribeOutcome(outcome);
+      return;
     }
     const std::string status = ReadStatus(call.files->status);
     if (!status.starts_with("ok")) {
       // A helper that died (killed, aborted) without a report of its own is
       // reported by how it ended.
-      text = status.empty() && !outcome.Succeeded()
-                 ? std::string(kHelperEndedCode) + DescribeOutcome(outcome)
-                 : status;
-      return false;
+      TakeReport(status.empty() && !outcome.Succeeded()
+                     ? std::string(kHelperEndedCode) + DescribeOutcome(outcome)
+                     : status,
+                 result);
+      return;
     }
-    if (PathKind(call.files->textResult) != 1) return false;
-    text = ReadCompanionText(call.files->textResult);
+    if (PathKind(call.files->textResult) != 1) return;
+    std::string text = ReadCompanionText(call.files->textResult);
     if (document != nullptr) document->Load(call.files->documentResult);
-    return !text.empty() || lastAttempt;
+    if (text.empty() && !lastAttempt) return;
+    result.recognised = true;
+    result.text = std::move(text);
   } catch (const std::exception& e) {
-    if (!text.empty()) text += ' ';
-    text += e.what();
-    return false;
+    if (!result.reason.empty()) result.reason += ' ';
+    result.reason += e.what();
   }
 }
 
-bool RunWithHelper(const std::string& helperFile, PIX* bitmap, const std::string& imagePath,
-                   HelperCall call, LayoutDocument* document, std::string& text) {
+OcrResult RunWithHelper(const std::string& helperFile, const OcrRequest& request,
+                        HelperCall call) {
   const std::string workFolder = OcrWorkFolder();
-  call.image = bitmap != nullptr ? PageImageFor(workFolder, helperFile) : imagePath;
+  call.image = request.bitmap != nullptr ? PageImageFor(workFolder, helperFile)
+                                         : request.imagePath;
   const HelperFiles files = HelperFilesFor(workFolder, helperFile, call.image);
   call.files = &files;
 
   // A document that the caller placed beside its image is taken as it is.
   // The runner's own page image never has one: a document in the work folder
   // is what an interrupted earlier call left, another page's text.
-  if (bitmap == nullptr) {
-    const std::string besideDocument = SideDocumentPath(imagePath);
+  if (request.bitmap == nullptr) {
+    const std::string besideDocument = SideDocumentPath(request.imagePath);
     if (PathKind(besideDocument) == 1) {
-      text = ReadCompanionText(CompanionTextPath(besideDocument));
-      if (document != nullptr) document->Load(besideDocument);
-      return true;
+      OcrResult taken{.recognised = true,
+                      .text = ReadCompanionText(CompanionTextPath(besideDocument))};
+      if (request.document != nullptr) request.document->Load(besideDocument);
+      return taken;
     }
   }
 
-  const CallFilesCleanup cleanup(files, bitmap != nullptr);
-  if (bitmap != nullptr) {
+  const CallFilesCleanup cleanup(files, request.bitmap != nullptr);
+  if (request.bitmap != nullptr) {
     DeleteFileRetry(files.pageImage, {.onFailure = OnFailure::Raise});
-    WritePageImage(bitmap, files.pageImage);
+    WritePageImage(request.bitmap, files.pageImage);
   }
   const std::array<const char*, 2> modes = ImageModes();
 
-  // On failure the text keeps the last report an attempt produced; an
-  // attempt that could not start the helper adds none.
-  std::string report;
+  // A failure keeps the last report an attempt produced; an attempt that
+  // could not start the helper adds none.
+  OcrResult failed;
   for (std::size_t n = 0; n < modes.size(); ++n) {
     os::PumpMessages();
     DeleteBeforeAttempt(files);
-    std::string attemptText;
+    OcrResult attemptResult;
     const Attempt attempt{.number = static_cast<int>(n) + 1, .imageMode = modes[n]};
     bool timedOut = false;
-    if (RunAttempt(helperFile, call, attempt, n + 1 == modes.size(), document, attemptText,
-                   timedOut)) {
-      text = std::move(attemptText);
-      return true;
+    RunAttempt(helperFile, call, attempt, n + 1 == modes.size(), request.document, attemptResult,
+               timedOut);
+    if (attemptResult.recognised) return attemptResult;
+    if (!attemptResult.status.empty() || !attemptResult.reason.empty()) {
+      failed = std::move(attemptResult);
     }
-    if (!attemptText.empty()) report = std::move(attemptText);
     if (timedOut) break;
   }
-  text = std::move(report);
-  return false;
+  return failed;
 }
 
 }  // namespace
 
-bool RunOcr(PIX* bitmap, const std::string& imagePath, bool optionFlag, bool contentBox,
-            const std::string& caption, const std::string& helperPath, int languageCode,
-            LayoutDocument* document, std::string& text) {
-  text.clear();
-  const std::string helperFile = ResolveHelperFile(helperPath);
+OcrResult RunOcr(const OcrRequest& request) {
+  const std::string helperFile = ResolveHelperFile(request.helperPath);
   if (PathKind(helperFile) != 1) {
-    const RecognizeOptions options{.bitmap = bitmap,
-                                   .imagePath = imagePath,
-                                   .contentBox = contentBox,
+    const RecognizeOptions options{.bitmap = request.bitmap,
+                                   .imagePath = request.imagePath,
+                                   .contentBox = request.contentBox,
                                    .tempPath = {},
                                    .imageMode = "0",
                                    .threshold = 128,
                                    .sizeLimit = 0,
-                                   .languageIndex = languageCode};
-    return RecognizePage(options, text, document);
+                                   .languageIndex = request.languageCode};
+    OcrResult result;
+    result.recognised = RecognizePage(options, result.text, request.document);
+    return result;
   }
   // Only helpers that this process started are ever stopped, never another
   // program's (nor another run's copy of the same executable). Each helper
   // this process starts is owned by RunAndWait, which stops and reaps it
   // before returning however the wait ends, so no earlier copy of ours can
   // still be running here.
+  const bool forFile = request.bitmap == nullptr;
   const HelperCall call{
       .image = {},
       .files = nullptr,
-      .language = languageCode >= 1 && languageCode <= 6 ? languageCode : 0,
-      .contentBox = contentBox,
-      .caption = bitmap == nullptr && caption.empty() ? FileNameOf(imagePath, true) : caption,
-      .optionFlag = optionFlag,
-      .keptHelper = bitmap != nullptr};
-  return RunWithHelper(helperFile, bitmap, imagePath, call, document, text);
+      .language = request.languageCode >= 1 && request.languageCode <= 6 ? request.languageCode
+                                                                         : 0,
+      .contentBox = request.contentBox,
+      .caption = forFile && request.caption.empty() ? FileNameOf(request.imagePath, true)
+                                                    : request.caption,
+      .optionFlag = request.optionFlag,
+      .keptHelper = !forFile};
+  return RunWithHelper(helperFile, request, call);
 }
 
 }  // namespace pixdoc::ocr

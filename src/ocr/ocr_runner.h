@@ -10,11 +10,38 @@
 
 namespace pixdoc::ocr {
 
-// Recognises `bitmap` (the caller keeps it) or, when it is null, the first
-// page of `imagePath`. `text` (UTF-8) receives the page text on success and
-// the failure report otherwise. Returns true when a document and text were
-// obtained, possibly with an empty text; `document`, when given, is then
-// filled.
+// One page to recognise.
+struct OcrRequest {
+  // The page: a bitmap the caller keeps (a page of a conversion) or, when
+  // null, the first page of `imagePath`.
+  PIX* bitmap = nullptr;
+  std::string imagePath;
+  // The helper's ninth argument ("1" or "0"); the protocol carries it and
+  // our helper does not act on it.
+  bool optionFlag = true;
+  bool contentBox = false;  // ask for the box around the page's content
+  // Names the page in each attempt's caption; for an image file the file's
+  // name when empty.
+  std::string caption;
+  std::string helperPath;  // as ResolveHelperFile takes it
+  int languageCode = 0;    // 1-6; anything else is the helper's default
+  // Filled when the page is recognised, when given.
+  LayoutDocument* document = nullptr;
+};
+
+struct OcrResult {
+  bool recognised = false;  // a document and text were obtained
+  std::string text;         // the page text (UTF-8), possibly empty
+  // When not recognised: the status code of the helper's report (its first
+  // two characters: "e3"; "e9" for a helper that ended without a report),
+  // or empty when no report came (the helper could not start, or this
+  // process could not read its answer) ...
+  std::string status;
+  // ... and what went wrong, without that code; empty when nothing said why.
+  std::string reason;
+};
+
+// Recognises the request's page.
 //
 // The helper is `helperPath` (ResolveHelperFile). When it is not there the
 // page is recognised in this process (RecognizePage: image mode "0",
@@ -24,21 +51,20 @@ namespace pixdoc::ocr {
 // run. Otherwise the helper runs with image mode "0" (the page's own pixels,
 // which the recogniser binarises itself) and, when that yields no text,
 // mode "2" (a copy thresholded at 128; of a black-and-white page, its
-// colour copy); an "ok" with empty text on the last
-// attempt is a success with empty text. Each attempt is one helper call of nine
-// arguments: for a bitmap (a page of a conversion) the call goes to the
-// thread's kept helper (kept_helper.h), which keeps its model loaded from
-// page to page; for an image file a helper is started for the call alone. Every file of the call is in OcrWorkFolder()
-// (private to the process and thread) and is deleted before the call
-// returns.
+// colour copy); an "ok" with empty text on the last attempt is a success
+// with empty text, and a failure keeps the last report an attempt gave.
+// Each attempt is one helper call of nine arguments: for a bitmap (a page
+// of a conversion) the call goes to the thread's kept helper
+// (kept_helper.h), which keeps its model loaded from page to page; for an
+// image file a helper is started for the call alone. Every file of the call
+// is in OcrWorkFolder() (private to the process and thread) and is deleted
+// before the call returns.
 //
-// Raises "文件删除失败\r\n" + path when a file of the call cannot be
-// deleted before an attempt, "图像信息获取失败!" + path when the image's
-// class cannot be read, and "图像保存失败!" + path when the bitmap cannot be
-// written for the helper.
-[[nodiscard]] bool RunOcr(PIX* bitmap, const std::string& imagePath, bool optionFlag,
-                          bool contentBox, const std::string& caption,
-                          const std::string& helperPath, int languageCode,
-                          LayoutDocument* document, std::string& text);
+// What became of the attempts is the result, including an answer of the
+// helper's that cannot be read (its reason then ends with why). Raised are
+// the failures to prepare an attempt: "文件删除失败\r\n" + path when a file
+// of the call cannot be deleted before it, "图像保存失败!" + path when the
+// bitmap cannot be written for the helper.
+[[nodiscard]] OcrResult RunOcr(const OcrRequest& request);
 
 }  // namespace pixdoc::ocr

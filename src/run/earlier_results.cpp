@@ -26,7 +26,7 @@ void RefuseOtherRun(const JournalHeader& left, const JournalHeader& now, const s
   if (differences.empty()) return;
   std::string message = kJournalMismatch;
   for (size_t i = 0; i < differences.size(); ++i) message += (i == 0 ? "" : ";") + differences[i];
-  throw JournalRefusal(JournalRefusal::Kind::Changed, message, path);
+  throw JournalRefusal(ErrorKind::JournalChanged, message, path);
 }
 
 namespace {
@@ -308,7 +308,7 @@ RunJournalSession::RunJournalSession(const std::string& path, JournalMode mode,
   RemoveCutJournals(path);
   std::optional<JournalContents> left = ReadJournal(path);
   if (left && mode == JournalMode::Refuse) {
-    throw JournalRefusal(JournalRefusal::Kind::Left, kJournalLeft + path, path);
+    throw JournalRefusal(ErrorKind::JournalLeft, kJournalLeft + path, path);
   }
   if (left && mode == JournalMode::Resume) {
     // The settings a resumed run would convert with, read once here.

@@ -19,7 +19,7 @@
 
 namespace pixdoc {
 
-// Raises JournalRefusal (Changed): kJournalMismatch and each difference
+// Raises JournalRefusal (kind JournalChanged): kJournalMismatch and each difference
 // between the run that wrote `path` (header `left`) and this one (`now`),
 // when they are not the same run.
 void RefuseOtherRun(const JournalHeader& left, const JournalHeader& now, const std::string& path);
@@ -96,12 +96,12 @@ enum class JournalMode {
   // A journal left by an earlier run is replaced: the run converts every
   // image (the window's runs).
   Replace,
-  // A journal left by an earlier run refuses the run (JournalRefusal::Left),
+  // A journal left by an earlier run refuses the run (JournalRefusal, kind JournalLeft),
   // so an interrupted run is not silently started over.
   Refuse,
   // The run continues the journal left by an interrupted run of the same
   // input, output, masks, settings and image list, written by this build or
-  // stating every setting it knows (else JournalRefusal::Changed): images
+  // stating every setting it knows (else JournalRefusal, kind JournalChanged): images
   // whose record is a proven success (EarlierResults::TakeOver) are not
   // converted again; without a journal it is an ordinary run.
   Resume,
@@ -114,9 +114,9 @@ class RunJournalSession {
   // `header` is the run's without its settings; the run holds the output
   // folder (run_lock.h). A journal header a killed run left half-written
   // beside `path` is removed. A journal left at `path` is
-  // refused (Refuse: JournalRefusal Left), replaced (Replace, and Resume
+  // refused (Refuse: JournalRefusal, kind JournalLeft), replaced (Replace, and Resume
   // without one), or continued when it is this run's (Resume, with the
-  // settings readSettings() gives now; else JournalRefusal Changed), its
+  // settings readSettings() gives now; else JournalRefusal, kind JournalChanged), its
   // records then the earlier results.
   RunJournalSession(const std::string& path, JournalMode mode, JournalHeader header,
                     const std::function<ConversionSettings()>& readSettings);

@@ -156,36 +156,27 @@ RunJournal::RunJournal(const std::string& path, const JournalContents& contents)
   Open(contents.intactBytes);
 }
 
-RunJournal::~RunJournal() {
-  if (fd_ >= 0) ::close(fd_);
-}
-
 void RunJournal::Open(std::uint64_t keepBytes) {
-  const int fd = OpenRegularFileForWriting(path_, O_WRONLY | O_APPEND);
-  if (fd < 0) RaiseWriteFailure(errno);
-  if (::ftruncate(fd, static_cast<off_t>(keepBytes)) != 0) {
-    const int error = errno;
-    ::close(fd);
-    RaiseWriteFailure(error);
-  }
-  fd_ = fd;
+  FileDescriptor fd(OpenRegularFileForWriting(path_, O_WRONLY | O_APPEND));
+  if (!fd.IsOpen()) RaiseWriteFailure(errno);
+  if (::ftruncate(fd.Get(), static_cast<off_t>(keepBytes)) != 0) RaiseWriteFailure(errno);
+  fd_ = std::move(fd);
 }
 
 void RunJournal::Append(const ImageRecord& record) {
   const std::string line = FormatRecord(record);
   std::string_view rest(line);
   while (!rest.empty()) {
-    const ssize_t put = ::write(fd_, rest.data(), rest.size());
+    const ssize_t put = ::write(fd_.Get(), rest.data(), rest.size());
     if (put < 0 && errno == EINTR) continue;
     if (put <= 0) RaiseWriteFailure(put < 0 ? errno : ENOSPC);
     rest.remove_prefix(static_cast<size_t>(put));
   }
-  if (::fdatasync(fd_) != 0) RaiseWriteFailure(errno);
+  if (::fdatasync(fd_.Get()) != 0) RaiseWriteFailure(errno);
 }
 
 void RunJournal::Remove() {
-  if (fd_ >= 0) ::close(fd_);
-  fd_ = -1;
+  fd_.Reset();
   ::unlink(path_.c_str());
 }
 

@@ -23,6 +23,7 @@
 
 #include "src/run/image_record.h"
 #include "src/run/program_build.h"
+#include "src/util/file_descriptor.h"
 #include "src/util/error.h"
 
 namespace pixdoc {
@@ -37,20 +38,15 @@ inline constexpr const char* kJournalWriteFailed = "转换记录写入失败!";
 // The reason for a journal of another format version, before its version.
 inline constexpr const char* kJournalOtherVersion = "是另一个格式版本的转换记录文件:格式版本";
 
-// A run refused because of a journal; the front end may say how to go on.
+// A run refused because of a journal (kind JournalLeft or JournalChanged);
+// it names the journal, so the front end may say how to go on.
 class JournalRefusal : public Error {
  public:
-  enum class Kind {
-    Left,     // a journal is there and the run was not asked to resume it
-    Changed,  // the run asked to resume differs from the journal's
-  };
-  JournalRefusal(Kind kind, const std::string& message, std::string path)
-      : Error(message), kind_(kind), path_(std::move(path)) {}
-  [[nodiscard]] Kind WhatKind() const { return kind_; }
+  JournalRefusal(ErrorKind kind, const std::string& message, std::string path)
+      : Error(message, kind), path_(std::move(path)) {}
   [[nodiscard]] const std::string& JournalPath() const { return path_; }
 
  private:
-  Kind kind_;
   std::string path_;
 };
 
@@ -98,7 +94,6 @@ class RunJournal {
   // Continues the journal read as `contents`: what follows its last whole
   // line is cut away. Raises kJournalWriteFailed + path + the reason.
   RunJournal(const std::string& path, const JournalContents& contents);
-  ~RunJournal();
   RunJournal(const RunJournal&) = delete;
   RunJournal& operator=(const RunJournal&) = delete;
 
@@ -115,7 +110,7 @@ class RunJournal {
   [[noreturn]] void RaiseWriteFailure(int error) const;
 
   std::string path_;
-  int fd_ = -1;
+  FileDescriptor fd_;
 };
 
 }  // namespace pixdoc

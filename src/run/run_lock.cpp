@@ -21,6 +21,7 @@
 #include "platform/os/folder_path.h"
 #include "platform/os/process_start.h"
 #include "src/util/error.h"
+#include "src/util/file_descriptor.h"
 #include "src/util/paths.h"
 #include "src/util/regular_file.h"
 
@@ -133,14 +134,14 @@ class PrivateFile {
  public:
   PrivateFile(const std::string& folder, const std::string& text) {
     std::string pattern = folder + kRunLockName + ".XXXXXX";
-    const int fd = ::mkostemp(pattern.data(), O_CLOEXEC);
-    if (fd < 0) RaiseNotWritable(folder, errno);
+    FileDescriptor fd(::mkostemp(pattern.data(), O_CLOEXEC));
+    if (!fd.IsOpen()) RaiseNotWritable(folder, errno);
     path_ = pattern;
     const bool written =
-        ::write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size()) &&
-        ::fchmod(fd, 0644) == 0 && ::fstat(fd, &info_) == 0;
+        ::write(fd.Get(), text.data(), text.size()) == static_cast<ssize_t>(text.size()) &&
+        ::fchmod(fd.Get(), 0644) == 0 && ::fstat(fd.Get(), &info_) == 0;
     const int error = errno;
-    ::close(fd);
+    fd.Reset();
     if (!written) RaiseNotWritable(folder, error);
   }
   ~PrivateFile() {
@@ -167,9 +168,9 @@ class PrivateFile {
 // the lock that was judged: a run that took it over meanwhile keeps its own.
 void RemoveStaleLock(const std::string& folder, const std::string& path, const Holder& judged) {
   std::string aside = folder + kRunLockName + ".stale-XXXXXX";
-  const int fd = ::mkostemp(aside.data(), O_CLOEXEC);
-  if (fd < 0) RaiseNotWritable(folder, errno);
-  ::close(fd);
+  if (!FileDescriptor(::mkostemp(aside.data(), O_CLOEXEC)).IsOpen()) {
+    RaiseNotWritable(folder, errno);
+  }
   if (::rename(path.c_str(), aside.c_str()) != 0) {
     ::unlink(aside.c_str());
     return;  // gone already: the next round looks again

@@ -33,10 +33,13 @@ class KeptHelper : public testing::StandinHelperTest {
     ::setenv("PIXDOC_STANDIN_PIDS", Scratch().File("pids.log").c_str(), 1);
   }
 
-  bool RunPage(const std::string& helper, std::string& text) {
+  OcrResult RunPage(const std::string& helper) {
     auto bitmap = testing::BilevelPicture(40, 30);
     LayoutDocument document;
-    return RunOcr(bitmap.get(), {}, true, false, "scan.tif", helper, 0, &document, text);
+    return RunOcr({.bitmap = bitmap.get(),
+                   .caption = "scan.tif",
+                   .helperPath = helper,
+                   .document = &document});
   }
 
   // The process that handled each request, in order.
@@ -53,9 +56,9 @@ TEST_F(KeptHelper, OneHelperTakesPageAfterPageWithTheNineArguments) {
   Script({"ok\tfirst\txml", "ok\tsecond\txml", "ok\tthird\txml"});
 
   for (const char* expected : {"first", "second", "third"}) {
-    std::string text;
-    ASSERT_TRUE(RunPage(helper, text)) << text;
-    EXPECT_EQ(text, expected);
+    OcrResult page;
+    ASSERT_TRUE((page = RunPage(helper)).recognised) << page.status << page.reason;
+    EXPECT_EQ(page.text, expected);
   }
 
   const Strings pids = Pids();
@@ -77,15 +80,16 @@ TEST_F(KeptHelper, AHelperKilledInTheMiddleOfAPageFailsOnlyThatPage) {
   const std::string helper = InstallHelper();
   // Both attempts of the first page end the helper; the next page is read.
   Script({"ok\tgood\txml", "ok\tlost\txml\tdie", "ok\tlost\txml\tdie", "ok\tnext page\txml"});
-  std::string text;
-  ASSERT_TRUE(RunPage(helper, text));
+  OcrResult page;
+  ASSERT_TRUE((page = RunPage(helper)).recognised);
   const int first = KeptHelperPid();
 
-  EXPECT_FALSE(RunPage(helper, text));
+  EXPECT_FALSE((page = RunPage(helper)).recognised);
   // No text; the report names the signal, after a status code.
-  EXPECT_TRUE(text.starts_with("e9被信号终止:9(")) << text;
-  ASSERT_TRUE(RunPage(helper, text));
-  EXPECT_EQ(text, "next page");
+  EXPECT_TRUE(page.status == "e9" && page.reason.starts_with("被信号终止:9("))
+      << page.status << page.reason;
+  ASSERT_TRUE((page = RunPage(helper)).recognised);
+  EXPECT_EQ(page.text, "next page");
 
   const Strings pids = Pids();
   ASSERT_EQ(pids.size(), 4u);
@@ -123,16 +127,16 @@ TEST_F(KeptHelper, APageWithoutAProperAnswerFailsSayingWhy) {
     script.push_back("ok\tnext page\txml");
     Script(script);
     if (c.timeLimit) SetKeptHelperTimeLimit(std::chrono::milliseconds(300));
-    std::string text;
-    EXPECT_FALSE(RunPage(helper, text)) << text;
+    OcrResult page;
+    EXPECT_FALSE((page = RunPage(helper)).recognised) << page.status << page.reason;
     ClearKeptHelperTimeLimit();
-    EXPECT_NE(text.find(c.report), std::string::npos) << text;
+    EXPECT_NE((page.status + page.reason).find(c.report), std::string::npos) << page.status << page.reason;
     const Strings pids = Pids();
     ASSERT_GE(pids.size(), 2u);
     EXPECT_NE(::kill(std::stoi(pids.back()), 0), 0) << "the helper was left running";
 
-    ASSERT_TRUE(RunPage(helper, text));
-    EXPECT_EQ(text, "next page");
+    ASSERT_TRUE((page = RunPage(helper)).recognised);
+    EXPECT_EQ(page.text, "next page");
   }
   EXPECT_EQ(WorkFolderLeftovers(), Strings{});
 }
@@ -140,12 +144,12 @@ TEST_F(KeptHelper, APageWithoutAProperAnswerFailsSayingWhy) {
 TEST_F(KeptHelper, AHelperGoneBetweenPagesIsReplacedWithoutLosingThePage) {
   const std::string helper = InstallHelper();
   Script({"ok\tone\txml", "ok\ttwo\txml"});
-  std::string text;
-  ASSERT_TRUE(RunPage(helper, text));
+  OcrResult page;
+  ASSERT_TRUE((page = RunPage(helper)).recognised);
   ASSERT_EQ(::kill(KeptHelperPid(), SIGKILL), 0);
 
-  ASSERT_TRUE(RunPage(helper, text));
-  EXPECT_EQ(text, "two");
+  ASSERT_TRUE((page = RunPage(helper)).recognised);
+  EXPECT_EQ(page.text, "two");
   EXPECT_EQ(Starts().size(), 2u);
 }
 
@@ -155,8 +159,8 @@ TEST_F(KeptHelper, TheCheckRunsAHelperOfItsOwnAndReleaseEndsTheKeptOne) {
   ASSERT_TRUE(CheckOcrEnvironment(helper, {}, true));
   EXPECT_EQ(KeptHelperPid(), -1);
 
-  std::string text;
-  ASSERT_TRUE(RunPage(helper, text));
+  OcrResult page;
+  ASSERT_TRUE((page = RunPage(helper)).recognised);
   const int kept = KeptHelperPid();
   ASSERT_GT(kept, 0);
   EXPECT_NE(Pids()[1], Pids()[0]);
@@ -169,12 +173,12 @@ TEST_F(KeptHelper, TheCheckRunsAHelperOfItsOwnAndReleaseEndsTheKeptOne) {
 TEST_F(KeptHelper, AnotherHelperFileGetsAHelperOfItsOwn) {
   const std::string first = InstallHelper();
   Script({"ok\tpage\txml"});
-  std::string text;
-  ASSERT_TRUE(RunPage(first, text));
+  OcrResult page;
+  ASSERT_TRUE((page = RunPage(first)).recognised);
   const int firstPid = KeptHelperPid();
 
   const std::string second = InstallHelper("hmocr");
-  ASSERT_TRUE(RunPage(second, text));
+  ASSERT_TRUE((page = RunPage(second)).recognised);
   EXPECT_NE(KeptHelperPid(), firstPid);
   EXPECT_EQ(Starts().back().program, second);
   EXPECT_NE(::kill(firstPid, 0), 0) << "the first helper still runs";

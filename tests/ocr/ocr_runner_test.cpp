@@ -39,9 +39,11 @@ class OcrRunner : public testing::StandinHelperTest {
  protected:
   // RunOcr as the two-layer conversion calls it: a bitmap, option flag
   // true, content box false.
-  bool RunOnBitmap(PIX* bitmap, const std::string& helperPath, LayoutDocument* document,
-                   std::string& text) {
-    return RunOcr(bitmap, {}, true, false, "scan.tif", helperPath, 0, document, text);
+  OcrResult RunOnBitmap(PIX* bitmap, const std::string& helperPath, LayoutDocument* document) {
+    return RunOcr({.bitmap = bitmap,
+                   .caption = "scan.tif",
+                   .helperPath = helperPath,
+                   .document = document});
   }
 };
 
@@ -50,11 +52,11 @@ TEST_F(OcrRunner, OkWithTextRunsOnceWithItsNineArgumentsAndLeavesNoFile) {
   Script({"ok\t第一页 text\txml"});
   auto bitmap = testing::BilevelPicture(40, 30);
   LayoutDocument document;
-  std::string text;
 
-  ASSERT_TRUE(RunOnBitmap(bitmap.get(), helper, &document, text));
+  const OcrResult result = RunOnBitmap(bitmap.get(), helper, &document);
+  ASSERT_TRUE(result.recognised);
 
-  EXPECT_EQ(text, "第一页 text");
+  EXPECT_EQ(result.text, "第一页 text");
   EXPECT_EQ(PageText(document), "第一页 text");
   const std::string work = OcrWorkFolder();
   const std::vector<HelperStart> starts = Starts();
@@ -87,9 +89,13 @@ TEST_F(OcrRunner, FlagsLanguageAndCaptionReachTheHelper) {
   };
   for (const Case& c : cases) {
     std::filesystem::remove(Scratch().File("starts.log"));
-    std::string text;
-    ASSERT_TRUE(RunOcr(nullptr, image, c.optionFlag, c.contentBox, c.caption, helper,
-                       c.languageCode, nullptr, text));
+    ASSERT_TRUE(RunOcr({.imagePath = image,
+                        .optionFlag = c.optionFlag,
+                        .contentBox = c.contentBox,
+                        .caption = c.caption,
+                        .helperPath = helper,
+                        .languageCode = c.languageCode})
+                    .recognised);
     const std::vector<HelperStart> starts = Starts();
     ASSERT_EQ(starts.size(), 1u) << c.languageCode;
     const std::string work = OcrWorkFolder();
@@ -106,11 +112,11 @@ TEST_F(OcrRunner, OkWithEmptyTextTwiceIsASuccessWithEmptyText) {
   Script({"ok\t\txml", "ok\t\txml"});
   auto bitmap = testing::BilevelPicture(40, 30);
   LayoutDocument document;
-  std::string text = "before";
 
-  ASSERT_TRUE(RunOnBitmap(bitmap.get(), helper, &document, text));
+  const OcrResult result = RunOnBitmap(bitmap.get(), helper, &document);
+  ASSERT_TRUE(result.recognised);
 
-  EXPECT_EQ(text, "");
+  EXPECT_EQ(result.text, "");
   EXPECT_FALSE(document.IsEmpty());
   const std::vector<HelperStart> starts = Starts();
   ASSERT_EQ(starts.size(), 2u);
@@ -124,11 +130,12 @@ TEST_F(OcrRunner, TwoFailuresReportTheSecondStatus) {
   Script({"E1第一次失败\t-\t-", "E2第二次失败\tstale\t-"});
   auto bitmap = testing::ColourPicture(40, 30);
   LayoutDocument document;
-  std::string text;
 
-  EXPECT_FALSE(RunOnBitmap(bitmap.get(), helper, &document, text));
+  const OcrResult result = RunOnBitmap(bitmap.get(), helper, &document);
+  EXPECT_FALSE(result.recognised);
 
-  EXPECT_EQ(text, "E2第二次失败");
+  EXPECT_EQ(result.status, "E2");
+  EXPECT_EQ(result.reason, "第二次失败");
   EXPECT_TRUE(document.IsEmpty());
   EXPECT_EQ(Starts().size(), 2u);
   EXPECT_EQ(WorkFolderLeftovers(), Strings{});
@@ -138,11 +145,12 @@ TEST_F(OcrRunner, HelperWithoutAnswersFailsWithEmptyText) {
   const std::string helper = InstallHelper();
   Script({"-\t-\t-", "ok\t-\t-"});
   auto bitmap = testing::GreyPicture(40, 30);
-  std::string text = "before";
 
-  EXPECT_FALSE(RunOnBitmap(bitmap.get(), helper, nullptr, text));
+  const OcrResult result = RunOnBitmap(bitmap.get(), helper, nullptr);
+  EXPECT_FALSE(result.recognised);
 
-  EXPECT_EQ(text, "");
+  EXPECT_EQ(result.status, "");
+  EXPECT_EQ(result.reason, "");
   EXPECT_EQ(Starts().size(), 2u);
   EXPECT_EQ(WorkFolderLeftovers(), Strings{});
 }
@@ -152,11 +160,11 @@ TEST_F(OcrRunner, MissingDocumentIsReportedAndTheNextModeTried) {
   Script({"ok\tfirst\t-", "ok\tsecond\txml"});
   auto bitmap = testing::BilevelPicture(40, 30);
   LayoutDocument document;
-  std::string text;
 
-  ASSERT_TRUE(RunOnBitmap(bitmap.get(), helper, &document, text));
+  const OcrResult result = RunOnBitmap(bitmap.get(), helper, &document);
+  ASSERT_TRUE(result.recognised);
 
-  EXPECT_EQ(text, "second");
+  EXPECT_EQ(result.text, "second");
   EXPECT_EQ(PageText(document), "second");
   EXPECT_EQ(Starts().size(), 2u);
 }
@@ -174,11 +182,12 @@ TEST_F(OcrRunner, DocumentBesideAnImageIsTakenWithoutRunningTheHelper) {
     images.Write("page.xml", DocumentXml("beside"));
     if (c.textBeside) images.Write("page.txt", "\xEF\xBB\xBF旁边的文字");
     LayoutDocument document;
-    std::string text = "before";
 
-    ASSERT_TRUE(RunOcr(nullptr, image, true, false, {}, helper, 0, &document, text));
+    const OcrResult result =
+        RunOcr({.imagePath = image, .helperPath = helper, .document = &document});
 
-    EXPECT_EQ(text, c.expectedText);
+    ASSERT_TRUE(result.recognised);
+    EXPECT_EQ(result.text, c.expectedText);
     EXPECT_EQ(PageText(document), "beside");
     EXPECT_TRUE(std::filesystem::exists(images.File("page.xml")));
   }
@@ -194,12 +203,12 @@ TEST_F(OcrRunner, ResultsOfAnInterruptedCallAreNotTakenForTheBitmap) {
   Script({"ok\tfresh page\txml"});
   auto bitmap = testing::BilevelPicture(40, 30);
   LayoutDocument document;
-  std::string text;
 
-  ASSERT_TRUE(RunOnBitmap(bitmap.get(), helper, &document, text));
+  const OcrResult result = RunOnBitmap(bitmap.get(), helper, &document);
+  ASSERT_TRUE(result.recognised);
 
   EXPECT_EQ(Starts().size(), 1u);
-  EXPECT_EQ(text, "fresh page");
+  EXPECT_EQ(result.text, "fresh page");
   EXPECT_EQ(PageText(document), "fresh page");
   EXPECT_EQ(WorkFolderLeftovers(), Strings{});
 }
@@ -215,11 +224,11 @@ TEST_F(OcrRunner, HelperPathWithoutFileNameChoosesHmocrWhenPresent) {
     for (const std::string& name : c.installed) InstallHelper(name);
     Script({"ok\twords\t-"});
     auto bitmap = testing::BilevelPicture(40, 30);
-    std::string text;
 
-    ASSERT_TRUE(RunOnBitmap(bitmap.get(), Folder(), nullptr, text)) << c.expected;
+    const OcrResult result = RunOnBitmap(bitmap.get(), Folder(), nullptr);
+    ASSERT_TRUE(result.recognised) << c.expected;
 
-    EXPECT_EQ(text, "words");
+    EXPECT_EQ(result.text, "words");
     const std::vector<HelperStart> starts = Starts();
     ASSERT_EQ(starts.size(), 1u);
     EXPECT_EQ(starts[0].program, Folder() + c.expected);
@@ -323,8 +332,10 @@ TEST_F(OcrRunner, EveryPageIsReadAsItIsFirst) {
   for (const Case& c : cases) {
     std::filesystem::remove(Scratch().File("starts.log"));
     std::filesystem::remove(copy);
-    std::string text;
-    ASSERT_TRUE(RunOcr(c.bitmap, c.image, true, false, "x", helper, 0, nullptr, text)) << c.name;
+    ASSERT_TRUE(RunOcr({.bitmap = c.bitmap, .imagePath = c.image, .caption = "x",
+                        .helperPath = helper})
+                    .recognised)
+        << c.name;
     const std::vector<HelperStart> starts = Starts();
     ASSERT_EQ(starts.size(), 2u) << c.name;
     EXPECT_EQ((Strings{starts[0].args[2], starts[1].args[2]}), c.modes) << c.name;
@@ -350,11 +361,11 @@ TEST_F(OcrRunner, AnotherRunsCopyOfTheHelperKeepsRunning) {
       << error;
   Script({"ok\tmine\t-"});
   auto bitmap = testing::BilevelPicture(40, 30);
-  std::string text;
 
-  ASSERT_TRUE(RunOnBitmap(bitmap.get(), helper, nullptr, text));
+  const OcrResult result = RunOnBitmap(bitmap.get(), helper, nullptr);
+  ASSERT_TRUE(result.recognised);
 
-  EXPECT_EQ(text, "mine");
+  EXPECT_EQ(result.text, "mine");
   EXPECT_FALSE(otherRun.WaitFor(0)) << "another run's helper was stopped";
   otherRun.Kill();
 }

@@ -763,7 +763,7 @@ TEST_F(RunDriverTest, AResumedRunConvertsWhatIsLeftAndLogsTheWholeRun) {
     run("qqqqq", JournalMode::Resume, changed);
     ADD_FAILURE() << "a resume with other settings ran";
   } catch (const JournalRefusal& refusal) {
-    EXPECT_EQ(refusal.WhatKind(), JournalRefusal::Kind::Changed);
+    EXPECT_EQ(refusal.Kind(), ErrorKind::JournalChanged);
     EXPECT_EQ(refusal.Message(), std::string(kJournalMismatch) + "设置:JpegQuality 80→50");
   }
   EXPECT_TRUE(converted.empty());

@@ -351,7 +351,7 @@ TEST(EarlierResults, ARecordFileOfAnotherRunIsRefusedNamingEachDifference) {
     RefuseOtherRun(left, now, "/out/j");
     ADD_FAILURE() << "not refused";
   } catch (const JournalRefusal& refusal) {
-    EXPECT_EQ(refusal.WhatKind(), JournalRefusal::Kind::Changed);
+    EXPECT_EQ(refusal.Kind(), ErrorKind::JournalChanged);
     EXPECT_EQ(refusal.JournalPath(), "/out/j");
     EXPECT_EQ(refusal.Message(), std::string(kJournalMismatch) +
                                      "图像类型:*.jpg→*.tif;图像列表:共2个图像→共3个图像");
@@ -537,7 +537,7 @@ TEST(EarlierResults, ARunsJournalIsRefusedReplacedOrContinuedAndKeptOnlyWhenInte
     RunJournalSession refused(path, JournalMode::Refuse, header, read);
     ADD_FAILURE() << "a journal left was not refused";
   } catch (const JournalRefusal& refusal) {
-    EXPECT_EQ(refusal.WhatKind(), JournalRefusal::Kind::Left);
+    EXPECT_EQ(refusal.Kind(), ErrorKind::JournalLeft);
     EXPECT_EQ(refusal.Message(), std::string(kJournalLeft) + path);
   }
   settings.JpegQuality = 50;

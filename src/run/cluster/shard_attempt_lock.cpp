@@ -24,8 +24,8 @@ std::string ShardAttemptLock::LockPath(const std::string& recordPath) {
 ShardAttemptLock::ShardAttemptLock(const std::string& recordPath) {
   const std::string path = LockPath(recordPath);
   // Never waiting on a pipe and never following a link planted there.
-  const int fd = OpenRegularFileForWriting(path, O_RDWR | O_CREAT);
-  if (fd < 0) {
+  FileDescriptor fd(OpenRegularFileForWriting(path, O_RDWR | O_CREAT));
+  if (!fd.IsOpen()) {
     const int error = errno;
     struct stat info {};
     if (::lstat(path.c_str(), &info) == 0 && !S_ISREG(info.st_mode)) {
@@ -34,17 +34,12 @@ ShardAttemptLock::ShardAttemptLock(const std::string& recordPath) {
     }
     throw Error(kShardLockUnusable + path + " " + std::strerror(error));
   }
-  if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+  if (::flock(fd.Get(), LOCK_EX | LOCK_NB) != 0) {
     const int error = errno;
-    ::close(fd);
     if (error == EWOULDBLOCK) throw Error(kShardBusy + path);
     throw Error(kShardBusy + path + " " + std::strerror(error));
   }
-  fd_ = fd;
-}
-
-ShardAttemptLock::~ShardAttemptLock() {
-  if (fd_ >= 0) ::close(fd_);
+  fd_ = std::move(fd);
 }
 
 }  // namespace pixdoc

@@ -8,6 +8,8 @@
 
 #include <string>
 
+#include "src/util/file_descriptor.h"
+
 namespace pixdoc {
 
 inline constexpr const char* kShardBusy = "分片正被另一次转换使用!";
@@ -22,14 +24,13 @@ class ShardAttemptLock {
   // kShardLockUnusable + lock path + what stands there instead of a file (or
   // the system's reason) when the lock file cannot be made or opened.
   explicit ShardAttemptLock(const std::string& recordPath);
-  ~ShardAttemptLock();
   ShardAttemptLock(const ShardAttemptLock&) = delete;
   ShardAttemptLock& operator=(const ShardAttemptLock&) = delete;
 
   [[nodiscard]] static std::string LockPath(const std::string& recordPath);
 
  private:
-  int fd_ = -1;
+  FileDescriptor fd_;  // holds the lock while it is open
 };
 
 }  // namespace pixdoc

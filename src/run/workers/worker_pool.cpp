@@ -43,7 +43,7 @@ int OnlineProcessorCount() {
 
 struct WorkerPool::Worker {
   os::ChildProcess process;
-  std::unique_ptr<FileDescriptor> socket;  // the run's end
+  FileDescriptor socket;  // the run's end
   std::string tempFolder;
   LineReader reader;
   std::optional<ImageJob> job;  // the image in hand
@@ -72,7 +72,7 @@ WorkerPool::~WorkerPool() {
   // Closing the socket ends an idle worker at once; a busy one (only when
   // the run itself failed) is asked to give up first.
   Interrupt();
-  for (auto& worker : workers_) worker->socket.reset();
+  for (auto& worker : workers_) worker->socket.Reset();
   for (auto& worker : workers_) {
     if (worker->process.Running() && !worker->process.WaitFor(kGraceMs)) worker->process.Kill();
     Retire(*worker);
@@ -106,7 +106,7 @@ void WorkerPool::Launch(Worker& worker) {
   if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends) != 0) {
     throw Error(std::strerror(errno));
   }
-  auto mine = std::make_unique<FileDescriptor>(ends[0]);
+  FileDescriptor mine(ends[0]);
   const FileDescriptor theirs(ends[1]);
   worker.tempFolder = tempFolder_ + "worker_" + std::to_string(++launched_) + "/";
   std::vector<std::string> args = command_.args;
@@ -149,7 +149,7 @@ void WorkerPool::Start(ImageJob job) {
     worker.limit = timeLimit_(job);
     worker.due = std::chrono::steady_clock::now() + worker.limit;
     worker.job = std::move(job);
-    if (!WriteAll(worker.socket->Get(), FormatJob(*worker.job))) ended_.push_back(Failed(worker));
+    if (!WriteAll(worker.socket.Get(), FormatJob(*worker.job))) ended_.push_back(Failed(worker));
     return;
   }
 }
@@ -159,7 +159,7 @@ std::vector<JobEnd> WorkerPool::Wait(int timeoutMs) {
   std::vector<Worker*> owners;
   for (auto& worker : workers_) {
     if (!worker->job) continue;
-    polled.push_back({worker->socket->Get(), POLLIN, 0});
+    polled.push_back({worker->socket.Get(), POLLIN, 0});
     owners.push_back(worker.get());
   }
   if (ended_.empty() && !polled.empty()) {
@@ -169,7 +169,7 @@ std::vector<JobEnd> WorkerPool::Wait(int timeoutMs) {
   for (size_t i = 0; i < polled.size(); ++i) {
     if (polled[i].revents == 0) continue;
     Worker& worker = *owners[i];
-    if (!worker.reader.ReadFrom(worker.socket->Get())) {
+    if (!worker.reader.ReadFrom(worker.socket.Get())) {
       ended.push_back(Failed(worker));
       continue;
     }
@@ -227,7 +227,7 @@ JobEnd WorkerPool::Failed(Worker& worker, const std::string& ended) {
     worker.process.Signal(SIGKILL);
     (void)worker.process.WaitFor(-1);
   }
-  worker.socket.reset();
+  worker.socket.Reset();
   if (!worker.process.WaitFor(kGraceMs)) worker.process.Kill();
   if (how.empty()) {
     how = worker.process.TermSignal() != 0 ? "信号" + std::to_string(worker.process.TermSignal())
@@ -243,7 +243,7 @@ JobEnd WorkerPool::Failed(Worker& worker, const std::string& ended) {
 
 // Forgets an ended worker and removes its temporary folder.
 void WorkerPool::Retire(Worker& worker) {
-  worker.socket.reset();
+  worker.socket.Reset();
   if (worker.process.Running()) worker.process.Kill();
   if (!worker.tempFolder.empty()) (void)DeleteFolderTree(worker.tempFolder, OnFailure::ReturnFalse);
   worker.tempFolder.clear();
