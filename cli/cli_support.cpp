@@ -5,6 +5,7 @@
 #include <optional>
 #include <system_error>
 
+#include "platform/os/folder_slash.h"
 #include "src/run/workers/worker_pool.h"
 #include "src/store/deploy.h"
 #include "src/util/log_text.h"
@@ -27,10 +28,7 @@ std::string AbsolutePath(const std::string& path) {
   return fs::absolute(fs::path(path)).lexically_normal().string();
 }
 
-std::string AsFolder(std::string path) {
-  if (path.empty() || path.back() != '/') path += '/';
-  return path;
-}
+std::string AsFolder(std::string path) { return os::WithTrailingSlash(std::move(path)); }
 
 ProcessScope::ProcessScope() {
   ProcessStart();

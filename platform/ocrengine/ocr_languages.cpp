@@ -1,5 +1,7 @@
 #include "platform/ocrengine/ocr_languages.h"
 
+#include "platform/os/folder_slash.h"
+
 #include <array>
 #include <cstdlib>
 #include <filesystem>
@@ -34,11 +36,9 @@ std::string ModelName(int languageId) {
 
 std::string TessdataFolder() {
   const char* prefix = std::getenv("TESSDATA_PREFIX");
-  std::string folder = (prefix != nullptr && *prefix != '\0')
-                           ? std::string(prefix)
-                           : std::string("/usr/share/tesseract-ocr/5/tessdata");
-  if (folder.back() != '/') folder.push_back('/');
-  return folder;
+  return os::WithTrailingSlash((prefix != nullptr && *prefix != '\0')
+                                   ? std::string(prefix)
+                                   : std::string("/usr/share/tesseract-ocr/5/tessdata"));
 }
 
 bool EngineInstalled(int languageId) {

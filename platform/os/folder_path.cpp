@@ -1,5 +1,7 @@
 #include "platform/os/folder_path.h"
 
+#include "platform/os/folder_slash.h"
+
 #include <sys/stat.h>
 
 #include <cerrno>
@@ -11,7 +13,7 @@ MadeFolderPath MakeFolderPath(const std::string& folder, mode_t mode) {
   std::vector<std::string> missing;
   std::string level = folder;
   while (level.size() > 1) {
-    while (level.size() > 1 && level.back() == '/') level.pop_back();
+    level = WithoutTrailingSlashes(std::move(level));
     struct stat info {};
     if (::stat(level.c_str(), &info) == 0) break;
     missing.push_back(level);

@@ -11,14 +11,10 @@
 #include <cstring>
 
 #include "platform/os/folder_path.h"
+#include "platform/os/folder_slash.h"
 
 namespace pixdoc::os {
 namespace {
-
-std::string WithoutTrailingSlashes(std::string path) {
-  while (path.size() > 1 && path.back() == '/') path.pop_back();
-  return path;
-}
 
 // Debian gives every user a group of the same name that holds only that
 // user, and a umask of 002: group write on such a folder lets no one else in.

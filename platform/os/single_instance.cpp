@@ -10,6 +10,7 @@
 #include <cstring>
 #include <mutex>
 
+#include "platform/os/folder_slash.h"
 #include "platform/os/private_folder.h"
 
 namespace pixdoc::os {
@@ -26,9 +27,7 @@ std::string RuntimeFolder() {
   if (runtime == nullptr || runtime[0] != '/') return {};
   std::string why;
   if (!IsFolderSafe(runtime, why)) return {};
-  std::string folder(runtime);
-  if (folder.back() != '/') folder.push_back('/');
-  return folder;
+  return WithTrailingSlash(runtime);
 }
 
 std::string LockFolder() {

@@ -6,6 +6,7 @@
 #include <ctime>
 #include <exception>
 
+#include "platform/os/folder_slash.h"
 #include "platform/os/message_pump.h"
 #include "src/image/staged_output.h"
 #include "src/image/text_output_files.h"
@@ -147,9 +148,9 @@ std::optional<ImageRecord> ConvertWholeImage(const ImageJob& job, const ImageCon
 // Removes the folder of an image's pages, only when it is a folder itself
 // (a link planted under its name is not followed).
 void RemovePreparedPages(std::string folder) {
-  while (!folder.empty() && folder.back() == '/') folder.pop_back();
+  folder = os::WithoutTrailingSlashes(std::move(folder));
   struct stat info {};
-  if (folder.empty() || ::lstat(folder.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) return;
+  if (folder.empty() || folder == "/" || ::lstat(folder.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) return;
   DeleteFolderTree(folder, OnFailure::ReturnFalse);
 }
 

@@ -12,6 +12,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/os/folder_slash.h"
 #include "src/run/record_fields.h"
 #include "src/store/sha256.h"
 #include "src/util/file_descriptor.h"
@@ -83,7 +84,7 @@ SourceStamp FolderStamp(const std::string& path, const struct stat& folder) {
   SourceStamp stamp{0, ModifiedNs(folder)};
   DIR* dir = ::opendir(path.c_str());
   if (dir == nullptr) return stamp;
-  const std::string prefix = path.ends_with('/') ? path : path + "/";
+  const std::string prefix = os::WithTrailingSlash(path);
   while (const dirent* entry = ::readdir(dir)) {
     struct stat info {};
     if (::lstat((prefix + entry->d_name).c_str(), &info) != 0 || !S_ISREG(info.st_mode)) continue;

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/os/folder_slash.h"
 #include "platform/os/message_pump.h"
 #include "src/run/earlier_results.h"
 #include "src/run/image_job.h"
@@ -61,8 +62,8 @@ class Run : public RunEngineUser {
         results_(logs_) {
     // A folder given without its closing "/" would otherwise leave a double
     // separator in every mapped folder.
-    if (!single_ && !inputPath_.empty() && inputPath_.back() != '/') inputPath_ += '/';
-    if (!outputFolder_.empty() && outputFolder_.back() != '/') outputFolder_ += '/';
+    if (!single_ && !inputPath_.empty()) inputPath_ = os::WithTrailingSlash(inputPath_);
+    if (!outputFolder_.empty()) outputFolder_ = os::WithTrailingSlash(outputFolder_);
     root_ = RunRootFolder(single_, inputPath_);
   }
 
@@ -219,9 +220,7 @@ class Run : public RunEngineUser {
       const std::string folder = FolderOf(file);
       const auto [it, added] = unitOf.emplace(folder, folders.size());
       if (added) {
-        std::string name = folder;
-        while (name.size() > 1 && name.back() == '/') name.pop_back();
-        folders.push_back(name);
+        folders.push_back(os::WithoutTrailingSlashes(folder));
         volumes_.emplace_back();
       }
       volumes_[it->second].push_back(file);

@@ -19,6 +19,7 @@
 #include <system_error>
 
 #include "platform/os/folder_path.h"
+#include "platform/os/folder_slash.h"
 #include "platform/os/process_start.h"
 #include "src/util/error.h"
 #include "src/util/file_descriptor.h"
@@ -226,8 +227,7 @@ std::string CurrentRunId() {
 }
 
 RunLock::RunLock(const std::string& outputFolder, const std::string& runId, RunLockJoin join)
-    : folder_(outputFolder) {
-  if (folder_.empty() || folder_.back() != '/') folder_ += '/';
+    : folder_(os::WithTrailingSlash(outputFolder)) {
   path_ = folder_ + kRunLockName;
   MakeFolder(folder_);
   try {
@@ -242,8 +242,7 @@ RunLock::RunLock(const std::string& outputFolder, const std::string& runId, RunL
 // The lock is left in place: neither a renewer nor an owner that removes it.
 RunLock::RunLock(const std::string& outputFolder, const std::string& runId,
                  const std::string& planIdentity, Planned)
-    : folder_(outputFolder) {
-  if (folder_.empty() || folder_.back() != '/') folder_ += '/';
+    : folder_(os::WithTrailingSlash(outputFolder)) {
   path_ = folder_ + kRunLockName;
   MakeFolder(folder_);
   try {
@@ -265,9 +264,7 @@ void TakePlannedRunLock(const std::string& outputFolder, const std::string& runI
 namespace {
 
 std::string LockPathIn(const std::string& outputFolder) {
-  std::string folder = outputFolder;
-  if (folder.empty() || folder.back() != '/') folder += '/';
-  return folder + kRunLockName;
+  return os::WithTrailingSlash(outputFolder) + kRunLockName;
 }
 
 bool HeldForPlan(const std::string& path, const std::string& runId,

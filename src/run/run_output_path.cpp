@@ -2,6 +2,7 @@
 
 #include <string_view>
 
+#include "platform/os/folder_slash.h"
 #include "src/util/paths.h"
 
 namespace pixdoc {
@@ -29,8 +30,7 @@ std::string OutputPdfPath(const std::string& imagePath, const std::string& root,
 
 std::string OutputVolumePath(const std::string& folder, const std::string& root,
                              const std::string& outputFolder) {
-  std::string trimmed = folder;
-  while (trimmed.size() > 1 && trimmed.back() == '/') trimmed.pop_back();
+  const std::string trimmed = os::WithoutTrailingSlashes(folder);
   const std::string name = FileNameOf(trimmed, true) + ".pdf";
   if (LowerAscii(folder) == LowerAscii(root)) return outputFolder + name;
   return MappedOutputFolder(trimmed, root, outputFolder) + name;

@@ -1,5 +1,6 @@
 #include "src/run/run_results.h"
 
+#include "platform/os/folder_slash.h"
 #include "src/run/image_job.h"
 #include "src/run/run_log_files.h"
 #include "src/run/run_summary.h"
@@ -68,8 +69,7 @@ std::string RunResults::SummarySuffix() const {
 
 SavedLogs RunResults::Close(const std::string& summary, std::string folder) {
   AppendLine(RunLog::Qualified, LogTimestamp() + " " + summary);
-  if (folder.empty()) folder = DefaultRunLogFolder();
-  if (folder.back() != '/') folder += '/';
+  folder = os::WithTrailingSlash(folder.empty() ? DefaultRunLogFolder() : folder);
   SavedLogs saved;
   auto save = [&](const std::string& path, RunLog log) {
     try {

@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include "platform/os/folder_slash.h"
 #include "platform/os/message_pump.h"
 #include "src/store/deployment_folder.h"
 #include "src/store/stored_components.h"
@@ -36,10 +37,6 @@ DeploymentState& Deployed() {
   return state;
 }
 
-std::string WithSlash(std::string folder) {
-  if (folder.empty() || folder.back() != '/') folder += '/';
-  return folder;
-}
 
 std::string HomeFolder() {
   if (const char* home = std::getenv("HOME"); home && *home) return home;
@@ -76,11 +73,11 @@ void RequireUsableFolders(const std::string& root, const std::string& helperFold
 }  // namespace
 
 std::string DeploymentRoot() {
-  if (const char* home = std::getenv("QHSOFT_HOME"); home && *home) return WithSlash(home);
+  if (const char* home = std::getenv("QHSOFT_HOME"); home && *home) return os::WithTrailingSlash(home);
   // The XDG base directory rules ignore a relative XDG_DATA_HOME.
   if (const char* data = std::getenv("XDG_DATA_HOME"); data && data[0] == '/')
-    return WithSlash(data) + "qhsoft/";
-  return WithSlash(HomeFolder()) + ".local/share/qhsoft/";
+    return os::WithTrailingSlash(data) + "qhsoft/";
+  return os::WithTrailingSlash(HomeFolder()) + ".local/share/qhsoft/";
 }
 
 std::optional<std::string> DeploymentRootProblem() {

@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "platform/os/folder_path.h"
+#include "platform/os/folder_slash.h"
 #include "platform/os/private_folder.h"
 #include "src/store/sha256.h"
 #include "src/util/error.h"
@@ -16,11 +17,6 @@
 
 namespace pixdoc {
 namespace {
-
-std::string WithoutTrailingSlashes(std::string path) {
-  while (path.size() > 1 && path.back() == '/') path.pop_back();
-  return path;
-}
 
 // Takes group and other write permission away from a folder of our own.
 void WithdrawForeignWrite(const std::string& folder) {
@@ -34,7 +30,7 @@ void WithdrawForeignWrite(const std::string& folder) {
 }  // namespace
 
 void EnsureDeploymentFolder(const std::string& folderPath, const std::string& failure) {
-  const std::string folder = WithoutTrailingSlashes(folderPath);
+  const std::string folder = os::WithoutTrailingSlashes(folderPath);
   if (folder.empty()) throw Error(failure + "empty folder name");
   const os::MadeFolderPath path = os::MakeFolderPath(folder, 0755);
   // The umask does not decide who may run the helpers.

@@ -13,6 +13,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/os/folder_slash.h"
 #include "platform/os/keep_awake.h"
 #include "platform/os/message_pump.h"
 #include "src/util/disk.h"
@@ -281,8 +282,7 @@ std::vector<std::string> ListNames(DIR* dir, int& error) {
 void WalkFolder(Search& search, std::string_view folderArg, Level level) {
   const bool topLevel = level == Level::Top;
   if (folderArg.empty()) return;
-  std::string folder(folderArg);
-  if (folder.back() != '/') folder.push_back('/');
+  const std::string folder = os::WithTrailingSlash(std::string(folderArg));
   const DirHandle dir = OpenSearchableFolder(search, folder);
   if (!dir) return;
   const DescentStep step(search.descent, dirfd(dir.get()));

@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "platform/os/message_pump.h"
+#include "platform/os/folder_slash.h"
 #include "src/util/disk.h"
 #include "src/util/error.h"
 #include "src/util/paths.h"
@@ -57,7 +58,7 @@ bool DeleteFileRetry(std::string_view path, DeleteFileOptions options) {
 bool DeleteFolderTree(std::string_view folder, OnFailure onFailure) {
   std::string text = TrimBlanks(folder);
   if (text.empty()) return true;
-  if (text.back() != '/') text.push_back('/');
+  text = os::WithTrailingSlash(std::move(text));
   if (!FolderExists(text)) return true;
   // The file-system root is never a tree this program made.
   std::error_code canonicalError;

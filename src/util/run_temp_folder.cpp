@@ -14,6 +14,7 @@
 #include <sstream>
 #include <system_error>
 
+#include "platform/os/folder_slash.h"
 #include "platform/os/private_folder.h"
 #include "platform/os/process_start.h"
 #include "src/util/error.h"
@@ -28,10 +29,6 @@ namespace fs = std::filesystem;
 // shared folder once.
 constexpr int kCreateAttempts = 16;
 
-std::string WithSlash(std::string folder) {
-  if (folder.empty() || folder.back() != '/') folder += '/';
-  return folder;
-}
 
 std::string ReadSmallFile(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
@@ -82,7 +79,7 @@ void RemoveStaleRunFolders(const std::string& sharedFolder, std::string_view pre
     const std::string pidText = name.substr(head.size(), name.find('_', head.size()) - head.size());
     const std::optional<unsigned long long> pid = ParseNumber(pidText);
     if (!pid) continue;
-    const std::string folder = WithSlash(entry.path().string());
+    const std::string folder = os::WithTrailingSlash(entry.path().string());
     if (!IsOwnRealFolder(entry.path().string()) || OwnerMayRun(folder, *pid)) continue;
     std::error_code ignored;
     fs::remove_all(entry.path(), ignored);  // never follows a link inside
@@ -90,7 +87,7 @@ void RemoveStaleRunFolders(const std::string& sharedFolder, std::string_view pre
 }
 
 std::string MakeRunTempFolder(const std::string& sharedFolder, std::string_view prefix) {
-  const std::string shared = WithSlash(sharedFolder);
+  const std::string shared = os::WithTrailingSlash(sharedFolder);
   const auto pid = static_cast<unsigned long long>(::getpid());
   std::string pattern;
   // A run that ends at this moment removes the shared folder once it is

@@ -8,6 +8,7 @@
 #include <system_error>
 
 #include "platform/os/executable_path.h"
+#include "platform/os/folder_slash.h"
 #include "platform/os/message_pump.h"
 #include "platform/os/private_folder.h"
 #include "src/util/date_time.h"
@@ -43,9 +44,8 @@ void InitTempFolder() {
 
 void SetTempFolder(std::string_view folder) {
   std::lock_guard lock(folderMutex);
-  std::string text(folder);
-  if (!text.empty() && text.back() != '/') text.push_back('/');
-  FolderValue() = text.empty() ? TempFolderFromExecutable() : text;
+  FolderValue() = folder.empty() ? TempFolderFromExecutable()
+                                 : os::WithTrailingSlash(std::string(folder));
 }
 
 std::string TempFolder(bool create, std::string_view subFolder) {

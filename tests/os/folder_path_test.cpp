@@ -6,6 +6,7 @@
 #include <fstream>
 
 #include "platform/os/folder_path.h"
+#include "platform/os/folder_slash.h"
 #include "tests/support/scratch_folder.h"
 
 namespace pixdoc::os {
@@ -43,5 +44,31 @@ TEST(FolderPath, AFileInTheWayEndsTheCallWithItsError) {
   EXPECT_EQ(over.error, 0);
 }
 
+// Both ends of the slash rule, the root and the empty path included: an
+// empty folder must never lose its meaning silently (it is "/" here, and a
+// caller that means "no folder" tests for "" first).
+TEST(FolderSlash, AddsOneAndTakesAllButTheRoot) {
+  struct Case {
+    std::string path;
+    std::string withSlash;
+    std::string withoutSlashes;
+  };
+  const Case cases[] = {
+      {"", "/", ""},
+      {"/", "/", "/"},
+      {"//", "//", "/"},
+      {"/data", "/data/", "/data"},
+      {"/data/", "/data/", "/data"},
+      {"/data///", "/data///", "/data"},
+      {"relative", "relative/", "relative"},
+      {"中文 目录/", "中文 目录/", "中文 目录"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(WithTrailingSlash(c.path), c.withSlash) << c.path;
+    EXPECT_EQ(WithoutTrailingSlashes(c.path), c.withoutSlashes) << c.path;
+  }
+}
+
 }  // namespace
 }  // namespace pixdoc::os
+

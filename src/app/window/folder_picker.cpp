@@ -5,15 +5,15 @@
 #include <QFileDialog>
 #include <QFileInfo>
 
+#include "platform/os/folder_slash.h"
 #include "src/util/disk.h"
 #include "src/util/paths.h"
 
 namespace pixdoc {
 
 std::string FolderChoiceText(const std::string& chosen) {
-  std::string result = TrimBlanks(chosen);
-  if (!result.empty() && result.back() != '/') result += '/';
-  return result;
+  const std::string result = TrimBlanks(chosen);
+  return result.empty() ? result : os::WithTrailingSlash(result);
 }
 
 std::string PickFolder(const std::string& title, const std::string& initialFolder,
