@@ -60,16 +60,13 @@ Outcome MergeCommand(const CommandLine& command, std::ostream& out, std::ostream
     } else {
       out << result.summary << "\n";
     }
-    const RunTally tally{.images = result.imageCount,
-                         .qualified = result.qualifiedCount,
-                         .unqualified = result.unqualifiedCount,
-                         .errors = result.errorCount,
-                         .failedOtherwise = !result.logSaveFailures.empty()};
+    const RunTally tally{.counts = result.counts,
+                         .failedOtherwise = !result.logs.failures.empty()};
     out << CountsLine(tally) << "\n"
         << "PDF目录:" << EscapeLogText(plan.header.outputFolder) << "\n"
-        << "合格日志:" << result.qualifiedLogPath << "\n"
-        << "不合格日志:" << result.unqualifiedLogPath << "\n";
-    for (const std::string& failure : result.logSaveFailures) err << failure << "\n";
+        << "合格日志:" << result.logs.qualifiedPath << "\n"
+        << "不合格日志:" << result.logs.unqualifiedPath << "\n";
+    for (const std::string& failure : result.logs.failures) err << failure << "\n";
     PrintMissing(out, plan, result, runFolder);
     return OutcomeOf(tally);
   } catch (const std::exception& error) {

@@ -54,21 +54,17 @@ std::string ResumeCommand(const std::vector<std::string>& args) {
 }
 
 RunTally TallyOf(const RunResult& result) {
-  return {.images = result.imageCount,
-          .qualified = result.doneCount - result.errorCount - result.unqualifiedCount,
-          .unqualified = result.unqualifiedCount,
-          .errors = result.TotalErrorCount(),
+  return {.counts = result.counts,
           .showUnprocessed = result.interrupted,
-          .unprocessed = result.imageCount - result.doneCount,
           .interrupted = result.interrupted,
-          .failedOtherwise = result.ocrEnvironmentFailed || !result.LogsSaved()};
+          .failedOtherwise = result.ocrEnvironmentFailed || !result.logs.failures.empty()};
 }
 
 void PrintSummary(Terminal& terminal, const RunResult& result, const std::string& outputFolder) {
   terminal.PrintLine(CountsLine(TallyOf(result)));
   terminal.PrintLine("PDF目录:" + outputFolder);
-  terminal.PrintLine("合格日志:" + result.qualifiedLogPath);
-  terminal.PrintLine("不合格日志:" + result.unqualifiedLogPath);
+  terminal.PrintLine("合格日志:" + result.logs.qualifiedPath);
+  terminal.PrintLine("不合格日志:" + result.logs.unqualifiedPath);
 }
 
 // What a resumed run took over, what it converted again, and how to finish
@@ -79,10 +75,7 @@ void PrintResumeNotes(Terminal& terminal, const RunResult& result,
     terminal.PrintLine("pixdoc-cli: " + std::to_string(result.resumedCount) +
                        " images were finished by the interrupted run and not converted again");
   }
-  PrintRedoneImages(terminal, {.changedSources = result.changedSources,
-                               .missingPdfs = result.missingPdfs,
-                               .failedBefore = result.failedBefore,
-                               .unprovenRecords = result.unprovenRecords});
+  PrintRedoneImages(terminal, result.redone);
   if (result.interrupted && !result.journalPath.empty()) {
     terminal.PrintLine("pixdoc-cli: to finish this run: " + ResumeCommand(args));
   }

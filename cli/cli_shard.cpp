@@ -18,12 +18,8 @@ namespace pixdoc::cli {
 namespace {
 
 RunTally TallyOf(const ShardResult& result) {
-  return {.images = result.imageCount,
-          .qualified = result.doneCount - result.errorCount - result.unqualifiedCount,
-          .unqualified = result.unqualifiedCount,
-          .errors = result.errorCount,
-          .showUnprocessed = result.doneCount < result.imageCount,
-          .unprocessed = result.imageCount - result.doneCount,
+  return {.counts = result.counts,
+          .showUnprocessed = result.counts.done < result.counts.images,
           .interrupted = result.interrupted,
           .failedOtherwise = result.ocrEnvironmentFailed};
 }
@@ -34,10 +30,7 @@ void PrintShardSummary(Terminal& terminal, int shard, const ShardResult& result)
     terminal.PrintLine("pixdoc-cli: " + std::to_string(result.resumedCount) +
                        " images were finished by an earlier attempt and not converted again");
   }
-  PrintRedoneImages(terminal, {.changedSources = result.changedSources,
-                               .missingPdfs = result.missingPdfs,
-                               .failedBefore = result.failedBefore,
-                               .unprovenRecords = result.unprovenRecords});
+  PrintRedoneImages(terminal, result.redone);
   terminal.PrintLine("记录:" + EscapeLogText(result.recordPath));
   if (result.interrupted) {
     terminal.PrintLine("pixdoc-cli: the shard was interrupted; run it again to finish it");

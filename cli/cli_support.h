@@ -67,15 +67,6 @@ struct RunRequest {
 std::optional<Outcome> CheckRequest(const CommandLine& command, std::ostream& err,
                                     RunRequest& request);
 
-// The images a resumed run or a shard converted again instead of taking
-// over their earlier conversion, by the reason.
-struct RedoneImages {
-  const std::vector<std::string>& changedSources;   // the image changed
-  const std::vector<std::string>& missingPdfs;      // its PDF is missing or changed
-  const std::vector<std::string>& failedBefore;     // its earlier conversion failed
-  const std::vector<std::string>& unprovenRecords;  // its record does not agree with itself
-};
-
 // One line for each image of `redone`, saying why it was converted again.
 void PrintRedoneImages(Terminal& terminal, const RedoneImages& redone);
 

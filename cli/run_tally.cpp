@@ -7,10 +7,12 @@
 namespace pixdoc::cli {
 
 std::string CountsLine(const RunTally& tally) {
-  std::string line = "图像:" + std::to_string(tally.images) + " 合格:" +
-                     std::to_string(tally.qualified) + " 不合格:" +
-                     std::to_string(tally.unqualified) + " 错误:" + std::to_string(tally.errors);
-  if (tally.showUnprocessed) line += " 未处理:" + std::to_string(tally.unprocessed);
+  const ImageCounts& counts = tally.counts;
+  std::string line = "图像:" + std::to_string(counts.images) + " 合格:" +
+                     std::to_string(counts.qualified) + " 不合格:" +
+                     std::to_string(counts.unqualified) + " 错误:" +
+                     std::to_string(counts.Errors());
+  if (tally.showUnprocessed) line += " 未处理:" + std::to_string(counts.images - counts.done);
   return line;
 }
 
@@ -18,8 +20,8 @@ Outcome OutcomeOf(const RunTally& tally) {
   if (tally.interrupted) {
     return InterruptSignals::Received() == SIGTERM ? Outcome::Terminated : Outcome::Interrupted;
   }
-  if (tally.failedOtherwise || tally.errors > 0) return Outcome::SomeFailed;
-  if (tally.unqualified > 0) return Outcome::SomeUnqualified;
+  if (tally.failedOtherwise || tally.counts.Errors() > 0) return Outcome::SomeFailed;
+  if (tally.counts.unqualified > 0) return Outcome::SomeUnqualified;
   return Outcome::AllQualified;
 }
 

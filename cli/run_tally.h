@@ -5,17 +5,16 @@
 #include <string>
 
 #include "cli/outcome.h"
+#include "src/run/run_results.h"
 
 namespace pixdoc::cli {
 
 struct RunTally {
-  int images = 0;
-  int qualified = 0;
-  int unqualified = 0;
-  int errors = 0;  // failed images, unreadable folders, images without record
-  // " 未处理:" + unprocessed ends the line when shown.
+  // Errors are failed images (a merge's images without record among them)
+  // and unreadable folders.
+  ImageCounts counts;
+  // " 未处理:" + the images not done ends the line.
   bool showUnprocessed = false;
-  int unprocessed = 0;
   // A signal ended the command early: SIGINT or SIGTERM decides the status.
   bool interrupted = false;
   // The command failed besides its images: a log not saved, the OCR check.

@@ -257,24 +257,24 @@ std::optional<ImageRecord> EarlierResults::Check(int index, const std::string& s
   records_.erase(it);
   if (record.sourcePath != sourcePath) return std::nullopt;
   if (!(StampOf(sourcePath) == record.source)) {
-    changed_.push_back(sourcePath);
+    redone_.changedSources.push_back(sourcePath);
     return std::nullopt;
   }
   // A failure may have been passing (a full disk, a killed worker): only a
   // proven success is kept.
   if (record.outcome == ImageOutcome::Failed) {
-    failedBefore_.push_back(sourcePath);
+    redone_.failedBefore.push_back(sourcePath);
     return std::nullopt;
   }
   std::optional<ImageRecord> rebuilt = RebuiltRecord(record);
   if (!rebuilt) {
-    unproven_.push_back(sourcePath);
+    redone_.unprovenRecords.push_back(sourcePath);
     return std::nullopt;
   }
   const auto again = writtenAgain_.find(pdfPath);
   if ((again != writtenAgain_.end() && again->second < index) ||
       !RecordedPdfHolds(*rebuilt, pdfPath, replacedLater)) {
-    missingPdfs_.push_back(sourcePath);
+    redone_.missingPdfs.push_back(sourcePath);
     return std::nullopt;
   }
   ++taken_;

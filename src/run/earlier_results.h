@@ -26,6 +26,17 @@ void RefuseOtherRun(const JournalHeader& left, const JournalHeader& now, const s
 
 // The records left by an earlier attempt of the same run, taken over image
 // by image.
+// The images a resumed run (or shard) converted again instead of taking
+// over their earlier conversion, by the reason.
+struct RedoneImages {
+  std::vector<std::string> changedSources;   // the image changed after its record was written
+  std::vector<std::string> missingPdfs;      // its PDF is missing or not the one recorded
+  std::vector<std::string> failedBefore;     // its record says the image failed
+  std::vector<std::string> unprovenRecords;  // its record does not agree with itself (a
+                                             // verdict its sizes do not give, lines that
+                                             // are not those of its fields)
+};
+
 class EarlierResults {
  public:
   EarlierResults() = default;
@@ -47,16 +58,8 @@ class EarlierResults {
 
   // Records taken over so far.
   [[nodiscard]] int TakenCount() const { return taken_; }
-  // Sources that changed after their record was written.
-  [[nodiscard]] const std::vector<std::string>& ChangedSources() const { return changed_; }
-  // Sources whose record was not taken because its PDF is missing or is not
-  // the one the record speaks of.
-  [[nodiscard]] const std::vector<std::string>& MissingPdfs() const { return missingPdfs_; }
-  // Sources whose record says the image failed.
-  [[nodiscard]] const std::vector<std::string>& FailedBefore() const { return failedBefore_; }
-  // Sources whose record does not agree with itself (a verdict its sizes do
-  // not give, lines that are not those of its fields).
-  [[nodiscard]] const std::vector<std::string>& UnprovenRecords() const { return unproven_; }
+  // The sources asked for so far whose record was not taken, by the reason.
+  [[nodiscard]] const RedoneImages& Redone() const { return redone_; }
 
  private:
   std::optional<ImageRecord> Check(int index, const std::string& sourcePath,
@@ -66,10 +69,7 @@ class EarlierResults {
   // PDFs of images converted again so far, with the first such image.
   std::map<std::string, int> writtenAgain_;
   int taken_ = 0;
-  std::vector<std::string> changed_;
-  std::vector<std::string> missingPdfs_;
-  std::vector<std::string> failedBefore_;
-  std::vector<std::string> unproven_;
+  RedoneImages redone_;
 };
 
 // A record read back from a journal or a record file with its log lines

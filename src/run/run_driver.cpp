@@ -187,7 +187,6 @@ class Run : public RunEngineUser {
     // One PDF per folder: the run's units are the folders, each with its
     // images in the run's order.
     if (!single_ && frontEnd_.ReadSettings().PdfPerFolder) GroupIntoVolumes();
-    result_.imageCount = Count();
     results_.WriteImageCount(Count());
     if (Count() == 0) {
       frontEnd_.ShowMessage("图像个数为0,请检查!" + root_);
@@ -297,28 +296,18 @@ class Run : public RunEngineUser {
     if (journal_) {
       result_.journalPath = journal_->Close(result_.interrupted);
       result_.resumedCount = journal_->Earlier().TakenCount();
-      result_.changedSources = journal_->Earlier().ChangedSources();
-      result_.missingPdfs = journal_->Earlier().MissingPdfs();
-      result_.failedBefore = journal_->Earlier().FailedBefore();
-      result_.unprovenRecords = journal_->Earlier().UnprovenRecords();
+      result_.redone = journal_->Earlier().Redone();
     }
-    const ResultCounts& counts = results_.Counts();
-    result_.doneCount = counts.done;
-    result_.errorCount = counts.failed;
-    result_.unqualifiedCount = counts.unqualified;
-    result_.unreadableFolderCount = results_.UnreadableFolderCount();
+    result_.counts = results_.Counts();
     result_.summarySuffix = results_.SummarySuffix();
     const std::string summary =
-        SummaryText(result_.interrupted, result_.doneCount, result_.summarySuffix);
-    SavedLogs saved = results_.Close(summary, options_.logFolder);
-    result_.qualifiedLogPath = saved.qualifiedPath;
-    result_.unqualifiedLogPath = saved.unqualifiedPath;
-    result_.logSaveFailures = std::move(saved.failures);
+        SummaryText(result_.interrupted, result_.counts.done, result_.summarySuffix);
+    result_.logs = results_.Close(summary, options_.logFolder);
 
     frontEnd_.ShowMessage(summary);
     // A log that could not be saved (a full disk) is named after the summary,
     // which the user sees in any case.
-    for (const std::string& failure : result_.logSaveFailures) frontEnd_.ShowMessage(failure);
+    for (const std::string& failure : result_.logs.failures) frontEnd_.ShowMessage(failure);
     frontEnd_.SetStatusText(frontEnd_.IdleStatusText());
     frontEnd_.SetProgressPosition(0);
     frontEnd_.SelectTab(result_.summarySuffix.empty() ? kQualifiedTab : kUnqualifiedTab);

@@ -95,37 +95,22 @@ struct RunOptions {
 // What a run came to; the front ends need nothing of it, the command line
 // turns it into its exit code.
 struct RunResult {
-  int imageCount = 0;             // images found
-  int doneCount = 0;              // images whose conversion ended; all found unless interrupted
-  int errorCount = 0;             // images whose conversion failed
-  int unqualifiedCount = 0;
-  int unreadableFolderCount = 0;  // parts of the tree the search could not read
+  // Images found and how they came out; all are done unless interrupted.
+  ImageCounts counts;
   bool interrupted = false;       // the run stopped early (os::IsTerminating)
   // A two-layer run whose OCR check failed: "OCR环境检查失败!" was shown
   // and nothing else happened.
   bool ocrEnvironmentFailed = false;
   std::string summarySuffix;       // "" or "其中有2个错误,其中有1个不合格" ...
-  std::string qualifiedLogPath;    // where the logs were saved (empty if not)
-  std::string unqualifiedLogPath;
-  // "日志保存失败!" + path + "," + reason for each log that could not be
-  // saved (its path above is then empty); shown after the summary.
-  std::vector<std::string> logSaveFailures;
+  // Where the logs were saved; a log that could not be saved has no path and
+  // its failure is shown after the summary.
+  SavedLogs logs;
   // Images whose record a resumed run took from the journal.
   int resumedCount = 0;
-  // Sources that changed after their record was written: converted again.
-  std::vector<std::string> changedSources;
-  // Sources whose record's PDF was missing or not the recorded one: converted again.
-  std::vector<std::string> missingPdfs;
-  // Sources whose record said the image failed: converted again.
-  std::vector<std::string> failedBefore;
-  // Sources whose record did not agree with itself: converted again.
-  std::vector<std::string> unprovenRecords;
+  // Sources whose record was not taken: converted again.
+  RedoneImages redone;
   // The journal kept for a later resume (an interrupted run); else empty.
   std::string journalPath;
-
-  // The errors the summary counts: failed images and unreadable folders.
-  [[nodiscard]] int TotalErrorCount() const { return errorCount + unreadableFolderCount; }
-  [[nodiscard]] bool LogsSaved() const { return logSaveFailures.empty(); }
 };
 
 // A run that asks for PDF/A-1b with colour pages as JPEG 2000 is refused

@@ -17,7 +17,7 @@ std::vector<std::string> LogLinesInMemory::Lines(RunLog log) const {
   return log == RunLog::Qualified ? qualified_ : unqualified_;
 }
 
-void ResultCounts::Count(const ImageRecord& record) {
+void ImageCounts::Count(const ImageRecord& record) {
   ++done;
   switch (record.outcome) {
     case ImageOutcome::Qualified:
@@ -37,7 +37,7 @@ void RunResults::WriteHeader(bool single, const std::string& inputPath,
   AppendLine(RunLog::Qualified, (single ? "处理文件:" : "处理目录:") + inputPath);
   AppendLine(RunLog::Qualified, "输出目录:" + outputFolder);
   for (const auto& [folder, reason] : unreadable) {
-    ++unreadableFolders_;
+    ++counts_.unreadableFolders;
     AppendLine(RunLog::Unqualified,
                LogTimestamp() + " " + kUnreadableFolder + folder + " " + reason);
     AppendLine(RunLog::Unqualified, kLogSeparatorLine);
@@ -45,6 +45,7 @@ void RunResults::WriteHeader(bool single, const std::string& inputPath,
 }
 
 void RunResults::WriteImageCount(int count) {
+  counts_.images = count;
   AppendLine(RunLog::Qualified, "共" + std::to_string(count) + "个图像");
 }
 
@@ -64,7 +65,7 @@ void RunResults::AppendLine(RunLog log, const std::string& text) {
 }
 
 std::string RunResults::SummarySuffix() const {
-  return pixdoc::SummarySuffix(ErrorCount(), counts_.unqualified);
+  return pixdoc::SummarySuffix(counts_.Errors(), counts_.unqualified);
 }
 
 SavedLogs RunResults::Close(const std::string& summary, std::string folder) {

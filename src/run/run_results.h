@@ -42,14 +42,19 @@ class LogLinesInMemory : public RunLogs {
   std::vector<std::string> unqualified_;
 };
 
-// Finished images by their outcome.
-struct ResultCounts {
-  int done = 0;
+// How the images of a run, a shard or a merge came out.
+struct ImageCounts {
+  int images = 0;             // images found (of the shard; of the plan)
+  int done = 0;               // of them, whose conversion ended
   int qualified = 0;
   int unqualified = 0;
   int failed = 0;
+  int unreadableFolders = 0;  // parts of the tree the search could not read
 
+  // A finished image, by its outcome.
   void Count(const ImageRecord& record);
+  // The errors the summary counts: failed images and unreadable folders.
+  [[nodiscard]] int Errors() const { return failed + unreadableFolders; }
 };
 
 // Where the logs were saved, and what could not be saved.
@@ -74,7 +79,8 @@ class RunResults {
   // empty one.
   void WriteHeader(bool single, const std::string& inputPath, const std::string& outputFolder,
                    const UnreadableFolders& unreadable);
-  // "共" + count + "个图像", then the warnings that go before the first image.
+  // "共" + count + "个图像" (the count of images), then the warnings that go
+  // before the first image.
   void WriteImageCount(int count);
   void WriteWarnings(const std::vector<std::string>& warnings);
   // An image's record, in list order: its lines go to its log, it is counted.
@@ -87,17 +93,13 @@ class RunResults {
   // not keep the other from being saved.
   [[nodiscard]] SavedLogs Close(const std::string& summary, std::string folder);
 
-  [[nodiscard]] const ResultCounts& Counts() const { return counts_; }
-  [[nodiscard]] int UnreadableFolderCount() const { return unreadableFolders_; }
-  // The errors the summary counts: failed images and unreadable folders.
-  [[nodiscard]] int ErrorCount() const { return counts_.failed + unreadableFolders_; }
+  [[nodiscard]] const ImageCounts& Counts() const { return counts_; }
   // "" or "其中有2个错误,其中有1个不合格" ...
   [[nodiscard]] std::string SummarySuffix() const;
 
  private:
   RunLogs& logs_;
-  ResultCounts counts_;
-  int unreadableFolders_ = 0;
+  ImageCounts counts_;
 };
 
 // "处理完毕!" + suffix for a run that went to its end; for one that was

@@ -106,8 +106,8 @@ TEST_F(TwoLayerRun, AFailedRecognitionFailsItsImageAndTheRunGoesOn) {
 
   const RunResult result = RunConversion(frontEnd_, false, in_, out_, options_);
 
-  EXPECT_EQ(result.imageCount, 3);
-  EXPECT_EQ(result.errorCount, 2);
+  EXPECT_EQ(result.counts.images, 3);
+  EXPECT_EQ(result.counts.failed, 2);
   EXPECT_TRUE(Contains(frontEnd_.logs[1], "office_ocr识别失败!坏页原因 " + in_ + "a.tif"))
       << ::testing::PrintToString(frontEnd_.logs[1]);
   EXPECT_TRUE(Contains(frontEnd_.logs[1], "office_ocr识别失败! " + in_ + "b.tif"))
@@ -132,7 +132,7 @@ TEST_F(TwoLayerRun, APdfATextLayerMeetsTheChecker) {
     frontEnd_.red = red;
     const std::string out = out_ + (red ? "red/" : "invisible/");
     const RunResult result = RunConversion(frontEnd_, false, in_, out, options_);
-    ASSERT_EQ(result.errorCount, 0) << ::testing::PrintToString(frontEnd_.logs[1]);
+    ASSERT_EQ(result.counts.failed, 0) << ::testing::PrintToString(frontEnd_.logs[1]);
     const testing::ToolResult checked =
         testing::RunTool({"/usr/bin/python3", std::string(PIXDOC_SOURCE_DIR) +
                           "/tests/pdfa/pdfa_check.py", out + "a.pdf", "--expect", "2u"});
@@ -148,7 +148,7 @@ TEST_F(TwoLayerRun, APageWithoutTextGetsNoTextLayer) {
 
   const RunResult result = RunConversion(frontEnd_, false, in_, out_, options_);
 
-  EXPECT_EQ(result.errorCount, 0) << ::testing::PrintToString(frontEnd_.logs[1]);
+  EXPECT_EQ(result.counts.failed, 0) << ::testing::PrintToString(frontEnd_.logs[1]);
   const testing::ToolResult fonts = testing::RunTool({"pdffonts", out_ + "empty.pdf"});
   ASSERT_EQ(fonts.status, 0) << fonts.err;
   EXPECT_EQ(fonts.out.find("UMing"), std::string::npos) << fonts.out;
@@ -167,8 +167,8 @@ TEST_F(TwoLayerRun, WorkersRecogniseEveryPageWithTheRunsHelper) {
 
   const RunResult result = RunConversion(frontEnd_, false, in_, out_, options_);
 
-  EXPECT_EQ(result.imageCount, 4);
-  EXPECT_EQ(result.errorCount, 0) << ::testing::PrintToString(frontEnd_.logs[1]);
+  EXPECT_EQ(result.counts.images, 4);
+  EXPECT_EQ(result.counts.failed, 0) << ::testing::PrintToString(frontEnd_.logs[1]);
   for (const std::string& name : names) {
     const testing::ToolResult text = testing::RunTool({"pdftotext", out_ + name + ".pdf", "-"});
     EXPECT_NE(text.out.find("archive words"), std::string::npos) << name << ": " << text.out;

@@ -171,9 +171,9 @@ TEST_F(RunDriverTest, FolderRunLogsEveryOutcomeAndSavesBothLogs) {
   const RunResult result = RunFolder();
 
   ASSERT_EQ(calls_.size(), 3u);
-  EXPECT_EQ(result.imageCount, 3);
-  EXPECT_EQ(result.errorCount, 1);
-  EXPECT_EQ(result.unqualifiedCount, 1);
+  EXPECT_EQ(result.counts.images, 3);
+  EXPECT_EQ(result.counts.failed, 1);
+  EXPECT_EQ(result.counts.unqualified, 1);
   EXPECT_EQ(result.summarySuffix, "其中有1个错误,其中有1个不合格");
 
   const int good = IndexOf("good.jpg"), big = IndexOf("big.tif"), bad = IndexOf("bad.JPG");
@@ -213,10 +213,10 @@ TEST_F(RunDriverTest, FolderRunLogsEveryOutcomeAndSavesBothLogs) {
     for (const auto& line : lines) text += line + "\r\n";
     return text;
   };
-  EXPECT_EQ(result.qualifiedLogPath, options_.logFolder + "处理日志_合格.txt");
-  EXPECT_EQ(result.unqualifiedLogPath, options_.logFolder + "处理日志_不合格.txt");
-  EXPECT_EQ(testing::ReadFile(result.qualifiedLogPath), fileText(frontEnd_.logs[0]));
-  EXPECT_EQ(testing::ReadFile(result.unqualifiedLogPath), fileText(frontEnd_.logs[1]));
+  EXPECT_EQ(result.logs.qualifiedPath, options_.logFolder + "处理日志_合格.txt");
+  EXPECT_EQ(result.logs.unqualifiedPath, options_.logFolder + "处理日志_不合格.txt");
+  EXPECT_EQ(testing::ReadFile(result.logs.qualifiedPath), fileText(frontEnd_.logs[0]));
+  EXPECT_EQ(testing::ReadFile(result.logs.unqualifiedPath), fileText(frontEnd_.logs[1]));
 }
 
 TEST_F(RunDriverTest, SummarySuffixAndTabFollowTheCounts) {
@@ -257,9 +257,9 @@ TEST_F(RunDriverTest, AFullLogDiskStillShowsTheSummaryAndNamesTheLog) {
   Touch(base_ / "in/bad1.jpg");  // so the unqualified log has lines to save too
   options_.logFolder = logs;
   const RunResult result = RunFolder();
-  EXPECT_FALSE(result.LogsSaved());
-  EXPECT_EQ(result.qualifiedLogPath, "");
-  EXPECT_EQ(result.unqualifiedLogPath, "");
+  EXPECT_FALSE(result.logs.failures.empty());
+  EXPECT_EQ(result.logs.qualifiedPath, "");
+  EXPECT_EQ(result.logs.unqualifiedPath, "");
   const std::vector<std::string> expected = {
       "处理完毕!其中有1个错误", "日志保存失败!" + logs + "处理日志_合格.txt,No space left on device",
       "日志保存失败!" + logs + "处理日志_不合格.txt,No space left on device"};
@@ -270,14 +270,14 @@ TEST_F(RunDriverTest, EmptyFolderSaysSoAndClosesNormally) {
   Touch(base_ / "in/readme.txt");
   const RunResult result = RunFolder();
   EXPECT_TRUE(calls_.empty());
-  EXPECT_EQ(result.imageCount, 0);
+  EXPECT_EQ(result.counts.images, 0);
   EXPECT_EQ(frontEnd_.messages,
             (std::vector<std::string>{"图像个数为0,请检查!" + root_, "处理完毕!"}));
   EXPECT_EQ(Masked(frontEnd_.logs[0]),
             (std::vector<std::string>{"处理目录:" + root_, "输出目录:" + out_, "共0个图像",
                                       "TS 处理完毕!"}));
   EXPECT_TRUE(frontEnd_.logs[1].empty());
-  EXPECT_EQ(testing::ReadFile(result.unqualifiedLogPath), "");
+  EXPECT_EQ(testing::ReadFile(result.logs.unqualifiedPath), "");
   EXPECT_EQ(frontEnd_.tabs.back(), kQualifiedTab);
   EXPECT_EQ(frontEnd_.statusTexts.back(), "就绪");
   EXPECT_EQ(frontEnd_.progressPositions.back(), 0);
@@ -289,7 +289,7 @@ TEST_F(RunDriverTest, SingleImageGoesStraightIntoTheOutputFolder) {
   const RunResult result = RunConversion(frontEnd_, true, image, out_, options_);
   ASSERT_EQ(calls_.size(), 1u);
   EXPECT_EQ(calls_[0].output, out_ + "b.pdf");
-  EXPECT_EQ(result.imageCount, 1);
+  EXPECT_EQ(result.counts.images, 1);
   EXPECT_EQ(frontEnd_.logs[0][0], "处理文件:" + image);
   EXPECT_EQ(frontEnd_.logs[0][2], "共1个图像");
 }
@@ -346,7 +346,7 @@ TEST_F(RunDriverTest, ConverterThatThrowsSomethingElseStillCountsAsAnError) {
   Touch(base_ / "in/a.jpg", 3);
   options_.converter = [](auto&&...) -> bool { throw 42; };
   const RunResult result = RunFolder();
-  EXPECT_EQ(result.errorCount, 1);
+  EXPECT_EQ(result.counts.failed, 1);
   EXPECT_EQ(frontEnd_.logs[1][1], "未知错误! " + root_ + "a.jpg 大小:3");
 }
 
@@ -356,7 +356,7 @@ TEST_F(RunDriverTest, LogThatCannotBeSavedIsNamedAfterTheSummary) {
   Touch(base_ / "in/a.jpg");
   options_.logFolder = (base_ / "no/such/folder").string() + "/";
   const RunResult result = RunFolder();
-  EXPECT_FALSE(result.LogsSaved());
+  EXPECT_FALSE(result.logs.failures.empty());
   EXPECT_EQ(MaskTimestamp(frontEnd_.logs[0].back()), "TS 处理完毕!");
   const std::vector<std::string> expected = {
       "处理完毕!",
@@ -419,12 +419,12 @@ TEST_F(RunDriverTest, NamesAndMessagesStayOnOneLogLine) {
   };
 
   const RunResult result = RunFolder();
-  ASSERT_EQ(result.imageCount, 3);
-  EXPECT_EQ(result.errorCount, 2);
-  EXPECT_EQ(result.unqualifiedCount, 1);
+  ASSERT_EQ(result.counts.images, 3);
+  EXPECT_EQ(result.counts.failed, 2);
+  EXPECT_EQ(result.counts.unqualified, 1);
 
-  ExpectOneLinePerEntry(result.qualifiedLogPath, frontEnd_.logs[0]);
-  ExpectOneLinePerEntry(result.unqualifiedLogPath, frontEnd_.logs[1]);
+  ExpectOneLinePerEntry(result.logs.qualifiedPath, frontEnd_.logs[0]);
+  ExpectOneLinePerEntry(result.logs.unqualifiedPath, frontEnd_.logs[1]);
   // Header and seven lines of the unqualified image, three lines per error.
   EXPECT_EQ(frontEnd_.logs[1].size(), 8u + 3u + 3u);
   for (const std::string& line : frontEnd_.logs[1]) EXPECT_NE(line, "处理结果:合格");
@@ -460,12 +460,12 @@ TEST_F(RunDriverTest, RealConversionOfAForgingNameKeepsOneLinePerEntry) {
   options_.converter = nullptr;
   frontEnd_.masks = "*.pgm";
   const RunResult result = RunFolder();
-  ASSERT_EQ(result.imageCount, 1);
-  ASSERT_EQ(result.errorCount, 0) << frontEnd_.logs[1].at(1);
+  ASSERT_EQ(result.counts.images, 1);
+  ASSERT_EQ(result.counts.failed, 0) << frontEnd_.logs[1].at(1);
   // A tiny source makes a larger PDF: the image is unqualified.
-  ASSERT_EQ(result.unqualifiedCount, 1);
-  ExpectOneLinePerEntry(result.qualifiedLogPath, frontEnd_.logs[0]);
-  ExpectOneLinePerEntry(result.unqualifiedLogPath, frontEnd_.logs[1]);
+  ASSERT_EQ(result.counts.unqualified, 1);
+  ExpectOneLinePerEntry(result.logs.qualifiedPath, frontEnd_.logs[0]);
+  ExpectOneLinePerEntry(result.logs.unqualifiedPath, frontEnd_.logs[1]);
   ASSERT_EQ(frontEnd_.logs[1].size(), 8u);
   EXPECT_EQ(std::count(frontEnd_.logs[1].begin(), frontEnd_.logs[1].end(), "处理结果:不合格"), 1);
   EXPECT_EQ(std::count(frontEnd_.logs[1].begin(), frontEnd_.logs[1].end(), "处理结果:合格"), 0);
@@ -487,7 +487,7 @@ TEST_F(RunDriverTest, ImagesThatShareAPdfAreWarnedOfNamingBoth) {
   Touch(base_ / "in/c/c.jpg");
   const RunResult result = RunFolder();
   ASSERT_EQ(calls_.size(), 6u);
-  EXPECT_EQ(result.errorCount, 0);
+  EXPECT_EQ(result.counts.failed, 0);
   std::vector<std::string> expected;
   for (const char* pdf : {"a.pdf", "b.pdf"}) {
     std::vector<std::string> sources;
@@ -516,7 +516,7 @@ TEST_F(RunDriverTest, APdfPathThatIsAnImageOfTheRunIsRefused) {
   const RunResult result = RunConversion(frontEnd_, false, root_, root_, options_);
   ASSERT_EQ(calls_.size(), 1u);
   EXPECT_EQ(calls_[0].source, root_ + "fine.jpg");
-  EXPECT_EQ(result.errorCount, 3);
+  EXPECT_EQ(result.counts.failed, 3);
   std::vector<std::string> errors;
   for (const std::string& line : frontEnd_.logs[1]) {
     if (line.find(" 大小:") != std::string::npos) errors.push_back(line);
@@ -591,8 +591,8 @@ TEST_F(RunDriverTest, AnInterruptedRunStopsBeforeTheNextImageAndSaysSo) {
     os::SetTerminating(false);
 
     EXPECT_EQ(converted.size(), c.converted);
-    EXPECT_EQ(result.imageCount, 4);
-    EXPECT_EQ(result.doneCount, c.done);
+    EXPECT_EQ(result.counts.images, 4);
+    EXPECT_EQ(result.counts.done, c.done);
     EXPECT_EQ(result.interrupted, c.summary.starts_with("处理中断!"));
     // What a dropped image logged is not shown; the rest is logged as usual.
     std::vector<std::string> unqualified;
@@ -604,9 +604,9 @@ TEST_F(RunDriverTest, AnInterruptedRunStopsBeforeTheNextImageAndSaysSo) {
     EXPECT_EQ(MaskTimestamp(frontEnd_.logs[0].back()), "TS " + c.summary);
     EXPECT_EQ(frontEnd_.messages, std::vector<std::string>{c.summary});
     // Both logs are saved, holding what was shown.
-    EXPECT_EQ(testing::ReadFile(result.qualifiedLogPath).ends_with(frontEnd_.logs[0].back() + "\r\n"),
+    EXPECT_EQ(testing::ReadFile(result.logs.qualifiedPath).ends_with(frontEnd_.logs[0].back() + "\r\n"),
               true);
-    EXPECT_TRUE(fs::exists(result.unqualifiedLogPath));
+    EXPECT_TRUE(fs::exists(result.logs.unqualifiedPath));
     EXPECT_EQ(frontEnd_.statusTexts.back(), "就绪");
   }
 }
@@ -650,12 +650,12 @@ TEST_F(RunDriverTest, AnUnreadableFolderIsACountedErrorOfTheRun) {
       }
     };
     expect(calls_.size() == 1 && calls_[0].source == root_ + "a.jpg", "a.jpg alone converted");
-    expect(result.imageCount == 1 && result.errorCount == 0, "one image, no failed image");
-    expect(result.unreadableFolderCount == 1 && result.TotalErrorCount() == 1, "one error");
+    expect(result.counts.images == 1 && result.counts.failed == 0, "one image, no failed image");
+    expect(result.counts.unreadableFolders == 1 && result.counts.Errors() == 1, "one error");
     expect(Masked(frontEnd_.logs[1]) == unqualified, "the unqualified log names the folder");
     expect(MaskTimestamp(frontEnd_.logs[0].back()) == "TS 处理完毕!其中有1个错误", "summary");
     expect(frontEnd_.tabs.back() == kUnqualifiedTab, "the unqualified tab is shown");
-    expect(testing::ReadFile(result.unqualifiedLogPath).find("目录读取失败!" + root_ + "locked/ ") !=
+    expect(testing::ReadFile(result.logs.unqualifiedPath).find("目录读取失败!" + root_ + "locked/ ") !=
                std::string::npos,
            "the saved log names the folder");
     return failures;
@@ -774,11 +774,11 @@ TEST_F(RunDriverTest, AResumedRunConvertsWhatIsLeftAndLogsTheWholeRun) {
   // one that failed is (a failure may have been passing), and named.
   EXPECT_EQ(converted, (std::vector<std::string>{"b.jpg", "d.jpg", "e.jpg"}));
   EXPECT_EQ(done, (std::vector<std::string>{"a.jpg", "b.jpg", "c.jpg"}));
-  EXPECT_EQ(result.failedBefore, std::vector<std::string>{root_ + "b.jpg"});
+  EXPECT_EQ(result.redone.failedBefore, std::vector<std::string>{root_ + "b.jpg"});
   EXPECT_FALSE(result.interrupted);
   EXPECT_EQ(result.resumedCount, 2);
-  EXPECT_EQ(result.errorCount, 1);
-  EXPECT_EQ(result.unqualifiedCount, 1);
+  EXPECT_EQ(result.counts.failed, 1);
+  EXPECT_EQ(result.counts.unqualified, 1);
   EXPECT_EQ(Masked(resumed.logs[0]), Masked(clean.logs[0]));
   EXPECT_EQ(Masked(resumed.logs[1]), Masked(clean.logs[1]));
   EXPECT_FALSE(fs::exists(out_ + kJournalName));
@@ -825,10 +825,10 @@ TEST_F(RunDriverTest, AResumeConvertsAgainWhatARecordNoLongerHoldsAndSaysSo) {
   const RunResult result = run("qqq", JournalMode::Resume, resumed);
   EXPECT_EQ(converted, (std::vector<std::string>{"a.jpg", "b.jpg", "c.jpg"}));
   EXPECT_EQ(result.resumedCount, 0);
-  EXPECT_EQ(result.missingPdfs, std::vector<std::string>{root_ + "a.jpg"});
+  EXPECT_EQ(result.redone.missingPdfs, std::vector<std::string>{root_ + "a.jpg"});
   // b's verdict is not the one its sizes give.
-  EXPECT_EQ(result.unprovenRecords, std::vector<std::string>{root_ + "b.jpg"});
-  EXPECT_TRUE(result.changedSources.empty());
+  EXPECT_EQ(result.redone.unprovenRecords, std::vector<std::string>{root_ + "b.jpg"});
+  EXPECT_TRUE(result.redone.changedSources.empty());
   EXPECT_EQ(Masked(resumed.logs[0]), Masked(clean.logs[0]));
   EXPECT_EQ(Masked(resumed.logs[1]), Masked(clean.logs[1]));
   EXPECT_EQ(fs::file_size(out_ + "a.pdf"), fs::file_size(out_ + "c.pdf"));

@@ -50,8 +50,8 @@ TEST(RunResults, TheLogsHaveTheHeaderTheRecordsInTheirLogAndTheSummary) {
   EXPECT_EQ(results.Counts().qualified, 1);
   EXPECT_EQ(results.Counts().failed, 1);
   EXPECT_EQ(results.Counts().unqualified, 1);
-  EXPECT_EQ(results.UnreadableFolderCount(), 1);
-  EXPECT_EQ(results.ErrorCount(), 2) << "an unreadable folder is an error of the run";
+  EXPECT_EQ(results.Counts().unreadableFolders, 1);
+  EXPECT_EQ(results.Counts().Errors(), 2) << "an unreadable folder is an error of the run";
   EXPECT_EQ(results.SummarySuffix(), "其中有2个错误,其中有1个不合格");
   const SavedLogs saved = results.Close(SummaryText(false, 3, results.SummarySuffix()),
                                         folder.Path());
@@ -290,10 +290,10 @@ TEST(EarlierResults, ARecordIsTakenOverOnlyWhenItsSourceAndItsPdfStillHold) {
     auto names = [&](Named named) {
       return c.named == named ? std::vector<std::string>{source} : std::vector<std::string>{};
     };
-    EXPECT_EQ(earlier.ChangedSources(), names(Named::ChangedSource));
-    EXPECT_EQ(earlier.MissingPdfs(), names(Named::MissingPdf));
-    EXPECT_EQ(earlier.FailedBefore(), names(Named::FailedBefore));
-    EXPECT_EQ(earlier.UnprovenRecords(), names(Named::Unproven));
+    EXPECT_EQ(earlier.Redone().changedSources, names(Named::ChangedSource));
+    EXPECT_EQ(earlier.Redone().missingPdfs, names(Named::MissingPdf));
+    EXPECT_EQ(earlier.Redone().failedBefore, names(Named::FailedBefore));
+    EXPECT_EQ(earlier.Redone().unprovenRecords, names(Named::Unproven));
   }
 }
 
@@ -308,8 +308,8 @@ TEST(EarlierResults, EachRecordIsAskedForOnceAndOnlyForItsOwnSource) {
   EXPECT_FALSE(earlier.TakeOver(1, source, pdf)) << "each record is taken once";
   EXPECT_FALSE(earlier.TakeOver(6, source, pdf));
   EXPECT_EQ(earlier.TakenCount(), 1);
-  EXPECT_TRUE(earlier.ChangedSources().empty());
-  EXPECT_TRUE(earlier.MissingPdfs().empty());
+  EXPECT_TRUE(earlier.Redone().changedSources.empty());
+  EXPECT_TRUE(earlier.Redone().missingPdfs.empty());
 }
 
 // Two images, one PDF: the earlier image's PDF was replaced by the later
@@ -337,7 +337,7 @@ TEST(EarlierResults, TheRecordOfAnImageWhosePdfALaterImageReplacesNamesOnlyItsPa
   EarlierResults both({{1, failed}, {2, laterRecord}});
   EXPECT_FALSE(both.TakeOver(1, source, pdf, true));
   EXPECT_FALSE(both.TakeOver(2, later, pdf));
-  EXPECT_EQ(both.MissingPdfs(), std::vector<std::string>{later});
+  EXPECT_EQ(both.Redone().missingPdfs, std::vector<std::string>{later});
 }
 
 TEST(EarlierResults, ARecordFileOfAnotherRunIsRefusedNamingEachDifference) {
@@ -429,7 +429,7 @@ TEST(EarlierResults, AShardRecordFileIsContinuedWithWhatItHolds) {
   // Read back, the failed image is converted again.
   ShardRecords again = OpenShardRecords(path, header);
   EXPECT_FALSE(again.earlier.TakeOver(2, folder.File("b.tif"), ""));
-  EXPECT_EQ(again.earlier.FailedBefore(), std::vector<std::string>{folder.File("b.tif")});
+  EXPECT_EQ(again.earlier.Redone().failedBefore, std::vector<std::string>{folder.File("b.tif")});
   JournalHeader other = header;
   other.inputPath = "/elsewhere/";
   EXPECT_THROW((void)OpenShardRecords(path, other), JournalRefusal);
@@ -547,7 +547,7 @@ TEST(EarlierResults, ARunsJournalIsRefusedReplacedOrContinuedAndKeptOnlyWhenInte
     RunJournalSession resumed(path, JournalMode::Resume, header, read);
     // Continued: its failed image is converted again.
     EXPECT_FALSE(resumed.Earlier().TakeOver(1, source, ""));
-    EXPECT_EQ(resumed.Earlier().FailedBefore(), std::vector<std::string>{source});
+    EXPECT_EQ(resumed.Earlier().Redone().failedBefore, std::vector<std::string>{source});
     EXPECT_EQ(resumed.Close(false), "");
   }
   EXPECT_FALSE(ReadJournal(path)) << "a run that ended removes its journal";

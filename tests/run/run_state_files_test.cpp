@@ -170,7 +170,7 @@ TEST(RunStateFiles, ARecordHoldsOnlyWithItsTextFilesAsRecorded) {
     EXPECT_FALSE(RecordedPdfHolds(record, pdf));
     EarlierResults earlier({{1, record}});
     EXPECT_FALSE(earlier.TakeOver(1, source, pdf));
-    EXPECT_EQ(earlier.MissingPdfs(), std::vector<std::string>{source});
+    EXPECT_EQ(earlier.Redone().missingPdfs, std::vector<std::string>{source});
     c.mend();
     EXPECT_TRUE(RecordedPdfHolds(record, pdf));
   }

@@ -19,12 +19,12 @@ MergeResult MergeRun(const RunPlan& plan, const std::string& runFolder,
   const JournalHeader& header = plan.header;
   results.WriteHeader(header.single, header.inputPath, header.outputFolder,
                       plan.unreadableFolders);
-  result.imageCount = static_cast<int>(plan.images.size());
-  results.WriteImageCount(result.imageCount);
-  if (result.imageCount > 0) {
+  const int imageCount = static_cast<int>(plan.images.size());
+  results.WriteImageCount(imageCount);
+  if (imageCount > 0) {
     results.WriteWarnings(plan.warnings);
     const std::map<int, ImageRecord> records = CollectShardRecords(plan, runFolder);
-    for (int index = 1; index <= result.imageCount; ++index) {
+    for (int index = 1; index <= imageCount; ++index) {
       const auto it = records.find(index);
       if (it != records.end()) {
         results.Add(it->second);
@@ -38,17 +38,11 @@ MergeResult MergeRun(const RunPlan& plan, const std::string& runFolder,
           kNoRecord));
     }
   }
-  const ResultCounts& counts = results.Counts();
-  result.qualifiedCount = counts.qualified;
-  result.unqualifiedCount = counts.unqualified;
-  result.errorCount = results.ErrorCount();
+  result.counts = results.Counts();
   result.summary = kRunFinished + results.SummarySuffix();
-  SavedLogs saved = results.Close(result.summary, !logFolder.empty() ? logFolder : plan.logFolder);
+  result.logs = results.Close(result.summary, !logFolder.empty() ? logFolder : plan.logFolder);
   result.qualifiedLines = logs.Lines(RunLog::Qualified);
   result.unqualifiedLines = logs.Lines(RunLog::Unqualified);
-  result.qualifiedLogPath = saved.qualifiedPath;
-  result.unqualifiedLogPath = saved.unqualifiedPath;
-  result.logSaveFailures = std::move(saved.failures);
   // Shards still to run write only into a folder held for their plan: the
   // lock and the staged pages go once every image has its record.
   if (result.missing.empty()) {

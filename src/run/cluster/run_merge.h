@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "src/run/cluster/run_plan.h"
+#include "src/run/run_results.h"
 
 namespace pixdoc {
 
@@ -16,17 +17,13 @@ namespace pixdoc {
 inline constexpr const char* kNoRecord = "没有转换记录!";
 
 struct MergeResult {
-  int imageCount = 0;
-  int qualifiedCount = 0;
-  int unqualifiedCount = 0;
-  int errorCount = 0;  // failed images, images without record and unreadable folders
+  // The plan's images, every one done: an image without record counts as failed.
+  ImageCounts counts;
   std::vector<int> missing;  // indexes (1-based) of images without record
   std::string summary;       // "处理完毕!" + the suffix, as in the qualified log
   std::vector<std::string> qualifiedLines;
   std::vector<std::string> unqualifiedLines;
-  std::string qualifiedLogPath;  // where the logs were saved (empty if not)
-  std::string unqualifiedLogPath;
-  std::vector<std::string> logSaveFailures;  // as RunResult's
+  SavedLogs logs;  // as RunResult's
   bool lockRemoved = false;  // the plan's lock of the output folder was removed
 };
 

@@ -29,7 +29,7 @@ class Shard : public RunEngineUser {
         range_(plan.shards[static_cast<size_t>(shard)]),
         helpers_{.encoderPath = options.encoderPath, .ocrHelperPath = options.ocrHelperPath} {
     result_.recordPath = ShardRecordPath(runFolder, shard);
-    result_.imageCount = range_.Size();
+    result_.counts.images = counts_.images = range_.Size();
     const std::optional<ConversionSettings> settings = ParseSettingsText(plan.header.settings);
     if (!settings) throw Error(kPlanUnreadable + runFolder + kPlanFileName);
     if (const auto reason =
@@ -64,15 +64,10 @@ class Shard : public RunEngineUser {
                            .pdfa = settings_.PdfA != PdfAConformance::None});
       (void)ConvertImages(*executor, range_.first, range_.last, *this);
     }
-    result_.doneCount = counts_.done;
-    result_.errorCount = counts_.failed;
-    result_.unqualifiedCount = counts_.unqualified;
+    result_.counts = counts_;
     result_.resumedCount = records_.earlier.TakenCount();
-    result_.changedSources = records_.earlier.ChangedSources();
-    result_.missingPdfs = records_.earlier.MissingPdfs();
-    result_.failedBefore = records_.earlier.FailedBefore();
-    result_.unprovenRecords = records_.earlier.UnprovenRecords();
-    result_.interrupted = result_.doneCount < result_.imageCount && os::IsTerminating();
+    result_.redone = records_.earlier.Redone();
+    result_.interrupted = counts_.done < counts_.images && os::IsTerminating();
     return result_;
   }
 
@@ -125,7 +120,7 @@ class Shard : public RunEngineUser {
   std::set<int> replacedLater_;  // images whose PDF a later image of the plan replaces
   ShardResult result_;
   ShardRecords records_;
-  ResultCounts counts_;
+  ImageCounts counts_;
 };
 
 }  // namespace

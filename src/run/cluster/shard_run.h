@@ -12,7 +12,9 @@
 #include <vector>
 
 #include "src/run/cluster/run_plan.h"
+#include "src/run/earlier_results.h"
 #include "src/run/image_job.h"
+#include "src/run/run_results.h"
 #include "src/run/workers/worker_pool.h"
 
 namespace pixdoc {
@@ -33,18 +35,14 @@ struct ShardOptions {
 };
 
 struct ShardResult {
-  int imageCount = 0;      // images of the shard
-  int doneCount = 0;       // of them finished, by this process or an earlier one
+  // The images of the shard, and how those finished by this process or an
+  // earlier one came out.
+  ImageCounts counts;
   int resumedCount = 0;    // finished by an earlier process
-  int errorCount = 0;
-  int unqualifiedCount = 0;
   bool interrupted = false;          // os::IsTerminating ended it early
   bool ocrEnvironmentFailed = false; // a two-layer run whose OCR check failed: nothing done
   std::string ocrEnvironmentFailure;  // then what to tell the user (RunHelpers::OcrEnvironmentFailure)
-  std::vector<std::string> changedSources;  // recorded, then changed: converted again
-  std::vector<std::string> missingPdfs;     // recorded PDF gone or not as recorded: converted again
-  std::vector<std::string> failedBefore;    // recorded as failed: converted again
-  std::vector<std::string> unprovenRecords; // record not agreeing with itself: converted again
+  RedoneImages redone;  // recorded, but converted again
   std::string recordPath;
 };
 
