@@ -411,18 +411,93 @@ std::string TextOutputClash(const std::string& sourcePath, const std::string& ou
   return {};
 }
 
-// The text files take their names just before the PDF; should the PDF not
-// take its own, they go again, so a conversion leaves both or neither.
-// Returns the PDF's size.
-std::uint64_t PublishOutputs(StagedOutput& staged, std::optional<TextOutputFiles>& textFiles,
-                             const ocr::TextSoftware& textSoftware) {
-  try {
-    if (textFiles) textFiles->Publish(textSoftware);
-    return staged.Publish();
-  } catch (...) {
-    if (textFiles) textFiles->Withdraw();
-    throw;
+// Why the outputs of a source may not be written where asked (the PDF or a
+// text file would replace something that must stay); empty when they may.
+std::string OutputRefusal(const std::string& sourcePath, const std::string& outputPath,
+                          const ConversionSettings& settings) {
+  if (IsSameFile(sourcePath, outputPath)) return kOutputIsSource + outputPath;
+  return TextOutputClash(sourcePath, outputPath, settings);
+}
+
+// The PDF library, the temporary folder and the PDF's folder, before
+// anything is written; raises when one is not to be had.
+void PrepareToWrite(const std::string& outputPath) {
+  LoadPdfLib(PdfLibraryPath());
+  EnsureFolder(TempFolder(false), {.onFailure = OnFailure::Raise});
+  EnsureFolderOf(outputPath, {.onFailure = OnFailure::Raise});
+}
+
+// A PDF and its text files while they are written, under hidden names until
+// Publish gives each its own; whatever is not published goes with it. The
+// document is released first (discarded unless ended), the hidden files
+// after it.
+class PdfUnderWay {
+ public:
+  PdfUnderWay(const std::string& outputPath, const ConversionSettings& settings)
+      : outputPath_(outputPath), staged_(outputPath) {
+    if (!TextOutputPaths(outputPath, settings).empty()) {
+      textFiles_.emplace(outputPath, settings.TextOutputs);
+    }
+    pdf_.Begin(staged_.Path(), outputPath, settings.PdfA);
   }
+
+  // The conversion of `sourcePath`'s pages into this PDF.
+  Conversion ConversionOf(const std::string& encoderPath, const std::string& ocrHelperPath,
+                          const std::string& sourcePath, const ConversionSettings& settings,
+                          imaging::ImageView& view, imaging::ParamReader& reader,
+                          WorkFiles& files, PageNotes& notes) {
+    return {encoderPath, ocrHelperPath, sourcePath, settings, view, reader, files,
+            pdf_.Handle(), notes, textFiles_ ? &*textFiles_ : nullptr, &textSoftware_};
+  }
+  [[nodiscard]] PdfHandle Handle() const { return pdf_.Handle(); }
+  [[nodiscard]] const std::string& OutputPath() const { return outputPath_; }
+
+  // Ends the document; the text files take their names just before the PDF,
+  // and should the PDF not take its own, they go again, so a conversion
+  // leaves both or neither. Returns the PDF's size.
+  std::uint64_t Publish() {
+    pdf_.End();
+    try {
+      if (textFiles_) textFiles_->Publish(textSoftware_);
+      return staged_.Publish();
+    } catch (...) {
+      if (textFiles_) textFiles_->Withdraw();
+      throw;
+    }
+  }
+
+  // A message of the library, which names the file it writes (the hidden
+  // one), in the terms the user knows: the PDF by its own name.
+  [[nodiscard]] std::string InUsersTerms(const std::string& message) const {
+    return ReplaceText(message, staged_.Path(), outputPath_, {.all = true});
+  }
+
+ private:
+  std::string outputPath_;
+  StagedOutput staged_;
+  std::optional<TextOutputFiles> textFiles_;
+  ocr::TextSoftware textSoftware_;
+  PdfDocument pdf_;
+};
+
+// One image of a folder's PDF: its bookmark, named after its file, then
+// every page, taken from the pages prepared for it where there are any.
+void PutVolumeImage(const Volume& volume, std::size_t index, PdfUnderWay& pdf,
+                    const std::function<Conversion(imaging::ParamReader&)>& conversionOf) {
+  const std::string& image = volume.sources[index];
+  imaging::ParamReader reader;
+  ReadFrameParams(reader, image, 0);
+  const int frames = reader.Params().frameCount;
+  const std::string title = PdfUtf8(FileNameOf(image, true));
+  if (PdfApi().PDF_create_bookmark(pdf.Handle(), title.c_str(), 0, nullptr) == -1) {
+    throw Error("PDF文件保存失败!" + pdf.OutputPath() + " " + PdfErrorText(pdf.Handle()));
+  }
+  std::optional<PreparedPages> pages;
+  if (volume.preparedPages) pages = volume.preparedPages(static_cast<int>(index), image);
+  std::optional<UsingPreparedPages> prepared;
+  if (pages) prepared.emplace(*pages);
+  Conversion c = conversionOf(reader);
+  for (int frame = 0; frame < frames; ++frame) PutPage(c, frame);
 }
 
 }  // namespace
@@ -463,15 +538,12 @@ bool ConvertImageToPdf(const std::string& encoderPath, const std::string& ocrHel
   // Nothing is deleted here: an earlier PDF stays until the new one replaces
   // it complete, and a PDF path that is the source itself is refused before
   // anything is written.
-  if (IsSameFile(sourcePath, outputPath)) throw Error(kOutputIsSource + outputPath);
-  if (const std::string clash = TextOutputClash(sourcePath, outputPath, settings);
-      !clash.empty()) {
-    throw Error(clash);
+  if (const std::string refusal = OutputRefusal(sourcePath, outputPath, settings);
+      !refusal.empty()) {
+    throw Error(refusal);
   }
   const std::uint64_t sourceSize = FileSize64(sourcePath, {.missingAsZero = true});
-  LoadPdfLib(PdfLibraryPath());
-  EnsureFolder(TempFolder(false), {.onFailure = OnFailure::Raise});
-  EnsureFolderOf(outputPath, {.onFailure = OnFailure::Raise});
+  PrepareToWrite(outputPath);
 
   ConversionView view;
   std::exception_ptr failure;
@@ -482,34 +554,22 @@ bool ConvertImageToPdf(const std::string& encoderPath, const std::string& ocrHel
   {
     WorkFiles files;
     imaging::ParamReader reader;
-    std::optional<StagedOutput> staged;
-    std::optional<TextOutputFiles> textFiles;
-    ocr::TextSoftware textSoftware;
-    std::optional<PdfDocument> pdf;
+    std::optional<PdfUnderWay> pdf;
     try {
       ReadFrameParams(reader, sourcePath, 0);
       const int frames = reader.Params().frameCount;
-      staged.emplace(outputPath);
-      if (!TextOutputPaths(outputPath, settings).empty()) {
-        textFiles.emplace(outputPath, settings.TextOutputs);
-      }
-      pdf.emplace();
-      pdf->Begin(staged->Path(), outputPath, settings.PdfA);
-      Conversion c{encoderPath, ocrHelperPath, sourcePath, settings, *view, reader, files,
-                   pdf->Handle(), notes, textFiles ? &*textFiles : nullptr, &textSoftware};
+      pdf.emplace(outputPath, settings);
+      Conversion c = pdf->ConversionOf(encoderPath, ocrHelperPath, sourcePath, settings, *view,
+                                       reader, files, notes);
       for (int frame = 0; frame < frames; ++frame) PutPage(c, frame);
-      pdf->End();
-      outputSize = PublishOutputs(*staged, textFiles, textSoftware);
+      outputSize = pdf->Publish();
     } catch (const Error& error) {
-      // The library names the file it writes, the hidden one; the user knows
-      // the PDF by its own name.
-      failure = staged ? std::make_exception_ptr(Error(ReplaceText(
-                             error.what(), staged->Path(), outputPath, {.all = true})))
-                       : std::current_exception();
+      failure = pdf ? std::make_exception_ptr(Error(pdf->InUsersTerms(error.what())))
+                    : std::current_exception();
     } catch (...) {
       failure = std::current_exception();
     }
-  }  // document (discarded unless ended), hidden file, reader and temporary files released here
+  }  // document (discarded unless ended), hidden files, reader and temporary files released here
 
   os::PumpMessages();
   const bool qualified = IsQualified(outputSize, sourceSize);
@@ -525,11 +585,9 @@ bool ConvertVolumeToPdf(const std::string& encoderPath, const std::string& ocrHe
   if (volume.sources.empty()) throw Error("图像个数为0,请检查!" + volume.folderPath);
   std::uint64_t sourceSize = 0;
   for (const std::string& source : volume.sources) {
-    if (IsSameFile(source, outputPath)) {
-      throw VolumeImageFailure(source, kOutputIsSource + outputPath);
-    }
-    if (const std::string clash = TextOutputClash(source, outputPath, settings); !clash.empty()) {
-      throw VolumeImageFailure(source, clash);
+    if (const std::string refusal = OutputRefusal(source, outputPath, settings);
+        !refusal.empty()) {
+      throw VolumeImageFailure(source, refusal);
     }
     sourceSize += FileSize64(source, {.missingAsZero = true});
   }
@@ -537,8 +595,7 @@ bool ConvertVolumeToPdf(const std::string& encoderPath, const std::string& ocrHe
   if (PdfApi().PDF_create_bookmark == nullptr) {
     throw Error(std::string("pdflib动态库缺少函数 ") + "PDF_create_bookmark");
   }
-  EnsureFolder(TempFolder(false), {.onFailure = OnFailure::Raise});
-  EnsureFolderOf(outputPath, {.onFailure = OnFailure::Raise});
+  PrepareToWrite(outputPath);
 
   ConversionView view;
   std::exception_ptr failure;
@@ -546,48 +603,21 @@ bool ConvertVolumeToPdf(const std::string& encoderPath, const std::string& ocrHe
   PageNotes notes;
   {
     WorkFiles files;
-    std::optional<StagedOutput> staged;
-    std::optional<TextOutputFiles> textFiles;
-    ocr::TextSoftware textSoftware;
-    std::optional<PdfDocument> pdf;
+    std::optional<PdfUnderWay> pdf;
     std::string image;  // the image being converted
     try {
-      staged.emplace(outputPath);
-      if (!TextOutputPaths(outputPath, settings).empty()) {
-        textFiles.emplace(outputPath, settings.TextOutputs);
-      }
-      pdf.emplace();
-      pdf->Begin(staged->Path(), outputPath, settings.PdfA);
+      pdf.emplace(outputPath, settings);
       for (std::size_t i = 0; i < volume.sources.size(); ++i) {
         image = volume.sources[i];
-        imaging::ParamReader reader;
-        ReadFrameParams(reader, image, 0);
-        const int frames = reader.Params().frameCount;
-        // Each image starts with its bookmark, named after its file.
-        const std::string title = PdfUtf8(FileNameOf(image, true));
-        if (PdfApi().PDF_create_bookmark(pdf->Handle(), title.c_str(), 0, nullptr) == -1) {
-          throw Error("PDF文件保存失败!" + outputPath + " " + PdfErrorText(pdf->Handle()));
-        }
-        std::optional<PreparedPages> pages;
-        if (volume.preparedPages) pages = volume.preparedPages(static_cast<int>(i), image);
-        g_preparedPages = pages ? &*pages : nullptr;
-        Conversion c{encoderPath, ocrHelperPath, image, settings, *view, reader, files,
-                     pdf->Handle(), notes, textFiles ? &*textFiles : nullptr, &textSoftware};
-        try {
-          for (int frame = 0; frame < frames; ++frame) PutPage(c, frame);
-        } catch (...) {
-          g_preparedPages = nullptr;
-          throw;
-        }
-        g_preparedPages = nullptr;
+        PutVolumeImage(volume, i, *pdf, [&](imaging::ParamReader& reader) {
+          return pdf->ConversionOf(encoderPath, ocrHelperPath, image, settings, *view, reader,
+                                   files, notes);
+        });
       }
       image.clear();
-      pdf->End();
-      outputSize = PublishOutputs(*staged, textFiles, textSoftware);
+      outputSize = pdf->Publish();
     } catch (const Error& error) {
-      const std::string text =
-          staged ? ReplaceText(error.what(), staged->Path(), outputPath, {.all = true})
-                 : std::string(error.what());
+      const std::string text = pdf ? pdf->InUsersTerms(error.what()) : std::string(error.what());
       failure = image.empty() ? std::make_exception_ptr(Error(text))
                               : std::make_exception_ptr(VolumeImageFailure(image, text));
     } catch (const std::exception& error) {
