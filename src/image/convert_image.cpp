@@ -480,6 +480,27 @@ class PdfUnderWay {
   PdfDocument pdf_;
 };
 
+// How a conversion ended: the size of the PDF it wrote (0 when none), and
+// what went wrong, if anything did.
+struct ConversionEnd {
+  std::uint64_t outputSize = 0;
+  std::exception_ptr failure;
+};
+
+// The verdict and the log of a conversion, whichever way it ended; then its
+// failure is raised again, or the verdict returned.
+bool JudgeAndLog(ImageLog& log, const PageNotes& notes, const imaging::ImageView& view,
+                 const ConversionSettings& settings, const std::string& source,
+                 std::uint64_t sourceSize, const std::string& outputPath,
+                 const ConversionEnd& end) {
+  os::PumpMessages();
+  const bool qualified = IsQualified(end.outputSize, sourceSize);
+  LogResult(log, notes, view, settings, source, sourceSize, outputPath, end.outputSize,
+            qualified);
+  if (end.failure) std::rethrow_exception(end.failure);
+  return qualified;
+}
+
 // One image of a folder's PDF: its bookmark, named after its file, then
 // every page, taken from the pages prepared for it where there are any.
 void PutVolumeImage(const Volume& volume, std::size_t index, PdfUnderWay& pdf,
@@ -571,12 +592,8 @@ bool ConvertImageToPdf(const std::string& encoderPath, const std::string& ocrHel
     }
   }  // document (discarded unless ended), hidden files, reader and temporary files released here
 
-  os::PumpMessages();
-  const bool qualified = IsQualified(outputSize, sourceSize);
-  LogResult(log, notes, *view, settings, sourcePath, sourceSize, outputPath, outputSize,
-            qualified);
-  if (failure) std::rethrow_exception(failure);
-  return qualified;
+  return JudgeAndLog(log, notes, *view, settings, sourcePath, sourceSize, outputPath,
+                     {outputSize, failure});
 }
 
 bool ConvertVolumeToPdf(const std::string& encoderPath, const std::string& ocrHelperPath,
@@ -628,13 +645,9 @@ bool ConvertVolumeToPdf(const std::string& encoderPath, const std::string& ocrHe
     }
   }
 
-  os::PumpMessages();
-  const bool qualified = IsQualified(outputSize, sourceSize);
-  LogResult(log, notes, *view, settings,
-            volume.folderPath + kVolumeImageCount + std::to_string(volume.sources.size()),
-            sourceSize, outputPath, outputSize, qualified);
-  if (failure) std::rethrow_exception(failure);
-  return qualified;
+  return JudgeAndLog(log, notes, *view, settings,
+                     volume.folderPath + kVolumeImageCount + std::to_string(volume.sources.size()),
+                     sourceSize, outputPath, {outputSize, failure});
 }
 
 }  // namespace pixdoc
