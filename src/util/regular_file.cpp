@@ -80,19 +80,19 @@ RegularFileText ReadRegularFile(const std::string& path, const std::string& what
   return result;
 }
 
-int OpenRegularFileForWriting(const std::string& path, int flags) {
-  const int fd = ::open(path.c_str(), flags | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC, 0644);
-  if (fd < 0) return -1;
+FileDescriptor OpenRegularFileForWriting(const std::string& path, int flags) {
+  FileDescriptor fd(::open(path.c_str(), flags | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC, 0644));
+  if (!fd.IsOpen()) return fd;
   struct stat info {};
-  if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+  if (::fstat(fd.Get(), &info) != 0 || !S_ISREG(info.st_mode)) {
     const int error = S_ISDIR(info.st_mode) ? EISDIR : EINVAL;
-    ::close(fd);
+    fd.Reset();
     errno = error;
-    return -1;
+    return fd;
   }
   // Writes to a regular file never wait for anybody; the flag goes so the
   // descriptor behaves as an ordinary one.
-  (void)::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  (void)::fcntl(fd.Get(), F_SETFL, ::fcntl(fd.Get(), F_GETFL) & ~O_NONBLOCK);
   return fd;
 }
 

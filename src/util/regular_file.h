@@ -11,6 +11,8 @@
 #include <limits>
 #include <string>
 
+#include "src/util/file_descriptor.h"
+
 namespace pixdoc {
 
 struct RegularFileText {
@@ -36,10 +38,10 @@ struct RegularFileText {
 [[nodiscard]] std::string EntryKindText(unsigned mode);
 
 // Opens the entry at `path` for writing when it is a regular file (no link
-// followed, never waiting for a reader); -1 otherwise, with errno set
+// followed, never waiting for a reader); not open otherwise, with errno set
 // (ELOOP for a link, EISDIR, ENXIO for a pipe nobody reads, EINVAL for
 // another kind of entry). With O_CREAT in `flags` a missing file is made
 // with mode 0644 (less the umask).
-[[nodiscard]] int OpenRegularFileForWriting(const std::string& path, int flags);
+[[nodiscard]] FileDescriptor OpenRegularFileForWriting(const std::string& path, int flags);
 
 }  // namespace pixdoc
