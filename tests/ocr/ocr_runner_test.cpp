@@ -141,6 +141,23 @@ TEST_F(OcrRunner, TwoFailuresReportTheSecondStatus) {
   EXPECT_EQ(WorkFolderLeftovers(), Strings{});
 }
 
+// A status file too large to be the helper's answer is not read; the
+// report is this process's own and comes whole, with no status code cut off.
+TEST_F(OcrRunner, AnAnswerThatCannotBeReadIsReportedWhole) {
+  const std::string helper = InstallHelper();
+  const std::string huge = "e4" + std::string(70 * 1024, 'x');
+  Script({huge + "\t-\t-", huge + "\t-\t-"});
+  auto bitmap = testing::GreyPicture(40, 30);
+
+  const OcrResult result = RunOnBitmap(bitmap.get(), helper, nullptr);
+
+  EXPECT_FALSE(result.recognised);
+  EXPECT_EQ(result.status, "");
+  EXPECT_TRUE(result.reason.starts_with("文件读取失败!" + OcrWorkFolder())) << result.reason;
+  EXPECT_TRUE(result.reason.ends_with(",larger than 65536 bytes")) << result.reason;
+  EXPECT_EQ(WorkFolderLeftovers(), Strings{});
+}
+
 TEST_F(OcrRunner, HelperWithoutAnswersFailsWithEmptyText) {
   const std::string helper = InstallHelper();
   Script({"-\t-\t-", "ok\t-\t-"});
