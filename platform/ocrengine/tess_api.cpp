@@ -36,6 +36,19 @@ void SetLayoutFor(tesseract::TessBaseAPI& api, const std::string& model) {
 
 std::string EngineVersion() { return tesseract::TessBaseAPI::Version(); }
 
+void LoadModel(tesseract::TessBaseAPI& api, const std::string& model) {
+  api.End();
+  // Debian's models hold only the LSTM recogniser; the legacy engine would
+  // fail to load from them.
+  if (api.Init(TessdataFolder().c_str(), model.c_str(), tesseract::OEM_LSTM_ONLY) != 0) {
+    throw EngineError(EngineErrorKind::NotInstalled,
+                      "OCR model " + model + " in " + TessdataFolder() + " cannot be loaded");
+  }
+  // The engine's progress and resolution notes would go to standard error,
+  // which belongs to the program that embeds us.
+  api.SetVariable("debug_file", "/dev/null");
+}
+
 TessApi::TessApi() : api_(std::make_unique<tesseract::TessBaseAPI>()) {}
 
 TessApi::~TessApi() { api_->End(); }
@@ -52,16 +65,7 @@ void TessApi::LoadLanguage(int languageId) {
                       "OCR model " + model + " is not installed in " + TessdataFolder());
   }
   loadedLanguage_ = -1;
-  api_->End();
-  // Debian's models hold only the LSTM recogniser; the legacy engine would
-  // fail to load from them.
-  if (api_->Init(TessdataFolder().c_str(), model.c_str(), tesseract::OEM_LSTM_ONLY) != 0) {
-    throw EngineError(EngineErrorKind::NotInstalled,
-                      "OCR model " + model + " in " + TessdataFolder() + " cannot be loaded");
-  }
-  // The engine's progress and resolution notes would go to standard error,
-  // which belongs to the program that embeds us.
-  api_->SetVariable("debug_file", "/dev/null");
+  LoadModel(*api_, model);
   SetLayoutFor(*api_, model);
   loadedLanguage_ = languageId;
 }

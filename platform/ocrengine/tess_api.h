@@ -14,6 +14,11 @@ namespace pixdoc::ocrengine {
 // The engine's version as it reports it ("5.3.0").
 [[nodiscard]] std::string EngineVersion();
 
+// Loads the LSTM model `model` of TessdataFolder() into `api`, after ending
+// what it held; the engine's notes go nowhere. Throws
+// EngineError(NotInstalled) when the engine cannot load it.
+void LoadModel(tesseract::TessBaseAPI& api, const std::string& model);
+
 class TessApi {
  public:
   TessApi();

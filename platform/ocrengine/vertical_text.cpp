@@ -13,6 +13,7 @@
 #include "platform/imaging/pix_ptr.h"
 #include "platform/ocrengine/engine_error.h"
 #include "platform/ocrengine/ocr_languages.h"
+#include "platform/ocrengine/tess_api.h"
 
 namespace pixdoc::ocrengine {
 namespace {
@@ -250,12 +251,7 @@ void VerticalReader::Load(int languageId) {
   }
   if (!api_) api_ = std::make_unique<tesseract::TessBaseAPI>();
   loadedLanguage_ = -1;
-  api_->End();
-  if (api_->Init(TessdataFolder().c_str(), model.c_str(), tesseract::OEM_LSTM_ONLY) != 0) {
-    throw EngineError(EngineErrorKind::NotInstalled,
-                      "OCR model " + model + " in " + TessdataFolder() + " cannot be loaded");
-  }
-  api_->SetVariable("debug_file", "/dev/null");
+  LoadModel(*api_, model);
   loadedLanguage_ = languageId;
 }
 
