@@ -10,32 +10,10 @@
 #include <utility>
 #include <vector>
 
+#include "platform/ocrengine/engine_words.h"
+
 namespace pixdoc::ocrengine {
 namespace {
-
-struct TextDeleter {
-  void operator()(char* text) const { delete[] text; }
-};
-using TessText = std::unique_ptr<char[], TextDeleter>;
-
-bool IsBlankText(const std::string& text) {
-  return text.find_first_not_of(" \t\r\n") == std::string::npos;
-}
-
-// The recogniser's box of the last character of a Chinese word can reach far
-// into the words after it (seen here: a two-character word 391 pixels wide
-// whose characters span 110). A word on a line ends where the next one
-// starts at the latest, so that boxes neither overlap nor cover other words.
-void EndWordsAtTheNextWord(std::vector<OcrWord>& words) {
-  for (std::size_t i = 0; i + 1 < words.size(); ++i) {
-    OcrWord& word = words[i];
-    const OcrWord& next = words[i + 1];
-    if (next.regionId != word.regionId) continue;
-    if (next.rect.left > word.rect.left && word.rect.right > next.rect.left) {
-      word.rect.right = next.rect.left;
-    }
-  }
-}
 
 // The band of a text line: from the top of its ascenders to the bottom of
 // its descenders, around the line's baseline (which may slope with the
@@ -232,7 +210,7 @@ OcrLayout ReadLayout(tesseract::TessBaseAPI& api) {
     }
     layout.words.push_back(std::move(word));
   } while (it->Next(tesseract::RIL_WORD));
-  EndWordsAtTheNextWord(layout.words);
+  EndWordsAtTheNextWord(layout.words, WordsRun::AcrossLines);
   KeepSlopesOfACrookedPage(layout.words, lineSlopes);
   return layout;
 }

@@ -12,6 +12,7 @@
 
 #include "platform/imaging/pix_ptr.h"
 #include "platform/ocrengine/engine_error.h"
+#include "platform/ocrengine/engine_words.h"
 #include "platform/ocrengine/ocr_languages.h"
 #include "platform/ocrengine/tess_api.h"
 
@@ -52,28 +53,6 @@ constexpr int kMarginPerInch = 12;
 constexpr int kAssumedResolution = 300;
 // Rows of a column area may be blank for 1/8 inch (a blank line of 9 pt).
 constexpr int kColumnGapPerInch = 8;
-
-struct TextDeleter {
-  void operator()(char* text) const { delete[] text; }
-};
-using TessText = std::unique_ptr<char[], TextDeleter>;
-
-bool IsBlankText(const char* text) {
-  return std::string(text).find_first_not_of(" \t\r\n") == std::string::npos;
-}
-
-// A word's box that reaches into the next word of its column ends where that
-// word starts.
-void EndWordsAtTheNextWord(std::vector<OcrWord>& words) {
-  for (std::size_t i = 0; i + 1 < words.size(); ++i) {
-    OcrWord& word = words[i];
-    const OcrWord& next = words[i + 1];
-    if (next.regionId != word.regionId) continue;
-    if (next.rect.top > word.rect.top && word.rect.bottom > next.rect.top) {
-      word.rect.bottom = next.rect.top;
-    }
-  }
-}
 
 // A copy of `page` that is white outside `area`. The engine reads the
 // columns of a page so masked as well as on the whole page, and far worse
@@ -301,7 +280,7 @@ OcrLayout VerticalReader::Read(int languageId, PIX* page, const WordRect& area) 
     word.vertical = true;
     layout.words.push_back(std::move(word));
   } while (it->Next(tesseract::RIL_WORD));
-  EndWordsAtTheNextWord(layout.words);
+  EndWordsAtTheNextWord(layout.words, WordsRun::DownColumns);
   layout.text = TextOf(layout.words);
   return layout;
 }
