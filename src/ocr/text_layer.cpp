@@ -8,6 +8,7 @@
 
 #include "platform/os/message_pump.h"
 #include "src/ocr/find_child.h"
+#include "src/ocr/text_layer_limits.h"
 #include "src/ocr/vertical_text_layer.h"
 #include "src/util/error.h"
 
@@ -16,11 +17,8 @@ namespace pixdoc::ocr {
 namespace {
 
 constexpr std::uint8_t kKoreanIndex = 3;
+// The smallest font size (points) a word of a line is given.
 constexpr double kMinFontSize = 3;
-constexpr double kMaxFontSize = 200;
-// The range of horizontal scaling (percent) the library accepts.
-constexpr double kMinScaling = 0.01;
-constexpr double kMaxScaling = 100000;
 // Share of a line's height below the baseline: a recogniser's line box runs
 // from the top of the ascenders to the bottom of the descenders, and fonts
 // put about a fifth of that below the baseline.
@@ -224,7 +222,7 @@ class Placer {
     const double measured = api_.PDF_stringwidth(p_, utf8.c_str(), font_, size);
     const double natural = measured > 0 ? measured * 100 / scaling_ : 0;
     if (end && natural > 0) {
-      scaling = std::clamp(100 * (*end - left) / natural, kMinScaling, kMaxScaling);
+      scaling = WithinScalingRange(100 * (*end - left) / natural);
     }
     if (scaling != scaling_) {
       api_.PDF_set_value(p_, "horizscaling", scaling);

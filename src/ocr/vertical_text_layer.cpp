@@ -6,16 +6,15 @@
 #include <string>
 
 #include "platform/os/message_pump.h"
+#include "src/ocr/text_layer_limits.h"
 #include "src/ocr/word_joining.h"
 
 namespace pixdoc::ocr {
 namespace {
 
+// The smallest font size (points) a column's character is given (a line's
+// words keep to a larger one, text_layer.cpp).
 constexpr double kMinFontSize = 1;
-constexpr double kMaxFontSize = 200;
-// The range of horizontal scaling (percent) the library accepts.
-constexpr double kMinScaling = 0.01;
-constexpr double kMaxScaling = 100000;
 // How far (in characters) a word may start from where the characters
 // before it in the column have got to and still follow them directly.
 constexpr double kRunTolerance = 3;
@@ -76,7 +75,7 @@ void PlaceVerticalColumn(const PdfEntryPoints& api, PdfHandle p, int verticalFon
   const double pitch = ColumnPitch(words, begin, end, (static_cast<double>(bottom) - top) / characters) * sy;
   const double size = std::clamp(pitch, std::max(kMinFontSize, width / 2),
                                  std::min(kMaxFontSize, std::max(width * 2, kMinFontSize)));
-  const double wanted = std::clamp(100 * width / size, kMinScaling, kMaxScaling);
+  const double wanted = WithinScalingRange(100 * width / size);
   if (wanted != scaling) {
     api.PDF_set_value(p, "horizscaling", wanted);
     scaling = wanted;
