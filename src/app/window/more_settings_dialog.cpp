@@ -23,6 +23,17 @@ QComboBox* NewList(QWidget* owner, const char* name, std::initializer_list<const
   return list;
 }
 
+// A check box named `name`, checked as `checked` says; `tip`, when given,
+// is its tool tip.
+QCheckBox* NewCheckBox(QWidget* owner, const char* text, const char* name, bool checked,
+                       const char* tip = nullptr) {
+  auto* box = new QCheckBox(Q(text), owner);
+  box->setObjectName(QString::fromLatin1(name));
+  box->setChecked(checked);
+  if (tip != nullptr) box->setToolTip(Q(tip));
+  return box;
+}
+
 template <typename Enum>
 Enum ListValue(const QComboBox* list, Enum fallback) {
   const int index = list->currentIndex();
@@ -44,31 +55,23 @@ MoreSettingsDialog::MoreSettingsDialog(QWidget* owner) : QDialog(owner) {
   // Items in the order of PdfAConformance's values.
   pdfAList = NewList(this, "cb_pdfa", {"无", "PDF/A-2u", "PDF/A-2b", "PDF/A-1b"});
   pdfAList->setCurrentIndex(static_cast<int>(defaults.PdfA));
-  colourMrcBox = new QCheckBox(Q("彩色与灰度文档页分层压缩"), this);
-  colourMrcBox->setObjectName(QStringLiteral("ck_mrc"));
-  colourMrcBox->setChecked(defaults.ColourMrc);
-  pdfPerFolderBox = new QCheckBox(Q("每个文件夹合成一个PDF"), this);
-  pdfPerFolderBox->setObjectName(QStringLiteral("ck_pdf_per_folder"));
-  pdfPerFolderBox->setChecked(defaults.PdfPerFolder);
-  pdfPerFolderBox->setToolTip(Q("文件夹中的全部图像按顺序合成一个以文件夹命名的PDF,"
-                                "每个图像一个书签;有图像失败的文件夹不生成PDF"));
-  keepSourceCodingBox = new QCheckBox(Q("保留原图像编码(jpeg/jpeg2000原样放入,无损图像更小时无损放入)"), this);
-  keepSourceCodingBox->setObjectName(QStringLiteral("ck_keep_coding"));
-  keepSourceCodingBox->setChecked(defaults.KeepSourceCoding);
-  const auto newBox = [this](const char* text, const char* name, bool checked) {
-    auto* box = new QCheckBox(Q(text), this);
-    box->setObjectName(QString::fromLatin1(name));
-    box->setChecked(checked);
-    box->setToolTip(Q("双层pdf时在每个PDF旁写出识别的文字,每页的词和位置"));
-    return box;
-  };
-  altoBox = newBox("ALTO (.alto.xml)", "ck_alto", (defaults.TextOutputs & 1) != 0);
-  hocrBox = newBox("hOCR (.hocr)", "ck_hocr", (defaults.TextOutputs & 2) != 0);
-  plainTextBox = newBox("纯文本 (.txt)", "ck_txt", (defaults.TextOutputs & 4) != 0);
-  deskewBox = new QCheckBox(Q("扫描歪斜的页面纠偏后保存"), this);
-  deskewBox->setObjectName(QStringLiteral("ck_deskew"));
-  deskewBox->setChecked(defaults.Deskew);
-  deskewBox->setToolTip(Q("页面图像按文字行的倾斜角度转正后再压缩保存(改变存档图像)"));
+  colourMrcBox = NewCheckBox(this, "彩色与灰度文档页分层压缩", "ck_mrc", defaults.ColourMrc);
+  pdfPerFolderBox = NewCheckBox(this, "每个文件夹合成一个PDF", "ck_pdf_per_folder",
+                                defaults.PdfPerFolder,
+                                "文件夹中的全部图像按顺序合成一个以文件夹命名的PDF,"
+                                "每个图像一个书签;有图像失败的文件夹不生成PDF");
+  keepSourceCodingBox =
+      NewCheckBox(this, "保留原图像编码(jpeg/jpeg2000原样放入,无损图像更小时无损放入)",
+                  "ck_keep_coding", defaults.KeepSourceCoding);
+  const char* textFileTip = "双层pdf时在每个PDF旁写出识别的文字,每页的词和位置";
+  altoBox = NewCheckBox(this, "ALTO (.alto.xml)", "ck_alto", (defaults.TextOutputs & 1) != 0,
+                        textFileTip);
+  hocrBox = NewCheckBox(this, "hOCR (.hocr)", "ck_hocr", (defaults.TextOutputs & 2) != 0,
+                        textFileTip);
+  plainTextBox = NewCheckBox(this, "纯文本 (.txt)", "ck_txt", (defaults.TextOutputs & 4) != 0,
+                             textFileTip);
+  deskewBox = NewCheckBox(this, "扫描歪斜的页面纠偏后保存", "ck_deskew", defaults.Deskew,
+                          "页面图像按文字行的倾斜角度转正后再压缩保存(改变存档图像)");
   closeButton = new QPushButton(Q("关闭"), this);
   closeButton->setObjectName(QStringLiteral("bt_close"));
   closeButton->setDefault(true);
