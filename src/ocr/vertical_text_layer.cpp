@@ -52,50 +52,65 @@ double ColumnPitch(const std::vector<PlacedWord>& words, std::size_t begin, std:
   return steps[steps.size() / 2];
 }
 
-}  // namespace
+// The box around a column's words, in pixels, and its characters.
+struct ColumnExtent {
+  int left = INT_MAX;
+  int right = INT_MIN;
+  int top = INT_MAX;
+  int bottom = INT_MIN;
+  int characters = 0;
+};
 
-void PlaceVerticalColumn(const PdfEntryPoints& api, PdfHandle p, int verticalFont,
-                         const std::vector<PlacedWord>& words, std::size_t begin, std::size_t end,
-                         const ColumnPlacement& where, double& scaling) {
-  int left = INT_MAX, right = INT_MIN, top = INT_MAX, bottom = INT_MIN, characters = 0;
+ColumnExtent ExtentOf(const std::vector<PlacedWord>& words, std::size_t begin, std::size_t end) {
+  ColumnExtent extent;
   for (std::size_t i = begin; i < end; ++i) {
-    left = std::min(left, words[i].left);
-    right = std::max(right, std::max(words[i].right, words[i].left));
-    top = std::min(top, words[i].top);
-    bottom = std::max(bottom, words[i].bottom);
-    characters += CodePoints(words[i].text);
+    extent.left = std::min(extent.left, words[i].left);
+    extent.right = std::max(extent.right, std::max(words[i].right, words[i].left));
+    extent.top = std::min(extent.top, words[i].top);
+    extent.bottom = std::max(extent.bottom, words[i].bottom);
+    extent.characters += CodePoints(words[i].text);
   }
-  if (characters == 0) return;
-  const double sx = where.pointsPerPixelX, sy = where.pointsPerPixelY;
-  const double width = std::max((static_cast<double>(right) - left) * sx, kMinFontSize);
-  // One size for the whole column, so that text extractors take it for one
-  // line: a vertical character advances one em, and the em is the column's
-  // character pitch; the horizontal scaling brings the glyphs to the
-  // column's width.
-  const double pitch = ColumnPitch(words, begin, end, (static_cast<double>(bottom) - top) / characters) * sy;
+  return extent;
+}
+
+// The column's font size and horizontal scaling. One size for the whole
+// column, so that text extractors take it for one line: a vertical
+// character advances one em, and the em is the column's character pitch;
+// the horizontal scaling brings the glyphs to the column's width.
+struct ColumnFont {
+  double size = 0;
+  double scaling = 100;
+};
+
+ColumnFont FontOf(const ColumnExtent& extent, const std::vector<PlacedWord>& words,
+                  std::size_t begin, std::size_t end, const ColumnPlacement& where) {
+  const double width =
+      std::max((static_cast<double>(extent.right) - extent.left) * where.pointsPerPixelX,
+               kMinFontSize);
+  const double mean = (static_cast<double>(extent.bottom) - extent.top) / extent.characters;
+  const double pitch = ColumnPitch(words, begin, end, mean) * where.pointsPerPixelY;
   const double size = std::clamp(pitch, std::max(kMinFontSize, width / 2),
                                  std::min(kMaxFontSize, std::max(width * 2, kMinFontSize)));
-  const double wanted = WithinScalingRange(100 * width / size);
-  if (wanted != scaling) {
-    api.PDF_set_value(p, "horizscaling", wanted);
-    scaling = wanted;
-  }
-  api.PDF_setfont(p, verticalFont, size);
-  const double centre = (where.areaLeft + (static_cast<double>(left) + right) / 2) * sx;
+  return {size, WithinScalingRange(100 * width / size)};
+}
+
+// The column's text goes out in runs, each with one text position: a word
+// that starts less than three characters below where the run's characters
+// have got to joins the run, so that no gap between two words' glyphs reads as
+// a blank; a word further away, or after a blank (Korean), starts a run of
+// its own at its top, at least kBlankGap characters below the run before.
+// Text extractors read a blank into such a gap; a blank character shown
+// in a column is misplaced by some of them (pdftotext).
+void ShowRuns(const PdfEntryPoints& api, PdfHandle p, const std::vector<PlacedWord>& words,
+              std::size_t begin, std::size_t end, const ColumnPlacement& where, double centre,
+              double size) {
   const auto y = [&](int pixel) {
-    return where.pageHeight - (static_cast<double>(where.areaTop) + pixel) * sy;
+    return where.pageHeight - (static_cast<double>(where.areaTop) + pixel) * where.pointsPerPixelY;
   };
   const auto show = [&](const std::string& text, double from) {
     api.PDF_set_text_pos(p, centre, from);
     api.PDF_show(p, PdfUtf8(text).c_str());
   };
-  // The column's text goes out in runs, each with one text position: a word
-  // that starts less than three characters below where the run's characters
-  // have got to joins the run, so that no gap between two words' glyphs reads as
-  // a blank; a word further away, or after a blank (Korean), starts a run of
-  // its own at its top, at least kBlankGap characters below the run before.
-  // Text extractors read a blank into such a gap; a blank character shown
-  // in a column is misplaced by some of them (pdftotext).
   std::string run;
   double runTop = 0, reached = 0;
   bool blank = false;
@@ -120,6 +135,25 @@ void PlaceVerticalColumn(const PdfEntryPoints& api, PdfHandle p, int verticalFon
     blank = next < end && BlankBetween(word.text, words[next].text);
   }
   if (!run.empty()) show(run, runTop);
+}
+
+}  // namespace
+
+void PlaceVerticalColumn(const PdfEntryPoints& api, PdfHandle p, int verticalFont,
+                         const std::vector<PlacedWord>& words, std::size_t begin, std::size_t end,
+                         const ColumnPlacement& where, double& scaling) {
+  const ColumnExtent extent = ExtentOf(words, begin, end);
+  if (extent.characters == 0) return;
+  const ColumnFont font = FontOf(extent, words, begin, end, where);
+  if (font.scaling != scaling) {
+    api.PDF_set_value(p, "horizscaling", font.scaling);
+    scaling = font.scaling;
+  }
+  api.PDF_setfont(p, verticalFont, font.size);
+  const double centre =
+      (where.areaLeft + (static_cast<double>(extent.left) + extent.right) / 2) *
+      where.pointsPerPixelX;
+  ShowRuns(api, p, words, begin, end, where, centre, font.size);
 }
 
 }  // namespace pixdoc::ocr
