@@ -45,19 +45,14 @@ void EncodeRefinedInstance(MqEncoder& mq, RefinementCoding& c, const Bitmap& exa
   if (bitmap) EncodeRefinementBitmap(mq, c.grstats, exact, symbol, inst.ref_dx, inst.ref_dy);
 }
 
-// With refinement_bitmaps false the refined bitmaps are left out (no valid
-// segment): their cost barely depends on the layout, which is chosen
-// without them.
-std::vector<uint8_t> EncodeWith(const TextRegionInput& in, int log_strips, Corner corner,
-                                bool refinement_bitmaps) {
-  const int strips = 1 << log_strips;
+// The instances in the order they are coded: strip by strip, and along a
+// strip by their start, then their place within the strip.
+std::vector<Placed> PlacedInstances(const TextRegionInput& in, int strips, Corner corner) {
   const std::vector<Bitmap>& symbols = *in.symbols;
   std::vector<Placed> placed;
   placed.reserve(in.instances->size());
-  bool refine = false;
   for (const SymbolInstance& inst : *in.instances) {
     const Bitmap& b = inst.refined >= 0 ? (*in.refined)[inst.refined] : symbols[inst.symbol];
-    refine = refine || inst.refined >= 0;
     const int t = corner == kBottomLeft ? inst.y + b.Height() - 1 : inst.y;
     const int strip = FloorDiv(t - static_cast<int>(in.region.y), strips);
     placed.push_back({strip, t - static_cast<int>(in.region.y) - strip * strips,
@@ -69,7 +64,13 @@ std::vector<uint8_t> EncodeWith(const TextRegionInput& in, int log_strips, Corne
     if (a.s != b.s) return a.s < b.s;
     return a.t < b.t;
   });
+  return placed;
+}
 
+// The arithmetic-coded instances of the region, strip after strip.
+std::vector<uint8_t> CodedInstances(const TextRegionInput& in, const std::vector<Placed>& placed,
+                                    int strips, bool refine, bool refinement_bitmaps) {
+  const std::vector<Bitmap>& symbols = *in.symbols;
   int code_len = 0;
   while ((size_t{1} << code_len) < symbols.size()) ++code_len;
   MqEncoder mq;
@@ -106,6 +107,18 @@ std::vector<uint8_t> EncodeWith(const TextRegionInput& in, int log_strips, Corne
     }
     EncodeOob(mq, iads);
   }
+  return mq.Finish();
+}
+
+// With refinement_bitmaps false the refined bitmaps are left out (no valid
+// segment): their cost barely depends on the layout, which is chosen
+// without them.
+std::vector<uint8_t> EncodeWith(const TextRegionInput& in, int log_strips, Corner corner,
+                                bool refinement_bitmaps) {
+  const int strips = 1 << log_strips;
+  const bool refine = std::any_of(in.instances->begin(), in.instances->end(),
+                                  [](const SymbolInstance& inst) { return inst.refined >= 0; });
+  const std::vector<Placed> placed = PlacedInstances(in, strips, corner);
 
   ByteWriter d;
   WriteRegionInfo(d, in.region);
@@ -117,7 +130,7 @@ std::vector<uint8_t> EncodeWith(const TextRegionInput& in, int log_strips, Corne
     for (int8_t at : kNominalRefinementAt) d.I8(at);
   }
   d.U32(static_cast<uint32_t>(placed.size()));
-  d.Append(mq.Finish());
+  d.Append(CodedInstances(in, placed, strips, refine, refinement_bitmaps));
   return d.Take();
 }
 
