@@ -129,14 +129,14 @@ struct ReadWord {
   std::optional<int> right;
 };
 
-}  // namespace
-
-OutputPage ReadOutputPage(const LayoutDocument& document) {
-  OutputPage page;
-  const pugi::xml_node area = FindChildByName(document.Root(), "Area");
-  if (!area) return page;
+// The words of the document's area in page pixels, in its order; a word's
+// right end is kept only where the document gives it.
+std::vector<ReadWord> ReadWords(pugi::xml_node area) {
   const int areaLeft = area.attribute("Left") ? IntegerAttribute(area, "Left") : 0;
   const int areaTop = area.attribute("Top") ? IntegerAttribute(area, "Top") : 0;
+  const auto clampInt = [](long long v) {
+    return static_cast<int>(std::clamp<long long>(v, INT_MIN, INT_MAX));
+  };
   std::vector<ReadWord> words;
   for (pugi::xml_node child = area.first_child(); child; child = child.next_sibling()) {
     if (child.type() != pugi::node_element) continue;
@@ -148,9 +148,6 @@ OutputPage ReadOutputPage(const LayoutDocument& document) {
     const long long left = static_cast<long long>(IntegerAttribute(child, "Left")) + areaLeft;
     const long long top = static_cast<long long>(IntegerAttribute(child, "Top")) + areaTop;
     const long long bottom = static_cast<long long>(IntegerAttribute(child, "Bottom")) + areaTop;
-    const auto clampInt = [](long long v) {
-      return static_cast<int>(std::clamp<long long>(v, INT_MIN, INT_MAX));
-    };
     read.word.box = {clampInt(left), clampInt(top), clampInt(left), clampInt(bottom)};
     if (const auto right = OptionalInteger(child, "Right")) {
       read.right = clampInt(static_cast<long long>(*right) + areaLeft);
@@ -159,6 +156,12 @@ OutputPage ReadOutputPage(const LayoutDocument& document) {
     if (read.word.text.empty()) continue;
     words.push_back(std::move(read));
   }
+  return words;
+}
+
+// Where a word without a right end stops: at the next word of its line, or
+// else a square per character of its height.
+void EndWords(std::vector<ReadWord>& words) {
   for (size_t i = 0; i < words.size(); ++i) {
     ReadWord& w = words[i];
     const bool sameLineNext = i + 1 < words.size() && words[i + 1].block == w.block &&
@@ -177,6 +180,16 @@ OutputPage ReadOutputPage(const LayoutDocument& document) {
     box.right = std::max(box.right, box.left);
     box.bottom = std::max(box.bottom, box.top);
   }
+}
+
+}  // namespace
+
+OutputPage ReadOutputPage(const LayoutDocument& document) {
+  OutputPage page;
+  const pugi::xml_node area = FindChildByName(document.Root(), "Area");
+  if (!area) return page;
+  std::vector<ReadWord> words = ReadWords(area);
+  EndWords(words);
   // Lines and blanks are decided before any word moves into the page.
   std::vector<bool> newBlocks(words.size()), newLines(words.size());
   for (size_t i = 0; i < words.size(); ++i) {
