@@ -152,7 +152,31 @@ void KeepSlopesOfACrookedPage(std::vector<OcrWord>& words,
   }
 }
 
+// The word the iterator stands at, with its text, its box clipped to its
+// line's band, its confidence and its line's slope; none for a blank word or
+// one without a box. Its line and block are the caller's to number.
+std::optional<OcrWord> WordAt(const tesseract::ResultIterator& it,
+                              const std::optional<LineBand>& band) {
+  TessText text(it.GetUTF8Text(tesseract::RIL_WORD));
+  if (!text || IsBlankText(text.get())) return std::nullopt;
+  OcrWord word;
+  if (!it.BoundingBox(tesseract::RIL_WORD, &word.rect.left, &word.rect.top, &word.rect.right,
+                      &word.rect.bottom)) {
+    return std::nullopt;
+  }
+  if (band) band->Clip(word.rect);
+  word.text = text.get();
+  word.confidence = it.Confidence(tesseract::RIL_WORD);
+  if (band && band->Height() > 0) {
+    word.sloped = true;  // for now: KeepSlopesOfACrookedPage decides
+    word.slope = band->Slope();
+    word.baseline = band->BaselineAt(word.rect.left);
+  }
+  return word;
+}
+
 }  // namespace
+
 
 OcrLayout ReadLayout(tesseract::TessBaseAPI& api) {
   OcrLayout layout;
@@ -178,14 +202,9 @@ OcrLayout ReadLayout(tesseract::TessBaseAPI& api) {
       band.emplace(*it);
       lineHeight = LineHeight(*it, *band);
     }
-    TessText text(it->GetUTF8Text(tesseract::RIL_WORD));
-    if (!text || IsBlankText(text.get())) continue;
-    OcrWord word;
-    if (!it->BoundingBox(tesseract::RIL_WORD, &word.rect.left, &word.rect.top,
-                         &word.rect.right, &word.rect.bottom)) {
-      continue;
-    }
-    if (band) band->Clip(word.rect);
+    std::optional<OcrWord> read = WordAt(*it, band);
+    if (!read) continue;
+    OcrWord& word = *read;
     if (!blockHasWord) {
       ++block;
       blockHasWord = true;
@@ -198,13 +217,6 @@ OcrLayout ReadLayout(tesseract::TessBaseAPI& api) {
     }
     word.lineId = block;
     word.regionId = line;
-    word.text = text.get();
-    word.confidence = it->Confidence(tesseract::RIL_WORD);
-    if (band && band->Height() > 0) {
-      word.sloped = true;  // for now: KeepSlopesOfACrookedPage decides
-      word.slope = band->Slope();
-      word.baseline = band->BaselineAt(word.rect.left);
-    }
     if (band && band->Height() > 0 && (lineSlopes.empty() || lineSlopes.back().first != line)) {
       lineSlopes.emplace_back(line, band->Slope());
     }
