@@ -26,6 +26,37 @@ struct DocumentSettings {
   std::string iccProfile;  // path of the output intent's profile (PDF/A only)
 };
 
+// The page a document is making: everything a new page starts afresh with.
+struct PageState {
+  double width = 0, height = 0;
+  std::string content;
+  std::set<int> images, fonts;
+  // Text state as asked for, and as last written into the content.
+  int font = -1;
+  double fontSize = 0;
+  int rendering = 0;
+  double scaling = 100;
+  std::string fill;
+  double textX = 0, textY = 0;
+  bool inText = false;
+  int writtenFont = -1;
+  double writtenSize = 0;
+  int writtenRendering = 0;
+  double writtenScaling = 100;
+  std::string writtenFill;
+  double lineX = 0, lineY = 0;  // origin of the last Td
+  // The text state written at each open save: a restore brings it back.
+  struct WrittenState {
+    int font;
+    double size;
+    int rendering;
+    double scaling;
+    std::string fill;
+  };
+  std::vector<WrittenState> saved;
+  bool moved = true;  // a position was set since the last show
+};
+
 class Document {
  public:
   Document(const std::string& path, DocumentSettings settings);
@@ -93,38 +124,8 @@ class Document {
   std::map<std::string, int> fontByName_;
   std::map<std::string, int> fontByFile_;
 
-  // The current page: everything a new page starts afresh with.
-  struct PageState {
-    double width = 0, height = 0;
-    std::string content;
-    std::set<int> images, fonts;
-    // Text state as asked for, and as last written into the content.
-    int font = -1;
-    double fontSize = 0;
-    int rendering = 0;
-    double scaling = 100;
-    std::string fill;
-    double textX = 0, textY = 0;
-    bool inText = false;
-    int writtenFont = -1;
-    double writtenSize = 0;
-    int writtenRendering = 0;
-    double writtenScaling = 100;
-    std::string writtenFill;
-    double lineX = 0, lineY = 0;  // origin of the last Td
-    // The text state written at each open save: a restore brings it back.
-    struct WrittenState {
-      int font;
-      double size;
-      int rendering;
-      double scaling;
-      std::string fill;
-    };
-    std::vector<WrittenState> saved;
-    bool moved = true;  // a position was set since the last show
-  };
   bool inPage_ = false;
-  PageState page_;
+  PageState page_;  // the current page
 };
 
 }  // namespace pdflib
