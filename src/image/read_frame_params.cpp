@@ -8,9 +8,9 @@
 #include <cstring>
 #include <string>
 
+#include "platform/os/file_descriptor.h"
 #include "src/util/disk.h"
 #include "src/util/error.h"
-#include "src/util/file_descriptor.h"
 #include "src/util/regular_file.h"
 
 namespace pixdoc {
@@ -22,7 +22,7 @@ namespace {
 // opened for reading at all: a pipe would stop the run waiting for a writer.
 // O_NONBLOCK: the look at the entry itself must not wait either.
 void RefuseUnreadable(const std::string& path) {
-  const FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+  const os::FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
   if (fd.Get() < 0) throw Error("图像信息获取失败!" + path + " (" + std::strerror(errno) + ")");
   struct stat info {};
   if (::fstat(fd.Get(), &info) != 0) {

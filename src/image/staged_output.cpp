@@ -14,8 +14,8 @@
 #include <utility>
 #include <vector>
 
+#include "platform/os/file_descriptor.h"
 #include "src/util/error.h"
-#include "src/util/file_descriptor.h"
 #include "src/util/paths.h"
 #include "src/util/process_lifecycle.h"
 
@@ -78,7 +78,7 @@ StagedOutput::StagedOutput(std::string finalPath, std::string failure)
   std::string pattern = folder + StagedPrefix(name) + "XXXXXX";
   std::vector<char> buffer(pattern.begin(), pattern.end());
   buffer.push_back('\0');
-  const FileDescriptor reserved(::mkostemp(buffer.data(), O_CLOEXEC));
+  const os::FileDescriptor reserved(::mkostemp(buffer.data(), O_CLOEXEC));
   if (!reserved.IsOpen()) RaiseSaveFailure(failure_, final_, errno);
   staged_.assign(buffer.data());
 }
@@ -92,7 +92,7 @@ std::uint64_t StagedOutput::Publish() {
   if (!RequesterAlive()) throw Error("转换已结束,PDF文件未保存!" + final_);
   struct stat info {};
   {
-    const FileDescriptor file(::open(staged_.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
+    const os::FileDescriptor file(::open(staged_.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
     if (file.Get() < 0 || ::fstat(file.Get(), &info) != 0) {
       RaiseSaveFailure(failure_, final_, errno);
     }
@@ -101,7 +101,7 @@ std::uint64_t StagedOutput::Publish() {
   published_ = true;
   // The new name outlasts a crash only once the folder is on disk too; a
   // file system that cannot sync folders still has the complete file.
-  const FileDescriptor dir(::open(FolderOf(final_).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  const os::FileDescriptor dir(::open(FolderOf(final_).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
   if (dir.Get() >= 0) (void)::fsync(dir.Get());
   return static_cast<std::uint64_t>(info.st_size);
 }

@@ -10,9 +10,9 @@
 #include "platform/ocrengine/ocr_languages.h"
 #include "platform/ocrengine/tess_api.h"
 #include "platform/ocrengine/vertical_text.h"
+#include "platform/os/file_descriptor.h"
 #include "src/ocr/recognizer.h"
 #include "src/util/error.h"
-#include "src/util/file_descriptor.h"
 
 namespace pixdoc {
 
@@ -29,7 +29,7 @@ struct TextOutputFiles::File {
   // new files, as the PDF does.
   void Open() {
     ::unlink(staged.Path().c_str());
-    fd = FileDescriptor(::open(staged.Path().c_str(),
+    fd = os::FileDescriptor(::open(staged.Path().c_str(),
                                O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666));
     if (!fd.IsOpen()) Fail(errno);
   }
@@ -53,7 +53,7 @@ struct TextOutputFiles::File {
   ocr::TextOutputKind kind;
   std::string path;
   StagedOutput staged;
-  FileDescriptor fd;
+  os::FileDescriptor fd;
   bool published = false;
 };
 

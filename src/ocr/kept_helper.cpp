@@ -16,9 +16,9 @@
 #include <vector>
 
 #include "platform/os/child_process.h"
+#include "platform/os/file_descriptor.h"
 #include "platform/os/message_pump.h"
 #include "src/ocr/helper_serving.h"
-#include "src/util/file_descriptor.h"
 
 namespace pixdoc::ocr {
 namespace {
@@ -53,7 +53,7 @@ std::optional<FileIdentity> IdentityOf(const std::string& path) {
 struct Helper {
   FileIdentity file;
   os::ChildProcess process;
-  std::unique_ptr<FileDescriptor> socket;
+  std::unique_ptr<os::FileDescriptor> socket;
 };
 
 std::optional<Helper>& ThreadHelper() {
@@ -85,8 +85,8 @@ bool Start(Helper& helper, const std::string& helperFile, std::string& why) {
     why = std::strerror(errno);
     return false;
   }
-  auto mine = std::make_unique<FileDescriptor>(ends[0]);
-  const FileDescriptor theirs(ends[1]);
+  auto mine = std::make_unique<os::FileDescriptor>(ends[0]);
+  const os::FileDescriptor theirs(ends[1]);
   os::SpawnOptions options;
   options.stdinFd = theirs.Get();
   options.stdoutFd = theirs.Get();

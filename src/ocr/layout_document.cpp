@@ -9,8 +9,8 @@
 #include <cstring>
 #include <sstream>
 
+#include "platform/os/file_descriptor.h"
 #include "src/util/error.h"
-#include "src/util/file_descriptor.h"
 #include "src/util/paths.h"
 #include "src/util/regular_file.h"
 #include "src/util/whole_file_write.h"
@@ -68,7 +68,7 @@ class StringWriter : public pugi::xml_writer {
 // holding more than that in memory, whatever size the file claims. The open
 // does not wait: a named pipe under the name is refused, not waited on.
 std::string ReadBounded(const std::string& path) {
-  FileDescriptor file(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+  os::FileDescriptor file(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
   if (file.Get() < 0) {
     if (errno == ENOENT || errno == ENOTDIR) throw Error("文件不存在!" + path);
     throw Error("文件读取失败!" + path + "," + std::strerror(errno));

@@ -12,10 +12,10 @@
 #include <utility>
 #include <vector>
 
+#include "platform/os/file_descriptor.h"
 #include "platform/os/folder_slash.h"
 #include "src/run/record_fields.h"
 #include "src/store/sha256.h"
-#include "src/util/file_descriptor.h"
 
 namespace pixdoc {
 namespace {
@@ -105,7 +105,7 @@ SourceStamp StampOf(const std::string& path) {
 }
 
 std::optional<FileFacts> ReadFileFacts(const std::string& path) {
-  const FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC));
+  const os::FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC));
   struct stat info {};
   if (fd.Get() < 0 || ::fstat(fd.Get(), &info) != 0 || !S_ISREG(info.st_mode)) {
     return std::nullopt;

@@ -9,11 +9,11 @@
 
 #include "platform/ocrengine/ocr_languages.h"
 #include "platform/ocrengine/vertical_text.h"
+#include "platform/os/file_descriptor.h"
 #include "src/ocr/recognizer.h"
 #include "src/settings/conversion_settings.h"
 #include "src/store/sha256.h"
 #include "src/util/error.h"
-#include "src/util/file_descriptor.h"
 #include "src/util/regular_file.h"
 #include "src/util/whole_file_write.h"
 
@@ -26,7 +26,7 @@ constexpr std::size_t kMaxMemoryBytes = 4096;
 constexpr const char* kMemoryHeader = "pixdoc OCR check passed 2\n";
 
 std::optional<std::string> FileDigest(const std::string& path) {
-  const FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+  const os::FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
   if (fd.Get() < 0) return std::nullopt;
   Sha256 hasher;
   std::array<char, 1 << 16> buffer{};

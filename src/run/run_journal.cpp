@@ -157,7 +157,7 @@ RunJournal::RunJournal(const std::string& path, const JournalContents& contents)
 }
 
 void RunJournal::Open(std::uint64_t keepBytes) {
-  FileDescriptor fd = OpenRegularFileForWriting(path_, O_WRONLY | O_APPEND);
+  os::FileDescriptor fd = OpenRegularFileForWriting(path_, O_WRONLY | O_APPEND);
   if (!fd.IsOpen()) RaiseWriteFailure(errno);
   if (::ftruncate(fd.Get(), static_cast<off_t>(keepBytes)) != 0) RaiseWriteFailure(errno);
   fd_ = std::move(fd);

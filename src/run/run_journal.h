@@ -21,9 +21,9 @@
 #include <string>
 #include <vector>
 
+#include "platform/os/file_descriptor.h"
 #include "src/run/image_record.h"
 #include "src/run/program_build.h"
-#include "src/util/file_descriptor.h"
 #include "src/util/error.h"
 
 namespace pixdoc {
@@ -110,7 +110,7 @@ class RunJournal {
   [[noreturn]] void RaiseWriteFailure(int error) const;
 
   std::string path_;
-  FileDescriptor fd_;
+  os::FileDescriptor fd_;
 };
 
 }  // namespace pixdoc

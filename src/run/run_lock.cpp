@@ -18,11 +18,11 @@
 #include <sstream>
 #include <system_error>
 
+#include "platform/os/file_descriptor.h"
 #include "platform/os/folder_path.h"
 #include "platform/os/folder_slash.h"
 #include "platform/os/process_start.h"
 #include "src/util/error.h"
-#include "src/util/file_descriptor.h"
 #include "src/util/paths.h"
 #include "src/util/regular_file.h"
 
@@ -135,7 +135,7 @@ class PrivateFile {
  public:
   PrivateFile(const std::string& folder, const std::string& text) {
     std::string pattern = folder + kRunLockName + ".XXXXXX";
-    FileDescriptor fd(::mkostemp(pattern.data(), O_CLOEXEC));
+    os::FileDescriptor fd(::mkostemp(pattern.data(), O_CLOEXEC));
     if (!fd.IsOpen()) RaiseNotWritable(folder, errno);
     path_ = pattern;
     const bool written =
@@ -169,7 +169,7 @@ class PrivateFile {
 // the lock that was judged: a run that took it over meanwhile keeps its own.
 void RemoveStaleLock(const std::string& folder, const std::string& path, const Holder& judged) {
   std::string aside = folder + kRunLockName + ".stale-XXXXXX";
-  if (!FileDescriptor(::mkostemp(aside.data(), O_CLOEXEC)).IsOpen()) {
+  if (!os::FileDescriptor(::mkostemp(aside.data(), O_CLOEXEC)).IsOpen()) {
     RaiseNotWritable(folder, errno);
   }
   if (::rename(path.c_str(), aside.c_str()) != 0) {

@@ -8,12 +8,12 @@
 #include <cerrno>
 #include <cstring>
 
+#include "platform/os/file_descriptor.h"
 #include "platform/os/folder_path.h"
 #include "platform/os/folder_slash.h"
 #include "platform/os/private_folder.h"
 #include "src/store/sha256.h"
 #include "src/util/error.h"
-#include "src/util/file_descriptor.h"
 
 namespace pixdoc {
 namespace {
@@ -42,7 +42,7 @@ void EnsureDeploymentFolder(const std::string& folderPath, const std::string& fa
 }
 
 bool IsIntactCopy(const std::string& path, const StoredFileDigest& digest) {
-  FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
+  os::FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
   if (fd.Get() < 0) return false;
   struct stat info {};
   if (::fstat(fd.Get(), &info) != 0 || !S_ISREG(info.st_mode) ||

@@ -8,7 +8,7 @@
 #include <cerrno>
 #include <cstring>
 
-#include "src/util/file_descriptor.h"
+#include "platform/os/file_descriptor.h"
 
 namespace pixdoc {
 namespace {
@@ -44,7 +44,7 @@ std::string EntryKindText(unsigned mode) {
 RegularFileText ReadRegularFile(const std::string& path, const std::string& what,
                                 std::size_t limit) {
   RegularFileText result;
-  const FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC));
+  const os::FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC));
   if (fd.Get() < 0) {
     if (errno == ENOENT) {
       result.missing = true;
@@ -80,8 +80,8 @@ RegularFileText ReadRegularFile(const std::string& path, const std::string& what
   return result;
 }
 
-FileDescriptor OpenRegularFileForWriting(const std::string& path, int flags) {
-  FileDescriptor fd(::open(path.c_str(), flags | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC, 0644));
+os::FileDescriptor OpenRegularFileForWriting(const std::string& path, int flags) {
+  os::FileDescriptor fd(::open(path.c_str(), flags | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC, 0644));
   if (!fd.IsOpen()) return fd;
   struct stat info {};
   if (::fstat(fd.Get(), &info) != 0 || !S_ISREG(info.st_mode)) {

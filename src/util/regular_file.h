@@ -11,7 +11,7 @@
 #include <limits>
 #include <string>
 
-#include "src/util/file_descriptor.h"
+#include "platform/os/file_descriptor.h"
 
 namespace pixdoc {
 
@@ -42,6 +42,6 @@ struct RegularFileText {
 // (ELOOP for a link, EISDIR, ENXIO for a pipe nobody reads, EINVAL for
 // another kind of entry). With O_CREAT in `flags` a missing file is made
 // with mode 0644 (less the umask).
-[[nodiscard]] FileDescriptor OpenRegularFileForWriting(const std::string& path, int flags);
+[[nodiscard]] os::FileDescriptor OpenRegularFileForWriting(const std::string& path, int flags);
 
 }  // namespace pixdoc

@@ -1,4 +1,4 @@
-#include "src/util/file_descriptor.h"
+#include "platform/os/file_descriptor.h"
 #include "src/util/whole_file_write.h"
 
 #include <fcntl.h>
@@ -36,7 +36,7 @@ void WriteWholeFile(const std::string& path, std::string_view bytes, mode_t mode
                     const std::string& failure) {
   // Beside the target, so the rename stays within one file system.
   std::string part = path + ".XXXXXX";
-  FileDescriptor fd(::mkostemp(part.data(), O_CLOEXEC));
+  os::FileDescriptor fd(::mkostemp(part.data(), O_CLOEXEC));
   if (fd.Get() < 0) throw Error(failure + std::strerror(errno));
   const bool ok = ::fchmod(fd.Get(), mode) == 0 && WriteAll(fd.Get(), bytes) &&
                   ::fsync(fd.Get()) == 0;

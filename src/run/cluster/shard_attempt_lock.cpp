@@ -24,7 +24,7 @@ std::string ShardAttemptLock::LockPath(const std::string& recordPath) {
 ShardAttemptLock::ShardAttemptLock(const std::string& recordPath) {
   const std::string path = LockPath(recordPath);
   // Never waiting on a pipe and never following a link planted there.
-  FileDescriptor fd = OpenRegularFileForWriting(path, O_RDWR | O_CREAT);
+  os::FileDescriptor fd = OpenRegularFileForWriting(path, O_RDWR | O_CREAT);
   if (!fd.IsOpen()) {
     const int error = errno;
     struct stat info {};

@@ -8,7 +8,7 @@
 
 #include <string>
 
-#include "src/util/file_descriptor.h"
+#include "platform/os/file_descriptor.h"
 
 namespace pixdoc {
 
@@ -30,7 +30,7 @@ class ShardAttemptLock {
   [[nodiscard]] static std::string LockPath(const std::string& recordPath);
 
  private:
-  FileDescriptor fd_;  // holds the lock while it is open
+  os::FileDescriptor fd_;  // holds the lock while it is open
 };
 
 }  // namespace pixdoc

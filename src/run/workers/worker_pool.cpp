@@ -14,6 +14,7 @@
 
 #include "platform/imaging/codec_threads.h"
 #include "platform/os/executable_path.h"
+#include "platform/os/file_descriptor.h"
 #include "platform/os/message_pump.h"
 #include "src/image/staged_output.h"
 #include "src/run/workers/conversion_worker.h"
@@ -21,7 +22,6 @@
 #include "src/run/workers/worker_protocol.h"
 #include "src/util/disk.h"
 #include "src/util/error.h"
-#include "src/util/file_descriptor.h"
 
 namespace pixdoc {
 namespace {
@@ -43,7 +43,7 @@ int OnlineProcessorCount() {
 
 struct WorkerPool::Worker {
   os::ChildProcess process;
-  FileDescriptor socket;  // the run's end
+  os::FileDescriptor socket;  // the run's end
   std::string tempFolder;
   LineReader reader;
   std::optional<ImageJob> job;  // the image in hand
@@ -106,8 +106,8 @@ void WorkerPool::Launch(Worker& worker) {
   if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends) != 0) {
     throw Error(std::strerror(errno));
   }
-  FileDescriptor mine(ends[0]);
-  const FileDescriptor theirs(ends[1]);
+  os::FileDescriptor mine(ends[0]);
+  const os::FileDescriptor theirs(ends[1]);
   worker.tempFolder = tempFolder_ + "worker_" + std::to_string(++launched_) + "/";
   std::vector<std::string> args = command_.args;
   args.emplace_back(kWorkerFlag);

@@ -1,13 +1,14 @@
 // Owner of a POSIX file descriptor: closed on every way out. The one owner
-// of descriptors in the program; a descriptor that is only needed to make a
-// name (mkostemp) is owned by one too, for the moment it lives.
+// of descriptors in the program (the core's and the platform's); a
+// descriptor that is only needed to make a name (mkostemp) is owned by one
+// too, for the moment it lives.
 #pragma once
 
 #include <unistd.h>
 
 #include <utility>
 
-namespace pixdoc {
+namespace pixdoc::os {
 
 class FileDescriptor {
  public:
@@ -43,4 +44,4 @@ class FileDescriptor {
   int fd_ = -1;
 };
 
-}  // namespace pixdoc
+}  // namespace pixdoc::os
