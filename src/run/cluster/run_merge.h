@@ -16,11 +16,11 @@ namespace pixdoc {
 inline constexpr const char* kNoRecord = "没有转换记录!";
 
 struct MergeResult {
-  int imageCount = 0;
+  int imageCount = 0;  // the plan's units: images, or folders with one PDF per folder
   int qualifiedCount = 0;
   int unqualifiedCount = 0;
   int errorCount = 0;  // failed images, images without record and unreadable folders
-  std::vector<int> missing;  // indexes (1-based) of images without record
+  std::vector<int> missing;  // indexes (1-based) of units without record
   std::string summary;       // "处理完毕!" + the suffix, as in the qualified log
   std::vector<std::string> qualifiedLines;
   std::vector<std::string> unqualifiedLines;
