@@ -179,7 +179,9 @@ constexpr std::array kOptions{
         .section = Section::Cluster, .kind = K::RunNumber, .name = "--shards", .valueName = "N",
         .help = "plan: split the run into N shards (numbered 0 to N-1), each a\n"
                 "contiguous part of the image list of about equal estimated\n"
-                "time. {range}.",
+                "time. {range}. With --pdf-per-folder a folder's images\n"
+                "always stay in one shard, whatever their number: the\n"
+                "shards are then as even as the folders allow.",
         .range = kShardsRange, .runNumber = &CommandLine::shards},
     AcceptedOption{
         .section = Section::Cluster, .kind = K::Text, .name = "--run-folder", .valueName = "DIR",

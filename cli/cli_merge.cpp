@@ -5,6 +5,7 @@
 #include "cli/cli_support.h"
 #include "cli/cluster_commands.h"
 #include "cli/run_tally.h"
+#include "src/run/cluster/plan_units.h"
 #include "src/run/cluster/run_merge.h"
 #include "src/run/cluster/run_plan.h"
 #include "src/util/log_text.h"
@@ -12,22 +13,25 @@
 namespace pixdoc::cli {
 namespace {
 
-// The shard that holds image `index`.
-int ShardOf(const RunPlan& plan, int index) {
-  for (size_t k = 0; k < plan.shards.size(); ++k) {
-    if (index >= plan.shards[k].first && index <= plan.shards[k].last) return static_cast<int>(k);
+// The shard that holds image (or folder) `index`.
+int ShardOf(const PlanUnits& units, int index) {
+  for (size_t k = 0; k < units.shards.size(); ++k) {
+    if (index >= units.shards[k].first && index <= units.shards[k].last) return static_cast<int>(k);
   }
   return -1;
 }
 
 void PrintMissing(std::ostream& out, const RunPlan& plan, const MergeResult& result,
                   const std::string& runFolder) {
+  if (result.missing.empty()) return;
+  const PlanUnits units = UnitsOf(plan, runFolder);
   std::set<int> shards;
   for (const int index : result.missing) {
-    const int shard = ShardOf(plan, index);
+    const int shard = ShardOf(units, index);
     shards.insert(shard);
-    out << "pixdoc-cli: no record of image " << index << " (shard " << shard
-        << "): " << EscapeLogText(plan.images[static_cast<size_t>(index - 1)].sourcePath) << "\n";
+    out << "pixdoc-cli: no record of " << (units.volumes ? "folder " : "image ") << index
+        << " (shard " << shard << "): "
+        << EscapeLogText(units.units[static_cast<size_t>(index - 1)].sourcePath) << "\n";
   }
   if (shards.empty()) return;
   std::string list;

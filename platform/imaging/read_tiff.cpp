@@ -21,7 +21,11 @@ using TiffPtr = std::unique_ptr<TIFF, TiffCloser>;
 
 TiffPtr OpenTiff(const std::string& path) {
   QuietLibraries();
-  TiffPtr tif(TIFFOpen(path.c_str(), "r"));
+  // "m": read, never map. libtiff would otherwise map the whole file, and
+  // walking the directory chain of a long volume (every page does, to count
+  // and find its frame) faults most of the file into the process, so its
+  // peak memory would grow with the page count.
+  TiffPtr tif(TIFFOpen(path.c_str(), "rm"));
   if (!tif) throw CodecFailure("not a readable TIFF");
   return tif;
 }

@@ -151,9 +151,16 @@ std::optional<std::vector<std::string>> RebuiltConvertedLines(const ImageRecord&
       NumberAfter(lines[5], kSizePrefix) != record.pdfSize) {
     return std::nullopt;
   }
+  // A folder made into one PDF counts its images on its source line.
+  std::string source = "原图像:" + record.sourcePath;
+  if (const std::optional<std::uint64_t> count =
+          NumberAfter(UnescapeLogText(lines[1]), source + kVolumeImageCount);
+      count && *count > 0) {
+    source += kVolumeImageCount + std::to_string(*count);
+  }
   std::vector<std::string> rebuilt = {
       ImageHeaderLine(*stamp, record.index),
-      EscapeLogText("原图像:" + record.sourcePath),
+      EscapeLogText(source),
       *sizeLine,
       kSizePrefix + std::to_string(record.source.size),
       EscapeLogText("转换后:" + record.outputPath),
@@ -176,8 +183,20 @@ std::optional<std::vector<std::string>> RebuiltFailedLines(const ImageRecord& re
   }
   const std::optional<std::string> stamp = HeaderTimestamp(lines[0], record.index);
   const std::string error = UnescapeLogText(lines[1]);
-  const std::string ending = " " + record.sourcePath + kSizePrefix;
-  const size_t at = error.rfind(ending);
+  std::string ending = " " + record.sourcePath + kSizePrefix;
+  size_t at = error.rfind(ending);
+  if (at == std::string::npos) {
+    // A folder made into one PDF names the image of it that failed.
+    const std::string inside = " " + record.sourcePath + "/";
+    const size_t sizeAt = error.rfind(kSizePrefix);
+    at = sizeAt == std::string::npos ? sizeAt : error.rfind(inside, sizeAt);
+    if (at != std::string::npos) {
+      const std::string name =
+          error.substr(at + inside.size(), sizeAt - at - inside.size());
+      if (name.empty() || name.find('/') != std::string::npos) return std::nullopt;
+      ending = inside + name + kSizePrefix;
+    }
+  }
   if (!stamp || at == std::string::npos || at == 0) return std::nullopt;
   std::string_view size = std::string_view(error).substr(at + ending.size());
   const auto sourceSize = TakeWhole(size);
@@ -347,39 +366,6 @@ std::string RunJournalSession::Close(bool interrupted) {
   }
   journal_.reset();
   return kept;
-}
-
-ShardRecords OpenShardRecords(const std::string& path, const JournalHeader& header) {
-  std::optional<JournalContents> left = ReadJournal(path);
-  if (!left) return {std::make_unique<RunJournal>(path, header), EarlierResults()};
-  RefuseOtherRun(left->header, header, path);
-  return {std::make_unique<RunJournal>(path, *left), EarlierResults(std::move(left->records))};
-}
-
-std::map<int, ImageRecord> CollectShardRecords(const RunPlan& plan, const std::string& runFolder) {
-  const std::set<int> replacedLater = ImagesReplacedLater(plan);
-  std::map<int, ImageRecord> records;
-  for (size_t shard = 0; shard < plan.shards.size(); ++shard) {
-    std::optional<JournalContents> contents =
-        ReadJournal(ShardRecordPath(runFolder, static_cast<int>(shard)));
-    if (!contents || !JournalDifferences(contents->header, plan.header).empty()) continue;
-    const ShardRange& range = plan.shards[shard];
-    for (auto& [index, record] : contents->records) {
-      if (index < range.first || index > range.last ||
-          index > static_cast<int>(plan.images.size())) {
-        continue;
-      }
-      const PlannedImage& image = plan.images[static_cast<size_t>(index - 1)];
-      if (record.sourcePath != image.sourcePath) continue;
-      std::optional<ImageRecord> rebuilt = RebuiltRecord(record);
-      if (!rebuilt ||
-          !RecordedPdfHolds(*rebuilt, image.outputPath, replacedLater.count(index) != 0)) {
-        continue;
-      }
-      records.insert_or_assign(index, std::move(*rebuilt));
-    }
-  }
-  return records;
 }
 
 }  // namespace pixdoc

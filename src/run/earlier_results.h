@@ -1,8 +1,8 @@
 // Results an earlier attempt of a run left behind: the records of an
-// interrupted run's journal, of a shard's record file from an attempt that
-// was killed or requeued, and of every shard's record file for the merge.
-// Whether such a record is taken over or its image converted again is
-// decided here, and only here.
+// interrupted run's journal, or of a shard's record file from an attempt
+// that was killed or requeued (cluster/shard_records.h). Whether such a
+// record is taken over or its image converted again is decided here, and
+// only here.
 #pragma once
 
 #include <functional>
@@ -12,7 +12,6 @@
 #include <string>
 #include <vector>
 
-#include "src/run/cluster/run_plan.h"
 #include "src/run/image_record.h"
 #include "src/run/run_journal.h"
 #include "src/settings/conversion_settings.h"
@@ -141,25 +140,5 @@ class RunJournalSession {
   std::optional<JournalHeader> newHeader_;  // the header of the journal still to write
   EarlierResults earlier_;
 };
-
-// A shard's record file with what an earlier attempt of it left.
-struct ShardRecords {
-  std::unique_ptr<RunJournal> file;
-  EarlierResults earlier;
-};
-
-// The record file at `path` of a shard of the plan with `header`: continued
-// when an earlier attempt left one (raises JournalRefusal when that belongs
-// to another plan), else a new one.
-[[nodiscard]] ShardRecords OpenShardRecords(const std::string& path, const JournalHeader& header);
-
-// Every shard's records for the merge, by image index, the last of each
-// image winning, with their lines rebuilt (RebuiltRecord); records that do
-// not speak of the plan's image at their index, of an image of another
-// shard's range, or of a PDF that is not there as recorded
-// (RecordedPdfHolds), records that do not agree with themselves, and files
-// of another plan, are not the plan's.
-[[nodiscard]] std::map<int, ImageRecord> CollectShardRecords(const RunPlan& plan,
-                                                             const std::string& runFolder);
 
 }  // namespace pixdoc

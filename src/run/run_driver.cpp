@@ -19,6 +19,7 @@
 #include "src/run/run_lock.h"
 #include "src/run/run_output_path.h"
 #include "src/run/run_output_plan.h"
+#include "src/run/run_volumes.h"
 #include "src/util/error.h"
 #include "src/util/message_box.h"
 #include "src/util/paths.h"
@@ -100,7 +101,7 @@ class Run : public RunEngineUser {
   }
 
   std::string OutputPath(int index) override {
-    if (!volumes_.empty()) return OutputVolumePath(File(index) + "/", root_, outputFolder_);
+    if (!volumes_.empty()) return VolumePdfPath(File(index), root_, outputFolder_);
     return OutputPdfPath(File(index), root_, outputFolder_);
   }
 
@@ -213,18 +214,9 @@ class Run : public RunEngineUser {
   // The folders of the images, in the order of their first image, each with
   // its images; files_ then names the folders (without their closing "/").
   void GroupIntoVolumes() {
-    std::map<std::string, size_t> unitOf;
-    StringList folders;
-    for (const std::string& file : files_) {
-      const std::string folder = FolderOf(file);
-      const auto [it, added] = unitOf.emplace(folder, folders.size());
-      if (added) {
-        folders.push_back(os::WithoutTrailingSlashes(folder));
-        volumes_.emplace_back();
-      }
-      volumes_[it->second].push_back(file);
-    }
-    files_ = std::move(folders);
+    RunVolumes volumes = pixdoc::GroupIntoVolumes(files_);
+    files_ = std::move(volumes.folders);
+    volumes_ = std::move(volumes.sources);
   }
 
   // The journal of this run: a new one, or, to resume, the one left by the
@@ -269,26 +261,13 @@ class Run : public RunEngineUser {
     replacedLater_ = std::move(plan.replacedLater);
   }
 
-  // The same for the PDFs of folders: two folders of one PDF (the input
-  // folder and a folder of its name in it) are warned of, the later wins;
-  // a folder's PDF that is an image of the run is never written.
+  // The same for the PDFs of folders (PlanVolumeOutputs).
   void PlanVolumeOutputs() {
-    std::set<std::string> sources;
-    for (const StringList& volume : volumes_) sources.insert(volume.begin(), volume.end());
-    std::map<std::string, int> firstOf;
-    std::vector<std::string> warnings;
-    for (int index = 1; index <= Count(); ++index) {
-      const std::string pdf = OutputPath(index);
-      if (sources.count(pdf) != 0) pdfsOverSources_.insert(pdf);
-      const auto [it, added] = firstOf.emplace(pdf, index);
-      if (!added) {
-        warnings.push_back(std::string(kSharedPdfWarning) + pdf + " 前者:" + File(it->second) +
-                           " 后者:" + File(index));
-        replacedLater_.insert(it->second);
-        it->second = index;
-      }
-    }
-    results_.WriteWarnings(warnings);
+    RunOutputPlan plan =
+        pixdoc::PlanVolumeOutputs({.folders = files_, .sources = volumes_}, root_, outputFolder_);
+    results_.WriteWarnings(plan.warnings);
+    pdfsOverSources_ = std::move(plan.pdfsOverSources);
+    replacedLater_ = std::move(plan.replacedLater);
   }
 
   void Close() {

@@ -5,6 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <string>
 #include <functional>
 #include <vector>
 
@@ -148,6 +151,50 @@ void ExpectFrame(const std::string& path, int k, const GifFrame& f) {
       ASSERT_EQ(v & 0xffffff00, want) << "frame " << k << " at " << x << "," << y;
     }
   }
+}
+
+// The peak resident memory of this process in kilobytes since the last
+// reset; false where the kernel does not let it be reset.
+bool ResetPeak() {
+  std::ofstream clear("/proc/self/clear_refs");
+  clear << "5";
+  clear.flush();
+  return static_cast<bool>(clear);
+}
+long PeakKb() {
+  std::ifstream status("/proc/self/status");
+  std::string line;
+  while (std::getline(status, line)) {
+    if (line.rfind("VmHWM:", 0) == 0) return std::stol(line.substr(6));
+  }
+  return -1;
+}
+
+// A page of a long volume is found by walking the file's directory chain;
+// that walk must not bring the whole file into the process (peak memory
+// would then grow with the page count): reading the last page of a 400-page
+// file, 3.2 MB of uncompressed pages with a directory after each, stays far
+// below the file's size.
+TEST(TiffFrames, ThePageOfALongFileIsReadWithoutTheWholeFileInMemory) {
+  ScratchFolder dir;
+  const std::string path = dir.File("volume.tif");
+  testing::TiffPage page = testing::GeneratedPage(1, 1, 256, 256, 300);
+  page.compression = 1;  // none: 8 KB a page
+  testing::WriteTiff(path, std::vector<testing::TiffPage>(400, page));
+  ASSERT_GT(std::filesystem::file_size(path), 3'200'000u);
+  {
+    // Libraries and codec state in place before the peak is measured.
+    ImageView warm;
+    warm.SetFrameIndex(1);
+    ASSERT_TRUE(warm.Load(path));
+  }
+  if (!ResetPeak()) GTEST_SKIP() << "the peak memory cannot be reset here";
+  const long before = PeakKb();
+  ImageView view;
+  view.SetFrameIndex(399);
+  ASSERT_TRUE(view.Load(path));
+  const long grown = PeakKb() - before;
+  EXPECT_LT(grown, 1024) << "peak memory grew by " << grown << " KB reading one page";
 }
 
 TEST(GifFrameByIndex, EachFrameIsItsOwnPictureInAnyOrder) {

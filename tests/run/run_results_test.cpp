@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "src/image/image_log.h"
+#include "src/run/cluster/shard_records.h"
 #include "src/run/earlier_results.h"
 #include "src/run/image_job.h"
 #include "src/run/run_results.h"
@@ -435,6 +436,59 @@ TEST(EarlierResults, AShardRecordFileIsContinuedWithWhatItHolds) {
   EXPECT_THROW((void)OpenShardRecords(path, other), JournalRefusal);
 }
 
+
+// The record of a folder made into one PDF (--pdf-per-folder): its source
+// line counts the folder's images, and a failed one names the image of the
+// folder that failed. Both are proved like an image's record; a count or an
+// image name that is not what such a record holds is not.
+TEST(EarlierResults, TheRecordOfAFolderIsRebuiltWithItsCountOrItsFailingImage) {
+  const ScratchFolder folder;
+  std::filesystem::create_directories(folder.File("in/vol"));
+  std::filesystem::create_directories(folder.File("out"));
+  folder.Write("in/vol/a.tif", std::string(4000, 'i'));
+  folder.Write("in/vol/b.tif", std::string(3000, 'i'));
+  const std::string volume = folder.File("in/vol");
+  const std::string pdf = folder.File("out/vol.pdf");
+  testing::WriteFile(pdf, PdfBytes(2000));
+  ImageRecord converted = ConvertedRecord(3, ImageOutcome::Qualified, volume, pdf);
+  std::string& source = LineOf(converted, "原图像:");
+  ASSERT_EQ(source, "原图像:" + volume);
+  source += " 图像数:2";
+  const std::optional<ImageRecord> rebuilt = RebuiltRecord(converted);
+  ASSERT_TRUE(rebuilt);
+  EXPECT_EQ(rebuilt->lines, converted.lines);
+  EarlierResults earlier({{3, converted}});
+  EXPECT_TRUE(earlier.TakeOver(3, volume, pdf));
+
+  ImageRecord failed = ConvertedRecord(3, ImageOutcome::Failed, volume, pdf);
+  failed.lines[1] = "图像加载失败! " + volume + "/b.tif 大小:3000";
+  ASSERT_TRUE(RebuiltRecord(failed));
+  EXPECT_EQ(RebuiltRecord(failed)->lines, failed.lines);
+
+  const struct {
+    const char* name;
+    bool failedRecord;
+    std::string line;
+  } spoiled[] = {
+      {"no count", false, "原图像:" + volume + " 图像数:"},
+      {"a count of none", false, "原图像:" + volume + " 图像数:0"},
+      {"a count with more after it", false, "原图像:" + volume + " 图像数:2 made up"},
+      {"a count of another folder", false, "原图像:" + volume + "x 图像数:2"},
+      {"an image below another folder", true, "图像加载失败! " + volume + "/sub/b.tif 大小:3000"},
+      {"an image of no name", true, "图像加载失败! " + volume + "/ 大小:3000"},
+      {"an image with no size", true, "图像加载失败! " + volume + "/b.tif 大小:"},
+  };
+  for (const auto& c : spoiled) {
+    SCOPED_TRACE(c.name);
+    ImageRecord record = c.failedRecord ? failed : converted;
+    if (c.failedRecord) {
+      record.lines[1] = c.line;
+    } else {
+      LineOf(record, "原图像:") = c.line;
+    }
+    EXPECT_FALSE(RebuiltRecord(record));
+  }
+}
 
 // The merge takes a shard's record only for an image of that shard's range,
 // for the plan's source and PDF path, with the PDF there as recorded (unless

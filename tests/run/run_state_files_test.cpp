@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "src/run/cluster/run_plan.h"
+#include "src/run/cluster/shard_records.h"
 #include "src/run/earlier_results.h"
 #include "src/run/image_job.h"
 #include "src/run/image_record.h"

@@ -2,6 +2,8 @@
 
 #include <map>
 
+#include "src/run/cluster/plan_units.h"
+#include "src/run/cluster/shard_records.h"
 #include "src/run/earlier_results.h"
 #include "src/run/image_job.h"
 #include "src/run/run_engine.h"
@@ -19,12 +21,14 @@ MergeResult MergeRun(const RunPlan& plan, const std::string& runFolder,
   const JournalHeader& header = plan.header;
   results.WriteHeader(header.single, header.inputPath, header.outputFolder,
                       plan.unreadableFolders);
-  const int imageCount = static_cast<int>(plan.images.size());
-  results.WriteImageCount(imageCount);
-  if (imageCount > 0) {
+  // The run's units: its images, or its folders with one PDF per folder.
+  const PlanUnits units = UnitsOf(plan, runFolder);
+  const int unitCount = static_cast<int>(units.units.size());
+  results.WriteImageCount(unitCount);
+  if (unitCount > 0) {
     results.WriteWarnings(plan.warnings);
-    const std::map<int, ImageRecord> records = CollectShardRecords(plan, runFolder);
-    for (int index = 1; index <= imageCount; ++index) {
+    const std::map<int, ImageRecord> records = CollectShardRecords(plan, units, runFolder);
+    for (int index = 1; index <= unitCount; ++index) {
       const auto it = records.find(index);
       if (it != records.end()) {
         results.Add(it->second);
@@ -32,7 +36,7 @@ MergeResult MergeRun(const RunPlan& plan, const std::string& runFolder,
       }
       // An image without a record: its shard never ran, or was killed for good.
       result.missing.push_back(index);
-      const PlannedImage& image = plan.images[static_cast<size_t>(index - 1)];
+      const PlannedImage& image = units.units[static_cast<size_t>(index - 1)];
       results.Add(FailedImageRecord(
           {.index = index, .sourcePath = image.sourcePath, .outputPath = image.outputPath},
           kNoRecord));

@@ -17,9 +17,10 @@ namespace pixdoc {
 inline constexpr const char* kNoRecord = "没有转换记录!";
 
 struct MergeResult {
-  // The plan's images, every one done: an image without record counts as failed.
+  // The plan's units (images, or folders with one PDF per folder), every one
+  // done: a unit without record counts as failed.
   ImageCounts counts;
-  std::vector<int> missing;  // indexes (1-based) of images without record
+  std::vector<int> missing;  // indexes (1-based) of units without record
   std::string summary;       // "处理完毕!" + the suffix, as in the qualified log
   std::vector<std::string> qualifiedLines;
   std::vector<std::string> unqualifiedLines;

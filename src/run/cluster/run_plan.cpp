@@ -11,6 +11,8 @@
 #include "src/run/record_fields.h"
 #include "src/run/run_images.h"
 #include "src/run/run_output_path.h"
+#include "src/run/run_volumes.h"
+#include "src/run/settings_record.h"
 #include "src/store/sha256.h"
 #include "src/util/error.h"
 #include "src/util/regular_file.h"
@@ -133,14 +135,20 @@ class PlanParser {
     }
   }
 
-  // Each PDF path is the one the run derives from its image, inside the
-  // output folder: a plan that says otherwise would have a shard write
+  // Each PDF path is the one the run derives from its image (with one PDF
+  // per folder, from its folder), inside the output folder: a plan that says otherwise would have a shard write
   // where the run never writes.
   void CheckOutputPaths() const {
     const std::string root = RunRootFolder(plan_.header.single, plan_.header.inputPath);
+    const std::optional<ConversionSettings> settings = ParseSettingsText(plan_.header.settings);
+    const bool volumes = !plan_.header.single && settings && settings->PdfPerFolder;
     for (size_t i = 0; i < plan_.images.size(); ++i) {
       const PlannedImage& image = plan_.images[i];
-      if (image.outputPath != OutputPdfPath(image.sourcePath, root, plan_.header.outputFolder) ||
+      const std::string& folder = plan_.header.outputFolder;
+      const std::string pdf =
+          volumes ? VolumePdfPath(VolumeFolderOf(image.sourcePath), root, folder)
+                  : OutputPdfPath(image.sourcePath, root, folder);
+      if (image.outputPath != pdf ||
           !PathStaysInside(image.outputPath, plan_.header.outputFolder)) {
         Fail("第" + std::to_string(i + 1) + "个图像的PDF路径不是由图像得出的:" +
              image.outputPath);

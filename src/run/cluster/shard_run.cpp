@@ -6,6 +6,8 @@
 
 #include "platform/os/message_pump.h"
 #include "src/run/cluster/shard_attempt_lock.h"
+#include "src/run/cluster/plan_units.h"
+#include "src/run/cluster/shard_records.h"
 #include "src/run/earlier_results.h"
 #include "src/run/pdfa_route_check.h"
 #include "src/run/program_build.h"
@@ -19,14 +21,16 @@
 namespace pixdoc {
 namespace {
 
-// One shard of a planned run: the plan's images of its range around the run
-// engine, each ended image appended to the shard's record file.
+// One shard of a planned run: the plan's units of its range (images, or the
+// folders of one PDF each) around the run engine, each ended unit appended
+// to the shard's record file.
 class Shard : public RunEngineUser {
  public:
   Shard(const RunPlan& plan, const std::string& runFolder, int shard, const ShardOptions& options)
       : plan_(plan),
         options_(options),
-        range_(plan.shards[static_cast<size_t>(shard)]),
+        units_(UnitsOf(plan, runFolder)),
+        range_(units_.shards[static_cast<size_t>(shard)]),
         helpers_{.encoderPath = options.encoderPath, .ocrHelperPath = options.ocrHelperPath} {
     result_.recordPath = ShardRecordPath(runFolder, shard);
     result_.counts.images = counts_.images = range_.Size();
@@ -37,7 +41,6 @@ class Shard : public RunEngineUser {
       throw Error(kPlanOtherBuild + runFolder + kPlanFileName + " " + *reason);
     }
     settings_ = *settings;
-    replacedLater_ = ImagesReplacedLater(plan);
   }
 
   ShardResult Execute() {
@@ -75,13 +78,15 @@ class Shard : public RunEngineUser {
   std::optional<ImageRecord> EarlierResult(int index) override {
     const PlannedImage& image = Image(index);
     return records_.earlier.TakeOver(index, image.sourcePath, image.outputPath,
-                                     replacedLater_.count(index) != 0);
+                                     units_.replacedLater.count(index) != 0);
   }
 
   std::string OutputPath(int index) override { return Image(index).outputPath; }
 
   ImageJob NewJob(int index, const std::string& outputPath, bool) override {
-    return helpers_.Job(index, Image(index).sourcePath, outputPath, settings_);
+    ImageJob job = helpers_.Job(index, Image(index).sourcePath, outputPath, settings_);
+    if (units_.volumes) job.volumeSources = units_.sources[static_cast<size_t>(index - 1)];
+    return job;
   }
 
   bool OutputIsSource(int index, const std::string&) override {
@@ -100,24 +105,30 @@ class Shard : public RunEngineUser {
   }
 
  private:
+  // The images of the range (a volume's, with one PDF per folder).
   std::vector<std::string> RangeSources() const {
     std::vector<std::string> sources;
     for (int index = range_.first; index <= range_.last; ++index) {
-      sources.push_back(Image(index).sourcePath);
+      if (!units_.volumes) {
+        sources.push_back(Image(index).sourcePath);
+        continue;
+      }
+      const std::vector<std::string>& volume = units_.sources[static_cast<size_t>(index - 1)];
+      sources.insert(sources.end(), volume.begin(), volume.end());
     }
     return sources;
   }
 
   const PlannedImage& Image(int index) const {
-    return plan_.images[static_cast<size_t>(index - 1)];
+    return units_.units[static_cast<size_t>(index - 1)];
   }
 
   const RunPlan& plan_;
   const ShardOptions& options_;
+  const PlanUnits units_;
   const ShardRange range_;
   const RunHelpers helpers_;
   ConversionSettings settings_;
-  std::set<int> replacedLater_;  // images whose PDF a later image of the plan replaces
   ShardResult result_;
   ShardRecords records_;
   ImageCounts counts_;

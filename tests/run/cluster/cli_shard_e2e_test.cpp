@@ -326,15 +326,64 @@ TEST_F(CliShards, ConversionOptionsAreRefusedWithAPlan) {
   EXPECT_TRUE(FinalPdfs(out_).empty());
 }
 
-// A plan cannot yet keep a folder's images in one shard: one PDF per folder
-// is refused before anything is planned.
-TEST_F(CliShards, OnePdfPerFolderIsNotPlanned) {
-  const Result refused = Cli({"plan", in_, out_, "--shards", "2", "--run-folder", plan_,
+// One PDF per folder over shards: each folder's images stay in one shard of
+// the plan, and the shards and the merge give the PDFs and both logs of one
+// machine's run, one record per folder. A merge without one shard names the
+// folders it has no record of; the shard run afterwards completes the run.
+TEST_F(CliShards, OnePdfPerFolderKeepsEveryFolderInOneShard) {
+  for (const std::string volume : {"vol-a", "vol-b", "vol-c"}) {
+    fs::create_directories(in_ + "/" + volume);
+    fs::copy_file(fixture_->File("page.tif"), in_ + "/" + volume + "/p1.tif");
+    fs::copy_file(fixture_->File("photo.jpg"), in_ + "/" + volume + "/p2.jpg");
+    fs::copy_file(fixture_->File("page.tif"), in_ + "/" + volume + "/p3.tif");
+  }
+  const Result single =
+      Cli({"convert", in_, out_, "--log-dir", logs_, "-j", "2", "-q", "--pdf-per-folder"});
+  const RunOutcome reference = Collect(single.exitCode);
+  ASSERT_EQ(reference.exitCode, 2) << single.out << single.err;  // the folder with broken.jpg
+  ASSERT_EQ(reference.pdfs.count("vol-b.pdf"), 1u);
+  fs::remove_all(out_);
+  fs::remove_all(logs_);
+
+  const Result planned = Cli({"plan", in_, out_, "--shards", "3", "--run-folder", plan_,
                               "--log-dir", logs_, "--pdf-per-folder"});
-  EXPECT_EQ(refused.exitCode, 64);
-  EXPECT_NE(refused.err.find("--pdf-per-folder cannot be planned"), std::string::npos)
-      << refused.err;
-  EXPECT_FALSE(std::filesystem::exists(plan_ + "plan"));
+  ASSERT_EQ(planned.exitCode, 0) << planned.out << planned.err;
+  // Each folder's images in one shard.
+  const std::string plan = ReadFile(plan_ + "plan");
+  std::vector<std::string> folders;
+  const std::regex image("\nimage\t[^\t]*\t[^\t]*\t[^\t]*\t[01]\t([^\t]*)/[^/\t]*\t");
+  for (std::sregex_iterator it(plan.begin(), plan.end(), image), end; it != end; ++it) {
+    folders.push_back((*it)[1]);
+  }
+  const std::vector<int> sizes = ShardSizes();
+  ASSERT_EQ(sizes.size(), 3u);
+  size_t at = 0;
+  std::set<std::string> seen;
+  for (const int size : sizes) {
+    std::set<std::string> mine;
+    for (int i = 0; i < size; ++i, ++at) mine.insert(folders.at(at));
+    for (const std::string& folder : mine) {
+      EXPECT_TRUE(seen.insert(folder).second) << folder << " lies in two shards\n" << plan;
+    }
+  }
+  ASSERT_EQ(at, folders.size());
+  ASSERT_GT(sizes[1], 0) << plan;
+
+  EXPECT_GE(Shard(0).exitCode, 0);
+  EXPECT_GE(Shard(2).exitCode, 0);
+  const Result partial = Cli({"merge", plan_});
+  EXPECT_EQ(partial.exitCode, 2);
+  EXPECT_NE(partial.out.find("no record of folder "), std::string::npos) << partial.out;
+  EXPECT_NE(partial.out.find("run shards 1 again"), std::string::npos) << partial.out;
+
+  EXPECT_GE(Shard(1, "1").exitCode, 0);
+  const Result merged = Cli({"merge", plan_});
+  const RunOutcome outcome = Collect(merged.exitCode);
+  EXPECT_EQ(outcome.exitCode, reference.exitCode) << merged.out << merged.err;
+  EXPECT_TRUE(outcome.pdfs == reference.pdfs) << "the PDFs differ";
+  EXPECT_EQ(outcome.qualified, reference.qualified);
+  EXPECT_EQ(outcome.unqualified, reference.unqualified);
+  EXPECT_FALSE(fs::exists(out_ + ".pixdoc-run.lock"));
 }
 
 }  // namespace

@@ -10,7 +10,10 @@
 #include <vector>
 
 #include "src/run/cluster/image_cost.h"
+#include "src/run/cluster/plan_units.h"
 #include "src/run/cluster/shard_ranges.h"
+#include "src/run/settings_record.h"
+#include "src/util/error.h"
 
 namespace pixdoc {
 namespace {
@@ -88,6 +91,53 @@ TEST(ShardRanges, CostFollowsBytesAndWithOcrThePages) {
   const std::uint64_t bigPage = EstimatedCost(3'000'000, 1, true);
   EXPECT_LT(bigPage, 3 * smallPage) << "with OCR a page costs about the same whatever its size";
   EXPECT_GT(EstimatedCost(150'000, 3, true), 2 * smallPage) << "three frames, three recognitions";
+}
+
+// With one PDF per folder a plan's units are its folders, numbered by their
+// first image as a run numbers them, each shard holding the folders of its
+// images; a plan whose shards cut a folder (edited after it was made) is
+// refused. Without it the units are the images and the shards as planned.
+TEST(PlanUnits, FoldersOfOnePdfAreTheUnitsOfTheirShard) {
+  ConversionSettings settings;
+  settings.PdfPerFolder = true;
+  RunPlan plan;
+  plan.header = {.inputPath = "/in/", .outputFolder = "/out/", .settings = FullSettingsText(settings)};
+  for (const char* image : {"/in/a/1.tif", "/in/a/2.tif", "/in/b/1.tif", "/in/top.tif", "/in/c/1.tif",
+                            "/in/c/2.tif"}) {
+    const std::string path = image;
+    const std::string folder = path.substr(0, path.rfind('/'));
+    plan.images.push_back({.sourcePath = path,
+                           .outputPath = (folder == "/in" ? "/out/in" : "/out" + folder.substr(3)) + ".pdf"});
+  }
+  plan.shards = {{1, 3}, {4, 4}, {5, 6}};
+  const PlanUnits units = UnitsOf(plan, "/run/");
+  EXPECT_TRUE(units.volumes);
+  ASSERT_EQ(units.units.size(), 4u);
+  EXPECT_EQ(units.units[0].sourcePath, "/in/a");
+  EXPECT_EQ(units.units[0].outputPath, "/out/a.pdf");
+  EXPECT_EQ(units.units[2].sourcePath, "/in");
+  EXPECT_EQ(units.sources[0], (std::vector<std::string>{"/in/a/1.tif", "/in/a/2.tif"}));
+  EXPECT_EQ(units.sources[3], (std::vector<std::string>{"/in/c/1.tif", "/in/c/2.tif"}));
+  EXPECT_EQ(units.shards, (std::vector<ShardRange>{{1, 2}, {3, 3}, {4, 4}}));
+
+  // A shard of no image has no folder either.
+  plan.shards = {{1, 0}, {1, 4}, {5, 6}};
+  EXPECT_EQ(UnitsOf(plan, "/run/").shards, (std::vector<ShardRange>{{1, 0}, {1, 3}, {4, 4}}));
+
+  plan.shards = {{1, 1}, {2, 4}, {5, 6}};  // folder a cut in two
+  try {
+    (void)UnitsOf(plan, "/run/");
+    ADD_FAILURE() << "a plan that cuts a folder was taken";
+  } catch (const Error& error) {
+    EXPECT_EQ(error.Message().rfind("转换计划无法读取!/run/plan", 0), 0u) << error.Message();
+  }
+
+  plan.header.settings = FullSettingsText(ConversionSettings{});
+  plan.shards = {{1, 1}, {2, 4}, {5, 6}};
+  const PlanUnits images = UnitsOf(plan, "/run/");
+  EXPECT_FALSE(images.volumes);
+  EXPECT_EQ(images.units.size(), 6u);
+  EXPECT_EQ(images.shards, plan.shards);
 }
 
 }  // namespace

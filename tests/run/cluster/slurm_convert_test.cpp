@@ -135,5 +135,71 @@ TEST_F(SlurmConvertTest, ThreeShardsWithARequeuedTaskGiveTheResultOfOneRun) {
   for (const pid_t pid : daemons) EXPECT_TRUE(ProcessGone(pid)) << "daemon " << pid << " still runs";
 }
 
+// One PDF per folder on the cluster: three folders of pages and a folder
+// with a failing image, two shards and the merge. Each folder stays in one
+// shard; the PDFs and both logs are those of one pixdoc-cli convert
+// --pdf-per-folder of the same tree, one record per folder.
+TEST_F(SlurmConvertTest, OnePdfPerFolderOverTwoShardsGivesTheResultOfOneRun) {
+  PIXDOC_REQUIRE_TOOLS("convert");
+  ASSERT_TRUE(fs::exists(kCli)) << "pixdoc-cli is not built";
+  const fs::path work = Scratch() / "work";
+  const fs::path in = work / "in";
+  auto make = [](std::vector<std::string> args) {
+    args.insert(args.begin(), "convert");
+    const ToolResult made = RunTool(args);
+    ASSERT_EQ(made.status, 0) << made.err;
+  };
+  fs::create_directories(in);
+  make({"-size", "2480x3508", "xc:white", "-fill", "black", "-draw", "rectangle 100,100 2300,400",
+        "-monochrome", "-density", "300", "-compress", "Group4", (work / "page.tif").string()});
+  make({"-size", "800x600", "plasma:orange-navy", "-seed", "7", (work / "photo.jpg").string()});
+  for (const std::string volume : {"reg-01", "reg-02", "reg-03", "reg-04"}) {
+    fs::create_directories(in / volume);
+    for (int i = 0; i < 3; ++i) {
+      fs::copy_file(work / (i == 1 ? "photo.jpg" : "page.tif"),
+                    in / volume / ("p" + std::to_string(i) + (i == 1 ? ".jpg" : ".tif")));
+    }
+  }
+  WriteFile(in / "reg-03" / "p9.jpg", "this is no JPEG");
+  fs::copy_file(work / "page.tif", in / "cover.tif");
+
+  const std::vector<std::string> environment = {
+      "env", "PIXDOC_PDF_DETERMINISTIC=1", "QHSOFT_HOME=" + (work / "qhsoft").string(),
+      "HOME=" + (work / "home").string(), "TMPDIR=" + (work / "tmp").string()};
+  fs::create_directories(work / "tmp");
+  std::vector<std::string> single = environment;
+  single.insert(single.end(), {kCli, "convert", in.string(), (work / "single").string(),
+                               "--log-dir", (work / "single-logs").string(), "-q",
+                               "--pdf-per-folder"});
+  const ToolResult reference = RunTool(single);
+  ASSERT_EQ(reference.status, 2) << reference.out << reference.err;  // reg-03 fails
+
+  std::vector<std::string> submit = environment;
+  submit.insert(submit.end(), {"PIXDOC_CLI=" + kCli, kScript, in.string(),
+                               (work / "cluster").string(), "--shards", "2", "--log-dir",
+                               (work / "cluster-logs").string(), "--pdf-per-folder"});
+  const ToolResult submitted = Client(submit);
+  ASSERT_EQ(submitted.status, 0) << submitted.out << submitted.err;
+  const std::string merge = After(submitted.out, "merge job: ");
+  ASSERT_FALSE(merge.empty()) << submitted.out;
+  const JobOutcome merged = WaitForJob(merge, std::chrono::seconds(120));
+  ASSERT_TRUE(merged.finished) << merged.report << Logs();
+  EXPECT_EQ(merged.exitCodes, std::vector<std::string>{"2:0"}) << merged.report;
+
+  const fs::path singleOut = work / "single";
+  const fs::path clusterOut = work / "cluster";
+  const std::map<std::string, std::string> expected = Tree(singleOut);
+  EXPECT_EQ(expected.count("reg-01.pdf"), 1u);
+  EXPECT_EQ(expected.count("reg-03.pdf"), 0u);
+  EXPECT_TRUE(Tree(clusterOut) == expected) << "the PDFs differ";
+  for (const char* log : {"处理日志_合格.txt", "处理日志_不合格.txt"}) {
+    EXPECT_EQ(Normalised(ReadFile(work / "cluster-logs" / log), clusterOut.string() + "/"),
+              Normalised(ReadFile(work / "single-logs" / log), singleOut.string() + "/"))
+        << log;
+  }
+  EXPECT_FALSE(fs::exists(clusterOut / ".pixdoc-run.lock"));
+  ASSERT_TRUE(Stop());
+}
+
 }  // namespace
 }  // namespace pixdoc::testing
