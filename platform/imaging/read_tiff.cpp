@@ -19,13 +19,20 @@ struct TiffCloser {
 };
 using TiffPtr = std::unique_ptr<TIFF, TiffCloser>;
 
-TiffPtr OpenTiff(const std::string& path) {
+// How a TIFF is opened: to walk its directories (count the frames, find
+// one, check where its data lies) or to decode a frame's pixels.
+enum class TiffUse { Walk, Decode };
+
+TiffPtr OpenTiff(const std::string& path, TiffUse use) {
   QuietLibraries();
-  // "m": read, never map. libtiff would otherwise map the whole file, and
-  // walking the directory chain of a long volume (every page does, to count
-  // and find its frame) faults most of the file into the process, so its
-  // peak memory would grow with the page count.
-  TiffPtr tif(TIFFOpen(path.c_str(), "rm"));
+  // Walks read without mapping: libtiff would otherwise map the whole file,
+  // and walking the directory chain of a long volume (every page does, to
+  // count and find its frame) faults most of the file into the process, so
+  // its peak memory would grow with the page count. Pixels are decoded from
+  // a mapped file, as before: read piece by piece, libtiff refuses tiles
+  // whose byte count is not the one it expects (uncompressed bilevel tiles),
+  // which it takes as they stand from a mapped file.
+  TiffPtr tif(TIFFOpen(path.c_str(), use == TiffUse::Walk ? "rm" : "r"));
   if (!tif) throw CodecFailure("not a readable TIFF");
   return tif;
 }
@@ -169,7 +176,7 @@ PixPtr DecodeRgba(TIFF* tif) {
 }  // namespace
 
 void ProbeTiff(const std::string& path, int index, FrameParams& params) {
-  TiffPtr tif = OpenTiff(path);
+  TiffPtr tif = OpenTiff(path, TiffUse::Walk);
   params.frameCount = CountFrames(tif.get(), path);
   params.width = params.height = params.bitsPerSample = params.samplesPerPixel = 0;
   params.xResolution = params.yResolution = 0;
@@ -198,7 +205,7 @@ void ProbeTiff(const std::string& path, int index, FrameParams& params) {
 PixPtr DecodeTiff(const std::string& path, int index) {
   uint16_t bps = 1, spp = 1;
   {
-    TiffPtr tif = OpenTiff(path);
+    TiffPtr tif = OpenTiff(path, TiffUse::Walk);
     if (index < 0 || index >= CountFrames(tif.get(), path)) throw CodecFailure("no such frame");
     SelectFrame(tif.get(), index);
     CheckCodedData(tif.get(), path, index, FileBytes(path));
@@ -216,7 +223,7 @@ PixPtr DecodeTiff(const std::string& path, int index) {
   }
   // Everything else through libtiff's RGBA reader, which, unlike Leptonica,
   // stops at a damaged strip instead of handing back a half-decoded page.
-  TiffPtr tif = OpenTiff(path);
+  TiffPtr tif = OpenTiff(path, TiffUse::Decode);
   SelectFrame(tif.get(), index);
   PixPtr rgba = DecodeRgba(tif.get());
   if (bps == 1 && spp == 1) {
