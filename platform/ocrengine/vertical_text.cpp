@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <array>
 #include <filesystem>
+#include <optional>
 #include <system_error>
 #include <utility>
 #include <vector>
@@ -173,6 +174,57 @@ bool ColumnsRunDown(PIX* page, const WordRect& area) {
   return Median(across) > Median(down);
 }
 
+// The ink of `page` when it is a single column of characters (a strip off
+// a spine, a narrow form field): at least kMinColumnLength times as tall as
+// it is wide, and its characters (the runs of inked rows, joined across
+// blanks of less than an eighth of the strip's width) on the median at
+// least two thirds as tall as the strip is wide, as square characters
+// standing one under another are. Lines of horizontal text in a narrow
+// column are far lower than the column is wide. Layout analysis finds no
+// vertical block in such a strip: every character stands alone.
+constexpr int kMinColumnLength = 4;
+
+std::optional<WordRect> SingleColumn(PIX* page) {
+  imaging::PixPtr binary(pixGetDepth(page) == 1 ? pixClone(page) : pixConvertTo1(page, 128));
+  if (!binary) return std::nullopt;
+  BOX* inkBox = nullptr;
+  if (pixClipToForeground(binary.get(), nullptr, &inkBox) != 0 || inkBox == nullptr) {
+    return std::nullopt;
+  }
+  l_int32 x = 0, y = 0, w = 0, h = 0;
+  boxGetGeometry(inkBox, &x, &y, &w, &h);
+  boxDestroy(&inkBox);
+  if (w <= 0 || h < kMinColumnLength * w) return std::nullopt;
+  const WordRect ink{x, y, x + w, y + h};
+  imaging::PixPtr strip;
+  BOX* box = boxCreate(x, y, w, h);
+  if (box == nullptr) return std::nullopt;
+  strip.reset(pixClipRectangle(binary.get(), box, nullptr));
+  boxDestroy(&box);
+  if (!strip) return std::nullopt;
+  imaging::NumaPtr rows(pixCountPixelsByRow(strip.get(), nullptr));
+  if (!rows) return std::nullopt;
+  const int tolerance = std::max(1, w / 8);
+  std::vector<int> runs;
+  int start = -1, gap = 0;
+  for (int row = 0; row < h; ++row) {
+    l_int32 n = 0;
+    numaGetIValue(rows.get(), row, &n);
+    if (n > 0) {
+      if (start < 0) start = row;
+      gap = 0;
+    } else if (start >= 0 && ++gap > tolerance) {
+      runs.push_back(row - gap + 1 - start);
+      start = -1;
+      gap = 0;
+    }
+  }
+  if (start >= 0) runs.push_back(h - gap - start);
+  if (runs.size() < static_cast<std::size_t>(kMinColumnLength)) return std::nullopt;
+  if (3 * Median(runs) < 2 * w) return std::nullopt;
+  return ink;
+}
+
 bool CentreInside(const WordRect& word, const WordRect& area) {
   const int x = (word.left + word.right) / 2, y = (word.top + word.bottom) / 2;
   return x >= area.left && x < area.right && y >= area.top && y < area.bottom;
@@ -312,16 +364,21 @@ OcrLayout VerticalReader::Read(int languageId, PIX* page, const WordRect& area) 
 
 OcrLayout WithVerticalText(OcrLayout horizontal, VerticalReader& reader, int languageId,
                            PIX* page) {
-  if (horizontal.verticalBlocks.empty() || !VerticalModelInstalled(languageId)) return horizontal;
-  WordRect area = horizontal.verticalBlocks.front();
+  if (!VerticalModelInstalled(languageId)) return horizontal;
+  // A page that is a single column is read as one, whatever blocks layout
+  // analysis saw in it (fragments of characters, at low resolutions).
+  const std::optional<WordRect> column = SingleColumn(page);
+  if (horizontal.verticalBlocks.empty() && !column) return horizontal;
+  WordRect area = column ? *column : horizontal.verticalBlocks.front();
   for (const WordRect& block : horizontal.verticalBlocks) {
+    if (column) break;
     area.left = std::min(area.left, block.left);
     area.top = std::min(area.top, block.top);
     area.right = std::max(area.right, block.right);
     area.bottom = std::max(area.bottom, block.bottom);
   }
   const int resolution = pixGetYRes(page) > 0 ? pixGetYRes(page) : kAssumedResolution;
-  ExtendAlongColumns(page, resolution, area);
+  if (!column) ExtendAlongColumns(page, resolution, area);
   // Layout analysis draws a block's box tight around its ink; the engine
   // misreads characters that touch the edge of the area it is given.
   const int margin = resolution / kMarginPerInch;
@@ -330,7 +387,7 @@ OcrLayout WithVerticalText(OcrLayout horizontal, VerticalReader& reader, int lan
   area.right = std::min<int>(area.right + margin, pixGetWidth(page));
   area.bottom = std::min<int>(area.bottom + margin, pixGetHeight(page));
   if (area.right <= area.left || area.bottom <= area.top) return horizontal;
-  if (!ColumnsRunDown(page, area)) return horizontal;
+  if (!column && !ColumnsRunDown(page, area)) return horizontal;
 
   OcrLayout vertical = reader.Read(languageId, page, area);
   OcrLayout inside;

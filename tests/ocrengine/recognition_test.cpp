@@ -254,5 +254,71 @@ TEST(VerticalLayout, TheHeadingComesFirstAndTheCaptionLast) {
   EXPECT_GT(after, 0) << image.Layout().text;
 }
 
+// A single column of vertical Chinese, as on a book's spine or in a narrow
+// form field, is read with the vertical model at every resolution it may be
+// stated at (layout analysis sees each character alone, or fragments of
+// them, and the horizontal model reads unrelated characters); a narrow
+// column of short horizontal lines stays horizontal.
+TEST(VerticalLayout, ASingleColumnIsReadDownwards) {
+  PIXDOC_REQUIRE_TOOLS("convert");
+  ScratchFolder scratch;
+  const std::string text =
+      "档案馆保存了全县记录的每一页扫描件工作人员按照姓名日期和地点检索文件"
+      "每一页的清晰副本都存放在原始扫描件旁边港务局的旧信件在春天已经归档完毕";
+  const std::string column = scratch.File("column.tif");
+  ASSERT_TRUE(testing::RenderVerticalPage(column, kUMing, {text}));
+  const struct {
+    const char* name;
+    std::vector<std::string> finish;  // ImageMagick options for the variant
+  } variants[] = {
+      {"300dpi", {}},
+      {"96dpi", {"-units", "PixelsPerInch", "-density", "96"}},
+      {"none", {"-units", "Undefined", "-density", "0"}},
+      {"150dpi", {"-resize", "50%", "-threshold", "50%", "-type", "bilevel", "-units",
+                  "PixelsPerInch", "-density", "150"}},
+  };
+  for (const auto& variant : variants) {
+    SCOPED_TRACE(variant.name);
+    const std::string path = scratch.File(std::string(variant.name) + ".tif");
+    std::vector<std::string> args = {"convert", column};
+    args.insert(args.end(), variant.finish.begin(), variant.finish.end());
+    args.insert(args.end(), {"-compress", "group4", path});
+    ASSERT_EQ(testing::RunTool(args).status, 0);
+    OcrDocument document = OcrDocument::Create(path);
+    OcrImage& image = document.Image(0);
+    ASSERT_EQ(image.Ocr(2052), OcrOutcome::Recognised);
+    const OcrLayout& layout = image.Layout();
+    EXPECT_TRUE(std::all_of(layout.words.begin(), layout.words.end(),
+                            [](const OcrWord& word) { return word.vertical; }))
+        << layout.text;
+    EXPECT_GE(testing::Recall(testing::TrueTokens(text, true), FoundTokens(layout, true)), 0.7)
+        << layout.text;
+  }
+
+  const std::vector<std::string> lines = {"档案馆藏", "全县记录", "每页扫描", "工作人员",
+                                          "姓名日期", "地点检索", "清晰副本", "原始扫描",
+                                          "港务旧信", "春天归档", "委员要求", "五月报告"};
+  std::string truth;
+  for (const std::string& line : lines) truth += line + "\n";
+  truth += truth;
+  // As narrow as its lines and more than four times as tall.
+  const std::string narrow = scratch.File("narrow.tif");
+  ASSERT_EQ(testing::RunTool({"convert", "-units", "PixelsPerInch", "-density", "300", "-font",
+                              kUMing, "-pointsize", "12", "label:" + truth, "-bordercolor",
+                              "white", "-border", "30", "-threshold", "50%", "-type", "bilevel",
+                              "-compress", "group4", narrow})
+                .status,
+            0);
+  OcrDocument document = OcrDocument::Create(narrow);
+  OcrImage& image = document.Image(0);
+  ASSERT_EQ(image.Ocr(2052), OcrOutcome::Recognised);
+  const OcrLayout& layout = image.Layout();
+  EXPECT_TRUE(std::none_of(layout.words.begin(), layout.words.end(),
+                           [](const OcrWord& word) { return word.vertical; }))
+      << layout.text;
+  EXPECT_GE(testing::Recall(testing::TrueTokens(truth, true), FoundTokens(layout, true)), 0.9)
+      << layout.text;
+}
+
 }  // namespace
 }  // namespace pixdoc::ocrengine
