@@ -225,6 +225,23 @@ std::optional<WordRect> SingleColumn(PIX* page) {
   return ink;
 }
 
+// The box of the ink of `page` when that ink stands in columns
+// (ColumnsRunDown).
+std::optional<WordRect> InkInColumns(PIX* page) {
+  imaging::PixPtr binary(pixGetDepth(page) == 1 ? pixClone(page) : pixConvertTo1(page, 128));
+  if (!binary) return std::nullopt;
+  BOX* inkBox = nullptr;
+  if (pixClipToForeground(binary.get(), nullptr, &inkBox) != 0 || inkBox == nullptr) {
+    return std::nullopt;
+  }
+  l_int32 x = 0, y = 0, w = 0, h = 0;
+  boxGetGeometry(inkBox, &x, &y, &w, &h);
+  boxDestroy(&inkBox);
+  const WordRect ink{x, y, x + w, y + h};
+  if (w <= 0 || h <= 0 || !ColumnsRunDown(binary.get(), ink)) return std::nullopt;
+  return ink;
+}
+
 bool CentreInside(const WordRect& word, const WordRect& area) {
   const int x = (word.left + word.right) / 2, y = (word.top + word.bottom) / 2;
   return x >= area.left && x < area.right && y >= area.top && y < area.bottom;
@@ -367,7 +384,13 @@ OcrLayout WithVerticalText(OcrLayout horizontal, VerticalReader& reader, int lan
   if (!VerticalModelInstalled(languageId)) return horizontal;
   // A page that is a single column is read as one, whatever blocks layout
   // analysis saw in it (fragments of characters, at low resolutions).
-  const std::optional<WordRect> column = SingleColumn(page);
+  std::optional<WordRect> column = SingleColumn(page);
+  // Layout analysis also reads a page of a few columns row by row across
+  // them and finds no vertical block (three columns of Traditional Chinese:
+  // every line of its reading took one character from each column). When
+  // the page's ink stands in columns, the page is read as one block of
+  // columns, and that reading is kept on the same terms as a block's.
+  if (!column && horizontal.verticalBlocks.empty()) column = InkInColumns(page);
   if (horizontal.verticalBlocks.empty() && !column) return horizontal;
   WordRect area = column ? *column : horizontal.verticalBlocks.front();
   for (const WordRect& block : horizontal.verticalBlocks) {

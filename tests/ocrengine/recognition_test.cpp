@@ -320,5 +320,44 @@ TEST(VerticalLayout, ASingleColumnIsReadDownwards) {
       << layout.text;
 }
 
+// A page of two or three vertical columns, which layout analysis reads row
+// by row across them (a character of each column to a line) without
+// finding a vertical block, is read column by column, right to left.
+TEST(VerticalLayout, AFewColumnsAreReadColumnByColumn) {
+  PIXDOC_REQUIRE_TOOLS("convert");
+  ScratchFolder scratch;
+  const std::vector<std::string> columns = {"檔案館保存了全縣記錄的每一頁掃描件",
+                                            "工作人員按照姓名日期和地點檢索文件",
+                                            "每一頁的清晰副本都存放在原始掃描件旁邊"};
+  for (const std::size_t count : {2u, 3u}) {
+    SCOPED_TRACE(count);
+    const std::vector<std::string> page(columns.begin(), columns.begin() + count);
+    const std::string path = scratch.File("columns" + std::to_string(count) + ".tif");
+    ASSERT_TRUE(testing::RenderVerticalPage(path, kUMing, page));
+    OcrDocument document = OcrDocument::Create(path);
+    OcrImage& image = document.Image(0);
+    ASSERT_EQ(image.Ocr(1028), OcrOutcome::Recognised);
+    const OcrLayout& layout = image.Layout();
+    EXPECT_TRUE(std::all_of(layout.words.begin(), layout.words.end(),
+                            [](const OcrWord& word) { return word.vertical; }))
+        << layout.text;
+    std::string truth;
+    for (const std::string& column : page) truth += column + "\n";
+    const std::vector<std::string> found = FoundTokens(layout, true);
+    // The vertical model's own reading of these pages (the tesseract
+    // command, one vertical block) misreads 2 and 6 characters.
+    EXPECT_GE(testing::Recall(testing::TrueTokens(truth, true), found), 0.85) << layout.text;
+    // Column by column: the first characters of each column come in order.
+    std::string joined;
+    for (const std::string& point : found) joined += point;
+    std::size_t last = 0;
+    for (const std::string& column : page) {
+      const std::size_t at = joined.find(column.substr(0, 6), last);  // two characters
+      EXPECT_NE(at, std::string::npos) << column << "\n" << layout.text;
+      if (at != std::string::npos) last = at;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace pixdoc::ocrengine
