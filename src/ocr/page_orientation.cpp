@@ -17,30 +17,38 @@ namespace {
 // quick reading halves the page only when its shorter side is 2400 pixels
 // or more (A4 and Letter at 300 dpi and above); a smaller page is read as
 // it is, so that its print is not shrunk below what the engine tells apart.
+// The full reading halves a page of twice that size (A4 at 600 dpi).
 //
-// Measured (bench/ocr/orientation.sh, bench/ocr/make_turned_pages.sh) on
-// 25 made A4 English pages (150, 200, 300, 400 and 600 dpi; five typefaces;
-// bilevel, grey, colour JPEG and fine-mode fax) and 16 real pages of the
-// real-scan corpus (bilevel 200 and 300 dpi, grey and colour, unlabelled
-// ones included), each in the four turns (164 pages), and the language
-// pages at 300 dpi:
+// Measured (bench/ocr/turned_pages.sh) on 25 made A4 English pages (150,
+// 200, 300, 400 and 600 dpi; five typefaces; bilevel, grey, colour JPEG and
+// fine-mode fax) and 16 real pages of the real-scan corpus (bilevel 200 and
+// 300 dpi, grey and colour, unlabelled ones included), each in the four
+// turns (164 pages), 8 pages without a right turn, and the language pages:
 //  - The full reading named the right turn on every page with text, at
 //    confidence 4 to 54 (two real pages printed light or low in contrast:
 //    1.26 to 6); it named no wrong turn at all. On pages with no right turn
 //    (blank, photograph, noise, forms, tables, landscape pages of text) it
 //    named the page upright or gave no reading. A page with a figure and
-//    three lines of text gave 0.19 and 0.40: too little to turn.
-//  - The quick reading is wrong much more often, either way, but its wrong
-//    "upright" answers came with confidence 0.46 at most, while 27 of the
-//    40 upright pages, and all seven language pages (1.35 to 4.8), were
-//    read upright with 1 or more. Halving pages at 150 and 200 dpi made it
-//    wrong on half of them, "upright" included, with up to 1.08.
-// The quick reading costs 4 to 8 % of a page's recognition, the full one
-// 25 to 50 %; the full reading is paid on every turned page and on the
-// upright pages whose quick reading is unsure (13 of 40 above).
+//    three lines of small text gave 0.19 and 0.40 (the tesseract command
+//    the same): too little to turn.
+//  - The quick reading is wrong much more often, either way, but it never
+//    called one of the 123 turned pages upright (with pages halved from a
+//    shorter side of 2000 pixels: once, at 0.46), while 30 of the 41
+//    upright pages, and all seven language pages (1.35 to 4.8), were read
+//    upright with 1 or more. Halving every page, as before, made it wrong
+//    on half of the pages at 150 and 200 dpi, "upright" included, with up
+//    to 1.08.
+// The quick reading costs 4 to 10 % of a page's recognition (English), the
+// full one 300 to 600 ms at 300 dpi, 11 to 42 % of it; the full reading is
+// paid on every turned page and on the upright pages whose quick reading is
+// unsure (11 of the 41 upright pages above: four real 300 dpi article
+// pages, a fax, a faded clipping, the small-print page, the monospaced
+// pages and the 600 dpi one; none of the language pages). A page of 600 dpi and more is read in
+// full at half its resolution too: at 300 dpi the full reading is as sure
+// (confidence 16 to 37), at 600 it cost as much as the page's recognition.
 constexpr int kHalfScaleShortSide = 2400;
 constexpr int kQuickCharacters = 5;
-constexpr ocrengine::OrientationEffort kFullReading{.halfScale = false, .characters = 50};
+constexpr int kFullCharacters = 50;
 constexpr double kSureUprightConfidence = 1.0;
 constexpr double kMinTurnConfidence = 1.0;
 
@@ -49,6 +57,11 @@ constexpr double kMinTurnConfidence = 1.0;
 ocrengine::OrientationEffort QuickReadingEffort(PIX* page) {
   const int shortSide = std::min(pixGetWidth(page), pixGetHeight(page));
   return {.halfScale = shortSide >= kHalfScaleShortSide, .characters = kQuickCharacters};
+}
+
+ocrengine::OrientationEffort FullReadingEffort(PIX* page) {
+  const int shortSide = std::min(pixGetWidth(page), pixGetHeight(page));
+  return {.halfScale = shortSide >= 2 * kHalfScaleShortSide, .characters = kFullCharacters};
 }
 
 bool SureUpright(const ocrengine::OrientationReading& quick) {
@@ -74,7 +87,7 @@ int PageUprightTurn(PIX* page) {
     const ocrengine::OrientationReading quick =
         ocrengine::ReadOrientation(page, QuickReadingEffort(page));
     if (SureUpright(quick)) return 0;
-    return UprightTurnOf(ocrengine::ReadOrientation(page, kFullReading));
+    return UprightTurnOf(ocrengine::ReadOrientation(page, FullReadingEffort(page)));
   } catch (const ocrengine::EngineError& error) {
     if (error.Kind() == ocrengine::EngineErrorKind::NotInstalled) {
       throw Error("ocr识别插件没有安装!", ErrorKind::OcrNotInstalled);

@@ -18,6 +18,10 @@ namespace pixdoc::ocr {
 // large enough for its print to stay legible, with few character shapes.
 [[nodiscard]] ocrengine::OrientationEffort QuickReadingEffort(PIX* page);
 
+// The full reading of `page`: many character shapes, at the page's own
+// resolution up to twice the size at which the quick reading halves it.
+[[nodiscard]] ocrengine::OrientationEffort FullReadingEffort(PIX* page);
+
 // Whether a quick reading settles the page: upright, and sure of it.
 [[nodiscard]] bool SureUpright(const ocrengine::OrientationReading& quick);
 

@@ -136,19 +136,22 @@ TEST_F(PageOrientation, PagesWithoutARightTurnStayAsTheyAre) {
 }
 
 // The quick reading halves only pages large enough for their print to stay
-// legible: A4 and Letter at 300 dpi and more, not at 200 dpi or a fax.
-TEST_F(PageOrientation, OnlyLargePagesAreHalvedForTheQuickReading) {
+// legible: A4 and Letter at 300 dpi and more, not at 200 dpi or a fax; the
+// full reading halves only pages of twice that size (600 dpi).
+TEST_F(PageOrientation, OnlyLargePagesAreHalved) {
   const struct {
     int width, height;
-    bool halved;
-  } cases[] = {{2480, 3508, true},  {3508, 2480, true},  {2550, 3300, true},
-               {1654, 2339, false}, {1728, 2292, false}, {2339, 1654, false},
-               {1024, 800, false}};
+    bool quickHalved, fullHalved;
+  } cases[] = {{2480, 3508, true, false}, {3508, 2480, true, false}, {2550, 3300, true, false},
+               {1654, 2339, false, false}, {1728, 2292, false, false}, {2339, 1654, false, false},
+               {1024, 800, false, false},  {4960, 7016, true, true},   {4800, 4800, true, true},
+               {4799, 6000, true, false}};
   for (const auto& c : cases) {
     SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height));
     const PixPtr page(pixCreate(c.width, c.height, 1));
     ASSERT_TRUE(page);
-    EXPECT_EQ(pixdoc::ocr::QuickReadingEffort(page.get()).halfScale, c.halved);
+    EXPECT_EQ(pixdoc::ocr::QuickReadingEffort(page.get()).halfScale, c.quickHalved);
+    EXPECT_EQ(pixdoc::ocr::FullReadingEffort(page.get()).halfScale, c.fullHalved);
   }
 }
 
