@@ -26,11 +26,15 @@ namespace {
 // turns (164 pages), 8 pages without a right turn, and the language pages:
 //  - The full reading named the right turn on every page with text, at
 //    confidence 4 to 54 (two real pages printed light or low in contrast:
-//    1.26 to 6); it named no wrong turn at all. On pages with no right turn
-//    (blank, photograph, noise, forms, tables, landscape pages of text) it
-//    named the page upright or gave no reading. A page with a figure and
-//    three lines of small text gave 0.19 and 0.40 (the tesseract command
-//    the same): too little to turn.
+//    1.26 to 6). It named one wrong turn: a real upright table of figures
+//    at 150 dpi (table.27.tif) read upside down at 2.5 (the tesseract
+//    command the same), while its quick reading found it upright. A
+//    reading below 4 therefore turns the page only when the quick reading
+//    named the same turn (the light and low-contrast pages: 0.38 to 1.73).
+//    On pages with no right turn (blank, photograph, noise, forms, tables,
+//    landscape pages of text) it named the page upright or gave no
+//    reading. A page with a figure and three lines of small text gave 0.19
+//    and 0.40 (the tesseract command the same): too little to turn.
 //  - The quick reading is wrong much more often, either way, but it never
 //    called one of the 123 turned pages upright (with pages halved from a
 //    shorter side of 2000 pixels: once, at 0.46), while 30 of the 41
@@ -50,6 +54,7 @@ constexpr int kHalfScaleShortSide = 2400;
 constexpr int kQuickCharacters = 5;
 constexpr int kFullCharacters = 50;
 constexpr double kSureUprightConfidence = 1.0;
+constexpr double kSureTurnConfidence = 4.0;
 constexpr double kMinTurnConfidence = 1.0;
 
 }  // namespace
@@ -68,10 +73,13 @@ bool SureUpright(const ocrengine::OrientationReading& quick) {
   return quick.judged && quick.uprightTurn == 0 && quick.confidence >= kSureUprightConfidence;
 }
 
-int UprightTurnOf(const ocrengine::OrientationReading& reading) {
+int UprightTurnOf(const ocrengine::OrientationReading& reading,
+                  const ocrengine::OrientationReading& quick) {
   if (!reading.judged || reading.uprightTurn == 0) return 0;
-  if (reading.confidence < kMinTurnConfidence) return 0;
-  return reading.uprightTurn;
+  if (reading.confidence >= kSureTurnConfidence) return reading.uprightTurn;
+  const bool quickAgrees = quick.judged && quick.uprightTurn == reading.uprightTurn;
+  if (reading.confidence >= kMinTurnConfidence && quickAgrees) return reading.uprightTurn;
+  return 0;
 }
 
 int PageUprightTurn(PIX* page) {
@@ -87,7 +95,7 @@ int PageUprightTurn(PIX* page) {
     const ocrengine::OrientationReading quick =
         ocrengine::ReadOrientation(page, QuickReadingEffort(page));
     if (SureUpright(quick)) return 0;
-    return UprightTurnOf(ocrengine::ReadOrientation(page, FullReadingEffort(page)));
+    return UprightTurnOf(ocrengine::ReadOrientation(page, FullReadingEffort(page)), quick);
   } catch (const ocrengine::EngineError& error) {
     if (error.Kind() == ocrengine::EngineErrorKind::NotInstalled) {
       throw Error("ocr识别插件没有安装!", ErrorKind::OcrNotInstalled);

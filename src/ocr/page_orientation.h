@@ -10,9 +10,12 @@
 namespace pixdoc::ocr {
 
 // The clockwise quarter turn (0, 90, 180 or 270) the converter takes from
-// a full reading: the reading's own when the engine judged the page and is
-// sure enough of it, otherwise 0 (the page is left as it is).
-[[nodiscard]] int UprightTurnOf(const ocrengine::OrientationReading& reading);
+// a full reading and the page's quick reading: the full reading's own when
+// the engine judged the page and is sure of it, or fairly sure and the
+// quick reading named the same turn; otherwise 0 (the page is left as it
+// is).
+[[nodiscard]] int UprightTurnOf(const ocrengine::OrientationReading& reading,
+                                const ocrengine::OrientationReading& quick);
 
 // The quick reading of `page`: at half its resolution when the page is
 // large enough for its print to stay legible, with few character shapes.

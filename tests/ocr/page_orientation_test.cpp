@@ -122,9 +122,11 @@ TEST_F(PageOrientation, PagesWithoutARightTurnStayAsTheyAre) {
       scratch_.File("blank.tif"),
       scratch_.File("photo.jpg"),
       scratch_.File("noise.tif"),
-      // Real pages without running text: a form, a ruled table, a test chart.
+      // Real pages without running text: a form, ruled tables, a test chart;
+      // the engine's full reading takes one of the tables for upside down.
       kRealScans + "form1.tif",
       kRealScans + "table.15.tif",
+      kRealScans + "table.27.tif",
       kRealScans + "testfax4.tiff",
   };
   for (const std::string& path : pages) {
