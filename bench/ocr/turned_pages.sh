@@ -45,6 +45,9 @@ done
 cd "$work/t"
 for f in *; do
   stem=${f%.*} ext=${f##*.}
+  # A JPEG turned by ImageMagick is encoded again, and a faint page loses
+  # its text to the second compression: JPEG pages are turned as PNG.
+  if [ "$ext" = jpg ]; then convert "$f" "$stem.png" && rm "$f" && f=$stem.png ext=png; fi
   mv "$f" "$stem-r0.$ext"
   for turn in 90 180 270; do convert "$stem-r0.$ext" -rotate $turn "$stem-r$turn.$ext"; done
 done
@@ -84,7 +87,7 @@ echo "Upright pages: the decision against the recognition (English), ms"
 [ -x "$cli" ] || { echo "build pixdoc-cli first"; exit 1; }
 echo
 echo "pixdoc-cli --two-layer: /Rotate and pdftotext recall against the same page upright (%)"
-"$cli" convert "$work/t" "$work/pdf" --two-layer --ocr-lang 2 -j 1 -q --log-dir "$work/logs" \
+"$cli" convert "$work/t" "$work/pdf" --two-layer --ocr-lang 2 --masks "*.*" -j 1 -q --log-dir "$work/logs" \
   >/dev/null 2>&1 || true
 for pdf in "$work"/pdf/*-r0.pdf; do
   stem=$(basename "$pdf" -r0.pdf)
