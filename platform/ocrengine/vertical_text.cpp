@@ -184,11 +184,10 @@ bool ColumnsRunDown(PIX* page, const WordRect& area) {
 // vertical block in such a strip: every character stands alone.
 constexpr int kMinColumnLength = 4;
 
-std::optional<WordRect> SingleColumn(PIX* page) {
-  imaging::PixPtr binary(pixGetDepth(page) == 1 ? pixClone(page) : pixConvertTo1(page, 128));
-  if (!binary) return std::nullopt;
+// `binary`: the page at 1 bit per pixel.
+std::optional<WordRect> SingleColumn(PIX* binary) {
   BOX* inkBox = nullptr;
-  if (pixClipToForeground(binary.get(), nullptr, &inkBox) != 0 || inkBox == nullptr) {
+  if (pixClipToForeground(binary, nullptr, &inkBox) != 0 || inkBox == nullptr) {
     return std::nullopt;
   }
   l_int32 x = 0, y = 0, w = 0, h = 0;
@@ -199,7 +198,7 @@ std::optional<WordRect> SingleColumn(PIX* page) {
   imaging::PixPtr strip;
   BOX* box = boxCreate(x, y, w, h);
   if (box == nullptr) return std::nullopt;
-  strip.reset(pixClipRectangle(binary.get(), box, nullptr));
+  strip.reset(pixClipRectangle(binary, box, nullptr));
   boxDestroy(&box);
   if (!strip) return std::nullopt;
   imaging::NumaPtr rows(pixCountPixelsByRow(strip.get(), nullptr));
@@ -225,20 +224,18 @@ std::optional<WordRect> SingleColumn(PIX* page) {
   return ink;
 }
 
-// The box of the ink of `page` when that ink stands in columns
-// (ColumnsRunDown).
-std::optional<WordRect> InkInColumns(PIX* page) {
-  imaging::PixPtr binary(pixGetDepth(page) == 1 ? pixClone(page) : pixConvertTo1(page, 128));
-  if (!binary) return std::nullopt;
+// The box of the ink of `binary` (a page at 1 bit per pixel) when that ink
+// stands in columns (ColumnsRunDown).
+std::optional<WordRect> InkInColumns(PIX* binary) {
   BOX* inkBox = nullptr;
-  if (pixClipToForeground(binary.get(), nullptr, &inkBox) != 0 || inkBox == nullptr) {
+  if (pixClipToForeground(binary, nullptr, &inkBox) != 0 || inkBox == nullptr) {
     return std::nullopt;
   }
   l_int32 x = 0, y = 0, w = 0, h = 0;
   boxGetGeometry(inkBox, &x, &y, &w, &h);
   boxDestroy(&inkBox);
   const WordRect ink{x, y, x + w, y + h};
-  if (w <= 0 || h <= 0 || !ColumnsRunDown(binary.get(), ink)) return std::nullopt;
+  if (w <= 0 || h <= 0 || !ColumnsRunDown(binary, ink)) return std::nullopt;
   return ink;
 }
 
@@ -384,13 +381,14 @@ OcrLayout WithVerticalText(OcrLayout horizontal, VerticalReader& reader, int lan
   if (!VerticalModelInstalled(languageId)) return horizontal;
   // A page that is a single column is read as one, whatever blocks layout
   // analysis saw in it (fragments of characters, at low resolutions).
-  std::optional<WordRect> column = SingleColumn(page);
+  imaging::PixPtr binary(pixGetDepth(page) == 1 ? pixClone(page) : pixConvertTo1(page, 128));
+  std::optional<WordRect> column = binary ? SingleColumn(binary.get()) : std::nullopt;
   // Layout analysis also reads a page of a few columns row by row across
   // them and finds no vertical block (three columns of Traditional Chinese:
   // every line of its reading took one character from each column). When
   // the page's ink stands in columns, the page is read as one block of
   // columns, and that reading is kept on the same terms as a block's.
-  if (!column && horizontal.verticalBlocks.empty()) column = InkInColumns(page);
+  if (!column && horizontal.verticalBlocks.empty() && binary) column = InkInColumns(binary.get());
   if (horizontal.verticalBlocks.empty() && !column) return horizontal;
   WordRect area = column ? *column : horizontal.verticalBlocks.front();
   for (const WordRect& block : horizontal.verticalBlocks) {
