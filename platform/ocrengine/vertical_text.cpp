@@ -13,6 +13,7 @@
 
 #include "platform/imaging/pix_ptr.h"
 #include "platform/ocrengine/engine_error.h"
+#include "platform/ocrengine/layout_reader.h"
 #include "platform/ocrengine/ocr_languages.h"
 
 namespace pixdoc::ocrengine {
@@ -280,6 +281,37 @@ std::string TextOf(const std::vector<OcrWord>& words) {
   return text;
 }
 
+// The words of `words` (horizontal text above or below the vertical area,
+// from the reading of the whole page) read again as one block from the band
+// of the page from `top` to `bottom` with `api` (the horizontal model, at
+// the resolution it read the page at), when that reading has more
+// confidently read characters. Read with the columns beside it, a heading
+// over vertical columns falls apart into fragments of other characters;
+// read alone it comes out whole.
+void ReadBandAgain(tesseract::TessBaseAPI& api, PIX* page, int top, int bottom,
+                   std::vector<OcrWord>& words) {
+  if (words.empty() || bottom <= top) return;
+  const int resolution = api.GetSourceYResolution();
+  BOX* box = boxCreate(0, top, pixGetWidth(page), bottom - top);
+  if (box == nullptr) return;
+  imaging::PixPtr band(pixClipRectangle(page, box, nullptr));
+  boxDestroy(&box);
+  if (!band) return;
+  api.SetPageSegMode(tesseract::PSM_SINGLE_BLOCK);
+  api.SetImage(band.get());
+  if (resolution > 0) api.SetSourceResolution(resolution);
+  if (api.Recognize(nullptr) != 0) return;
+  OcrLayout read = ReadLayout(api);
+  OcrLayout before;
+  before.words = words;
+  if (read.ConfidentChars(kCountedConfidence) <= before.ConfidentChars(kCountedConfidence)) return;
+  for (OcrWord& word : read.words) {
+    word.rect.top += top;
+    word.rect.bottom += top;
+  }
+  words = std::move(read.words);
+}
+
 }  // namespace
 
 std::string VerticalModelName(int languageId) {
@@ -377,7 +409,7 @@ OcrLayout VerticalReader::Read(int languageId, PIX* page, const WordRect& area) 
 }
 
 OcrLayout WithVerticalText(OcrLayout horizontal, VerticalReader& reader, int languageId,
-                           PIX* page) {
+                           PIX* page, tesseract::TessBaseAPI* horizontalApi) {
   if (!VerticalModelInstalled(languageId)) return horizontal;
   // A page that is a single column is read as one, whatever blocks layout
   // analysis saw in it (fragments of characters, at low resolutions).
@@ -423,6 +455,10 @@ OcrLayout WithVerticalText(OcrLayout horizontal, VerticalReader& reader, int lan
   for (OcrWord& word : horizontal.words) {
     if (CentreInside(word.rect, area)) continue;
     ((word.rect.top + word.rect.bottom) / 2 < area.top ? above : below).push_back(std::move(word));
+  }
+  if (horizontalApi != nullptr) {
+    ReadBandAgain(*horizontalApi, page, 0, area.top, above);
+    ReadBandAgain(*horizontalApi, page, area.bottom, pixGetHeight(page), below);
   }
 
   OcrLayout merged;

@@ -233,6 +233,7 @@ TEST(VerticalLayout, TheHeadingComesFirstAndTheCaptionLast) {
     bottom = std::max(bottom, word.rect.bottom);
   }
   int before = 0, after = 0;
+  std::string heading;
   bool columnsSeen = false, columnsEnded = false;
   for (const OcrWord& word : words) {
     const int middle = (word.rect.top + word.rect.bottom) / 2;
@@ -243,6 +244,7 @@ TEST(VerticalLayout, TheHeadingComesFirstAndTheCaptionLast) {
     }
     if (!columnsSeen) {
       EXPECT_LT(middle, top) << "before the columns, not above them: " << word.text;
+      heading += word.text;
       ++before;
     } else {
       columnsEnded = true;
@@ -252,6 +254,8 @@ TEST(VerticalLayout, TheHeadingComesFirstAndTheCaptionLast) {
   }
   EXPECT_GT(before, 0) << image.Layout().text;
   EXPECT_GT(after, 0) << image.Layout().text;
+  // The heading whole, in one line, not fragments of other characters.
+  EXPECT_EQ(heading, "港務局檔案館年度報告") << image.Layout().text;
 }
 
 // A single column of vertical Chinese, as on a book's spine or in a narrow
