@@ -206,19 +206,43 @@ TEST(ScannedRecognition, WordBoxesStayWithinTheirLine) {
   }
 }
 
+void ExpectHeadingColumnsCaption(const std::string& path);
+
 // A page of vertical columns with a horizontal heading above them and a
 // caption below: the heading's words come first, then the columns, then the
 // caption's, so the page text reads as the page does.
 TEST(VerticalLayout, TheHeadingComesFirstAndTheCaptionLast) {
   PIXDOC_REQUIRE_TOOLS("convert");
   ScratchFolder scratch;
-  const std::string path = scratch.File("page.tif");
-  ASSERT_TRUE(testing::RenderVerticalPage(
-      path, kUMing,
-      {"檔案館保存了全縣記錄的每一頁", "工作人員按照姓名和日期檢索文件",
-       "港務局的舊信件在春天已經歸檔", "委員會要求在五月之前提交報告"},
-      "港務局檔案館年度報告", "檔案館的掃描工作"));
+  const std::vector<std::string> four = {"檔案館保存了全縣記錄的每一頁",
+                                         "工作人員按照姓名和日期檢索文件",
+                                         "港務局的舊信件在春天已經歸檔",
+                                         "委員會要求在五月之前提交報告"};
+  // Twelve columns under a heading in larger type: read with the columns
+  // beside it, the heading fell apart into fragments of other characters.
+  const std::vector<std::string> six = {
+      "檔案館保存了全縣記錄的每一頁掃描件。", "工作人員按照姓名、日期和地點檢索文件。",
+      "每一頁的清晰副本都存放在原始掃描件旁邊。", "港務局的舊信件在春天已經歸檔完畢。",
+      "委員會要求在五月之前提交受損卷冊的報告。", "每個資料夾按歸檔順序保存一年的頁面。"};
+  std::vector<std::string> twelve = six;
+  twelve.insert(twelve.end(), six.begin(), six.end());
+  const struct {
+    const char* name;
+    const std::vector<std::string>& columns;
+    int headingPoints;
+  } pages[] = {{"four", four, 12}, {"twelve", twelve, 18}};
+  for (const auto& page : pages) {
+    SCOPED_TRACE(page.name);
+    const std::string path = scratch.File(std::string(page.name) + ".tif");
+    ASSERT_TRUE(testing::RenderVerticalPage(path, kUMing, page.columns, "港務局檔案館年度報告",
+                                            "檔案館的掃描工作", page.headingPoints));
+    ExpectHeadingColumnsCaption(path);
+  }
+}
 
+// Recognises the page at `path` (Traditional Chinese): its heading comes
+// first and whole, then the columns, then the caption.
+void ExpectHeadingColumnsCaption(const std::string& path) {
   OcrDocument document = OcrDocument::Create(path);
   OcrImage& image = document.Image(0);
   ASSERT_EQ(image.Ocr(1028), OcrOutcome::Recognised);
