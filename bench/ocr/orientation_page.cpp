@@ -7,7 +7,7 @@
 // time, not elapsed time: the ratio stays meaningful on a busy machine. One line per page on standard output:
 //   PAGE judged turn confidence script script-confidence decided osd_ms ocr_ms
 //        quick-judged quick-turn quick-confidence
-// (the last three: the quick reading, the page at half its resolution).
+// (the last three: the quick reading the converter starts with).
 // LANGUAGE-ID 0 skips the recognition (ocr_ms 0).
 #include <time.h>
 
@@ -44,9 +44,9 @@ int main(int argc, char** argv) {
       if (!page) throw std::runtime_error(std::string("cannot read ") + argv[i]);
       const auto reading = pixdoc::ocrengine::ReadOrientation(page.get());
       const auto quick = pixdoc::ocrengine::ReadOrientation(
-          page.get(), pixdoc::ocrengine::OrientationEffort{.halfScale = true, .characters = 5});
+          page.get(), pixdoc::ocr::QuickReadingEffort(page.get()));
       // What a conversion spends: the quick reading, and the full one when
-      // the quick reading finds the page turned.
+      // the quick reading is not sure the page is upright.
       const double start = ThreadMilliseconds();
       const int decided = pixdoc::ocr::PageUprightTurn(page.get());
       const double osdMs = ThreadMilliseconds() - start;

@@ -26,7 +26,7 @@ OcrOutcome OcrImage::Ocr(int languageId, Segmentation segmentation) {
   try {
     layout = RecognisePage(api, page_.get(), segmentation);
     if (vertical_ != nullptr) {
-      layout = WithVerticalText(std::move(layout), *vertical_, languageId, page_.get());
+      layout = WithVerticalText(std::move(layout), *vertical_, languageId, page_.get(), &api);
     }
   } catch (...) {
     api.Clear();

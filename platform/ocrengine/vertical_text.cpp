@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <array>
 #include <filesystem>
+#include <optional>
 #include <system_error>
 #include <utility>
 #include <vector>
@@ -13,6 +14,7 @@
 #include "platform/imaging/pix_ptr.h"
 #include "platform/ocrengine/engine_error.h"
 #include "platform/ocrengine/engine_words.h"
+#include "platform/ocrengine/layout_reader.h"
 #include "platform/ocrengine/ocr_languages.h"
 #include "platform/ocrengine/tess_api.h"
 
@@ -153,6 +155,71 @@ bool ColumnsRunDown(PIX* page, const WordRect& area) {
   return Median(across) > Median(down);
 }
 
+// The ink of `page` when it is a single column of characters (a strip off
+// a spine, a narrow form field): at least kMinColumnLength times as tall as
+// it is wide, and its characters (the runs of inked rows, joined across
+// blanks of less than an eighth of the strip's width) on the median at
+// least two thirds as tall as the strip is wide, as square characters
+// standing one under another are. Lines of horizontal text in a narrow
+// column are far lower than the column is wide. Layout analysis finds no
+// vertical block in such a strip: every character stands alone.
+constexpr int kMinColumnLength = 4;
+
+// `binary`: the page at 1 bit per pixel.
+std::optional<WordRect> SingleColumn(PIX* binary) {
+  BOX* inkBox = nullptr;
+  if (pixClipToForeground(binary, nullptr, &inkBox) != 0 || inkBox == nullptr) {
+    return std::nullopt;
+  }
+  l_int32 x = 0, y = 0, w = 0, h = 0;
+  boxGetGeometry(inkBox, &x, &y, &w, &h);
+  boxDestroy(&inkBox);
+  if (w <= 0 || h < kMinColumnLength * w) return std::nullopt;
+  const WordRect ink{x, y, x + w, y + h};
+  imaging::PixPtr strip;
+  BOX* box = boxCreate(x, y, w, h);
+  if (box == nullptr) return std::nullopt;
+  strip.reset(pixClipRectangle(binary, box, nullptr));
+  boxDestroy(&box);
+  if (!strip) return std::nullopt;
+  imaging::NumaPtr rows(pixCountPixelsByRow(strip.get(), nullptr));
+  if (!rows) return std::nullopt;
+  const int tolerance = std::max(1, w / 8);
+  std::vector<int> runs;
+  int start = -1, gap = 0;
+  for (int row = 0; row < h; ++row) {
+    l_int32 n = 0;
+    numaGetIValue(rows.get(), row, &n);
+    if (n > 0) {
+      if (start < 0) start = row;
+      gap = 0;
+    } else if (start >= 0 && ++gap > tolerance) {
+      runs.push_back(row - gap + 1 - start);
+      start = -1;
+      gap = 0;
+    }
+  }
+  if (start >= 0) runs.push_back(h - gap - start);
+  if (runs.size() < static_cast<std::size_t>(kMinColumnLength)) return std::nullopt;
+  if (3 * Median(runs) < 2 * w) return std::nullopt;
+  return ink;
+}
+
+// The box of the ink of `binary` (a page at 1 bit per pixel) when that ink
+// stands in columns (ColumnsRunDown).
+std::optional<WordRect> InkInColumns(PIX* binary) {
+  BOX* inkBox = nullptr;
+  if (pixClipToForeground(binary, nullptr, &inkBox) != 0 || inkBox == nullptr) {
+    return std::nullopt;
+  }
+  l_int32 x = 0, y = 0, w = 0, h = 0;
+  boxGetGeometry(inkBox, &x, &y, &w, &h);
+  boxDestroy(&inkBox);
+  const WordRect ink{x, y, x + w, y + h};
+  if (w <= 0 || h <= 0 || !ColumnsRunDown(binary, ink)) return std::nullopt;
+  return ink;
+}
+
 bool CentreInside(const WordRect& word, const WordRect& area) {
   const int x = (word.left + word.right) / 2, y = (word.top + word.bottom) / 2;
   return x >= area.left && x < area.right && y >= area.top && y < area.bottom;
@@ -192,6 +259,37 @@ std::string TextOf(const std::vector<OcrWord>& words) {
   }
   if (!text.empty()) text += '\n';
   return text;
+}
+
+// The words of `words` (horizontal text above or below the vertical area,
+// from the reading of the whole page) read again as one block from the band
+// of the page from `top` to `bottom` with `api` (the horizontal model, at
+// the resolution it read the page at), when that reading has more
+// confidently read characters. Read with the columns beside it, a heading
+// over vertical columns falls apart into fragments of other characters;
+// read alone it comes out whole.
+void ReadBandAgain(tesseract::TessBaseAPI& api, PIX* page, int top, int bottom,
+                   std::vector<OcrWord>& words) {
+  if (words.empty() || bottom <= top) return;
+  const int resolution = api.GetSourceYResolution();
+  BOX* box = boxCreate(0, top, pixGetWidth(page), bottom - top);
+  if (box == nullptr) return;
+  imaging::PixPtr band(pixClipRectangle(page, box, nullptr));
+  boxDestroy(&box);
+  if (!band) return;
+  api.SetPageSegMode(tesseract::PSM_SINGLE_BLOCK);
+  api.SetImage(band.get());
+  if (resolution > 0) api.SetSourceResolution(resolution);
+  if (api.Recognize(nullptr) != 0) return;
+  OcrLayout read = ReadLayout(api);
+  OcrLayout before;
+  before.words = words;
+  if (read.ConfidentChars(kCountedConfidence) <= before.ConfidentChars(kCountedConfidence)) return;
+  for (OcrWord& word : read.words) {
+    word.rect.top += top;
+    word.rect.bottom += top;
+  }
+  words = std::move(read.words);
 }
 
 }  // namespace
@@ -286,17 +384,29 @@ OcrLayout VerticalReader::Read(int languageId, PIX* page, const WordRect& area) 
 }
 
 OcrLayout WithVerticalText(OcrLayout horizontal, VerticalReader& reader, int languageId,
-                           PIX* page) {
-  if (horizontal.verticalBlocks.empty() || !VerticalModelInstalled(languageId)) return horizontal;
-  WordRect area = horizontal.verticalBlocks.front();
+                           PIX* page, tesseract::TessBaseAPI* horizontalApi) {
+  if (!VerticalModelInstalled(languageId)) return horizontal;
+  // A page that is a single column is read as one, whatever blocks layout
+  // analysis saw in it (fragments of characters, at low resolutions).
+  imaging::PixPtr binary(pixGetDepth(page) == 1 ? pixClone(page) : pixConvertTo1(page, 128));
+  std::optional<WordRect> column = binary ? SingleColumn(binary.get()) : std::nullopt;
+  // Layout analysis also reads a page of a few columns row by row across
+  // them and finds no vertical block (three columns of Traditional Chinese:
+  // every line of its reading took one character from each column). When
+  // the page's ink stands in columns, the page is read as one block of
+  // columns, and that reading is kept on the same terms as a block's.
+  if (!column && horizontal.verticalBlocks.empty() && binary) column = InkInColumns(binary.get());
+  if (horizontal.verticalBlocks.empty() && !column) return horizontal;
+  WordRect area = column ? *column : horizontal.verticalBlocks.front();
   for (const WordRect& block : horizontal.verticalBlocks) {
+    if (column) break;
     area.left = std::min(area.left, block.left);
     area.top = std::min(area.top, block.top);
     area.right = std::max(area.right, block.right);
     area.bottom = std::max(area.bottom, block.bottom);
   }
   const int resolution = pixGetYRes(page) > 0 ? pixGetYRes(page) : kAssumedResolution;
-  ExtendAlongColumns(page, resolution, area);
+  if (!column) ExtendAlongColumns(page, resolution, area);
   // Layout analysis draws a block's box tight around its ink; the engine
   // misreads characters that touch the edge of the area it is given.
   const int margin = resolution / kMarginPerInch;
@@ -305,7 +415,7 @@ OcrLayout WithVerticalText(OcrLayout horizontal, VerticalReader& reader, int lan
   area.right = std::min<int>(area.right + margin, pixGetWidth(page));
   area.bottom = std::min<int>(area.bottom + margin, pixGetHeight(page));
   if (area.right <= area.left || area.bottom <= area.top) return horizontal;
-  if (!ColumnsRunDown(page, area)) return horizontal;
+  if (!column && !ColumnsRunDown(page, area)) return horizontal;
 
   OcrLayout vertical = reader.Read(languageId, page, area);
   OcrLayout inside;
@@ -320,6 +430,10 @@ OcrLayout WithVerticalText(OcrLayout horizontal, VerticalReader& reader, int lan
   for (OcrWord& word : horizontal.words) {
     if (CentreInside(word.rect, area)) continue;
     ((word.rect.top + word.rect.bottom) / 2 < area.top ? above : below).push_back(std::move(word));
+  }
+  if (horizontalApi != nullptr) {
+    ReadBandAgain(*horizontalApi, page, 0, area.top, above);
+    ReadBandAgain(*horizontalApi, page, area.bottom, pixGetHeight(page), below);
   }
 
   OcrLayout merged;

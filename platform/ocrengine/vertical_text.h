@@ -54,7 +54,12 @@ class VerticalReader {
 // block, the language has no vertical model installed, or the horizontal
 // reading holds up. Words above the vertical area come first, then its
 // columns, then the rest; lines and blocks are numbered anew in that order.
+// With `horizontalApi` (the horizontal model that read `page`; it is left
+// holding a part of the page), the horizontal text above and below the
+// columns is read again band by band as one block, and that reading kept
+// when it reads more.
 [[nodiscard]] OcrLayout WithVerticalText(OcrLayout horizontal, VerticalReader& reader,
-                                         int languageId, PIX* page);
+                                         int languageId, PIX* page,
+                                         tesseract::TessBaseAPI* horizontalApi = nullptr);
 
 }  // namespace pixdoc::ocrengine

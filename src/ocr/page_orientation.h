@@ -10,14 +10,28 @@
 namespace pixdoc::ocr {
 
 // The clockwise quarter turn (0, 90, 180 or 270) the converter takes from
-// a full reading: the reading's own when the engine judged the page and is
-// sure enough of it, otherwise 0 (the page is left as it is).
-[[nodiscard]] int UprightTurnOf(const ocrengine::OrientationReading& reading);
+// a full reading and the page's quick reading: the full reading's own when
+// the engine judged the page and is sure of it, or fairly sure and the
+// quick reading named the same turn; otherwise 0 (the page is left as it
+// is).
+[[nodiscard]] int UprightTurnOf(const ocrengine::OrientationReading& reading,
+                                const ocrengine::OrientationReading& quick);
+
+// The quick reading of `page`: at half its resolution when the page is
+// large enough for its print to stay legible, with few character shapes.
+[[nodiscard]] ocrengine::OrientationEffort QuickReadingEffort(PIX* page);
+
+// The full reading of `page`: many character shapes, at the page's own
+// resolution up to twice the size at which the quick reading halves it.
+[[nodiscard]] ocrengine::OrientationEffort FullReadingEffort(PIX* page);
+
+// Whether a quick reading settles the page: upright, and sure of it.
+[[nodiscard]] bool SureUpright(const ocrengine::OrientationReading& quick);
 
 // Reads `page` (the caller keeps it): a quick reading first, which leaves
-// the page as it is unless it finds the page turned; then a full reading,
-// decided by UprightTurnOf, which must name the same turn (the rule and its
-// measurements are in page_orientation.cpp). A page the engine refuses, or
+// the page as it is when SureUpright; otherwise a full reading, decided by
+// UprightTurnOf (the rule and its measurements are in
+// page_orientation.cpp). A page the engine refuses, or
 // one larger than it takes (tiff_page.h), is left as it is (0). Raises
 // pixdoc::Error "ocr识别插件没有安装!" (kind OcrNotInstalled) when the
 // orientation model is missing or cannot be loaded.

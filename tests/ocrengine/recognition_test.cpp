@@ -206,19 +206,43 @@ TEST(ScannedRecognition, WordBoxesStayWithinTheirLine) {
   }
 }
 
+void ExpectHeadingColumnsCaption(const std::string& path);
+
 // A page of vertical columns with a horizontal heading above them and a
 // caption below: the heading's words come first, then the columns, then the
 // caption's, so the page text reads as the page does.
 TEST(VerticalLayout, TheHeadingComesFirstAndTheCaptionLast) {
   PIXDOC_REQUIRE_TOOLS("convert");
   ScratchFolder scratch;
-  const std::string path = scratch.File("page.tif");
-  ASSERT_TRUE(testing::RenderVerticalPage(
-      path, kUMing,
-      {"檔案館保存了全縣記錄的每一頁", "工作人員按照姓名和日期檢索文件",
-       "港務局的舊信件在春天已經歸檔", "委員會要求在五月之前提交報告"},
-      "港務局檔案館年度報告", "檔案館的掃描工作"));
+  const std::vector<std::string> four = {"檔案館保存了全縣記錄的每一頁",
+                                         "工作人員按照姓名和日期檢索文件",
+                                         "港務局的舊信件在春天已經歸檔",
+                                         "委員會要求在五月之前提交報告"};
+  // Twelve columns under a heading in larger type: read with the columns
+  // beside it, the heading fell apart into fragments of other characters.
+  const std::vector<std::string> six = {
+      "檔案館保存了全縣記錄的每一頁掃描件。", "工作人員按照姓名、日期和地點檢索文件。",
+      "每一頁的清晰副本都存放在原始掃描件旁邊。", "港務局的舊信件在春天已經歸檔完畢。",
+      "委員會要求在五月之前提交受損卷冊的報告。", "每個資料夾按歸檔順序保存一年的頁面。"};
+  std::vector<std::string> twelve = six;
+  twelve.insert(twelve.end(), six.begin(), six.end());
+  const struct {
+    const char* name;
+    const std::vector<std::string>& columns;
+    int headingPoints;
+  } pages[] = {{"four", four, 12}, {"twelve", twelve, 18}};
+  for (const auto& page : pages) {
+    SCOPED_TRACE(page.name);
+    const std::string path = scratch.File(std::string(page.name) + ".tif");
+    ASSERT_TRUE(testing::RenderVerticalPage(path, kUMing, page.columns, "港務局檔案館年度報告",
+                                            "檔案館的掃描工作", page.headingPoints));
+    ExpectHeadingColumnsCaption(path);
+  }
+}
 
+// Recognises the page at `path` (Traditional Chinese): its heading comes
+// first and whole, then the columns, then the caption.
+void ExpectHeadingColumnsCaption(const std::string& path) {
   OcrDocument document = OcrDocument::Create(path);
   OcrImage& image = document.Image(0);
   ASSERT_EQ(image.Ocr(1028), OcrOutcome::Recognised);
@@ -233,6 +257,7 @@ TEST(VerticalLayout, TheHeadingComesFirstAndTheCaptionLast) {
     bottom = std::max(bottom, word.rect.bottom);
   }
   int before = 0, after = 0;
+  std::string heading;
   bool columnsSeen = false, columnsEnded = false;
   for (const OcrWord& word : words) {
     const int middle = (word.rect.top + word.rect.bottom) / 2;
@@ -243,6 +268,7 @@ TEST(VerticalLayout, TheHeadingComesFirstAndTheCaptionLast) {
     }
     if (!columnsSeen) {
       EXPECT_LT(middle, top) << "before the columns, not above them: " << word.text;
+      heading += word.text;
       ++before;
     } else {
       columnsEnded = true;
@@ -252,6 +278,113 @@ TEST(VerticalLayout, TheHeadingComesFirstAndTheCaptionLast) {
   }
   EXPECT_GT(before, 0) << image.Layout().text;
   EXPECT_GT(after, 0) << image.Layout().text;
+  // The heading whole, in one line, not fragments of other characters.
+  EXPECT_EQ(heading, "港務局檔案館年度報告") << image.Layout().text;
+}
+
+// A single column of vertical Chinese, as on a book's spine or in a narrow
+// form field, is read with the vertical model at every resolution it may be
+// stated at (layout analysis sees each character alone, or fragments of
+// them, and the horizontal model reads unrelated characters); a narrow
+// column of short horizontal lines stays horizontal.
+TEST(VerticalLayout, ASingleColumnIsReadDownwards) {
+  PIXDOC_REQUIRE_TOOLS("convert");
+  ScratchFolder scratch;
+  const std::string text =
+      "档案馆保存了全县记录的每一页扫描件工作人员按照姓名日期和地点检索文件"
+      "每一页的清晰副本都存放在原始扫描件旁边港务局的旧信件在春天已经归档完毕";
+  const std::string column = scratch.File("column.tif");
+  ASSERT_TRUE(testing::RenderVerticalPage(column, kUMing, {text}));
+  const struct {
+    const char* name;
+    std::vector<std::string> finish;  // ImageMagick options for the variant
+  } variants[] = {
+      {"300dpi", {}},
+      {"96dpi", {"-units", "PixelsPerInch", "-density", "96"}},
+      {"none", {"-units", "Undefined", "-density", "0"}},
+      {"150dpi", {"-resize", "50%", "-threshold", "50%", "-type", "bilevel", "-units",
+                  "PixelsPerInch", "-density", "150"}},
+  };
+  for (const auto& variant : variants) {
+    SCOPED_TRACE(variant.name);
+    const std::string path = scratch.File(std::string(variant.name) + ".tif");
+    std::vector<std::string> args = {"convert", column};
+    args.insert(args.end(), variant.finish.begin(), variant.finish.end());
+    args.insert(args.end(), {"-compress", "group4", path});
+    ASSERT_EQ(testing::RunTool(args).status, 0);
+    OcrDocument document = OcrDocument::Create(path);
+    OcrImage& image = document.Image(0);
+    ASSERT_EQ(image.Ocr(2052), OcrOutcome::Recognised);
+    const OcrLayout& layout = image.Layout();
+    EXPECT_TRUE(std::all_of(layout.words.begin(), layout.words.end(),
+                            [](const OcrWord& word) { return word.vertical; }))
+        << layout.text;
+    EXPECT_GE(testing::Recall(testing::TrueTokens(text, true), FoundTokens(layout, true)), 0.7)
+        << layout.text;
+  }
+
+  const std::vector<std::string> lines = {"档案馆藏", "全县记录", "每页扫描", "工作人员",
+                                          "姓名日期", "地点检索", "清晰副本", "原始扫描",
+                                          "港务旧信", "春天归档", "委员要求", "五月报告"};
+  std::string truth;
+  for (const std::string& line : lines) truth += line + "\n";
+  truth += truth;
+  // As narrow as its lines and more than four times as tall.
+  const std::string narrow = scratch.File("narrow.tif");
+  ASSERT_EQ(testing::RunTool({"convert", "-units", "PixelsPerInch", "-density", "300", "-font",
+                              kUMing, "-pointsize", "12", "label:" + truth, "-bordercolor",
+                              "white", "-border", "30", "-threshold", "50%", "-type", "bilevel",
+                              "-compress", "group4", narrow})
+                .status,
+            0);
+  OcrDocument document = OcrDocument::Create(narrow);
+  OcrImage& image = document.Image(0);
+  ASSERT_EQ(image.Ocr(2052), OcrOutcome::Recognised);
+  const OcrLayout& layout = image.Layout();
+  EXPECT_TRUE(std::none_of(layout.words.begin(), layout.words.end(),
+                           [](const OcrWord& word) { return word.vertical; }))
+      << layout.text;
+  EXPECT_GE(testing::Recall(testing::TrueTokens(truth, true), FoundTokens(layout, true)), 0.9)
+      << layout.text;
+}
+
+// A page of two or three vertical columns, which layout analysis reads row
+// by row across them (a character of each column to a line) without
+// finding a vertical block, is read column by column, right to left.
+TEST(VerticalLayout, AFewColumnsAreReadColumnByColumn) {
+  PIXDOC_REQUIRE_TOOLS("convert");
+  ScratchFolder scratch;
+  const std::vector<std::string> columns = {"檔案館保存了全縣記錄的每一頁掃描件",
+                                            "工作人員按照姓名日期和地點檢索文件",
+                                            "每一頁的清晰副本都存放在原始掃描件旁邊"};
+  for (const std::size_t count : {2u, 3u}) {
+    SCOPED_TRACE(count);
+    const std::vector<std::string> page(columns.begin(), columns.begin() + count);
+    const std::string path = scratch.File("columns" + std::to_string(count) + ".tif");
+    ASSERT_TRUE(testing::RenderVerticalPage(path, kUMing, page));
+    OcrDocument document = OcrDocument::Create(path);
+    OcrImage& image = document.Image(0);
+    ASSERT_EQ(image.Ocr(1028), OcrOutcome::Recognised);
+    const OcrLayout& layout = image.Layout();
+    EXPECT_TRUE(std::all_of(layout.words.begin(), layout.words.end(),
+                            [](const OcrWord& word) { return word.vertical; }))
+        << layout.text;
+    std::string truth;
+    for (const std::string& column : page) truth += column + "\n";
+    const std::vector<std::string> found = FoundTokens(layout, true);
+    // The vertical model's own reading of these pages (the tesseract
+    // command, one vertical block) misreads 2 and 6 characters.
+    EXPECT_GE(testing::Recall(testing::TrueTokens(truth, true), found), 0.85) << layout.text;
+    // Column by column: the first characters of each column come in order.
+    std::string joined;
+    for (const std::string& point : found) joined += point;
+    std::size_t last = 0;
+    for (const std::string& column : page) {
+      const std::size_t at = joined.find(column.substr(0, 6), last);  // two characters
+      EXPECT_NE(at, std::string::npos) << column << "\n" << layout.text;
+      if (at != std::string::npos) last = at;
+    }
+  }
 }
 
 }  // namespace

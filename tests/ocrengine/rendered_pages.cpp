@@ -42,10 +42,13 @@ bool RenderPage(const std::string& path, const std::string& fontFile,
 
 bool RenderVerticalPage(const std::string& path, const std::string& fontFile,
                         const std::vector<std::string>& columns, const std::string& heading,
-                        const std::string& caption) {
+                        const std::string& caption, int headingPoints) {
   std::vector<std::string> args = {"convert", "-units", "PixelsPerInch", "-density", "300",
                                    "-font", fontFile, "-pointsize", "12", "-background", "white"};
-  if (!heading.empty()) args.insert(args.end(), {"label:" + heading});
+  if (!heading.empty()) {
+    args.insert(args.end(), {"-pointsize", std::to_string(headingPoints), "label:" + heading,
+                             "-pointsize", "12"});
+  }
   // One label per column, its characters one per line; the columns are
   // appended side by side in reverse, so the first stands at the right.
   args.push_back("(");

@@ -15,11 +15,12 @@ namespace pixdoc::testing {
 // Renders a page set in vertical columns: each of `columns` is one column,
 // its characters top to bottom, the first column at the right; `heading`
 // and `caption`, when not empty, stand as horizontal lines above and below
-// the columns. Same font size and resolution as RenderPage.
+// the columns, the heading set in `headingPoints`. Same font size and
+// resolution as RenderPage.
 [[nodiscard]] bool RenderVerticalPage(const std::string& path, const std::string& fontFile,
                                       const std::vector<std::string>& columns,
                                       const std::string& heading = {},
-                                      const std::string& caption = {});
+                                      const std::string& caption = {}, int headingPoints = 12);
 
 // The words of `text` (split at blanks, punctuation dropped), or for
 // Chinese and Japanese (`perCharacter`) its characters without blanks and

@@ -1,0 +1,160 @@
+// Which way up a page stands, decided in-process on pages in all four
+// turns: made A4 pages at low resolutions (where print shrunk for a quick
+// look is no longer legible), colour and fine-mode fax pages, and real
+// scans of the corpus (bilevel, grey, colour, with and without a
+// resolution); and pages that have no right turn, which stay as they are.
+#include <gtest/gtest.h>
+
+#include <leptonica/allheaders.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/imaging/pix_ptr.h"
+#include "platform/ocrengine/orientation_reader.h"
+#include "src/ocr/page_orientation.h"
+#include "tests/support/outside_tools.h"
+#include "tests/support/scratch_folder.h"
+
+namespace {
+
+using pixdoc::imaging::PixPtr;
+using pixdoc::testing::RunTool;
+
+const std::string kRealScans = std::string(PIXDOC_SOURCE_DIR) + "/tests/data/real_scans/";
+const std::string kFonts = "/usr/share/fonts/truetype/dejavu/";
+const char* const kText =
+    "The archive keeps every scanned page of the county records.\n"
+    "Operators search the documents by name, date and place.\n"
+    "A clean copy of each page is stored beside the original scan.\n"
+    "Old letters from the harbour office were filed in the spring.\n"
+    "The board asked for a report on the damaged volumes by May.\n"
+    "Each folder holds the pages of one year in the order of filing.";
+
+class PageOrientation : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!pixdoc::ocrengine::OrientationModelInstalled()) {
+      GTEST_SKIP() << "the orientation model is not installed";
+    }
+  }
+
+  // An A4 page of 11 pt print at `dpi`: five blocks of the six lines of
+  // kText in `font`, as the ImageMagick command line `finish` writes it.
+  std::string MadePage(const std::string& name, int dpi, const std::string& font,
+                       const std::vector<std::string>& finish) {
+    const std::string path = scratch_.File(name);
+    const int width = dpi * 827 / 100, height = dpi * 1169 / 100, margin = dpi * 2 / 3;
+    std::vector<std::string> args = {
+        "convert", "-density", std::to_string(dpi), "-font", kFonts + font, "-pointsize", "11",
+        std::string("label:") + kText, "-gravity", "northwest", "-background", "white",
+        "-splice", "0x" + std::to_string(dpi / 6), "-duplicate", "4", "-append", "-splice",
+        std::to_string(margin) + "x" + std::to_string(margin), "-extent",
+        std::to_string(width) + "x" + std::to_string(height)};
+    args.insert(args.end(), finish.begin(), finish.end());
+    args.push_back(path);
+    const auto made = RunTool(args);
+    EXPECT_EQ(made.status, 0) << made.err;
+    return path;
+  }
+
+  pixdoc::testing::ScratchFolder scratch_;
+};
+
+// Every turn of every page of text is found, upright pages included; the
+// turn is what makes the page upright (a page turned clockwise by 90 is
+// made upright by 270).
+TEST_F(PageOrientation, PagesOfTextAreFoundInEachTurn) {
+  PIXDOC_REQUIRE_TOOLS("convert");
+  const std::vector<std::string> pages = {
+      // Made pages that a quick look at half resolution read wrongly.
+      MadePage("bw-150-sans.tif", 150, "DejaVuSans.ttf",
+               {"-threshold", "50%", "-type", "bilevel", "-compress", "group4", "-units",
+                "PixelsPerInch", "-density", "150"}),
+      MadePage("bw-200-oblique.tif", 200, "DejaVuSans-Oblique.ttf",
+               {"-threshold", "50%", "-type", "bilevel", "-compress", "group4", "-units",
+                "PixelsPerInch", "-density", "200"}),
+      MadePage("colour-150-sans.jpg", 150, "DejaVuSans.ttf",
+               {"+level-colors", "rgb(20,30,110),rgb(250,243,220)", "-quality", "85", "-units",
+                "PixelsPerInch", "-density", "150"}),
+      MadePage("fax-fine-serif.tif", 200, "DejaVuSerif.ttf",
+               {"-resize", "1728x2292!", "-threshold", "50%", "-type", "bilevel", "-compress",
+                "fax", "-units", "PixelsPerInch", "-density", "204x196"}),
+      // Real scans: a bilevel article page at 300 dpi, a fax page stating
+      // no resolution, a grey page, colour book pages with and without one.
+      kRealScans + "8087_054.3B.tif",
+      kRealScans + "ccitt1.pbm",
+      kRealScans + "german.png",
+      kRealScans + "w91frag.jpg",
+      kRealScans + "zanotti-78.jpg",
+  };
+  for (const std::string& path : pages) {
+    SCOPED_TRACE(path);
+    const PixPtr page(pixRead(path.c_str()));
+    ASSERT_TRUE(page);
+    for (const int turn : {0, 90, 180, 270}) {
+      SCOPED_TRACE(turn);
+      const PixPtr turned = pixdoc::ocr::TurnedPage(page.get(), turn);
+      EXPECT_EQ(pixdoc::ocr::PageUprightTurn(turned.get()), (360 - turn) % 360);
+    }
+  }
+}
+
+// A false turn is worse than none: pages without enough text, and a wide
+// page whose lines run across it, stay as they are in every turn that
+// leaves them without a right one.
+TEST_F(PageOrientation, PagesWithoutARightTurnStayAsTheyAre) {
+  PIXDOC_REQUIRE_TOOLS("convert");
+  const std::string landscape =
+      MadePage("landscape.tif", 150, "DejaVuSans.ttf",
+               {"-crop", "1240x850+0+0", "+repage", "-extent", "1754x1240", "-threshold", "50%",
+                "-type", "bilevel", "-compress", "group4"});
+  const std::vector<std::vector<std::string>> makers = {
+      {"convert", "-size", "2480x3508", "xc:white", "-monochrome", scratch_.File("blank.tif")},
+      {"convert", "-seed", "7", "-size", "1240x1754", "plasma:fractal", "-blur", "0x2",
+       scratch_.File("photo.jpg")},
+      {"convert", "-seed", "11", "-size", "1240x1754", "plasma:fractal", "-colorspace", "gray",
+       "-threshold", "50%", "-type", "bilevel", scratch_.File("noise.tif")},
+  };
+  for (const auto& maker : makers) ASSERT_EQ(RunTool(maker).status, 0) << maker.back();
+  const std::vector<std::string> pages = {
+      landscape,
+      scratch_.File("blank.tif"),
+      scratch_.File("photo.jpg"),
+      scratch_.File("noise.tif"),
+      // Real pages without running text: a form, ruled tables, a test chart;
+      // the engine's full reading takes one of the tables for upside down.
+      kRealScans + "form1.tif",
+      kRealScans + "table.15.tif",
+      kRealScans + "table.27.tif",
+      kRealScans + "testfax4.tiff",
+  };
+  for (const std::string& path : pages) {
+    SCOPED_TRACE(path);
+    const PixPtr page(pixRead(path.c_str()));
+    ASSERT_TRUE(page);
+    EXPECT_EQ(pixdoc::ocr::PageUprightTurn(page.get()), 0);
+  }
+}
+
+// The quick reading halves only pages large enough for their print to stay
+// legible: A4 and Letter at 300 dpi and more, not at 200 dpi or a fax; the
+// full reading halves only pages of twice that size (600 dpi).
+TEST_F(PageOrientation, OnlyLargePagesAreHalved) {
+  const struct {
+    int width, height;
+    bool quickHalved, fullHalved;
+  } cases[] = {{2480, 3508, true, false}, {3508, 2480, true, false}, {2550, 3300, true, false},
+               {1654, 2339, false, false}, {1728, 2292, false, false}, {2339, 1654, false, false},
+               {1024, 800, false, false},  {4960, 7016, true, true},   {4800, 4800, true, true},
+               {4799, 6000, true, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height));
+    const PixPtr page(pixCreate(c.width, c.height, 1));
+    ASSERT_TRUE(page);
+    EXPECT_EQ(pixdoc::ocr::QuickReadingEffort(page.get()).halfScale, c.quickHalved);
+    EXPECT_EQ(pixdoc::ocr::FullReadingEffort(page.get()).halfScale, c.fullHalved);
+  }
+}
+
+}  // namespace
