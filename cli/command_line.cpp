@@ -6,7 +6,7 @@
 #include <string_view>
 
 #include "cli/accepted_options.h"
-#include "src/ocr/text_outputs.h"
+#include "src/ocr/text_layer/text_outputs.h"
 #include "src/settings/conversion_settings.h"
 
 namespace pixdoc::cli {

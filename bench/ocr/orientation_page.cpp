@@ -19,7 +19,7 @@
 #include "platform/ocrengine/ocr_document.h"
 #include "platform/ocrengine/orientation_reader.h"
 #include "platform/ocrengine/tess_api.h"
-#include "src/ocr/page_orientation.h"
+#include "src/ocr/page/page_orientation.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 //             behind it asks for the built-in sample page (demo_page.h)
 //   TEXT      where the page text goes (UTF-8); the layout document goes
 //             beside it, same folder and base name, ".xml"
-//   MODE      image mode "0", "1" or "2" (see ocr/page_preparation.h)
+//   MODE      image mode "0", "1" or "2" (see ocr/page/page_preparation.h)
 //   FIXED     always "0"
 //   TEMP      the helper's temporary image; its folder also receives the
 //             status file and the sample page

@@ -11,9 +11,9 @@
 #include "helpers/qhocr/demo_page.h"
 #include "helpers/qhocr/helper_arguments.h"
 #include "helpers/qhocr/status_file.h"
-#include "src/ocr/layout_document.h"
-#include "src/ocr/recognizer.h"
-#include "src/ocr/side_files.h"
+#include "src/ocr/layout/layout_document.h"
+#include "src/ocr/layout/side_files.h"
+#include "src/ocr/page/recognizer.h"
 #include "src/util/error.h"
 #include "src/util/paths.h"
 

@@ -5,7 +5,7 @@
 
 #include "helpers/qhocr/helper_run.h"
 #include "helpers/qhocr/serve_pages.h"
-#include "src/ocr/helper_serving.h"
+#include "src/ocr/helper/helper_serving.h"
 
 int main(int argc, char** argv) {
   if (argc == 2 && std::string_view(argv[1]) == pixdoc::ocr::kHelperServeFlag) {

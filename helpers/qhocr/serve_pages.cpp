@@ -12,7 +12,7 @@
 
 #include "helpers/qhocr/helper_run.h"
 #include "platform/ocrengine/kept_engine.h"
-#include "src/ocr/helper_serving.h"
+#include "src/ocr/helper/helper_serving.h"
 
 namespace pixdoc::qhocr {
 namespace {

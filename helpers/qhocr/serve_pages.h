@@ -1,4 +1,4 @@
-// The helper kept running for a run (ocr/helper_serving.h): one page
+// The helper kept running for a run (ocr/helper/helper_serving.h): one page
 // request after another, each handled as the one-shot command line would
 // be, with the recogniser's model loaded once.
 #pragma once

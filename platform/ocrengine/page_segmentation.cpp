@@ -7,7 +7,7 @@
 
 #include "platform/imaging/pix_ptr.h"
 #include "platform/ocrengine/engine_error.h"
-#include "platform/ocrengine/layout_reader.h"
+#include "platform/ocrengine/recognition_layout.h"
 #include "platform/ocrengine/text_resolution.h"
 
 namespace pixdoc::ocrengine {

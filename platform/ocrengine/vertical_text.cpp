@@ -14,8 +14,8 @@
 #include "platform/imaging/pix_ptr.h"
 #include "platform/ocrengine/engine_error.h"
 #include "platform/ocrengine/engine_words.h"
-#include "platform/ocrengine/layout_reader.h"
 #include "platform/ocrengine/ocr_languages.h"
+#include "platform/ocrengine/recognition_layout.h"
 #include "platform/ocrengine/tess_api.h"
 
 namespace pixdoc::ocrengine {

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "platform/imaging/image_view.h"
-#include "src/ocr/layout_document.h"
+#include "src/ocr/layout/layout_document.h"
 #include "src/pdf/pdflib_binding.h"
 #include "src/settings/conversion_settings.h"
 

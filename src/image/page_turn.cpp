@@ -1,7 +1,7 @@
 #include "src/image/page_turn.h"
 
-#include "src/ocr/page_orientation.h"
-#include "src/ocr/side_files.h"
+#include "src/ocr/layout/side_files.h"
+#include "src/ocr/page/page_orientation.h"
 #include "src/util/disk.h"
 
 namespace pixdoc {

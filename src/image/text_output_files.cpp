@@ -11,7 +11,7 @@
 #include "platform/ocrengine/tess_api.h"
 #include "platform/ocrengine/vertical_text.h"
 #include "platform/os/file_descriptor.h"
-#include "src/ocr/recognizer.h"
+#include "src/ocr/page/recognizer.h"
 #include "src/util/error.h"
 
 namespace pixdoc {

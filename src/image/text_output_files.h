@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "src/image/staged_output.h"
-#include "src/ocr/text_outputs.h"
+#include "src/ocr/text_layer/text_outputs.h"
 #include "src/settings/conversion_settings.h"
 
 namespace pixdoc {

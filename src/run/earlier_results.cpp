@@ -11,7 +11,7 @@
 
 #include "src/image/colour_description.h"
 #include "src/image/image_log.h"
-#include "src/ocr/text_outputs.h"
+#include "src/ocr/text_layer/text_outputs.h"
 #include "src/run/image_job.h"
 #include "src/run/record_fields.h"
 #include "src/run/settings_record.h"

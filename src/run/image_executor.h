@@ -7,7 +7,7 @@
 #include <optional>
 #include <vector>
 
-#include "src/ocr/kept_helper.h"
+#include "src/ocr/helper/kept_helper.h"
 #include "src/run/image_job.h"
 #include "src/run/image_record.h"
 

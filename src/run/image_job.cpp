@@ -10,7 +10,7 @@
 #include "platform/os/message_pump.h"
 #include "src/image/staged_output.h"
 #include "src/image/text_output_files.h"
-#include "src/ocr/kept_helper.h"
+#include "src/ocr/helper/kept_helper.h"
 #include "src/run/settings_record.h"
 #include "src/run/workers/image_time_limit.h"
 #include "src/util/date_time.h"

@@ -10,7 +10,7 @@
 #include "platform/ocrengine/ocr_languages.h"
 #include "platform/ocrengine/vertical_text.h"
 #include "platform/os/file_descriptor.h"
-#include "src/ocr/recognizer.h"
+#include "src/ocr/page/recognizer.h"
 #include "src/settings/conversion_settings.h"
 #include "src/store/sha256.h"
 #include "src/util/error.h"

@@ -7,7 +7,7 @@
 #include "platform/ocrengine/ocr_languages.h"
 #include "platform/ocrengine/vertical_text.h"
 #include "src/image/page_turn.h"
-#include "src/ocr/recognizer.h"
+#include "src/ocr/page/recognizer.h"
 
 namespace pixdoc {
 namespace {

@@ -52,7 +52,7 @@ struct ConversionSettings {
   // losslessly when that is smaller than their usual route.
   bool KeepSourceCoding = false;
   // Text files beside each two-layer PDF: a sum of the TextOutputKind bits
-  // of src/ocr/text_outputs.h (1 ALTO, 2 hOCR, 4 plain text); 0 for none.
+  // of src/ocr/text_layer/text_outputs.h (1 ALTO, 2 hOCR, 4 plain text); 0 for none.
   int TextOutputs = 0;
   bool Deskew = false;     // pages scanned crooked are stored straightened
 };

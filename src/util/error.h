@@ -13,7 +13,7 @@
 //     an Error of kind JournalLeft or JournalChanged that also names the
 //     journal it is about; std::bad_alloc when memory runs out. A front end
 //     (cli/, src/app) catches std::exception at each command and shows its
-//     text. The OCR runner (ocr/ocr_runner.h) is the one place where an
+//     text. The OCR runner (ocr/helper/ocr_runner.h) is the one place where an
 //     outside program's answer meets the core: what the helper said of a
 //     page is its result (OcrResult, the helper's status code a field of
 //     its own), and only the runner's own file failures raise.
@@ -23,7 +23,7 @@
 //     core's messages carry after the path.
 //   - platform/ocrengine: ocrengine::EngineError, whose kind says whether the
 //     engine is missing, the page unreadable or refused; the recognizer
-//     translates it once (ocr/recognizer.cpp). OcrDocument::Image raises
+//     translates it once (ocr/page/recognizer.cpp). OcrDocument::Image raises
 //     std::out_of_range for an index that is not there, a caller's fault.
 //   - platform/os: none. bool + errno text (ChildProcess::Start, making
 //     private folders), a result struct that says what happened to a child
@@ -57,10 +57,10 @@ namespace pixdoc {
 enum class ErrorKind {
   Other,
   // The image file cannot be read: missing, of unknown type, without a
-  // page, or damaged (ocr/page_preparation.h).
+  // page, or damaged (ocr/page/page_preparation.h).
   ImageUnreadable,
-  // The OCR engine has no model for the language (ocr/recognizer.h,
-  // ocr/page_orientation.h).
+  // The OCR engine has no model for the language (ocr/page/recognizer.h,
+  // ocr/page/page_orientation.h).
   OcrNotInstalled,
   // A journal is in the output folder and the run was not asked to resume
   // it (JournalRefusal, run/run_journal.h).

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "src/ocr/ocr_environment_check.h"
+#include "src/ocr/helper/ocr_environment_check.h"
 #include "src/run/run_driver.h"
 #include "src/util/temp_files.h"
 #include "tests/imaging/fixture_images.h"

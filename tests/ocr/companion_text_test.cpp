@@ -1,4 +1,4 @@
-#include "src/ocr/side_files.h"
+#include "src/ocr/layout/side_files.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "src/ocr/find_child.h"
+#include "src/ocr/layout/find_child.h"
 
 #include <gtest/gtest.h>
 

@@ -12,11 +12,11 @@
 #include <string>
 #include <vector>
 
-#include "src/ocr/kept_helper.h"
-#include "src/ocr/layout_document.h"
-#include "src/ocr/ocr_environment_check.h"
-#include "src/ocr/ocr_runner.h"
-#include "src/ocr/ocr_work_folder.h"
+#include "src/ocr/helper/kept_helper.h"
+#include "src/ocr/helper/ocr_environment_check.h"
+#include "src/ocr/helper/ocr_runner.h"
+#include "src/ocr/helper/ocr_work_folder.h"
+#include "src/ocr/layout/layout_document.h"
 #include "tests/imaging/fixture_images.h"
 #include "tests/ocr/standin_helper_fixture.h"
 #include "tests/support/file_contents.h"

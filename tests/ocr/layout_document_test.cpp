@@ -1,4 +1,4 @@
-#include "src/ocr/layout_document.h"
+#include "src/ocr/layout/layout_document.h"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "src/ocr/find_child.h"
-#include "src/ocr/layout_reader.h"
-#include "src/ocr/layout_writer.h"
+#include "src/ocr/layout/find_child.h"
+#include "src/ocr/layout/layout_words.h"
+#include "src/ocr/layout/layout_writer.h"
 #include "src/util/error.h"
 #include "tests/support/file_contents.h"
 #include "tests/support/outside_tools.h"

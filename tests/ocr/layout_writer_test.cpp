@@ -1,4 +1,4 @@
-#include "src/ocr/layout_writer.h"
+#include "src/ocr/layout/layout_writer.h"
 
 #include <gtest/gtest.h>
 

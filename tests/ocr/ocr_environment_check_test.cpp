@@ -9,9 +9,9 @@
 
 #include "platform/imaging/pix_ptr.h"
 #include "platform/ocrengine/ocr_languages.h"
-#include "src/ocr/ocr_environment_check.h"
-#include "src/ocr/ocr_work_folder.h"
-#include "src/ocr/page_orientation.h"
+#include "src/ocr/helper/ocr_environment_check.h"
+#include "src/ocr/helper/ocr_work_folder.h"
+#include "src/ocr/page/page_orientation.h"
 #include "src/util/error.h"
 #include "src/util/paths.h"
 #include "tests/ocr/standin_helper_fixture.h"

@@ -11,9 +11,9 @@
 #include <vector>
 
 #include "platform/os/child_process.h"
-#include "src/ocr/layout_document.h"
-#include "src/ocr/ocr_runner.h"
-#include "src/ocr/ocr_work_folder.h"
+#include "src/ocr/helper/ocr_runner.h"
+#include "src/ocr/helper/ocr_work_folder.h"
+#include "src/ocr/layout/layout_document.h"
 #include "src/util/paths.h"
 #include "tests/imaging/fixture_images.h"
 #include "tests/ocr/standin_helper_fixture.h"

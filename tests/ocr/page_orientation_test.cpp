@@ -12,7 +12,7 @@
 
 #include "platform/imaging/pix_ptr.h"
 #include "platform/ocrengine/orientation_reader.h"
-#include "src/ocr/page_orientation.h"
+#include "src/ocr/page/page_orientation.h"
 #include "tests/support/outside_tools.h"
 #include "tests/support/scratch_folder.h"
 

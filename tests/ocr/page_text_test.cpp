@@ -1,4 +1,4 @@
-#include "src/ocr/page_text.h"
+#include "src/ocr/layout/page_text.h"
 
 #include <gtest/gtest.h>
 

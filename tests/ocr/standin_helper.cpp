@@ -26,7 +26,7 @@
 //                       that handled it, one a line.
 //
 // Started with "--serve" alone it is kept running as the real helper is
-// (ocr/helper_serving.h): each request of nine NUL-terminated fields counts
+// (ocr/helper/helper_serving.h): each request of nine NUL-terminated fields counts
 // as one start and is answered with the exit status and a line feed.
 //
 // The status file and the sample page go into the folder of argument 5,

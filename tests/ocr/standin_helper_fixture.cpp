@@ -5,9 +5,9 @@
 #include <filesystem>
 #include <sstream>
 
-#include "src/ocr/kept_helper.h"
-#include "src/ocr/ocr_environment_check.h"
-#include "src/ocr/ocr_work_folder.h"
+#include "src/ocr/helper/kept_helper.h"
+#include "src/ocr/helper/ocr_environment_check.h"
+#include "src/ocr/helper/ocr_work_folder.h"
 #include "src/util/run_temp_folder.h"
 #include "src/util/temp_files.h"
 #include "tests/support/file_contents.h"

@@ -11,9 +11,9 @@
 #include <string>
 #include <vector>
 
-#include "src/ocr/layout_document.h"
-#include "src/ocr/layout_writer.h"
-#include "src/ocr/text_layer.h"
+#include "src/ocr/layout/layout_document.h"
+#include "src/ocr/layout/layout_writer.h"
+#include "src/ocr/text_layer/text_layer.h"
 #include "src/pdf/pdflib_binding.h"
 #include "src/util/error.h"
 #include "tests/support/file_contents.h"

@@ -1,11 +1,11 @@
-#include "src/ocr/word_pieces.h"
+#include "src/ocr/layout/word_pieces.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "src/ocr/layout_writer.h"
+#include "src/ocr/layout/layout_writer.h"
 
 namespace pixdoc::ocr {
 namespace {

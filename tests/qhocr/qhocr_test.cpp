@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "platform/ocrengine/ocr_languages.h"
-#include "src/ocr/kept_helper.h"
-#include "src/ocr/layout_document.h"
+#include "src/ocr/helper/kept_helper.h"
+#include "src/ocr/layout/layout_document.h"
 #include "tests/ocrengine/rendered_pages.h"
 #include "tests/support/file_contents.h"
 #include "tests/support/outside_tools.h"

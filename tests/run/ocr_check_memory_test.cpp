@@ -13,7 +13,7 @@
 #include <optional>
 #include <string>
 
-#include "src/ocr/ocr_environment_check.h"
+#include "src/ocr/helper/ocr_environment_check.h"
 #include "src/run/ocr_check_memory.h"
 #include "src/run/run_executor.h"
 #include "tests/ocr/standin_helper_fixture.h"

@@ -2,7 +2,7 @@
 // them, where a turned page's boxes land on the stored image (judged by
 // Leptonica turning real pixels), and files judged by xmllint: ALTO against
 // the published 4.4 schema, hOCR as well-formed XHTML.
-#include "src/ocr/text_outputs.h"
+#include "src/ocr/text_layer/text_outputs.h"
 
 #include <gtest/gtest.h>
 #include <leptonica/allheaders.h>
@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "src/ocr/page_orientation.h"
+#include "src/ocr/page/page_orientation.h"
 #include "tests/support/file_contents.h"
 #include "tests/support/outside_tools.h"
 #include "tests/support/scratch_folder.h"

@@ -9,7 +9,7 @@
 #include "platform/imaging/codec_threads.h"
 #include "platform/os/message_pump.h"
 #include "src/image/convert_image.h"
-#include "src/ocr/kept_helper.h"
+#include "src/ocr/helper/kept_helper.h"
 #include "src/run/image_job.h"
 #include "src/run/workers/worker_protocol.h"
 #include "src/settings/conversion_settings.h"

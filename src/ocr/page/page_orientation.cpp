@@ -1,0 +1,116 @@
+#include "src/ocr/page/page_orientation.h"
+
+#include <algorithm>
+
+#include "platform/ocrengine/engine_error.h"
+#include "platform/ocrengine/tiff_page.h"
+#include "src/util/error.h"
+
+namespace pixdoc::ocr {
+namespace {
+
+// A page is read twice at most. The quick reading (5 character shapes at
+// least, 25 at most) settles a page only when it finds it upright and is
+// sure of that; every other page (found turned, upright but unsure, or
+// with too little text for the quick reading) is read again in full (the
+// page as it is, 50 shapes) and turned as the full reading decides. The
+// quick reading halves the page only when its shorter side is 2400 pixels
+// or more (A4 and Letter at 300 dpi and above); a smaller page is read as
+// it is, so that its print is not shrunk below what the engine tells apart.
+// The full reading halves a page of twice that size (A4 at 600 dpi).
+//
+// Measured (bench/ocr/turned_pages.sh) on 25 made A4 English pages (150,
+// 200, 300, 400 and 600 dpi; five typefaces; bilevel, grey, colour JPEG and
+// fine-mode fax) and 16 real pages of the real-scan corpus (bilevel 200 and
+// 300 dpi, grey and colour, unlabelled ones included), each in the four
+// turns (164 pages), 8 pages without a right turn, and the language pages:
+//  - The full reading named the right turn on every page with text, at
+//    confidence 4 to 54 (two real pages printed light or low in contrast:
+//    1.26 to 6). It named one wrong turn: a real upright table of figures
+//    at 150 dpi (table.27.tif) read upside down at 2.5 (the tesseract
+//    command the same), while its quick reading found it upright. A
+//    reading below 4 therefore turns the page only when the quick reading
+//    named the same turn (the light and low-contrast pages: 0.38 to 1.73).
+//    On pages with no right turn (blank, photograph, noise, forms, tables,
+//    landscape pages of text) it named the page upright or gave no
+//    reading. A page with a figure and three lines of small text gave 0.19
+//    and 0.40 (the tesseract command the same): too little to turn.
+//  - The quick reading is wrong much more often, either way, but it never
+//    called one of the 123 turned pages upright (with pages halved from a
+//    shorter side of 2000 pixels: once, at 0.46), while 30 of the 41
+//    upright pages, and all seven language pages (1.35 to 4.8), were read
+//    upright with 1 or more. Halving every page, as before, made it wrong
+//    on half of the pages at 150 and 200 dpi, "upright" included, with up
+//    to 1.08.
+// The quick reading costs 4 to 10 % of a page's recognition (English), the
+// full one 300 to 600 ms at 300 dpi, 11 to 42 % of it; the full reading is
+// paid on every turned page and on the upright pages whose quick reading is
+// unsure (11 of the 41 upright pages above: four real 300 dpi article
+// pages, a fax, a faded clipping, the small-print page, the monospaced
+// pages and the 600 dpi one; none of the language pages). A page of 600 dpi and more is read in
+// full at half its resolution too: at 300 dpi the full reading is as sure
+// (confidence 16 to 37), at 600 it cost as much as the page's recognition.
+constexpr int kHalfScaleShortSide = 2400;
+constexpr int kQuickCharacters = 5;
+constexpr int kFullCharacters = 50;
+constexpr double kSureUprightConfidence = 1.0;
+constexpr double kSureTurnConfidence = 4.0;
+constexpr double kMinTurnConfidence = 1.0;
+
+}  // namespace
+
+ocrengine::OrientationEffort QuickReadingEffort(PIX* page) {
+  const int shortSide = std::min(pixGetWidth(page), pixGetHeight(page));
+  return {.halfScale = shortSide >= kHalfScaleShortSide, .characters = kQuickCharacters};
+}
+
+ocrengine::OrientationEffort FullReadingEffort(PIX* page) {
+  const int shortSide = std::min(pixGetWidth(page), pixGetHeight(page));
+  return {.halfScale = shortSide >= 2 * kHalfScaleShortSide, .characters = kFullCharacters};
+}
+
+bool SureUpright(const ocrengine::OrientationReading& quick) {
+  return quick.judged && quick.uprightTurn == 0 && quick.confidence >= kSureUprightConfidence;
+}
+
+int UprightTurnOf(const ocrengine::OrientationReading& reading,
+                  const ocrengine::OrientationReading& quick) {
+  if (!reading.judged || reading.uprightTurn == 0) return 0;
+  if (reading.confidence >= kSureTurnConfidence) return reading.uprightTurn;
+  const bool quickAgrees = quick.judged && quick.uprightTurn == reading.uprightTurn;
+  if (reading.confidence >= kMinTurnConfidence && quickAgrees) return reading.uprightTurn;
+  return 0;
+}
+
+int PageUprightTurn(PIX* page) {
+  // A page beyond what the engine takes (its coordinates are 16-bit, and
+  // its copies of the page would be unbounded) is left as it is.
+  if (page == nullptr) return 0;
+  const long long width = pixGetWidth(page), height = pixGetHeight(page);
+  if (width > ocrengine::kMaxPageSide || height > ocrengine::kMaxPageSide ||
+      width * height > ocrengine::kMaxPagePixels) {
+    return 0;
+  }
+  try {
+    const ocrengine::OrientationReading quick =
+        ocrengine::ReadOrientation(page, QuickReadingEffort(page));
+    if (SureUpright(quick)) return 0;
+    return UprightTurnOf(ocrengine::ReadOrientation(page, FullReadingEffort(page)), quick);
+  } catch (const ocrengine::EngineError& error) {
+    if (error.Kind() == ocrengine::EngineErrorKind::NotInstalled) {
+      throw Error("ocr识别插件没有安装!", ErrorKind::OcrNotInstalled);
+    }
+    // A page the engine cannot judge is left as it is: a false turn is
+    // worse than none.
+    return 0;
+  }
+}
+
+imaging::PixPtr TurnedPage(PIX* page, int turn) {
+  const int quads = ((turn % 360) + 360) % 360 / 90;
+  imaging::PixPtr turned(quads == 0 ? pixCopy(nullptr, page) : pixRotateOrth(page, quads));
+  if (!turned) throw Error("图像旋转失败!");
+  return turned;
+}
+
+}  // namespace pixdoc::ocr
