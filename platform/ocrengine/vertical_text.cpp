@@ -165,8 +165,9 @@ bool ColumnsRunDown(PIX* page, const WordRect& area) {
 // vertical block in such a strip: every character stands alone.
 constexpr int kMinColumnLength = 4;
 
-// `binary`: the page at 1 bit per pixel.
-std::optional<WordRect> SingleColumn(PIX* binary) {
+// The box around the ink of `binary` (a page at 1 bit per pixel); none on
+// a page without ink.
+std::optional<WordRect> InkBox(PIX* binary) {
   BOX* inkBox = nullptr;
   if (pixClipToForeground(binary, nullptr, &inkBox) != 0 || inkBox == nullptr) {
     return std::nullopt;
@@ -174,8 +175,17 @@ std::optional<WordRect> SingleColumn(PIX* binary) {
   l_int32 x = 0, y = 0, w = 0, h = 0;
   boxGetGeometry(inkBox, &x, &y, &w, &h);
   boxDestroy(&inkBox);
-  if (w <= 0 || h < kMinColumnLength * w) return std::nullopt;
-  const WordRect ink{x, y, x + w, y + h};
+  if (w <= 0 || h <= 0) return std::nullopt;
+  return WordRect{x, y, x + w, y + h};
+}
+
+// `binary`: the page at 1 bit per pixel.
+std::optional<WordRect> SingleColumn(PIX* binary) {
+  const std::optional<WordRect> found = InkBox(binary);
+  if (!found) return std::nullopt;
+  const WordRect ink = *found;
+  const int x = ink.left, y = ink.top, w = ink.right - ink.left, h = ink.bottom - ink.top;
+  if (h < kMinColumnLength * w) return std::nullopt;
   imaging::PixPtr strip;
   BOX* box = boxCreate(x, y, w, h);
   if (box == nullptr) return std::nullopt;
@@ -208,15 +218,8 @@ std::optional<WordRect> SingleColumn(PIX* binary) {
 // The box of the ink of `binary` (a page at 1 bit per pixel) when that ink
 // stands in columns (ColumnsRunDown).
 std::optional<WordRect> InkInColumns(PIX* binary) {
-  BOX* inkBox = nullptr;
-  if (pixClipToForeground(binary, nullptr, &inkBox) != 0 || inkBox == nullptr) {
-    return std::nullopt;
-  }
-  l_int32 x = 0, y = 0, w = 0, h = 0;
-  boxGetGeometry(inkBox, &x, &y, &w, &h);
-  boxDestroy(&inkBox);
-  const WordRect ink{x, y, x + w, y + h};
-  if (w <= 0 || h <= 0 || !ColumnsRunDown(binary, ink)) return std::nullopt;
+  const std::optional<WordRect> ink = InkBox(binary);
+  if (!ink || !ColumnsRunDown(binary, *ink)) return std::nullopt;
   return ink;
 }
 
