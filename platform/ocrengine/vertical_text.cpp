@@ -386,9 +386,11 @@ OcrLayout VerticalReader::Read(int languageId, PIX* page, const WordRect& area) 
   return layout;
 }
 
-OcrLayout WithVerticalText(OcrLayout horizontal, VerticalReader& reader, int languageId,
-                           PIX* page, tesseract::TessBaseAPI* horizontalApi) {
-  if (!VerticalModelInstalled(languageId)) return horizontal;
+namespace {
+
+// The area of the page to read with the vertical model, with a margin;
+// none when the page holds no vertical text to read.
+std::optional<WordRect> VerticalArea(const OcrLayout& horizontal, PIX* page) {
   // A page that is a single column is read as one, whatever blocks layout
   // analysis saw in it (fragments of characters, at low resolutions).
   imaging::PixPtr binary(pixGetDepth(page) == 1 ? pixClone(page) : pixConvertTo1(page, 128));
@@ -399,7 +401,7 @@ OcrLayout WithVerticalText(OcrLayout horizontal, VerticalReader& reader, int lan
   // the page's ink stands in columns, the page is read as one block of
   // columns, and that reading is kept on the same terms as a block's.
   if (!column && horizontal.verticalBlocks.empty() && binary) column = InkInColumns(binary.get());
-  if (horizontal.verticalBlocks.empty() && !column) return horizontal;
+  if (horizontal.verticalBlocks.empty() && !column) return std::nullopt;
   WordRect area = column ? *column : horizontal.verticalBlocks.front();
   for (const WordRect& block : horizontal.verticalBlocks) {
     if (column) break;
@@ -417,18 +419,16 @@ OcrLayout WithVerticalText(OcrLayout horizontal, VerticalReader& reader, int lan
   area.top = std::max(area.top - margin, 0);
   area.right = std::min<int>(area.right + margin, pixGetWidth(page));
   area.bottom = std::min<int>(area.bottom + margin, pixGetHeight(page));
-  if (area.right <= area.left || area.bottom <= area.top) return horizontal;
-  if (!column && !ColumnsRunDown(page, area)) return horizontal;
+  if (area.right <= area.left || area.bottom <= area.top) return std::nullopt;
+  if (!column && !ColumnsRunDown(page, area)) return std::nullopt;
+  return area;
+}
 
-  OcrLayout vertical = reader.Read(languageId, page, area);
-  OcrLayout inside;
-  for (const OcrWord& word : horizontal.words) {
-    if (CentreInside(word.rect, area)) inside.words.push_back(word);
-  }
-  if (vertical.words.empty() || vertical.ConfidentChars(kCountedConfidence) <
-                                    kMinVerticalShare * inside.ConfidentChars(kCountedConfidence)) {
-    return horizontal;  // the horizontal reading holds up
-  }
+// The page's words in reading order: the horizontal words above the area
+// (read again band by band when the engine is given), the vertical reading
+// of the area, the horizontal words below it.
+OcrLayout Merged(OcrLayout horizontal, OcrLayout vertical, const WordRect& area, PIX* page,
+                 tesseract::TessBaseAPI* horizontalApi) {
   std::vector<OcrWord> above, below;
   for (OcrWord& word : horizontal.words) {
     if (CentreInside(word.rect, area)) continue;
@@ -438,7 +438,6 @@ OcrLayout WithVerticalText(OcrLayout horizontal, VerticalReader& reader, int lan
     ReadBandAgain(*horizontalApi, page, 0, area.top, above);
     ReadBandAgain(*horizontalApi, page, area.bottom, pixGetHeight(page), below);
   }
-
   OcrLayout merged;
   merged.verticalBlocks = std::move(horizontal.verticalBlocks);
   Renumbering numbers;
@@ -447,6 +446,26 @@ OcrLayout WithVerticalText(OcrLayout horizontal, VerticalReader& reader, int lan
   for (OcrWord& word : below) numbers.Add(merged.words, std::move(word), 2);
   merged.text = TextOf(merged.words);
   return merged;
+}
+
+}  // namespace
+
+OcrLayout WithVerticalText(OcrLayout horizontal, VerticalReader& reader, int languageId,
+                           PIX* page, tesseract::TessBaseAPI* horizontalApi) {
+  if (!VerticalModelInstalled(languageId)) return horizontal;
+  const std::optional<WordRect> found = VerticalArea(horizontal, page);
+  if (!found) return horizontal;
+  const WordRect& area = *found;
+  OcrLayout vertical = reader.Read(languageId, page, area);
+  OcrLayout inside;
+  for (const OcrWord& word : horizontal.words) {
+    if (CentreInside(word.rect, area)) inside.words.push_back(word);
+  }
+  if (vertical.words.empty() || vertical.ConfidentChars(kCountedConfidence) <
+                                    kMinVerticalShare * inside.ConfidentChars(kCountedConfidence)) {
+    return horizontal;  // the horizontal reading holds up
+  }
+  return Merged(std::move(horizontal), std::move(vertical), area, page, horizontalApi);
 }
 
 }  // namespace pixdoc::ocrengine

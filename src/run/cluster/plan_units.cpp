@@ -2,6 +2,7 @@
 
 #include <map>
 #include <optional>
+#include <set>
 #include <utility>
 
 #include "src/run/run_volumes.h"
@@ -9,6 +10,42 @@
 #include "src/util/error.h"
 
 namespace pixdoc {
+
+namespace {
+
+// The shard (0-based) of each image of the plan.
+std::vector<int> ShardOfEachImage(const RunPlan& plan) {
+  std::vector<int> shardOfImage(plan.images.size(), -1);
+  for (size_t k = 0; k < plan.shards.size(); ++k) {
+    for (int index = plan.shards[k].first; index <= plan.shards[k].last; ++index) {
+      shardOfImage[static_cast<size_t>(index - 1)] = static_cast<int>(k);
+    }
+  }
+  return shardOfImage;
+}
+
+// The shards' ranges of units numbered by their first image: they fall into
+// the shards in order. Raises when the units do not fill the shards.
+std::vector<ShardRange> UnitRanges(const std::vector<int>& shardOfUnit, size_t shardCount,
+                                   const std::string& runFolder) {
+  std::vector<ShardRange> ranges;
+  int next = 1;
+  for (size_t k = 0; k < shardCount; ++k) {
+    ShardRange range{next, next - 1};
+    while (static_cast<size_t>(range.last) < shardOfUnit.size() &&
+           shardOfUnit[static_cast<size_t>(range.last)] == static_cast<int>(k)) {
+      ++range.last;
+    }
+    ranges.push_back(range);
+    next = range.last + 1;
+  }
+  if (static_cast<size_t>(next - 1) != shardOfUnit.size()) {
+    throw Error(kPlanUnreadable + runFolder + kPlanFileName + " 分片不完整");
+  }
+  return ranges;
+}
+
+}  // namespace
 
 PlanUnits UnitsOf(const RunPlan& plan, const std::string& runFolder) {
   PlanUnits result;
@@ -23,13 +60,8 @@ PlanUnits UnitsOf(const RunPlan& plan, const std::string& runFolder) {
   std::vector<std::string> files;
   for (const PlannedImage& image : plan.images) files.push_back(image.sourcePath);
   RunVolumes volumes = GroupIntoVolumes(files);
-  // The shard of each image, then of each volume: all its images' one.
-  std::vector<int> shardOfImage(plan.images.size(), -1);
-  for (size_t k = 0; k < plan.shards.size(); ++k) {
-    for (int index = plan.shards[k].first; index <= plan.shards[k].last; ++index) {
-      shardOfImage[static_cast<size_t>(index - 1)] = static_cast<int>(k);
-    }
-  }
+  // The shard of each volume: all its images' one.
+  const std::vector<int> shardOfImage = ShardOfEachImage(plan);
   std::map<std::string, size_t> imageIndex;
   for (size_t i = 0; i < files.size(); ++i) imageIndex.emplace(files[i], i);
   std::vector<int> shardOfUnit;
@@ -51,26 +83,8 @@ PlanUnits UnitsOf(const RunPlan& plan, const std::string& runFolder) {
     shardOfUnit.push_back(shard);
   }
   result.sources = std::move(volumes.sources);
-  // Units numbered by their first image fall into the shards in order.
-  int next = 1;
-  for (size_t k = 0; k < plan.shards.size(); ++k) {
-    ShardRange range{next, next - 1};
-    while (static_cast<size_t>(range.last) < shardOfUnit.size() &&
-           shardOfUnit[static_cast<size_t>(range.last)] == static_cast<int>(k)) {
-      ++range.last;
-    }
-    result.shards.push_back(range);
-    next = range.last + 1;
-  }
-  if (static_cast<size_t>(next - 1) != result.units.size()) {
-    throw Error(kPlanUnreadable + runFolder + kPlanFileName + " 分片不完整");
-  }
-  std::map<std::string, int> lastUnitOf;
-  for (size_t u = 0; u < result.units.size(); ++u) {
-    const auto [entry, first] =
-        lastUnitOf.try_emplace(result.units[u].outputPath, static_cast<int>(u) + 1);
-    if (!first) result.replacedLater.insert(std::exchange(entry->second, static_cast<int>(u) + 1));
-  }
+  result.shards = UnitRanges(shardOfUnit, plan.shards.size(), runFolder);
+  result.replacedLater = ReplacedLater(result.units);
   return result;
 }
 

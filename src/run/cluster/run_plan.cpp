@@ -163,16 +163,17 @@ class PlanParser {
 
 }  // namespace
 
-std::set<int> ImagesReplacedLater(const RunPlan& plan) {
-  std::map<std::string, int> lastImageOf;
+std::set<int> ReplacedLater(const std::vector<PlannedImage>& units) {
+  std::map<std::string, int> lastUnitOf;
   std::set<int> replaced;
-  for (size_t i = 0; i < plan.images.size(); ++i) {
-    const auto [entry, first] =
-        lastImageOf.try_emplace(plan.images[i].outputPath, static_cast<int>(i) + 1);
+  for (size_t i = 0; i < units.size(); ++i) {
+    const auto [entry, first] = lastUnitOf.try_emplace(units[i].outputPath, static_cast<int>(i) + 1);
     if (!first) replaced.insert(std::exchange(entry->second, static_cast<int>(i) + 1));
   }
   return replaced;
 }
+
+std::set<int> ImagesReplacedLater(const RunPlan& plan) { return ReplacedLater(plan.images); }
 
 std::string ShardRecordPath(const std::string& runFolder, int shard) {
   return runFolder + "shard-" + std::to_string(shard) + ".records";

@@ -52,7 +52,10 @@ struct RunPlan {
   std::vector<ShardRange> shards;    // shard K is shards[K]
 };
 
-// The images (1-based) whose PDF a later image of the plan writes again.
+// The units (1-based: images, or folders with one PDF per folder) whose PDF
+// a later unit writes again.
+[[nodiscard]] std::set<int> ReplacedLater(const std::vector<PlannedImage>& units);
+// ReplacedLater of the plan's images.
 [[nodiscard]] std::set<int> ImagesReplacedLater(const RunPlan& plan);
 
 // The record file of shard `shard` (0-based) in the run folder (ending
