@@ -34,23 +34,7 @@ pages=${BENCH_PAGES:-12}
 short=${BENCH_SHORT:-10}
 long=${BENCH_LONG:-1000}
 folder=${BENCH_FOLDER:-200}
-scans=tests/data/real_scans
 
-# volume PAGES FILE: a Group 4 TIFF of PAGES real bilevel pages.
-volume() {
-  set --  "$1" "$2"
-  list=""
-  i=0
-  while [ $i -lt "$1" ]; do
-    for page in feyn.tif 8071_093.3B.tif 8087_054.3B.tif pageseg1.tif; do
-      [ $i -lt "$1" ] || break
-      list="$list $scans/$page"
-      i=$((i + 1))
-    done
-  done
-  # shellcheck disable=SC2086
-  tiffcp -c g4 $list "$2"
-}
 
 mkdir -p "$work/in" "$work/short" "$work/long" "$work/folder"
 volume "$pages" "$work/in/volume.tif"

@@ -23,21 +23,7 @@ export XDG_STATE_HOME="$work/state"
 export PIXDOC_PDF_DETERMINISTIC=1
 runs=${BENCH_RUNS:-3}
 sizes=${BENCH_MEMORY_PAGES:-10 100 1000}
-scans=tests/data/real_scans
 
-volume() {  # PAGES FILE
-  list=""
-  i=0
-  while [ $i -lt "$1" ]; do
-    for page in feyn.tif 8071_093.3B.tif 8087_054.3B.tif pageseg1.tif; do
-      [ $i -lt "$1" ] || break
-      list="$list $scans/$page"
-      i=$((i + 1))
-    done
-  done
-  # shellcheck disable=SC2086
-  tiffcp -c g4 $list "$2"
-}
 
 peak() {  # FOLDER JOBS: the median peak in KB over $runs runs
   r=0
