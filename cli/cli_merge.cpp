@@ -5,6 +5,7 @@
 #include "cli/cli_support.h"
 #include "cli/cluster_commands.h"
 #include "cli/run_tally.h"
+#include "platform/os/folder_slash.h"
 #include "src/run/cluster/plan_units.h"
 #include "src/run/cluster/run_merge.h"
 #include "src/run/cluster/run_plan.h"
@@ -46,10 +47,10 @@ void PrintMissing(std::ostream& out, const RunPlan& plan, const MergeResult& res
 }  // namespace
 
 Outcome MergeCommand(const CommandLine& command, std::ostream& out, std::ostream& err) {
-  const std::string runFolder = AsFolder(AbsolutePath(command.planFolder));
+  const std::string runFolder = os::WithTrailingSlash(AbsolutePath(command.planFolder));
   std::string logFolder;
   if (!command.logFolder.empty()) {
-    logFolder = AsFolder(AbsolutePath(command.logFolder));
+    logFolder = os::WithTrailingSlash(AbsolutePath(command.logFolder));
     if (!MakeLogFolder(logFolder, err)) return Outcome::SomeFailed;
   }
   try {

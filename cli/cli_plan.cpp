@@ -1,6 +1,7 @@
 #include "cli/cli_support.h"
 #include "cli/cluster_commands.h"
 #include "cli/interrupt_signals.h"
+#include "platform/os/folder_slash.h"
 #include "src/run/cluster/run_planner.h"
 #include "src/run/run_lock.h"
 #include "src/util/log_text.h"
@@ -11,7 +12,7 @@ Outcome PlanCommand(const CommandLine& command, std::ostream& out, std::ostream&
   RunRequest request;
   if (const auto refusal = CheckRequest(command, err, request)) return *refusal;
   const std::string runFolder = PlanRunFolder(
-      command.runFolder.empty() ? std::string() : AsFolder(AbsolutePath(command.runFolder)),
+      command.runFolder.empty() ? std::string() : os::WithTrailingSlash(AbsolutePath(command.runFolder)),
       request.outputFolder);
   if (runFolder.empty()) return Usage(err, "OUTPUT_FOLDER / leaves no place for the run folder; give --run-folder");
   switch (PrepareRunFolder(runFolder, request.outputFolder)) {

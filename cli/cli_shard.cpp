@@ -7,6 +7,7 @@
 #include "cli/interrupt_signals.h"
 #include "cli/run_tally.h"
 #include "cli/terminal_front_end.h"
+#include "platform/os/folder_slash.h"
 #include "src/run/cluster/run_plan.h"
 #include "src/run/cluster/shard_run.h"
 #include "src/run/run_journal.h"
@@ -41,7 +42,7 @@ void PrintShardSummary(Terminal& terminal, int shard, const ShardResult& result)
 
 Outcome ShardCommand(const CommandLine& command, std::ostream& out, std::ostream& err,
                      bool liveProgress) {
-  const std::string runFolder = AsFolder(AbsolutePath(command.planFolder));
+  const std::string runFolder = os::WithTrailingSlash(AbsolutePath(command.planFolder));
   RunPlan plan;
   try {
     plan = ReadRunPlan(runFolder);

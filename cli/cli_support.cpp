@@ -28,7 +28,6 @@ std::string AbsolutePath(const std::string& path) {
   return fs::absolute(fs::path(path)).lexically_normal().string();
 }
 
-std::string AsFolder(std::string path) { return os::WithTrailingSlash(std::move(path)); }
 
 ProcessScope::ProcessScope() {
   ProcessStart();
@@ -67,18 +66,18 @@ std::optional<Outcome> CheckRequest(const CommandLine& command, std::ostream& er
     return Usage(err, "INPUT is neither an image file nor a folder: " + command.input);
   }
   request.input = request.single ? AbsolutePath(command.input)
-                                 : AsFolder(AbsolutePath(command.input));
+                                 : os::WithTrailingSlash(AbsolutePath(command.input));
 
   const std::string outputPath = AbsolutePath(command.outputFolder);
   if (fs::exists(outputPath, ec) && !fs::is_directory(outputPath, ec)) {
     return Usage(err, "OUTPUT_FOLDER is a file, not a folder: " + command.outputFolder);
   }
-  request.outputFolder = AsFolder(outputPath);
+  request.outputFolder = os::WithTrailingSlash(outputPath);
   request.options.jobs = command.jobs > 0 ? command.jobs : OnlineProcessorCount();
   request.options.journal = command.resume ? JournalMode::Resume : JournalMode::Refuse;
 
   if (!command.logFolder.empty()) {
-    request.options.logFolder = AsFolder(AbsolutePath(command.logFolder));
+    request.options.logFolder = os::WithTrailingSlash(AbsolutePath(command.logFolder));
     if (!MakeLogFolder(request.options.logFolder, err)) return Outcome::SomeFailed;
   }
   return std::nullopt;

@@ -19,8 +19,6 @@ namespace pixdoc::cli {
 Outcome Usage(std::ostream& err, const std::string& message);
 
 [[nodiscard]] std::string AbsolutePath(const std::string& path);
-// The path ending with "/".
-[[nodiscard]] std::string AsFolder(std::string path);
 
 // The process start and end for one run. The temporary folder is this
 // process's own, so a second pixdoc-cli (or the window) that ends first
