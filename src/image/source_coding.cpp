@@ -152,7 +152,7 @@ bool IsType(const Box& box, const char* type) { return std::memcmp(box.type.data
 
 // JPEG 2000 that every PDF reader shows as our decoder does, and that fits
 // the JPEG 2000 rules of PDF/A-2: a bare code stream, or a JP2 file with one
-// enumerated colour specification (sRGB for three components, greyscale for
+// enumerated colour box, `colr` (sRGB for three components, greyscale for
 // one), no palette, no channel definitions; 8-bit unsigned components, none
 // subsampled, of the size the reader found.
 bool Jpeg2000Keepable(const HeaderReader& file, const imaging::FrameParams& params) {
