@@ -16,6 +16,7 @@
 #include <cstdint>
 #include <exception>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -299,6 +300,16 @@ int FillPage(Conversion& c, int frame, int pageWidth, int pageHeight) {
   const bool blackWhite = NormaliseFrame(c.view, c.settings);
   if (c.settings.Deskew) c.notes.angles.push_back(DeskewPage(c.view));
   SetSaveParams(c.view, c.settings);
+  const PageResolution dpi = ViewResolution(c.view);
+  PageWords words;
+  PageTextLayerInput text{c.pdf,      c.ocrHelperPath, c.sourcePath, pageHeight, pageWidth,
+                          dpi.x,      dpi.y,           c.settings,   c.view,     0,
+                          c.textFiles ? &words : nullptr};
+  // The recogniser reads the page while its image is encoded and its turn
+  // is found: most pages stand upright, and one turned drops this reading.
+  const std::unique_ptr<ocr::OcrInProgress> begun =
+      c.settings.TwoLayer ? BeginPageRecognition(text) : nullptr;
+  text.begun = begun.get();
   // The frame was decoded above whatever its route: a kept JPEG or JPEG
   // 2000 page has passed the same checks and limits as any other, and its
   // text layer and turn are read from the same pixels.
@@ -328,10 +339,8 @@ int FillPage(Conversion& c, int frame, int pageWidth, int pageHeight) {
   }
   const int turn = FindPageTurn(c.settings, c.view, c.sourcePath);
   if (c.settings.TwoLayer) {
-    const PageResolution dpi = ViewResolution(c.view);
-    PageWords words;
-    if (!AddPageTextLayer({c.pdf, c.ocrHelperPath, c.sourcePath, pageHeight, pageWidth, dpi.x,
-                           dpi.y, c.settings, c.view, turn, c.textFiles ? &words : nullptr})) {
+    text.turn = turn;
+    if (!AddPageTextLayer(text)) {
       // The page's number in the PDF (a volume's pages count on from image to image).
       c.notes.withoutText.push_back(c.notes.NextPage());
     }

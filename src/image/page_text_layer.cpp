@@ -46,23 +46,37 @@ bool Recognisable(PIX* page) {
          width * height <= ocrengine::kMaxPagePixels;
 }
 
-// Recognises the page image in the view, turned upright first when the page
-// is shown turned.
-void RecognisePage(const PageTextLayerInput& input, int resolution, ocr::LayoutDocument& document) {
+// What the OCR runner is asked for the page in the view, turned upright
+// first when the page is shown turned (`turned` then holds the turned copy).
+// The page image goes to the recogniser with the resolution the page was
+// sized with; glyph sizes are judged by it.
+ocr::OcrRequest RecognitionRequest(const PageTextLayerInput& input, int turn, int resolution,
+                                   imaging::PixPtr& turned) {
   PIX* page = input.view.Bitmap();
-  imaging::PixPtr turned;
-  if (page && input.turn != 0) {
-    turned = ocr::TurnedPage(page, input.turn);
+  if (page && turn != 0) {
+    turned = ocr::TurnedPage(page, turn);
     page = turned.get();
   }
-  // The page image goes to the recogniser with the resolution the page
-  // was sized with; glyph sizes are judged by it.
-  if (page) pixSetResolution(page, resolution, resolution);
-  const ocr::OcrResult result = ocr::RunOcr({.bitmap = page,
-                                              .caption = FileNameOf(input.sourcePath, true),
-                                              .helperPath = input.ocrHelperPath,
-                                              .languageCode = input.settings.OcrLanguage,
-                                              .document = &document});
+  return {.bitmap = page,
+          .caption = FileNameOf(input.sourcePath, true),
+          .helperPath = input.ocrHelperPath,
+          .languageCode = input.settings.OcrLanguage,
+          .resolution = resolution};
+}
+
+// Recognises the page upright: the recognition begun ahead when the page is
+// shown as stored, else now.
+void RecognisePage(const PageTextLayerInput& input, int resolution, ocr::LayoutDocument& document) {
+  ocr::OcrResult result;
+  if (input.begun != nullptr && input.turn == 0) {
+    result = input.begun->Finish(&document);
+  } else {
+    if (input.begun != nullptr) input.begun->Drop();
+    imaging::PixPtr turned;
+    ocr::OcrRequest request = RecognitionRequest(input, input.turn, resolution, turned);
+    request.document = &document;
+    result = ocr::RunOcr(request);
+  }
   if (!result.recognised) throw Error(kRecognitionFailed + result.reason);
 }
 
@@ -89,6 +103,14 @@ void PlaceWords(const PageTextLayerInput& input, const UprightPage& upright,
 }
 
 }  // namespace
+
+std::unique_ptr<ocr::OcrInProgress> BeginPageRecognition(const PageTextLayerInput& input) {
+  if (EntryExists(ocr::SideDocumentPath(input.sourcePath))) return nullptr;
+  if (!Recognisable(input.view.Bitmap())) return nullptr;
+  // As stored, the page is as wide as its horizontal resolution says.
+  imaging::PixPtr unused;
+  return ocr::BeginOcr(RecognitionRequest(input, 0, input.resolution, unused));
+}
 
 bool AddPageTextLayer(const PageTextLayerInput& input) {
   os::PumpMessages();

@@ -4,9 +4,11 @@
 // OCR runner, and are laid over the page image.
 #pragma once
 
+#include <memory>
 #include <string>
 
 #include "platform/imaging/image_view.h"
+#include "src/ocr/helper/ocr_runner.h"
 #include "src/ocr/layout/layout_document.h"
 #include "src/pdf/pdflib_binding.h"
 #include "src/settings/conversion_settings.h"
@@ -37,7 +39,21 @@ struct PageTextLayerInput {
   int turn = 0;
   // When set, receives the page's words after they were placed.
   PageWords* keptWords = nullptr;
+  // The recognition of the page as stored, begun ahead
+  // (BeginPageRecognition): its result is taken when the page is shown as
+  // stored, and it is dropped when the page is shown turned.
+  ocr::OcrInProgress* begun = nullptr;
 };
+
+// Begins the recognition of the page as it is stored (the input's turn is
+// not read), so that the recogniser reads it while the page's image is
+// encoded and its turn is found; AddPageTextLayer takes the result. Null
+// when nothing is begun: the page's words come from a layout document
+// beside the source, the page is larger than the recogniser takes, or the
+// recogniser runs in this process. Raises what the OCR runner raises when
+// it cannot hand the page over.
+[[nodiscard]] std::unique_ptr<ocr::OcrInProgress> BeginPageRecognition(
+    const PageTextLayerInput& input);
 
 // Places the page's words. Raises kRecognitionFailed + the report when the
 // runner fails, and the runner's, the layout document's and the text

@@ -8,8 +8,10 @@
 
 #include <chrono>
 #include <filesystem>
+#include <memory>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "src/ocr/helper/kept_helper.h"
@@ -40,6 +42,11 @@ class KeptHelper : public testing::StandinHelperTest {
                    .caption = "scan.tif",
                    .helperPath = helper,
                    .document = &document});
+  }
+
+  std::unique_ptr<OcrInProgress> BeginPage(const std::string& helper) {
+    auto bitmap = testing::BilevelPicture(40, 30);
+    return BeginOcr({.bitmap = bitmap.get(), .caption = "scan.tif", .helperPath = helper});
   }
 
   // The process that handled each request, in order.
@@ -151,6 +158,60 @@ TEST_F(KeptHelper, AHelperGoneBetweenPagesIsReplacedWithoutLosingThePage) {
   ASSERT_TRUE((page = RunPage(helper)).recognised);
   EXPECT_EQ(page.text, "two");
   EXPECT_EQ(Starts().size(), 2u);
+}
+
+// A page handed over ahead is read while the caller works on; its answer is
+// taken later, and the attempts that follow run as for any page.
+TEST_F(KeptHelper, APageBegunAheadIsFinishedByTheSameHelper) {
+  const std::string helper = InstallHelper();
+  // The first page's first attempt reads nothing: its second is made when
+  // the page is finished.
+  Script({"ok\t\txml", "ok\tsecond try\txml", "ok\tnext page\txml"});
+  std::unique_ptr<OcrInProgress> begun = BeginPage(helper);
+  ASSERT_NE(begun, nullptr);
+  LayoutDocument document;
+  const OcrResult page = begun->Finish(&document);
+  ASSERT_TRUE(page.recognised) << page.status << page.reason;
+  EXPECT_EQ(page.text, "second try");
+  EXPECT_FALSE(document.IsEmpty());
+  begun.reset();  // nothing left to drop
+
+  OcrResult next;
+  ASSERT_TRUE((next = RunPage(helper)).recognised);
+  EXPECT_EQ(next.text, "next page");
+  const Strings pids = Pids();
+  ASSERT_EQ(pids.size(), 3u);
+  EXPECT_EQ(pids[1], pids[0]);
+  EXPECT_EQ(pids[2], pids[0]);
+  const Strings starts = {Starts()[0].args[7], Starts()[1].args[7]};
+  EXPECT_EQ(starts, (Strings{"第1次尝试--scan.tif", "第2次尝试--scan.tif"}));
+  EXPECT_EQ(WorkFolderLeftovers(), Strings{});
+}
+
+// A page begun ahead and then not wanted (it is shown turned, or its image
+// failed) does not keep the helper: one still reading is stopped, the call's
+// files go, and the next page is read by a new helper. BeginOcr returns
+// while the helper reads (the stand-in here never answers).
+TEST_F(KeptHelper, APageDroppedWhileReadStopsItsHelper) {
+  const std::string helper = InstallHelper();
+  Script({"ok\tlost\txml\tstall", "ok\tturned page\txml"});
+  std::unique_ptr<OcrInProgress> begun = BeginPage(helper);
+  ASSERT_NE(begun, nullptr);
+  const int reading = KeptHelperPid();
+  ASSERT_GT(reading, 0);
+  // Dropped once the helper has taken the page (its request is logged).
+  for (int waited = 0; Starts().empty() && waited < 500; ++waited) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  ASSERT_EQ(Starts().size(), 1u);
+  begun->Drop();
+  EXPECT_NE(::kill(reading, 0), 0) << "the helper of the dropped page still runs";
+
+  OcrResult page;
+  ASSERT_TRUE((page = RunPage(helper)).recognised) << page.status << page.reason;
+  EXPECT_EQ(page.text, "turned page");
+  EXPECT_NE(KeptHelperPid(), reading);
+  EXPECT_EQ(WorkFolderLeftovers(), Strings{});
 }
 
 TEST_F(KeptHelper, TheCheckRunsAHelperOfItsOwnAndReleaseEndsTheKeptOne) {

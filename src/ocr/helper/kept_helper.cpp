@@ -212,8 +212,8 @@ ProcessOutcome Await(std::optional<Helper>& slot) {
 
 }  // namespace
 
-ProcessOutcome RunKeptHelper(const std::string& helperFile,
-                             const std::vector<std::string>& arguments) {
+std::optional<ProcessOutcome> SendToKeptHelper(const std::string& helperFile,
+                                               const std::vector<std::string>& arguments) {
   std::optional<Helper>& slot = ThreadHelper();
   const std::optional<FileIdentity> file = IdentityOf(helperFile);
   // A helper that ended between pages (killed while idle) took no page with
@@ -236,7 +236,7 @@ ProcessOutcome RunKeptHelper(const std::string& helperFile,
       }
       if (file) slot->file = *file;
     }
-    if (SendAll(slot->socket->Get(), request)) return Await(slot);
+    if (SendAll(slot->socket->Get(), request)) return std::nullopt;
     // It went between pages before it could read this one: a new helper
     // takes the page.
     End(*slot);
@@ -246,6 +246,39 @@ ProcessOutcome RunKeptHelper(const std::string& helperFile,
   outcome.kind = ProcessOutcome::Kind::CouldNotStart;
   outcome.startError = "the helper ended before it could read the page";
   return outcome;
+}
+
+ProcessOutcome AwaitKeptHelper() {
+  std::optional<Helper>& slot = ThreadHelper();
+  if (!slot || !slot->socket) {
+    ProcessOutcome outcome;
+    outcome.kind = ProcessOutcome::Kind::CouldNotStart;
+    outcome.startError = "no page was handed to the helper";
+    return outcome;
+  }
+  return Await(slot);
+}
+
+void DropKeptHelperPage() {
+  std::optional<Helper>& slot = ThreadHelper();
+  if (!slot || !slot->socket) return;
+  pollfd ready{.fd = slot->socket->Get(), .events = POLLIN, .revents = 0};
+  if (::poll(&ready, 1, 0) > 0) {
+    // The answer has come (or the helper has gone): taken and dropped.
+    (void)Await(slot);
+    return;
+  }
+  slot->socket.reset();
+  slot->process.Kill();
+  slot.reset();
+}
+
+ProcessOutcome RunKeptHelper(const std::string& helperFile,
+                             const std::vector<std::string>& arguments) {
+  if (std::optional<ProcessOutcome> refused = SendToKeptHelper(helperFile, arguments)) {
+    return *refused;
+  }
+  return AwaitKeptHelper();
 }
 
 void SetKeptHelperTimeLimit(std::chrono::milliseconds limit) {

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <chrono>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -27,6 +28,21 @@ namespace pixdoc::ocr {
 // in both cases, and the page has no answer).
 [[nodiscard]] ProcessOutcome RunKeptHelper(const std::string& helperFile,
                                            const std::vector<std::string>& arguments);
+
+// RunKeptHelper in two halves, so that the thread works on while the helper
+// reads the page. SendToKeptHelper hands the call over, starting the helper
+// as RunKeptHelper does; it returns the outcome when the call could not be
+// handed over (CouldNotStart), and nothing when the answer is to be taken by
+// AwaitKeptHelper, which reports as RunKeptHelper does. One page at a time:
+// a page handed over is awaited or dropped before the next is sent.
+[[nodiscard]] std::optional<ProcessOutcome> SendToKeptHelper(
+    const std::string& helperFile, const std::vector<std::string>& arguments);
+[[nodiscard]] ProcessOutcome AwaitKeptHelper();
+
+// Drops the page handed over and not awaited: an answer that has already
+// come is read and dropped; a helper still reading the page is stopped (the
+// next page starts a new one).
+void DropKeptHelperPage();
 
 // The calling thread's pages from now on must be read within `limit` of
 // now (the time limit of the image they belong to), whatever the helper

@@ -7,6 +7,9 @@
 #include <cstring>
 #include <exception>
 #include <filesystem>
+#include <memory>
+#include <optional>
+#include <stdexcept>
 #include <string>
 #include <system_error>
 #include <utility>
@@ -43,7 +46,7 @@ constexpr const char* kHelperEndedCode = "e9";
 // grey copy of a colour page 0.85), never more (bench/ocr/colour_pages.sh).
 // The copy at 128 (for a black-and-white page: its colour copy) is read only
 // when the page as it is gives no text at all.
-std::array<const char*, 2> ImageModes() { return {"0", "2"}; }
+constexpr std::array<const char*, 2> ImageModes() { return {"0", "2"}; }
 
 struct Attempt {
   int number = 1;  // from 1
@@ -79,12 +82,13 @@ std::vector<std::string> HelperArguments(const HelperCall& call, const Attempt& 
 }
 
 // The bitmap as a TIFF of its own depth (bilevel as Group 4), so that the
-// helper and the class test see the page as it is. A failed write leaves no
-// partial file.
-void WritePageImage(PIX* bitmap, const std::string& path) {
+// helper and the class test see the page as it is, at `resolution` when
+// given. A failed write leaves no partial file.
+void WritePageImage(PIX* bitmap, int resolution, const std::string& path) {
   imaging::ImageView view;
   bool saved = view.CopyBitmap(bitmap);
   if (saved) {
+    if (resolution > 0) pixSetResolution(view.Bitmap(), resolution, resolution);
     view.SaveParams().tiffCompression = pixGetDepth(view.Bitmap()) == 1
                                             ? imaging::TiffCompression::CcittG4
                                             : imaging::TiffCompression::Lzw;
@@ -157,19 +161,13 @@ void TakeReport(const std::string& report, OcrResult& result) {
   result.reason = report.substr(at);
 }
 
-// One attempt: the helper runs once. `result` is recognised with the page
+// What one attempt's helper run gave. `result` is recognised with the page
 // text, or carries the attempt's failure report, or stays empty when the
-// attempt produced neither.
-// `timedOut` is set when the page's time ran out: no attempt may follow.
-void RunAttempt(const std::string& helperFile, const HelperCall& call, const Attempt& attempt,
-                bool lastAttempt, LayoutDocument* document, OcrResult& result, bool& timedOut) {
+// attempt produced neither. `timedOut` is set when the page's time ran out:
+// no attempt may follow.
+void TakeAttempt(const ProcessOutcome& outcome, const HelperCall& call, bool lastAttempt,
+                 LayoutDocument* document, OcrResult& result, bool& timedOut) {
   try {
-    const os::SpawnOptions spawn{.stdoutPath = "/dev/null",
-                                 .stderrPath = {},
-                                 .extraEnvironment = {"OMP_THREAD_LIMIT=1"}};
-    const ProcessOutcome outcome =
-        call.keptHelper ? RunKeptHelper(helperFile, HelperArguments(call, attempt))
-                        : RunAndWait(helperFile, HelperArguments(call, attempt), spawn);
     using Kind = ProcessOutcome::Kind;
     if (outcome.kind == Kind::CouldNotStart || outcome.kind == Kind::GivenUp) return;
     // A helper stopped for its time or its answer has not read the page,
@@ -203,59 +201,149 @@ void RunAttempt(const std::string& helperFile, const HelperCall& call, const Att
   }
 }
 
-OcrResult RunWithHelper(const std::string& helperFile, const OcrRequest& request,
-                        HelperCall call) {
-  const std::string workFolder = OcrWorkFolder();
-  call.image = request.bitmap != nullptr ? PageImageFor(workFolder, helperFile)
-                                         : request.imagePath;
-  const HelperFiles files = HelperFilesFor(workFolder, helperFile, call.image);
-  call.files = &files;
-
-  // A document that the caller placed beside its image is taken as it is.
-  // The runner's own page image never has one: a document in the work folder
-  // is what an interrupted earlier call left, another page's text.
-  if (request.bitmap == nullptr) {
-    const std::string besideDocument = SideDocumentPath(request.imagePath);
-    if (PathKind(besideDocument) == 1) {
-      OcrResult taken{.recognised = true,
-                      .text = ReadCompanionText(CompanionTextPath(besideDocument))};
-      if (request.document != nullptr) request.document->Load(besideDocument);
-      return taken;
+// One page's recognition by the helper: the files of the call and the
+// attempts, in the image modes' order. The first attempt may be handed to
+// the kept helper ahead (Begin) and its answer taken later (Finish).
+class HelperRecognition {
+ public:
+  HelperRecognition(std::string helperFile, const OcrRequest& request, HelperCall call)
+      : helperFile_(std::move(helperFile)), call_(std::move(call)) {
+    const std::string workFolder = OcrWorkFolder();
+    call_.image = request.bitmap != nullptr ? PageImageFor(workFolder, helperFile_)
+                                            : request.imagePath;
+    files_ = HelperFilesFor(workFolder, helperFile_, call_.image);
+    call_.files = &files_;
+    cleanup_.emplace(files_, request.bitmap != nullptr);
+    if (request.bitmap != nullptr) {
+      DeleteFileRetry(files_.pageImage, {.onFailure = OnFailure::Raise});
+      WritePageImage(request.bitmap, request.resolution, files_.pageImage);
     }
   }
-
-  const CallFilesCleanup cleanup(files, request.bitmap != nullptr);
-  if (request.bitmap != nullptr) {
-    DeleteFileRetry(files.pageImage, {.onFailure = OnFailure::Raise});
-    WritePageImage(request.bitmap, files.pageImage);
+  HelperRecognition(const HelperRecognition&) = delete;
+  HelperRecognition& operator=(const HelperRecognition&) = delete;
+  ~HelperRecognition() {
+    if (begun_) DropKeptHelperPage();
   }
-  const std::array<const char*, 2> modes = ImageModes();
 
-  // A failure keeps the last report an attempt produced; an attempt that
-  // could not start the helper adds none.
-  OcrResult failed;
-  for (std::size_t n = 0; n < modes.size(); ++n) {
+  // Hands the first attempt to the kept helper and returns at once.
+  void Begin() {
     os::PumpMessages();
-    DeleteBeforeAttempt(files);
-    OcrResult attemptResult;
-    const Attempt attempt{.number = static_cast<int>(n) + 1, .imageMode = modes[n]};
-    bool timedOut = false;
-    RunAttempt(helperFile, call, attempt, n + 1 == modes.size(), request.document, attemptResult,
-               timedOut);
-    if (attemptResult.recognised) return attemptResult;
-    if (!attemptResult.status.empty() || !attemptResult.reason.empty()) {
-      failed = std::move(attemptResult);
-    }
-    if (timedOut) break;
+    DeleteBeforeAttempt(files_);
+    refused_ = SendToKeptHelper(helperFile_, HelperArguments(call_, Attempt(0)));
+    begun_ = !refused_;
   }
-  return failed;
+
+  // The result of the attempts: the first one's answer when it was begun,
+  // then the attempts that follow. A failure keeps the last report an
+  // attempt produced; an attempt that could not start the helper adds none.
+  OcrResult Finish(LayoutDocument* document) {
+    OcrResult failed;
+    for (std::size_t n = 0; n < kModes.size(); ++n) {
+      const bool last = n + 1 == kModes.size();
+      OcrResult attemptResult;
+      bool timedOut = false;
+      TakeAttempt(Run(n), call_, last, document, attemptResult, timedOut);
+      if (attemptResult.recognised) return attemptResult;
+      if (!attemptResult.status.empty() || !attemptResult.reason.empty()) {
+        failed = std::move(attemptResult);
+      }
+      if (timedOut) break;
+    }
+    return failed;
+  }
+
+ private:
+  static constexpr std::array<const char*, 2> kModes = ImageModes();
+
+  static struct Attempt Attempt(std::size_t n) {
+    return {.number = static_cast<int>(n) + 1, .imageMode = kModes[n]};
+  }
+
+  // The helper's outcome of attempt `n`: taken from the attempt begun ahead,
+  // or run now.
+  ProcessOutcome Run(std::size_t n) {
+    if (n == 0 && begun_) {
+      begun_ = false;
+      return AwaitKeptHelper();
+    }
+    if (n == 0 && refused_) return *std::exchange(refused_, std::nullopt);
+    os::PumpMessages();
+    DeleteBeforeAttempt(files_);
+    const std::vector<std::string> arguments = HelperArguments(call_, Attempt(n));
+    if (call_.keptHelper) return RunKeptHelper(helperFile_, arguments);
+    const os::SpawnOptions spawn{.stdoutPath = "/dev/null",
+                                 .stderrPath = {},
+                                 .extraEnvironment = {"OMP_THREAD_LIMIT=1"}};
+    return RunAndWait(helperFile_, arguments, spawn);
+  }
+
+  std::string helperFile_;
+  HelperCall call_;
+  HelperFiles files_;
+  std::optional<CallFilesCleanup> cleanup_;
+  bool begun_ = false;
+  std::optional<ProcessOutcome> refused_;
+};
+
+// A document that the caller placed beside its image, taken as it is; none
+// for a bitmap. The runner's own page image never has one: a document in
+// the work folder is what an interrupted earlier call left, another page's
+// text.
+std::optional<OcrResult> DocumentBeside(const OcrRequest& request) {
+  if (request.bitmap != nullptr) return std::nullopt;
+  const std::string besideDocument = SideDocumentPath(request.imagePath);
+  if (PathKind(besideDocument) != 1) return std::nullopt;
+  OcrResult taken{.recognised = true,
+                  .text = ReadCompanionText(CompanionTextPath(besideDocument))};
+  if (request.document != nullptr) request.document->Load(besideDocument);
+  return taken;
+}
+
+// Only helpers that this process started are ever stopped, never another
+// program's (nor another run's copy of the same executable). Each helper
+// this process starts is owned by RunAndWait, which stops and reaps it
+// before returning however the wait ends, or by the thread's kept helper.
+HelperCall CallFor(const OcrRequest& request) {
+  const bool forFile = request.bitmap == nullptr;
+  return HelperCall{
+      .image = {},
+      .files = nullptr,
+      .language = request.languageCode >= 1 && request.languageCode <= 6 ? request.languageCode
+                                                                         : 0,
+      .contentBox = request.contentBox,
+      .caption = forFile && request.caption.empty() ? FileNameOf(request.imagePath, true)
+                                                    : request.caption,
+      .optionFlag = request.optionFlag,
+      .keptHelper = !forFile};
 }
 
 }  // namespace
 
+struct OcrInProgress::Recognition {
+  Recognition(std::string helperFile, const OcrRequest& request, HelperCall call)
+      : helper(std::move(helperFile), request, std::move(call)) {}
+  HelperRecognition helper;
+};
+
+OcrInProgress::OcrInProgress(std::unique_ptr<Recognition> recognition)
+    : recognition_(std::move(recognition)) {}
+
+OcrInProgress::~OcrInProgress() = default;
+
+OcrResult OcrInProgress::Finish(LayoutDocument* document) {
+  if (!recognition_) throw std::logic_error("the recognition was finished or dropped");
+  const std::unique_ptr<Recognition> recognition = std::move(recognition_);
+  return recognition->helper.Finish(document);
+}
+
+void OcrInProgress::Drop() { recognition_.reset(); }
+
 OcrResult RunOcr(const OcrRequest& request) {
   const std::string helperFile = ResolveHelperFile(request.helperPath);
   if (PathKind(helperFile) != 1) {
+    if (request.bitmap != nullptr && request.resolution > 0) {
+      pixSetResolution(request.bitmap, request.resolution, request.resolution);
+    }
     const RecognizeOptions options{.bitmap = request.bitmap,
                                    .imagePath = request.imagePath,
                                    .contentBox = request.contentBox,
@@ -268,23 +356,19 @@ OcrResult RunOcr(const OcrRequest& request) {
     result.recognised = RecognizePage(options, result.text, request.document);
     return result;
   }
-  // Only helpers that this process started are ever stopped, never another
-  // program's (nor another run's copy of the same executable). Each helper
-  // this process starts is owned by RunAndWait, which stops and reaps it
-  // before returning however the wait ends, so no earlier copy of ours can
-  // still be running here.
-  const bool forFile = request.bitmap == nullptr;
-  const HelperCall call{
-      .image = {},
-      .files = nullptr,
-      .language = request.languageCode >= 1 && request.languageCode <= 6 ? request.languageCode
-                                                                         : 0,
-      .contentBox = request.contentBox,
-      .caption = forFile && request.caption.empty() ? FileNameOf(request.imagePath, true)
-                                                    : request.caption,
-      .optionFlag = request.optionFlag,
-      .keptHelper = !forFile};
-  return RunWithHelper(helperFile, request, call);
+  if (std::optional<OcrResult> taken = DocumentBeside(request)) return std::move(*taken);
+  HelperRecognition recognition(helperFile, request, CallFor(request));
+  return recognition.Finish(request.document);
+}
+
+std::unique_ptr<OcrInProgress> BeginOcr(const OcrRequest& request) {
+  if (request.bitmap == nullptr) return nullptr;
+  const std::string helperFile = ResolveHelperFile(request.helperPath);
+  if (PathKind(helperFile) != 1) return nullptr;
+  auto recognition =
+      std::make_unique<OcrInProgress::Recognition>(helperFile, request, CallFor(request));
+  recognition->helper.Begin();
+  return std::unique_ptr<OcrInProgress>(new OcrInProgress(std::move(recognition)));
 }
 
 }  // namespace pixdoc::ocr

@@ -3,6 +3,7 @@
 // when the helper is not installed.
 #pragma once
 
+#include <memory>
 #include <string>
 
 #include "platform/imaging/pix_ptr.h"
@@ -25,6 +26,10 @@ struct OcrRequest {
   std::string caption;
   std::string helperPath;  // as ResolveHelperFile takes it
   int languageCode = 0;    // 1-6; anything else is the helper's default
+  // The resolution the recogniser judges the bitmap's glyph sizes by; 0:
+  // the bitmap's own. The helper gets it with its copy of the page; a page
+  // recognised in this process takes it into the caller's bitmap.
+  int resolution = 0;
   // Filled when the page is recognised, when given.
   LayoutDocument* document = nullptr;
 };
@@ -66,5 +71,39 @@ struct OcrResult {
 // of the call cannot be deleted before it, "图像保存失败!" + path when the
 // bitmap cannot be written for the helper.
 [[nodiscard]] OcrResult RunOcr(const OcrRequest& request);
+
+// A page handed to the thread's kept helper ahead (BeginOcr), whose result
+// is taken later, while the thread does other work on the page meanwhile.
+// One at a time per thread: a page begun is finished or dropped before the
+// thread recognises another.
+class OcrInProgress {
+ public:
+  struct Recognition;
+  explicit OcrInProgress(std::unique_ptr<Recognition> recognition);
+  OcrInProgress(const OcrInProgress&) = delete;
+  OcrInProgress& operator=(const OcrInProgress&) = delete;
+  // Drops the page when its result was not taken.
+  ~OcrInProgress();
+
+  // What RunOcr would have returned for the request (the first attempt's
+  // answer, then the attempts that follow), with `document` filled when
+  // given and the page is recognised. Once.
+  [[nodiscard]] OcrResult Finish(LayoutDocument* document);
+
+  // The page is not wanted: an answer that has come is dropped, a helper
+  // still reading the page is stopped (the next page starts a new one), and
+  // the files of the call are deleted.
+  void Drop();
+
+ private:
+  std::unique_ptr<Recognition> recognition_;
+};
+
+// Begins RunOcr of a bitmap: the page is written for the kept helper and
+// handed over, and the call returns without waiting for the answer (the
+// request's document is not used: Finish takes it). Null when the helper is
+// not installed (RunOcr then recognises in this process) or no bitmap is
+// given. Raises what RunOcr raises when preparing the first attempt.
+[[nodiscard]] std::unique_ptr<OcrInProgress> BeginOcr(const OcrRequest& request);
 
 }  // namespace pixdoc::ocr
