@@ -307,9 +307,9 @@ int FillPage(Conversion& c, int frame, int pageWidth, int pageHeight) {
                           c.textFiles ? &words : nullptr};
   // The recogniser reads the page while its image is encoded and its turn
   // is found: most pages stand upright, and one turned drops this reading.
-  const std::unique_ptr<ocr::OcrInProgress> begun =
+  const std::unique_ptr<StoredPageReading> storedReading =
       c.settings.TwoLayer ? BeginPageRecognition(text) : nullptr;
-  text.begun = begun.get();
+  text.storedReading = storedReading.get();
   // The frame was decoded above whatever its route: a kept JPEG or JPEG
   // 2000 page has passed the same checks and limits as any other, and its
   // text layer and turn are read from the same pixels.
@@ -337,7 +337,7 @@ int FillPage(Conversion& c, int frame, int pageWidth, int pageHeight) {
   } else {
     os::PumpMessages();
   }
-  const int turn = FindPageTurn(c.settings, c.view, c.sourcePath);
+  const int turn = FindPageTurn(c.settings, c.view, c.sourcePath, storedReading.get());
   if (c.settings.TwoLayer) {
     text.turn = turn;
     if (!AddPageTextLayer(text)) {

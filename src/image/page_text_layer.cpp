@@ -68,10 +68,10 @@ ocr::OcrRequest RecognitionRequest(const PageTextLayerInput& input, int turn, in
 // shown as stored, else now.
 void RecognisePage(const PageTextLayerInput& input, int resolution, ocr::LayoutDocument& document) {
   ocr::OcrResult result;
-  if (input.begun != nullptr && input.turn == 0) {
-    result = input.begun->Finish(&document);
+  if (input.storedReading != nullptr && input.turn == 0) {
+    result = input.storedReading->Take(document);
   } else {
-    if (input.begun != nullptr) input.begun->Drop();
+    if (input.storedReading != nullptr) input.storedReading->Drop();
     imaging::PixPtr turned;
     ocr::OcrRequest request = RecognitionRequest(input, input.turn, resolution, turned);
     request.document = &document;
@@ -104,12 +104,46 @@ void PlaceWords(const PageTextLayerInput& input, const UprightPage& upright,
 
 }  // namespace
 
-std::unique_ptr<ocr::OcrInProgress> BeginPageRecognition(const PageTextLayerInput& input) {
+StoredPageReading::StoredPageReading(std::unique_ptr<ocr::OcrInProgress> begun)
+    : begun_(std::move(begun)) {}
+
+void StoredPageReading::Wait() {
+  if (result_) return;
+  if (!begun_) {
+    result_.emplace();
+    return;
+  }
+  const std::unique_ptr<ocr::OcrInProgress> begun = std::move(begun_);
+  result_ = begun->Finish(&words_);
+}
+
+const ocr::LayoutDocument* StoredPageReading::Words() {
+  Wait();
+  return result_->recognised ? &words_ : nullptr;
+}
+
+ocr::OcrResult StoredPageReading::Take(ocr::LayoutDocument& document) {
+  Wait();
+  document = std::move(words_);
+  words_ = ocr::LayoutDocument();
+  return std::exchange(*result_, ocr::OcrResult{});
+}
+
+void StoredPageReading::Drop() {
+  begun_.reset();
+  result_ = ocr::OcrResult{};
+  words_ = ocr::LayoutDocument();
+}
+
+std::unique_ptr<StoredPageReading> BeginPageRecognition(const PageTextLayerInput& input) {
   if (EntryExists(ocr::SideDocumentPath(input.sourcePath))) return nullptr;
   if (!Recognisable(input.view.Bitmap())) return nullptr;
   // As stored, the page is as wide as its horizontal resolution says.
   imaging::PixPtr unused;
-  return ocr::BeginOcr(RecognitionRequest(input, 0, input.resolution, unused));
+  std::unique_ptr<ocr::OcrInProgress> begun =
+      ocr::BeginOcr(RecognitionRequest(input, 0, input.resolution, unused));
+  if (!begun) return nullptr;
+  return std::make_unique<StoredPageReading>(std::move(begun));
 }
 
 bool AddPageTextLayer(const PageTextLayerInput& input) {

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "platform/imaging/image_view.h"
@@ -24,6 +25,8 @@ struct PageWords {
   bool recognised = false;       // read by the recogniser, not from a side document
 };
 
+class StoredPageReading;
+
 struct PageTextLayerInput {
   PdfHandle pdf;                  // the page is open
   const std::string& ocrHelperPath;
@@ -42,7 +45,34 @@ struct PageTextLayerInput {
   // The recognition of the page as stored, begun ahead
   // (BeginPageRecognition): its result is taken when the page is shown as
   // stored, and it is dropped when the page is shown turned.
-  ocr::OcrInProgress* begun = nullptr;
+  StoredPageReading* storedReading = nullptr;
+};
+
+// The recognition of a page as it is stored, begun before the page's image
+// is encoded so that the recogniser reads it meanwhile. Its result is
+// waited for once and kept: the orientation rule may read its words first,
+// and the text layer takes them when the page is shown as stored.
+class StoredPageReading {
+ public:
+  explicit StoredPageReading(std::unique_ptr<ocr::OcrInProgress> begun);
+
+  // The words recognised, waited for at the first call; null when the
+  // recognition failed (the text layer reports it) or was dropped. Raises
+  // what OcrInProgress::Finish raises.
+  [[nodiscard]] const ocr::LayoutDocument* Words();
+
+  // The result for the text layer (once), its words moved into `document`.
+  [[nodiscard]] ocr::OcrResult Take(ocr::LayoutDocument& document);
+
+  // The page is shown turned: the reading is not wanted.
+  void Drop();
+
+ private:
+  void Wait();
+
+  std::unique_ptr<ocr::OcrInProgress> begun_;
+  std::optional<ocr::OcrResult> result_;
+  ocr::LayoutDocument words_;
 };
 
 // Begins the recognition of the page as it is stored (the input's turn is
@@ -52,7 +82,7 @@ struct PageTextLayerInput {
 // beside the source, the page is larger than the recogniser takes, or the
 // recogniser runs in this process. Raises what the OCR runner raises when
 // it cannot hand the page over.
-[[nodiscard]] std::unique_ptr<ocr::OcrInProgress> BeginPageRecognition(
+[[nodiscard]] std::unique_ptr<StoredPageReading> BeginPageRecognition(
     const PageTextLayerInput& input);
 
 // Places the page's words. Raises kRecognitionFailed + the report when the

@@ -19,11 +19,13 @@ bool TurnsPages(const ConversionSettings& settings) {
 }
 
 int FindPageTurn(const ConversionSettings& settings, imaging::ImageView& view,
-                 const std::string& sourcePath) {
+                 const std::string& sourcePath, StoredPageReading* storedReading) {
   if (!TurnsPages(settings)) return 0;
   if (settings.TwoLayer && EntryExists(ocr::SideDocumentPath(sourcePath))) return 0;
   PIX* page = view.Bitmap();
-  return page != nullptr ? ocr::PageUprightTurn(page) : 0;
+  if (page == nullptr) return 0;
+  if (storedReading == nullptr) return ocr::PageUprightTurn(page);
+  return ocr::PageUprightTurn(page, [storedReading] { return storedReading->Words(); });
 }
 
 std::array<double, 6> UprightViewMatrix(int turn, double width, double height) {

@@ -6,6 +6,7 @@
 #include <array>
 
 #include "platform/imaging/image_view.h"
+#include "src/image/page_text_layer.h"
 #include "src/settings/conversion_settings.h"
 
 namespace pixdoc {
@@ -19,10 +20,13 @@ namespace pixdoc {
 // `view` upright, 0 when the conversion does not turn pages or the page's
 // orientation is uncertain. A page whose words come from the layout document
 // beside the source keeps its orientation: the document's words lie on the
-// image as it is. Raises "ocr识别插件没有安装!" when the orientation model
-// is missing.
+// image as it is. The recognition of the page as stored, when one was
+// begun, may settle it upright (ocr::PageUprightTurn). Raises
+// "ocr识别插件没有安装!" when the orientation model is missing, and what
+// the stored page's recognition raises.
 [[nodiscard]] int FindPageTurn(const ConversionSettings& settings, imaging::ImageView& view,
-                               const std::string& sourcePath);
+                               const std::string& sourcePath,
+                               StoredPageReading* storedReading = nullptr);
 
 // The matrix [a b c d e f] that takes the coordinates of the upright view of
 // a page turned clockwise by `turn` to those of the page as stored, whose

@@ -12,7 +12,9 @@
 
 #include "platform/imaging/pix_ptr.h"
 #include "platform/ocrengine/orientation_reader.h"
+#include "src/ocr/layout/layout_document.h"
 #include "src/ocr/page/page_orientation.h"
+#include "src/ocr/page/recognizer.h"
 #include "tests/support/outside_tools.h"
 #include "tests/support/scratch_folder.h"
 
@@ -135,6 +137,87 @@ TEST_F(PageOrientation, PagesWithoutARightTurnStayAsTheyAre) {
     ASSERT_TRUE(page);
     EXPECT_EQ(pixdoc::ocr::PageUprightTurn(page.get()), 0);
   }
+}
+
+// The recognition of a page as it stands settles it upright only when its
+// words read so beyond doubt; a page upside down or turned by a quarter
+// (which the recogniser may read as vertical text, in tall words) goes on
+// to the full reading, which decides as it would without the words. The
+// real pages include ones whose quick reading is unsure (the 300 dpi
+// article page feyn, the faded clipping lighttext, the fax page ccitt1).
+TEST_F(PageOrientation, RecognisedWordsSettleOnlyUprightPages) {
+  const std::vector<std::string> pages = {
+      kRealScans + "feyn.tif",
+      kRealScans + "lighttext.jpg",
+      kRealScans + "ccitt1.pbm",
+      kRealScans + "eurotext.tif",
+  };
+  for (const std::string& path : pages) {
+    SCOPED_TRACE(path);
+    const PixPtr page(pixRead(path.c_str()));
+    ASSERT_TRUE(page);
+    for (const int turn : {0, 90, 180, 270}) {
+      SCOPED_TRACE(turn);
+      const PixPtr turned = pixdoc::ocr::TurnedPage(page.get(), turn);
+      pixdoc::ocr::RecognizeOptions options;
+      options.bitmap = turned.get();
+      options.tempPath = scratch_.File("recognised.tif");
+      options.languageIndex = 2;  // English
+      pixdoc::ocr::LayoutDocument words;
+      std::string text;
+      ASSERT_TRUE(pixdoc::ocr::RecognizePage(options, text, &words));
+      EXPECT_EQ(pixdoc::ocr::ReadsUpright(words), turn == 0);
+      // The words spare the full reading; they never change the decision
+      // (lighttext turned by 270 stays unturned either way: the engine's
+      // full reading is unsure of it).
+      EXPECT_EQ(pixdoc::ocr::PageUprightTurn(turned.get(), [&] { return &words; }),
+                pixdoc::ocr::PageUprightTurn(turned.get()));
+    }
+  }
+}
+
+// The bounds of "upright by its words", on documents made to sit on them.
+TEST(ReadsUpright, NeedsManyConfidentWideWords) {
+  // `count` words of `text`, each `width` x `height` pixels, read with
+  // confidence `conf` (none when negative), `extra` added to each.
+  const auto words = [](int count, const char* text, int width, int height, int conf,
+                        const std::string& extra = {}) {
+    std::string xml;
+    for (int i = 0; i < count; ++i) {
+      xml += "<Word LineId=\"" + std::to_string(i) + "\" RegionId=\"0\" Left=\"10\" Top=\"" +
+             std::to_string(100 * i) + "\" Right=\"" + std::to_string(10 + width) +
+             "\" Bottom=\"" + std::to_string(100 * i + height) + "\" Text=\"" + text + "\"" +
+             (conf >= 0 ? " Conf=\"" + std::to_string(conf) + "\"" : std::string()) + extra +
+             "/>";
+    }
+    return xml;
+  };
+  const struct {
+    const char* name;
+    std::string words;
+    bool upright;
+  } cases[] = {
+      {"twenty wide words read surely", words(20, "page", 80, 20, 85), true},
+      {"words of another script", words(20, "档案馆", 80, 20, 96), true},
+      {"one word too few", words(19, "page", 80, 20, 96), false},
+      {"read with too little confidence", words(40, "page", 80, 20, 84), false},
+      {"taller than wide (lines read as vertical text)", words(40, "page", 20, 80, 96), false},
+      {"set in a vertical column", words(40, "page", 80, 20, 96, " Vertical=\"1\""), false},
+      {"too few of them wide", words(30, "page", 80, 20, 96) + words(4, "page", 20, 80, 96),
+       false},
+      {"a few tall words among many wide", words(30, "page", 80, 20, 96) + words(3, "page", 20, 80, 96),
+       true},
+      {"short words only", words(40, "of", 80, 20, 96), false},
+      {"no confidence given", words(40, "page", 80, 20, -1), false},
+      {"half sure, half not", words(20, "page", 80, 20, 96) + words(21, "page", 80, 20, 30), false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    pixdoc::ocr::LayoutDocument document;
+    document.LoadText("<Data><Area Left=\"0\" Top=\"0\">" + c.words + "</Area></Data>", "test");
+    EXPECT_EQ(pixdoc::ocr::ReadsUpright(document), c.upright);
+  }
+  EXPECT_FALSE(pixdoc::ocr::ReadsUpright(pixdoc::ocr::LayoutDocument()));
 }
 
 // The quick reading halves only pages large enough for their print to stay

@@ -1,9 +1,13 @@
 #include "src/ocr/page/page_orientation.h"
 
 #include <algorithm>
+#include <cctype>
+#include <cstddef>
+#include <vector>
 
 #include "platform/ocrengine/engine_error.h"
 #include "platform/ocrengine/tiff_page.h"
+#include "src/ocr/layout/find_child.h"
 #include "src/util/error.h"
 
 namespace pixdoc::ocr {
@@ -57,7 +61,60 @@ constexpr double kSureUprightConfidence = 1.0;
 constexpr double kSureTurnConfidence = 4.0;
 constexpr double kMinTurnConfidence = 1.0;
 
+// A page whose quick reading is unsure is mostly an upright page of small,
+// light or monospaced print; its recognition, which the two-layer run makes
+// anyway, settles it before the full reading is paid. Measured with the
+// recogniser on 31 pages in the four turns (bench/ocr/README.md, "Upright by
+// its words"): the words of three letters or more read at a median
+// confidence of 92.7 to 96.6 on every upright page of clear print (66.6 on a
+// page in German, 36.7 to 45.4 on faint or tiny print: those go on to the
+// full reading as before); upside down at 0.6 to 38.3; turned by a quarter
+// either at the same low figures or, read as vertical text, in words taller
+// than wide (never more than 14 % of them wider). The bounds keep far from
+// both.
+constexpr int kUprightMinWords = 20;
+constexpr int kUprightMinConfidence = 85;
+constexpr double kUprightMinWideShare = 0.9;
+
+// The number of letters in a UTF-8 word, counting every code point that is
+// not ASCII as one (the language pages' scripts).
+int LettersIn(const char* text) {
+  int letters = 0;
+  for (const unsigned char* c = reinterpret_cast<const unsigned char*>(text); *c != 0; ++c) {
+    if (*c >= 0x80) {
+      if ((*c & 0xC0) != 0x80) ++letters;
+    } else if (std::isalpha(*c)) {
+      ++letters;
+    }
+  }
+  return letters;
+}
+
 }  // namespace
+
+bool ReadsUpright(const LayoutDocument& document) {
+  const pugi::xml_node area = FindChildByName(document.Root(), "Area");
+  if (!area) return false;
+  std::vector<int> confidences;
+  int words = 0;
+  for (const pugi::xml_node word : area.children()) {
+    if (word.type() != pugi::node_element) continue;
+    if (LettersIn(word.attribute("Text").as_string()) < 3) continue;
+    ++words;
+    const int width = word.attribute("Right").as_int() - word.attribute("Left").as_int();
+    const int height = word.attribute("Bottom").as_int() - word.attribute("Top").as_int();
+    if (width > height && !word.attribute("Vertical").as_bool()) {
+      confidences.push_back(word.attribute("Conf").as_int(-1));
+    }
+  }
+  if (static_cast<int>(confidences.size()) < kUprightMinWords ||
+      static_cast<double>(confidences.size()) < kUprightMinWideShare * words) {
+    return false;
+  }
+  auto middle = confidences.begin() + static_cast<std::ptrdiff_t>(confidences.size() / 2);
+  std::nth_element(confidences.begin(), middle, confidences.end());
+  return *middle >= kUprightMinConfidence;
+}
 
 ocrengine::OrientationEffort QuickReadingEffort(PIX* page) {
   const int shortSide = std::min(pixGetWidth(page), pixGetHeight(page));
@@ -82,7 +139,7 @@ int UprightTurnOf(const ocrengine::OrientationReading& reading,
   return 0;
 }
 
-int PageUprightTurn(PIX* page) {
+int PageUprightTurn(PIX* page, const std::function<const LayoutDocument*()>& storedReading) {
   // A page beyond what the engine takes (its coordinates are 16-bit, and
   // its copies of the page would be unbounded) is left as it is.
   if (page == nullptr) return 0;
@@ -95,6 +152,10 @@ int PageUprightTurn(PIX* page) {
     const ocrengine::OrientationReading quick =
         ocrengine::ReadOrientation(page, QuickReadingEffort(page));
     if (SureUpright(quick)) return 0;
+    if (storedReading) {
+      const LayoutDocument* words = storedReading();
+      if (words != nullptr && ReadsUpright(*words)) return 0;
+    }
     return UprightTurnOf(ocrengine::ReadOrientation(page, FullReadingEffort(page)), quick);
   } catch (const ocrengine::EngineError& error) {
     if (error.Kind() == ocrengine::EngineErrorKind::NotInstalled) {

@@ -4,8 +4,11 @@
 
 #include <leptonica/allheaders.h>
 
+#include <functional>
+
 #include "platform/imaging/pix_ptr.h"
 #include "platform/ocrengine/orientation_reader.h"
+#include "src/ocr/layout/layout_document.h"
 
 namespace pixdoc::ocr {
 
@@ -28,14 +31,26 @@ namespace pixdoc::ocr {
 // Whether a quick reading settles the page: upright, and sure of it.
 [[nodiscard]] bool SureUpright(const ocrengine::OrientationReading& quick);
 
+// Whether the words recognised on a page as it stands (a layout document)
+// show it upright beyond doubt: enough words of three letters or more, of
+// high confidence, nearly all of them wider than tall. A page upside down
+// reads with low confidence; one turned by a quarter reads either so or,
+// when the recogniser takes its lines for vertical text, in words taller
+// than wide.
+[[nodiscard]] bool ReadsUpright(const LayoutDocument& document);
+
 // Reads `page` (the caller keeps it): a quick reading first, which leaves
-// the page as it is when SureUpright; otherwise a full reading, decided by
-// UprightTurnOf (the rule and its measurements are in
-// page_orientation.cpp). A page the engine refuses, or
+// the page as it is when SureUpright; then, when `storedReading` is given,
+// the words recognised on the page as it stands (it returns null when there
+// are none), which leave it as it is when ReadsUpright; otherwise a full
+// reading, decided by UprightTurnOf (the rule and its measurements are in
+// page_orientation.cpp). `storedReading` may raise; its errors pass to the
+// caller. A page the engine refuses, or
 // one larger than it takes (tiff_page.h), is left as it is (0). Raises
 // pixdoc::Error "ocr识别插件没有安装!" (kind OcrNotInstalled) when the
 // orientation model is missing or cannot be loaded.
-[[nodiscard]] int PageUprightTurn(PIX* page);
+[[nodiscard]] int PageUprightTurn(
+    PIX* page, const std::function<const LayoutDocument*()>& storedReading = {});
 
 // `page` turned clockwise by `turn` degrees (0, 90, 180 or 270), keeping
 // its resolutions (swapped across a quarter turn); a copy for 0.
