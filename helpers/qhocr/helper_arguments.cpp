@@ -15,8 +15,8 @@ bool IsOneOf(std::string_view value, std::initializer_list<std::string_view> all
   return false;
 }
 
-// A decimal number, possibly negative; any number outside 0..6 (also one
-// too long for a long long) stands for row 0.
+}  // namespace
+
 bool ParseLanguage(std::string_view text, int& languageIndex) {
   std::string_view digits = text;
   if (!digits.empty() && digits.front() == '-') digits.remove_prefix(1);
@@ -31,8 +31,6 @@ bool ParseLanguage(std::string_view text, int& languageIndex) {
   languageIndex = inRange ? static_cast<int>(value) : 0;
   return true;
 }
-
-}  // namespace
 
 bool ParseHelperArguments(int argc, const char* const* argv, HelperArguments& arguments,
                           std::string& why) {

@@ -20,6 +20,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 namespace pixdoc::qhocr {
 
@@ -35,6 +36,11 @@ struct HelperArguments {
   std::string caption;
   bool option = false;
 };
+
+// The language row of a request: a decimal number, possibly negative; any
+// number outside 0..6 (also one too long for a long long) stands for row 0.
+// False for text that is no decimal number.
+[[nodiscard]] bool ParseLanguage(std::string_view text, int& languageIndex);
 
 // Reads argv[1..argc-1]. False, with what is wrong in `why`, when there are
 // not exactly nine arguments or one of them is not what its place allows;

@@ -8,8 +8,8 @@
 #include "src/ocr/helper/helper_serving.h"
 
 int main(int argc, char** argv) {
-  if (argc == 2 && std::string_view(argv[1]) == pixdoc::ocr::kHelperServeFlag) {
-    return pixdoc::qhocr::ServePages(argv[0]);
+  if ((argc == 2 || argc == 3) && std::string_view(argv[1]) == pixdoc::ocr::kHelperServeFlag) {
+    return pixdoc::qhocr::ServePages(argv[0], argc == 3 ? argv[2] : nullptr);
   }
   return pixdoc::qhocr::RunHelper(argc, argv);
 }

@@ -7,11 +7,15 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <exception>
 #include <string>
 #include <vector>
 
+#include "helpers/qhocr/helper_arguments.h"
 #include "helpers/qhocr/helper_run.h"
 #include "platform/ocrengine/kept_engine.h"
+#include "platform/ocrengine/tess_api.h"
+#include "src/ocr/page/recognizer.h"
 #include "src/ocr/helper/helper_serving.h"
 
 namespace pixdoc::qhocr {
@@ -52,7 +56,7 @@ bool Answer(const char* program, const std::vector<std::string>& fields, int ans
 
 }  // namespace
 
-int ServePages(const char* program) noexcept {
+int ServePages(const char* program, const char* preloadLanguage) noexcept {
   try {
     // A helper whose run has gone (ended, killed for taking too long) goes
     // with it, whatever page it is reading.
@@ -62,6 +66,14 @@ int ServePages(const char* program) noexcept {
     const int answers = TakeAnswerChannel();
     if (answers < 0) return 2;
     ocrengine::KeepEngineLoaded(true);
+    int row = 0;
+    if (preloadLanguage != nullptr && ParseLanguage(preloadLanguage, row)) {
+      try {
+        ocrengine::KeptEngine().LoadLanguage(ocr::OcrLanguageId(row));
+      } catch (const std::exception&) {
+        // The first page of that language reports it.
+      }
+    }
 
     std::vector<std::string> fields;
     std::string field;

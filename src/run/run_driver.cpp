@@ -237,6 +237,11 @@ class Run : public RunEngineUser {
   // recognition works: otherwise nothing happens at all, not even the
   // emptying of the logs.
   bool OcrEnvironmentReady() {
+    // At -j 1 this thread reads the pages: its helper loads the model while
+    // the run checks.
+    if (options_.jobs <= 1 && !options_.converter) {
+      helpers_.PrestartOcrHelper(frontEnd_.ReadSettings());
+    }
     if (helpers_.OcrEnvironmentReady(frontEnd_.ReadSettings())) return true;
     result_.ocrEnvironmentFailed = true;
     frontEnd_.ShowMessage(RunHelpers::OcrEnvironmentFailure(frontEnd_.ReadSettings()));

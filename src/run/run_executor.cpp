@@ -10,10 +10,12 @@
 #include "src/image/page_turn.h"
 #include "src/image/pdf_library_path.h"
 #include "src/ocr/helper/ocr_environment_check.h"
+#include "src/ocr/helper/kept_helper.h"
 #include "src/ocr/helper/ocr_helper_files.h"
 #include "src/run/ocr_check_memory.h"
 #include "src/run/ocr_models.h"
 #include "src/store/deploy.h"
+#include "src/util/disk.h"
 #include "src/util/temp_files.h"
 
 namespace pixdoc {
@@ -52,6 +54,13 @@ bool RunHelpers::OcrEnvironmentReady(const ConversionSettings& settings) const {
   if (!MissingOcrModels(settings).empty()) return false;
   if (settings.TwoLayer && !OcrHelperReady()) return false;
   return !TurnsPages(settings) || ocr::CheckOrientationEnvironment();
+}
+
+void RunHelpers::PrestartOcrHelper(const ConversionSettings& settings) const {
+  if (!settings.TwoLayer || !MissingOcrModels(settings).empty()) return;
+  const std::string helper = ocr::ResolveHelperFile(OcrHelper());
+  if (PathKind(helper) != 1) return;
+  ocr::PrestartKeptHelper(helper, settings.OcrLanguage);
 }
 
 std::string RunHelpers::OcrEnvironmentFailure(const ConversionSettings& settings) {

@@ -45,6 +45,12 @@ struct RunHelpers {
   // are turned (true when neither is asked for). A helper that cannot be
   // deployed raises.
   [[nodiscard]] bool OcrEnvironmentReady(const ConversionSettings& settings) const;
+  // Starts the calling thread's kept OCR helper ahead of a two-layer run
+  // whose pages this thread converts, so that the helper loads the run's
+  // model while the run checks its environment and prepares its first page
+  // (nothing for another run, or when the model or the helper is missing:
+  // the check reports those). A helper that cannot be deployed raises.
+  void PrestartOcrHelper(const ConversionSettings& settings) const;
   // What to tell the user when OcrEnvironmentReady said no:
   // "OCR环境检查失败!" followed by the missing model files and their
   // packages, else by what the helper reported.

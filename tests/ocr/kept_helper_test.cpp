@@ -214,6 +214,23 @@ TEST_F(KeptHelper, APageDroppedWhileReadStopsItsHelper) {
   EXPECT_EQ(WorkFolderLeftovers(), Strings{});
 }
 
+// A helper started ahead of the first page takes it; starting ahead again
+// keeps the running one.
+TEST_F(KeptHelper, AHelperStartedAheadTakesTheFirstPage) {
+  const std::string helper = InstallHelper();
+  Script({"ok\tfirst\txml"});
+  PrestartKeptHelper(helper, 2);
+  const int ahead = KeptHelperPid();
+  ASSERT_GT(ahead, 0);
+  PrestartKeptHelper(helper, 2);
+  EXPECT_EQ(KeptHelperPid(), ahead);
+
+  OcrResult page;
+  ASSERT_TRUE((page = RunPage(helper)).recognised) << page.status << page.reason;
+  EXPECT_EQ(page.text, "first");
+  EXPECT_EQ(Pids(), Strings{std::to_string(ahead)});
+}
+
 TEST_F(KeptHelper, TheCheckRunsAHelperOfItsOwnAndReleaseEndsTheKeptOne) {
   const std::string helper = InstallHelper();
   Script({"ok\t开发环境\t-\tdemo", "ok\tpage\txml"});

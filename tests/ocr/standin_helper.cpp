@@ -25,9 +25,10 @@
 // PIXDOC_STANDIN_PIDS   file to which every request appends the process id
 //                       that handled it, one a line.
 //
-// Started with "--serve" alone it is kept running as the real helper is
-// (ocr/helper/helper_serving.h): each request of nine NUL-terminated fields counts
-// as one start and is answered with the exit status and a line feed.
+// Started with "--serve" (and a language row, which it ignores) it is kept
+// running as the real helper is (ocr/helper/helper_serving.h): each request
+// of nine NUL-terminated fields counts as one start and is answered with the
+// exit status and a line feed.
 //
 // The status file and the sample page go into the folder of argument 5,
 // named after the program's own file name, as the real helper does.
@@ -163,6 +164,6 @@ int main(int argc, char** argv) {
   if (!Env("PIXDOC_STANDIN_HANG").empty()) {
     while (true) ::pause();
   }
-  if (argc == 2 && std::string(argv[1]) == "--serve") return Serve(argv[0]);
+  if ((argc == 2 || argc == 3) && std::string(argv[1]) == "--serve") return Serve(argv[0]);
   return AnswerOnce(argc, argv);
 }

@@ -1,5 +1,6 @@
 // The OCR helper as a kept process: started once with kHelperServeFlag as
-// its only argument, it reads one page request after another on standard
+// its first argument (and, optionally, a row of the OCR language list whose
+// model it loads before its first request), it reads one page request after another on standard
 // input and answers each on standard output, keeping its loaded model from
 // one page to the next. A request is the nine arguments of the helper's
 // one-shot command line, each followed by a NUL byte; the helper does

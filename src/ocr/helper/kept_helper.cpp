@@ -79,7 +79,8 @@ void End(Helper& helper) {
   if (helper.process.Running() && !helper.process.WaitFor(kEndGraceMs)) helper.process.Kill();
 }
 
-bool Start(Helper& helper, const std::string& helperFile, std::string& why) {
+bool Start(Helper& helper, const std::string& helperFile, std::string& why,
+           std::optional<int> preloadLanguage = std::nullopt) {
   int ends[2] = {-1, -1};
   if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends) != 0) {
     why = std::strerror(errno);
@@ -91,9 +92,21 @@ bool Start(Helper& helper, const std::string& helperFile, std::string& why) {
   options.stdinFd = theirs.Get();
   options.stdoutFd = theirs.Get();
   options.extraEnvironment = {"OMP_THREAD_LIMIT=1"};
-  if (!helper.process.Start(helperFile, {kHelperServeFlag}, options, why)) return false;
+  std::vector<std::string> arguments{kHelperServeFlag};
+  if (preloadLanguage) arguments.push_back(std::to_string(*preloadLanguage));
+  if (!helper.process.Start(helperFile, arguments, options, why)) return false;
   helper.socket = std::move(mine);
   return true;
+}
+
+// Starts a helper into the empty `slot`; the slot stays empty when it
+// cannot start.
+bool StartInSlot(std::optional<Helper>& slot, const std::string& helperFile, std::string& why,
+                 std::optional<int> preloadLanguage = std::nullopt) {
+  Helper& helper = slot.emplace();
+  if (Start(helper, helperFile, why, preloadLanguage)) return true;
+  slot.reset();
+  return false;
 }
 
 std::string Request(const std::vector<std::string>& arguments) {
@@ -225,10 +238,8 @@ std::optional<ProcessOutcome> SendToKeptHelper(const std::string& helperFile,
   const std::string request = Request(arguments);
   for (int tries = 0; tries < 2; ++tries) {
     if (!slot) {
-      slot.emplace();
       std::string why;
-      if (!Start(*slot, helperFile, why)) {
-        slot.reset();
+      if (!StartInSlot(slot, helperFile, why)) {
         ProcessOutcome outcome;
         outcome.kind = ProcessOutcome::Kind::CouldNotStart;
         outcome.startError = why;
@@ -246,6 +257,17 @@ std::optional<ProcessOutcome> SendToKeptHelper(const std::string& helperFile,
   outcome.kind = ProcessOutcome::Kind::CouldNotStart;
   outcome.startError = "the helper ended before it could read the page";
   return outcome;
+}
+
+void PrestartKeptHelper(const std::string& helperFile, int languageRow) {
+  std::optional<Helper>& slot = ThreadHelper();
+  const std::optional<FileIdentity> file = IdentityOf(helperFile);
+  if (!file) return;
+  if (slot && slot->file == *file && !slot->process.WaitFor(0)) return;
+  ReleaseKeptHelper();
+  // One that cannot start is left for the first page to start and report.
+  std::string why;
+  if (StartInSlot(slot, helperFile, why, languageRow)) slot->file = *file;
 }
 
 ProcessOutcome AwaitKeptHelper() {

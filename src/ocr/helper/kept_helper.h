@@ -39,6 +39,12 @@ namespace pixdoc::ocr {
     const std::string& helperFile, const std::vector<std::string>& arguments);
 [[nodiscard]] ProcessOutcome AwaitKeptHelper();
 
+// Starts the calling thread's kept copy of `helperFile` ahead of its first
+// page, with the model of language row `languageRow` loaded while the run
+// prepares that page; nothing when one of that file already runs. A helper
+// that cannot start is left for the first page to start and report.
+void PrestartKeptHelper(const std::string& helperFile, int languageRow);
+
 // Drops the page handed over and not awaited: an answer that has already
 // come is read and dropped; a helper still reading the page is stopped (the
 // next page starts a new one).

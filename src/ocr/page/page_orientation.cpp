@@ -92,28 +92,35 @@ int LettersIn(const char* text) {
 
 }  // namespace
 
-bool ReadsUpright(const LayoutDocument& document) {
+UprightEvidence UprightEvidenceOf(const LayoutDocument& document) {
+  UprightEvidence evidence;
   const pugi::xml_node area = FindChildByName(document.Root(), "Area");
-  if (!area) return false;
+  if (!area) return evidence;
   std::vector<int> confidences;
-  int words = 0;
   for (const pugi::xml_node word : area.children()) {
     if (word.type() != pugi::node_element) continue;
     if (LettersIn(word.attribute("Text").as_string()) < 3) continue;
-    ++words;
+    ++evidence.words;
     const int width = word.attribute("Right").as_int() - word.attribute("Left").as_int();
     const int height = word.attribute("Bottom").as_int() - word.attribute("Top").as_int();
     if (width > height && !word.attribute("Vertical").as_bool()) {
       confidences.push_back(word.attribute("Conf").as_int(-1));
     }
   }
-  if (static_cast<int>(confidences.size()) < kUprightMinWords ||
-      static_cast<double>(confidences.size()) < kUprightMinWideShare * words) {
-    return false;
+  evidence.wideWords = static_cast<int>(confidences.size());
+  if (!confidences.empty()) {
+    auto middle = confidences.begin() + static_cast<std::ptrdiff_t>(confidences.size() / 2);
+    std::nth_element(confidences.begin(), middle, confidences.end());
+    evidence.medianConfidence = *middle;
   }
-  auto middle = confidences.begin() + static_cast<std::ptrdiff_t>(confidences.size() / 2);
-  std::nth_element(confidences.begin(), middle, confidences.end());
-  return *middle >= kUprightMinConfidence;
+  return evidence;
+}
+
+bool ReadsUpright(const LayoutDocument& document) {
+  const UprightEvidence evidence = UprightEvidenceOf(document);
+  return evidence.wideWords >= kUprightMinWords &&
+         evidence.wideWords >= kUprightMinWideShare * evidence.words &&
+         evidence.medianConfidence >= kUprightMinConfidence;
 }
 
 ocrengine::OrientationEffort QuickReadingEffort(PIX* page) {

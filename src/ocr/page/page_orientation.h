@@ -31,6 +31,17 @@ namespace pixdoc::ocr {
 // Whether a quick reading settles the page: upright, and sure of it.
 [[nodiscard]] bool SureUpright(const ocrengine::OrientationReading& quick);
 
+// What the words recognised on a page as it stands say of its orientation:
+// the words of three letters or more, those of them wider than tall (and
+// not set in a vertical column), and the median confidence of the latter
+// (-1 when there are none, or when the document gives none).
+struct UprightEvidence {
+  int words = 0;
+  int wideWords = 0;
+  int medianConfidence = -1;
+};
+[[nodiscard]] UprightEvidence UprightEvidenceOf(const LayoutDocument& document);
+
 // Whether the words recognised on a page as it stands (a layout document)
 // show it upright beyond doubt: enough words of three letters or more, of
 // high confidence, nearly all of them wider than tall. A page upside down
