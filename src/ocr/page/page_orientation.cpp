@@ -51,7 +51,8 @@ namespace {
 // paid on every turned page and on the upright pages whose quick reading is
 // unsure (11 of the 41 upright pages above: four real 300 dpi article
 // pages, a fax, a faded clipping, the small-print page, the monospaced
-// pages and the 600 dpi one; none of the language pages). A page of 600 dpi and more is read in
+// pages and the 600 dpi one; none of the language pages), unless the
+// page's own recognition settles it (below). A page of 600 dpi and more is read in
 // full at half its resolution too: at 300 dpi the full reading is as sure
 // (confidence 16 to 37), at 600 it cost as much as the page's recognition.
 constexpr int kHalfScaleShortSide = 2400;
@@ -63,15 +64,14 @@ constexpr double kMinTurnConfidence = 1.0;
 
 // A page whose quick reading is unsure is mostly an upright page of small,
 // light or monospaced print; its recognition, which the two-layer run makes
-// anyway, settles it before the full reading is paid. Measured with the
-// recogniser on 31 pages in the four turns (bench/ocr/README.md, "Upright by
+// anyway, settles it before the full reading is paid. Measured with this
+// recogniser on 24 pages in the four turns (bench/ocr/README.md, "Upright by
 // its words"): the words of three letters or more read at a median
-// confidence of 92.7 to 96.6 on every upright page of clear print (66.6 on a
-// page in German, 36.7 to 45.4 on faint or tiny print: those go on to the
-// full reading as before); upside down at 0.6 to 38.3; turned by a quarter
-// either at the same low figures or, read as vertical text, in words taller
-// than wide (never more than 14 % of them wider). The bounds keep far from
-// both.
+// confidence of 91 to 97 on every upright page of clear print (67 on a page
+// in German, 36 to 47 on faint or tiny print: those go on to the full
+// reading as before); upside down at 39 or less; turned by a quarter either
+// at the same low figures or, read as vertical text, in words taller than
+// wide (never more than 11 % of them wider). The bounds keep far from both.
 constexpr int kUprightMinWords = 20;
 constexpr int kUprightMinConfidence = 85;
 constexpr double kUprightMinWideShare = 0.9;
