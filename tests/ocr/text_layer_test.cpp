@@ -313,6 +313,39 @@ TEST(FittedGeometry, AFaxPageMeasuresAcrossAndDownAtItsOwnResolutions) {
   EXPECT_DOUBLE_EQ(shows[1].numbers[0], 45);
 }
 
+// A line of a crooked page (slope 0.04, 72 dpi): six words 100 points
+// apart, each baseline 4 points lower than the one before. Each word box is
+// 22 high, 1.6 of it the slope's across the word's 40: size 20.4. The words
+// lie level in runs whose baselines (where each word's middle stands, 0.8
+// below its left end) lie at most 0.45 of the size (9.18) apart: the
+// first three (0, 4, 8 below the first) on their middle, 4 below, the
+// last three (12, 16, 20) on 16 below. Each word stays within a quarter of
+// the size of its own baseline, and no run is a word long.
+TEST(FittedGeometry, WordsOfACrookedLineLieLevelInRuns) {
+  std::string words;
+  for (int i = 0; i < 6; ++i) {
+    const int left = 100 + 100 * i, base = 500 + 4 * i;
+    words += "<Word LineId=\"0\" RegionId=\"1\" Left=\"" + std::to_string(left) + "\" Top=\"" +
+             std::to_string(base - 16) + "\" Right=\"" + std::to_string(left + 40) +
+             "\" Bottom=\"" + std::to_string(base + 6) + "\" Baseline=\"" +
+             std::to_string(base) + "\" Slope=\"0.04\" Text=\"w" + std::to_string(i) + "\"/>";
+  }
+  g_calls.clear();
+  g_scaling = 100;
+  PlaceOcrTextLayer(Recorder(), nullptr, Document(words), 0, false, 72, 72, 1000);
+  const std::vector<Call> shows = Named("show"), positions = Named("set_text_pos");
+  ASSERT_EQ(shows.size(), positions.size());
+  std::vector<double> wordBaselines;
+  for (size_t i = 0; i < shows.size(); ++i) {
+    if (shows[i].text != kBom + " ") wordBaselines.push_back(positions[i].numbers[1]);
+  }
+  ASSERT_EQ(wordBaselines.size(), 6u);
+  for (size_t i = 0; i < 6; ++i) {
+    EXPECT_NEAR(wordBaselines[i], i < 3 ? 1000 - 504.8 : 1000 - 516.8, 1e-9) << i;
+  }
+  for (const Call& font : Named("setfont")) EXPECT_NEAR(font.numbers[1], 20.4, 1e-9);
+}
+
 TEST(RegionExtent, StopsAtTheFirstHigherRegion) {
   const std::vector<PlacedWord> words = {
       {1, 0, 50, 60, "a"}, {2, 0, 100, 130, "b"}, {2, 0, 90, 120, "c"},

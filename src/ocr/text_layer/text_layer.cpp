@@ -29,6 +29,9 @@ constexpr double kDescentShare = 0.2;
 // on); the recogniser's boxes of italic words touch or overlap, so a word
 // whose box runs up to the next one ends this much before it.
 constexpr double kMinWordGap = 0.1;
+// The most the baselines of the words of one run of a crooked line may lie
+// apart, as a share of the font size (see LevelRuns).
+constexpr double kRunSpread = 0.45;
 
 // Pumps the window's messages when it goes out of scope, also when an
 // exception leaves the placement.
@@ -165,9 +168,10 @@ class Placer {
     }
   }
 
-  // A line of a page scanned crooked: each word lies level on the line's
-  // baseline where the word's middle stands, in the line's height, so that
-  // the words stay on their glyphs and no neighbouring line runs into them.
+  // A line of a page scanned crooked: each word lies level near the line's
+  // baseline where the word's middle stands (in runs, LevelRuns), in the
+  // line's height, so that the words stay on their glyphs and no
+  // neighbouring line runs into them.
   // Turned along the baseline instead, the glyphs of a word stand at
   // different heights, and poppler cuts words apart ("RICHARD FE" "YN").
   // The line's height is each word box's height less what the slope adds
@@ -194,13 +198,40 @@ class Placer {
     api_.PDF_setfont(p_, font_, size);
     const double areaLeft = layout.areaLeft;
     const double areaTop = layout.areaTop;
+    std::vector<double> feet;
+    for (size_t i = begin; i < end; ++i) {
+      const double foot = words[i].baseline + words[i].slope * widths[i - begin] / 2;
+      feet.push_back(pageHeight - (areaTop + foot) * s.y);
+    }
+    const std::vector<double> laid = LevelRuns(feet, kRunSpread * size);
     LineWords(
         words, rights, begin, end, [&](double x) { return (areaLeft + x) * s.x; },
-        [&](size_t i) {
-          const double foot = words[i].baseline + words[i].slope * widths[i - begin] / 2;
-          return pageHeight - (areaTop + foot) * s.y;
-        },
-        size);
+        [&](size_t i) { return laid[i - begin]; }, size);
+  }
+
+  // The baselines `feet` (one per word, in line order) in runs of
+  // consecutive words that share one baseline, the middle of the run's
+  // feet, each word at most `spread` / 2 off its own. Extractors take
+  // words for one line only while their baselines lie within half a font
+  // size of the first one's (poppler), so a crooked line laid word by word,
+  // each a little lower than the one before, falls apart into pieces of two
+  // or three words that are read out of order; laid in runs, its pieces are
+  // longer and fewer.
+  static std::vector<double> LevelRuns(const std::vector<double>& feet, double spread) {
+    std::vector<double> laid(feet.size());
+    size_t first = 0;
+    while (first < feet.size()) {
+      double low = feet[first], high = feet[first];
+      size_t last = first + 1;
+      while (last < feet.size() && std::max(high, feet[last]) - std::min(low, feet[last]) <= spread) {
+        low = std::min(low, feet[last]);
+        high = std::max(high, feet[last]);
+        ++last;
+      }
+      for (size_t i = first; i < last; ++i) laid[i] = (low + high) / 2;
+      first = last;
+    }
+    return laid;
   }
 
   // The font for vertical columns, loaded with the first one.
