@@ -182,15 +182,16 @@ INSTANTIATE_TEST_SUITE_P(Pages, RealScanText,
                                            // Grey and colour pages, read from their own
                                            // pixels at the resolution their text implies
                                            // where they state none. mupdf reads 0.99 of
-                                           // Tesseract's words on each; poppler joins a few
-                                           // words of neighbouring columns on three of them
-                                           // (the floors below are what it gives now).
+                                           // Tesseract's words on each; poppler joins a
+                                           // line's word broken with a hyphen with the line
+                                           // beside it across a narrow gutter (lighttext)
+                                           // and a margin note with its line (zanotti).
                                            ScanCase{"lucasta.047.jpg", "grey_verse", 0, 0.99},
                                            ScanCase{"w91frag.jpg", "grey_columns", 0, 0.99},
-                                           ScanCase{"lighttext.jpg", "grey_faded", 0, 0.98},
+                                           ScanCase{"lighttext.jpg", "grey_faded", 0, 0.99},
                                            ScanCase{"contrast-orig-60.jpg", "grey_dark_ground",
-                                                    0, 0.87},
-                                           ScanCase{"zanotti-78.jpg", "colour_book", 0, 0.96},
+                                                    0, 0.985},
+                                           ScanCase{"zanotti-78.jpg", "colour_book", 0, 0.985},
                                            ScanCase{"w91frag.jpg", "palette_png", 0, 0.99,
                                                     {"-colors", "256", "PNG8:page.png"}},
                                            ScanCase{"w91frag.jpg", "palette_tiff", 0, 0.99,
@@ -217,17 +218,20 @@ INSTANTIATE_TEST_SUITE_P(Pages, RealScanText,
 // With --deskew the stored page comes out straight (ImageMagick's deskew
 // measures it below 0.2 degrees), reads the same, and the log's size line
 // says how far it was turned.
-// What pdftotext may lose of the straight page's words on a crooked one,
-// against the straight page's own PDF.
-constexpr double kSkewedLoss = 0.05;
-
 struct Skew {
   double degrees;  // the turn, clockwise positive (ImageMagick's -rotate)
+  // What pdftotext may lose of the straight page's words without --deskew,
+  // against the straight page's own PDF: poppler takes a line for one only
+  // while its words' baselines lie within half a font size, so it reads a
+  // crooked line in pieces and joins a few words broken at a line's end
+  // with the wrong piece. At +5 degrees the page stands 5.9 degrees crooked.
+  double loss = 0.05;
   // What pdftotext may lose with --deskew against the straight page's own
   // PDF. The page is turned twice in black and white, by ImageMagick here
-  // and back by the deskew's shear; at +4 degrees that costs 0.024 (0.957
-  // against 0.981), as much as the page read crooked loses.
-  double deskewLoss = 0.02;
+  // and back by the deskew's shear: 0.957 to 0.965 of the words at every
+  // angle (at +4 degrees as much as the page read crooked), against 0.985
+  // from the straight page.
+  double deskewLoss = 0.025;
 };
 
 void PrintTo(const Skew& skew, std::ostream* os) { *os << skew.degrees; }
@@ -304,7 +308,7 @@ TEST_P(SkewedPage, ReadsAsTheStraightPageAndDeskewStraightensIt) {
   const double tesseractRecall =
       Recall(reference, Words(ReadFile(scratch_.File("tess-skewed.txt"))));
   const std::vector<std::string> sloped = Converted(skewed, scratch_.MakeFolder("sloped"), {});
-  EXPECT_GE(Recall(reference, sloped), straightRecall - kSkewedLoss);
+  EXPECT_GE(Recall(reference, sloped), straightRecall - GetParam().loss);
   EXPECT_GE(Recall(reference, sloped), tesseractRecall - 0.01);
   // Lines of one column merged with the next line, or with the column
   // beside it, glue words together by the dozen.
@@ -328,8 +332,8 @@ TEST_P(SkewedPage, ReadsAsTheStraightPageAndDeskewStraightensIt) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Angles, SkewedPage,
-                         ::testing::Values(Skew{-5.0}, Skew{-2.0}, Skew{2.0}, Skew{4.0, 0.025},
-                                           Skew{5.0}),
+                         ::testing::Values(Skew{-5.0}, Skew{-2.0}, Skew{2.0},
+                                           Skew{4.0, 0.05, 0.03}, Skew{5.0, 0.055}),
                          [](const ::testing::TestParamInfo<Skew>& angle) {
                            const double degrees = angle.param.degrees;
                            return std::string(degrees < 0 ? "minus" : "plus") +

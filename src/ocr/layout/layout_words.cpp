@@ -114,6 +114,7 @@ PageLayout ReadLayout(const LayoutDocument& document) {
       word.baseline = IntegerAttribute(child, "Baseline");
       word.slope = SlopeAttribute(child);
     }
+    if (child.attribute("LineId")) word.blockId = IntegerAttribute(child, "LineId");
     layout.words.push_back(std::move(word));
   }
   return layout;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <map>
 #include <optional>
 #include <vector>
 
@@ -57,6 +58,62 @@ std::vector<std::optional<int>> RightEdges(const LayoutDocument& document) {
 
 double ClampFontSize(double size) { return std::min(std::max(size, kMinFontSize), kMaxFontSize); }
 
+// The greatest font size of each level line of a recogniser block (a
+// paragraph or a column) of three lines or more: the step from one of its
+// lines to the next (the median step between the bottoms of its lines). On
+// faded or small print the recogniser's word boxes can reach into the lines
+// above and below, and lines sized by them overlapped their neighbours,
+// which poppler then read as one line, word by word in turn ("theof"), or
+// took the column beside them into (a line ending in "condi-" went on with
+// the line beside it across the gutter: poppler pulls a word into a line
+// from up to one font size away). Lines of ordinary print stand apart by
+// more than their height and keep it. Giving the lines of a block one
+// size as well (their median, where they lie within 15 % of it) joined more
+// words broken at a line's end, but on a page straightened with --deskew
+// poppler ran its two columns into each other (feyn turned by -2 degrees:
+// 0.969 to 0.953).
+class LineSteps {
+ public:
+  LineSteps(const std::vector<PlacedWord>& words, double pointsPerPixel) {
+    std::map<int, std::vector<double>> bottoms;  // block: its lines' bottoms in turn
+    size_t begin = 0;
+    while (begin < words.size()) {
+      size_t end = begin + 1;
+      while (end < words.size() && words[end].regionId == words[begin].regionId) ++end;
+      const PlacedWord& first = words[begin];
+      if (!first.vertical && !first.sloped && first.blockId >= 0) {
+        int bottom = INT_MIN;
+        for (size_t i = begin; i < end; ++i) bottom = std::max(bottom, words[i].bottom);
+        bottoms[first.blockId].push_back(bottom * pointsPerPixel);
+        blockOfLine_[begin] = first.blockId;
+      }
+      begin = end;
+    }
+    for (const auto& [block, lines] : bottoms) {
+      std::vector<double> steps;
+      for (size_t i = 1; i < lines.size(); ++i) {
+        if (lines[i] > lines[i - 1]) steps.push_back(lines[i] - lines[i - 1]);
+      }
+      if (steps.size() < 2) continue;
+      const auto middle = steps.begin() + static_cast<std::ptrdiff_t>(steps.size() / 2);
+      std::nth_element(steps.begin(), middle, steps.end());
+      step_[block] = *middle;
+    }
+  }
+
+  // The size of the line that starts with word `first`, `height` high.
+  [[nodiscard]] double SizeOf(size_t first, double height) const {
+    const auto block = blockOfLine_.find(first);
+    if (block == blockOfLine_.end()) return height;
+    const auto step = step_.find(block->second);
+    return step == step_.end() ? height : std::min(height, step->second);
+  }
+
+ private:
+  std::map<size_t, int> blockOfLine_;  // first word of a line: its block
+  std::map<int, double> step_;         // block: the median step between its lines
+};
+
 // Points per source pixel across (x) and down (y) the page; they differ on a
 // fax page, whose pixels are not square.
 struct PointScale {
@@ -98,6 +155,7 @@ class Placer {
               PointScale s, int pageHeight) {
     if (red_) api_.PDF_setcolor(p_, "fill", "rgb", 1, 0, 0, 0);
     const std::vector<PlacedWord>& words = layout.words;
+    const LineSteps steps(words, s.y);
     size_t begin = 0;
     while (begin < words.size()) {
       // A line: the run of consecutive words of one region.
@@ -120,7 +178,7 @@ class Placer {
         bottom = std::max(bottom, words[i].bottom);
       }
       const double height = std::max(static_cast<double>(bottom) - top, 0.0) * s.y;
-      const double size = ClampFontSize(height);
+      const double size = ClampFontSize(steps.SizeOf(begin, height));
       const double baseline =
           pageHeight - (static_cast<double>(layout.areaTop) + bottom) * s.y + kDescentShare * height;
       api_.PDF_setfont(p_, font_, size);
