@@ -85,7 +85,7 @@ StraightenedPage::StraightenedPage(PIX* page, double degrees)
     : radians_(degrees * kPi / 180.0),
       pageWidth_(pixGetWidth(page)),
       pageHeight_(pixGetHeight(page)) {
-  const imaging::PixPtr pixels = TurnablePixels(page);
+  imaging::PixPtr pixels = TurnablePixels(page);
   if (!pixels) {
     throw EngineError(EngineErrorKind::RecognitionFailed, "the page could not be straightened");
   }
@@ -103,6 +103,7 @@ StraightenedPage::StraightenedPage(PIX* page, double degrees)
   if (!framed) {
     throw EngineError(EngineErrorKind::RecognitionFailed, "the page could not be straightened");
   }
+  pixels.reset();  // at most the page and two copies in memory at once
   // Leptonica turns about the middle pixel, (w / 2, h / 2) in whole pixels.
   centreX_ = pixGetWidth(framed.get()) / 2;
   centreY_ = pixGetHeight(framed.get()) / 2;
