@@ -3,7 +3,15 @@
 the true reading order: the longest common subsequence of the two texts'
 characters (blanks, line breaks and punctuation left out) over the length
 of the true text, as a percentage. A text with every character but the
-columns in the wrong order scores far below its recall."""
+columns in the wrong order scores far below its recall.
+
+A character misread (or left out) is missing from the common subsequence
+as well, so the figure is at most the recall of the characters. With
+--of-read a second figure follows: the same subsequence over the
+characters the found text has of the true text at all (each counted as
+often as it occurs in both), i.e. the order of what was read; 100.0 means
+every character read stands in the true order."""
+import collections
 import sys
 import unicodedata
 
@@ -25,8 +33,15 @@ def lcs(a, b):
 
 
 def main():
-    truth, found = chars(sys.argv[1]), chars(sys.argv[2])
-    print(f"{100.0 * lcs(truth, found) / max(1, len(truth)):.1f}")
+    args = [a for a in sys.argv[1:] if a != "--of-read"]
+    truth, found = chars(args[0]), chars(args[1])
+    common = lcs(truth, found)
+    line = f"{100.0 * common / max(1, len(truth)):.1f}"
+    if "--of-read" in sys.argv[1:]:
+        want, got = collections.Counter(truth), collections.Counter(found)
+        read = sum(min(n, got[c]) for c, n in want.items())
+        line += f" {100.0 * common / max(1, read):.1f}"
+    print(line)
 
 
 if __name__ == "__main__":

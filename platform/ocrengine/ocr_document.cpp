@@ -2,8 +2,10 @@
 
 #include <tesseract/baseapi.h>
 
+#include <optional>
 #include <stdexcept>
 
+#include "platform/ocrengine/crooked_page.h"
 #include "platform/ocrengine/kept_engine.h"
 #include "platform/ocrengine/tess_api.h"
 #include "platform/ocrengine/tiff_page.h"
@@ -24,10 +26,18 @@ OcrOutcome OcrImage::Ocr(int languageId, Segmentation segmentation) {
   tesseract::TessBaseAPI& api = engine_->Api();
   OcrLayout layout;
   try {
-    layout = RecognisePage(api, page_.get(), segmentation);
-    if (vertical_ != nullptr) {
-      layout = WithVerticalText(std::move(layout), *vertical_, languageId, page_.get(), &api);
+    // A page scanned crooked is read straightened, and its words are put
+    // back where they stand on the page.
+    std::optional<StraightenedPage> straightened;
+    if (const double skew = PageSkew(page_.get()); ReadStraightened(skew)) {
+      straightened.emplace(page_.get(), skew);
     }
+    PIX* const read = straightened ? straightened->Page() : page_.get();
+    layout = RecognisePage(api, read, segmentation);
+    if (vertical_ != nullptr) {
+      layout = WithVerticalText(std::move(layout), *vertical_, languageId, read, &api);
+    }
+    if (straightened) straightened->MapToPage(layout);
   } catch (...) {
     api.Clear();
     throw;

@@ -42,10 +42,11 @@ struct OcrWord {
   // Whether the word stands in a vertical column (characters top to
   // bottom); its line is then the column, and lines follow right to left.
   bool vertical = false;
-  // The baseline of the word's line on a page scanned crooked (1 to 5
-  // degrees): its height at the word's left edge and its slope (pixels
-  // down per pixel across). Set for the words of every line of such a page
-  // that has a baseline; on a straight page every line is level.
+  // The baseline of the word's line on a page scanned crooked (from 1
+  // degree on: read straightened, or read as it is up to 5 degrees): its
+  // height at the word's left edge and its slope (pixels down per pixel
+  // across). Set for the words of every line of such a page that has a
+  // baseline; on a straight page every line is level.
   bool sloped = false;
   double baseline = 0;
   double slope = 0;

@@ -424,6 +424,55 @@ std::optional<WordRect> VerticalArea(const OcrLayout& horizontal, PIX* page) {
   return area;
 }
 
+// The box around the words [begin, end).
+WordRect SpanOf(const std::vector<OcrWord>& words, std::size_t begin, std::size_t end) {
+  WordRect span = words[begin].rect;
+  for (std::size_t i = begin + 1; i < end; ++i) {
+    span.left = std::min(span.left, words[i].rect.left);
+    span.top = std::min(span.top, words[i].rect.top);
+    span.right = std::max(span.right, words[i].rect.right);
+    span.bottom = std::max(span.bottom, words[i].rect.bottom);
+  }
+  return span;
+}
+
+// The horizontal lines of a heading or caption band in the order they
+// stand on the row. The recogniser can read the label of a caption set
+// smaller than its text ("圖一：" before "檔案館的掃描工作") as a block of its
+// own, after the text, since it stands lower: a line that lies wholly to
+// the left of the line before it and overlaps it by at least half the
+// height of the lower one is the row's start. Its words come first and
+// take the other line's line and block numbers; the band's lines are
+// numbered anew afterwards.
+void PutRowsInOrder(std::vector<OcrWord>& words) {
+  std::size_t begin = 0;
+  while (begin < words.size()) {
+    std::size_t end = begin + 1;
+    while (end < words.size() && words[end].regionId == words[begin].regionId) ++end;
+    if (end == words.size()) break;
+    std::size_t after = end + 1;
+    while (after < words.size() && words[after].regionId == words[end].regionId) ++after;
+    const WordRect first = SpanOf(words, begin, end);
+    const WordRect second = SpanOf(words, end, after);
+    const int overlap = std::min(first.bottom, second.bottom) - std::max(first.top, second.top);
+    const int lower = std::min(first.bottom - first.top, second.bottom - second.top);
+    if (second.right > first.left || lower <= 0 || 2 * overlap < lower) {
+      begin = end;
+      continue;
+    }
+    const int region = words[begin].regionId, block = words[begin].lineId;
+    std::rotate(words.begin() + static_cast<std::ptrdiff_t>(begin),
+                words.begin() + static_cast<std::ptrdiff_t>(end),
+                words.begin() + static_cast<std::ptrdiff_t>(after));
+    words[begin].blanksBefore = 0;
+    for (std::size_t i = begin; i < after; ++i) {
+      words[i].regionId = region;
+      words[i].lineId = block;
+    }
+    begin = after;
+  }
+}
+
 // The page's words in reading order: the horizontal words above the area
 // (read again band by band when the engine is given), the vertical reading
 // of the area, the horizontal words below it.
@@ -438,6 +487,8 @@ OcrLayout Merged(OcrLayout horizontal, OcrLayout vertical, const WordRect& area,
     ReadBandAgain(*horizontalApi, page, 0, area.top, above);
     ReadBandAgain(*horizontalApi, page, area.bottom, pixGetHeight(page), below);
   }
+  PutRowsInOrder(above);
+  PutRowsInOrder(below);
   OcrLayout merged;
   merged.verticalBlocks = std::move(horizontal.verticalBlocks);
   Renumbering numbers;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "src/ocr/layout/layout_writer.h"
@@ -39,6 +40,25 @@ TEST(ReadLayout, ReadsWhatTheWriterWrote) {
   EXPECT_EQ(layout.words[1].top, 22);
   EXPECT_EQ(layout.words[1].bottom, 41);
   EXPECT_EQ(layout.words[1].text, "环境");
+  EXPECT_EQ(layout.words[1].blockId, 7);
+}
+
+// The block (LineId) only groups lines for their sizes: a foreign document
+// without it, or with something other than a whole number in it, is read
+// as before, the word in no block.
+TEST(ReadLayout, ABlockThatIsNoWholeNumberIsNoBlock) {
+  auto word = [](const std::string& lineId) {
+    return "<Data><Area Left=\"0\" Top=\"0\"><Word " + lineId +
+           " RegionId=\"0\" Left=\"1\" Top=\"2\" Bottom=\"9\" Text=\"a\"/></Area></Data>";
+  };
+  const std::vector<std::pair<std::string, int>> cases = {
+      {"LineId=\" 3 \"", 3}, {"", -1}, {"LineId=\"x\"", -1}, {"LineId=\"-2\"", -1},
+      {"LineId=\"99999999999\"", -1}};
+  for (const auto& [attribute, block] : cases) {
+    const PageLayout layout = Read(word(attribute));
+    ASSERT_EQ(layout.words.size(), 1u) << attribute;
+    EXPECT_EQ(layout.words[0].blockId, block) << attribute;
+  }
 }
 
 // A word of a vertical column carries Vertical="1" and its right edge back

@@ -313,6 +313,77 @@ TEST(FittedGeometry, AFaxPageMeasuresAcrossAndDownAtItsOwnResolutions) {
   EXPECT_DOUBLE_EQ(shows[1].numbers[0], 45);
 }
 
+// No line of a recogniser block of three lines or more is taller than the
+// step from one line to the next (72 dpi: pixels are points). Lines 60 high
+// whose bottoms lie 40 apart (word boxes reaching into the lines around
+// them) are 40; lines of ordinary print, without a block (a foreign
+// document without LineId) and in a block of two lines keep their heights.
+TEST(FittedGeometry, NoLineOfABlockOutgrowsTheStepBetweenItsLines) {
+  auto line = [](int block, int region, int top, int bottom) {
+    std::string id = block < 0 ? "" : "LineId=\"" + std::to_string(block) + "\" ";
+    return "<Word " + id + "RegionId=\"" + std::to_string(region) + "\" Left=\"100\" Top=\"" +
+           std::to_string(top) + "\" Right=\"140\" Bottom=\"" + std::to_string(bottom) +
+           "\" Text=\"w\"/>";
+  };
+  struct Case {
+    const char* name;
+    std::string words;
+    std::vector<double> sizes;
+  };
+  const std::vector<Case> cases = {
+      {"ordinary",
+       line(0, 1, 100, 200) + line(0, 2, 230, 340) + line(0, 3, 388, 480) +
+           line(0, 4, 516, 620) + line(0, 5, 620, 760),
+       {100, 110, 92, 104, 140}},
+      {"overlapping", line(1, 5, 100, 160) + line(1, 6, 140, 200) + line(1, 7, 180, 240),
+       {40, 40, 40}},
+      {"no block", line(-1, 1, 100, 200) + line(-1, 2, 230, 340) + line(-1, 3, 388, 480),
+       {100, 110, 92}},
+      {"two lines", line(2, 1, 100, 160) + line(2, 2, 140, 220), {60, 80}},
+  };
+  for (const Case& c : cases) {
+    g_calls.clear();
+    g_scaling = 100;
+    PlaceOcrTextLayer(Recorder(), nullptr, Document(c.words), 0, false, 72, 72, 1000);
+    std::vector<double> sizes;
+    for (const Call& font : Named("setfont")) sizes.push_back(font.numbers[1]);
+    EXPECT_EQ(sizes, c.sizes) << c.name;
+  }
+}
+
+// A line of a crooked page (slope 0.04, 72 dpi): six words 100 points
+// apart, each baseline 4 points lower than the one before. Each word box is
+// 22 high, 1.6 of it the slope's across the word's 40: size 20.4. The words
+// lie level in runs whose baselines (where each word's middle stands, 0.8
+// below its left end) lie at most 0.45 of the size (9.18) apart: the
+// first three (0, 4, 8 below the first) on their middle, 4 below, the
+// last three (12, 16, 20) on 16 below. Each word stays within a quarter of
+// the size of its own baseline, and no run is a word long.
+TEST(FittedGeometry, WordsOfACrookedLineLieLevelInRuns) {
+  std::string words;
+  for (int i = 0; i < 6; ++i) {
+    const int left = 100 + 100 * i, base = 500 + 4 * i;
+    words += "<Word LineId=\"0\" RegionId=\"1\" Left=\"" + std::to_string(left) + "\" Top=\"" +
+             std::to_string(base - 16) + "\" Right=\"" + std::to_string(left + 40) +
+             "\" Bottom=\"" + std::to_string(base + 6) + "\" Baseline=\"" +
+             std::to_string(base) + "\" Slope=\"0.04\" Text=\"w" + std::to_string(i) + "\"/>";
+  }
+  g_calls.clear();
+  g_scaling = 100;
+  PlaceOcrTextLayer(Recorder(), nullptr, Document(words), 0, false, 72, 72, 1000);
+  const std::vector<Call> shows = Named("show"), positions = Named("set_text_pos");
+  ASSERT_EQ(shows.size(), positions.size());
+  std::vector<double> wordBaselines;
+  for (size_t i = 0; i < shows.size(); ++i) {
+    if (shows[i].text != kBom + " ") wordBaselines.push_back(positions[i].numbers[1]);
+  }
+  ASSERT_EQ(wordBaselines.size(), 6u);
+  for (size_t i = 0; i < 6; ++i) {
+    EXPECT_NEAR(wordBaselines[i], i < 3 ? 1000 - 504.8 : 1000 - 516.8, 1e-9) << i;
+  }
+  for (const Call& font : Named("setfont")) EXPECT_NEAR(font.numbers[1], 20.4, 1e-9);
+}
+
 TEST(RegionExtent, StopsAtTheFirstHigherRegion) {
   const std::vector<PlacedWord> words = {
       {1, 0, 50, 60, "a"}, {2, 0, 100, 130, "b"}, {2, 0, 90, 120, "c"},

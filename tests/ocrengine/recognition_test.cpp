@@ -206,7 +206,7 @@ TEST(ScannedRecognition, WordBoxesStayWithinTheirLine) {
   }
 }
 
-void ExpectHeadingColumnsCaption(const std::string& path);
+void ExpectHeadingColumnsCaption(const std::string& path, const std::string& caption);
 
 // A page of vertical columns with a horizontal heading above them and a
 // caption below: the heading's words come first, then the columns, then the
@@ -226,23 +226,29 @@ TEST(VerticalLayout, TheHeadingComesFirstAndTheCaptionLast) {
       "委員會要求在五月之前提交受損卷冊的報告。", "每個資料夾按歸檔順序保存一年的頁面。"};
   std::vector<std::string> twelve = six;
   twelve.insert(twelve.end(), six.begin(), six.end());
+  // A caption led by a label ("圖一："), which the recogniser reads as a
+  // block of its own after the caption's text: the label comes first.
   const struct {
     const char* name;
     const std::vector<std::string>& columns;
     int headingPoints;
-  } pages[] = {{"four", four, 12}, {"twelve", twelve, 18}};
+    const char* caption;
+  } pages[] = {{"four", four, 12, "檔案館的掃描工作"},
+               {"twelve", twelve, 18, "檔案館的掃描工作"},
+               {"labelled", twelve, 18, "圖一：檔案館的掃描工作"}};
   for (const auto& page : pages) {
     SCOPED_TRACE(page.name);
     const std::string path = scratch.File(std::string(page.name) + ".tif");
     ASSERT_TRUE(testing::RenderVerticalPage(path, kUMing, page.columns, "港務局檔案館年度報告",
-                                            "檔案館的掃描工作", page.headingPoints));
-    ExpectHeadingColumnsCaption(path);
+                                            page.caption, page.headingPoints));
+    ExpectHeadingColumnsCaption(path, page.caption);
   }
 }
 
 // Recognises the page at `path` (Traditional Chinese): its heading comes
-// first and whole, then the columns, then the caption.
-void ExpectHeadingColumnsCaption(const std::string& path) {
+// first and whole, then the columns, then the caption, whole but for its
+// punctuation.
+void ExpectHeadingColumnsCaption(const std::string& path, const std::string& caption) {
   OcrDocument document = OcrDocument::Create(path);
   OcrImage& image = document.Image(0);
   ASSERT_EQ(image.Ocr(1028), OcrOutcome::Recognised);
@@ -257,7 +263,7 @@ void ExpectHeadingColumnsCaption(const std::string& path) {
     bottom = std::max(bottom, word.rect.bottom);
   }
   int before = 0, after = 0;
-  std::string heading;
+  std::string heading, captionRead;
   bool columnsSeen = false, columnsEnded = false;
   for (const OcrWord& word : words) {
     const int middle = (word.rect.top + word.rect.bottom) / 2;
@@ -273,6 +279,7 @@ void ExpectHeadingColumnsCaption(const std::string& path) {
     } else {
       columnsEnded = true;
       EXPECT_GT(middle, bottom) << "after the columns, not below them: " << word.text;
+      captionRead += word.text;
       ++after;
     }
   }
@@ -280,6 +287,13 @@ void ExpectHeadingColumnsCaption(const std::string& path) {
   EXPECT_GT(after, 0) << image.Layout().text;
   // The heading whole, in one line, not fragments of other characters.
   EXPECT_EQ(heading, "港務局檔案館年度報告") << image.Layout().text;
+  const auto withoutColons = [](std::string text) {
+    for (const std::string colon : {"：", ":"}) {
+      for (std::size_t at; (at = text.find(colon)) != std::string::npos;) text.erase(at, colon.size());
+    }
+    return text;
+  };
+  EXPECT_EQ(withoutColons(captionRead), withoutColons(caption)) << image.Layout().text;
 }
 
 // A single column of vertical Chinese, as on a book's spine or in a narrow

@@ -182,15 +182,16 @@ INSTANTIATE_TEST_SUITE_P(Pages, RealScanText,
                                            // Grey and colour pages, read from their own
                                            // pixels at the resolution their text implies
                                            // where they state none. mupdf reads 0.99 of
-                                           // Tesseract's words on each; poppler joins a few
-                                           // words of neighbouring columns on three of them
-                                           // (the floors below are what it gives now).
+                                           // Tesseract's words on each; poppler joins a
+                                           // line's word broken with a hyphen with the line
+                                           // beside it across a narrow gutter (lighttext)
+                                           // and a margin note with its line (zanotti).
                                            ScanCase{"lucasta.047.jpg", "grey_verse", 0, 0.99},
                                            ScanCase{"w91frag.jpg", "grey_columns", 0, 0.99},
-                                           ScanCase{"lighttext.jpg", "grey_faded", 0, 0.98},
+                                           ScanCase{"lighttext.jpg", "grey_faded", 0, 0.99},
                                            ScanCase{"contrast-orig-60.jpg", "grey_dark_ground",
-                                                    0, 0.87},
-                                           ScanCase{"zanotti-78.jpg", "colour_book", 0, 0.96},
+                                                    0, 0.985},
+                                           ScanCase{"zanotti-78.jpg", "colour_book", 0, 0.985},
                                            ScanCase{"w91frag.jpg", "palette_png", 0, 0.99,
                                                     {"-colors", "256", "PNG8:page.png"}},
                                            ScanCase{"w91frag.jpg", "palette_tiff", 0, 0.99,
@@ -205,15 +206,37 @@ INSTANTIATE_TEST_SUITE_P(Pages, RealScanText,
                                                      "PNG:page.png"}}),
                          KindOf);
 
-// A real 300 dpi article page turned a few degrees, as a page comes off a
-// feeder crooked (the page stands 0.9 degrees crooked itself: turned by -5
-// degrees it stands at 4.1). Without --deskew the stored page
-// keeps its slope and each word of the text layer lies on its line's
-// baseline: pdftotext gives back Tesseract's reading of the crooked page,
-// each word on its own. With --deskew the stored page comes out
-// straight (ImageMagick's deskew measures it below 0.2 degrees), reads the
-// same, and the log's size line says how far it was turned.
-class SkewedPage : public ::testing::TestWithParam<double> {
+// A real 300 dpi article page in two columns turned a few degrees, as a page
+// comes off a feeder crooked (the page stands 0.9 degrees crooked itself:
+// turned by -5 degrees it stands at 4.1, by +5 at 5.9). Without --deskew
+// the stored page keeps its slope; the page is read straightened and each
+// word of the text layer lies on its glyphs along its line: pdftotext and
+// mupdf give back the words of the straight page nearly as from the
+// straight page's own PDF, and more than Tesseract's own reading of the
+// crooked page holds (its layout analysis runs the columns of a page a few
+// degrees crooked into each other: 0.22 of the words at +4 degrees).
+// With --deskew the stored page comes out straight (ImageMagick's deskew
+// measures it below 0.2 degrees), reads the same, and the log's size line
+// says how far it was turned.
+struct Skew {
+  double degrees;  // the turn, clockwise positive (ImageMagick's -rotate)
+  // What pdftotext may lose of the straight page's words without --deskew,
+  // against the straight page's own PDF: poppler takes a line for one only
+  // while its words' baselines lie within half a font size, so it reads a
+  // crooked line in pieces and joins a few words broken at a line's end
+  // with the wrong piece. At +5 degrees the page stands 5.9 degrees crooked.
+  double loss = 0.05;
+  // What pdftotext may lose with --deskew against the straight page's own
+  // PDF. The page is turned twice in black and white, by ImageMagick here
+  // and back by the deskew's shear: 0.957 to 0.965 of the words at every
+  // angle (at +4 degrees as much as the page read crooked), against 0.985
+  // from the straight page.
+  double deskewLoss = 0.025;
+};
+
+void PrintTo(const Skew& skew, std::ostream* os) { *os << skew.degrees; }
+
+class SkewedPage : public ::testing::TestWithParam<Skew> {
  protected:
   void SetUp() override {
     if (!fs::exists(kCli)) GTEST_SKIP() << "pixdoc-cli is not built";
@@ -222,10 +245,11 @@ class SkewedPage : public ::testing::TestWithParam<double> {
   }
   void TearDown() override { home_.reset(); }
 
-  // The words pdftotext gives back from the two-layer PDF of `image`, made
-  // with `extra` options; the PDF passes qpdf's check.
+  // The words pdftotext (or with `mupdf` mutool) gives back from the
+  // two-layer PDF of `image`, made with `extra` options; the PDF passes
+  // qpdf's check.
   std::vector<std::string> Converted(const std::string& image, const std::string& out,
-                                     const std::vector<std::string>& extra) {
+                                     const std::vector<std::string>& extra, bool mupdf = false) {
     std::vector<std::string> command = {kCli,          "convert",      image, out,
                                         "--log-dir",   out + "logs/", "--two-layer",
                                         "--ocr-lang",  "2"};
@@ -236,7 +260,9 @@ class SkewedPage : public ::testing::TestWithParam<double> {
     const std::string pdf = out + fs::path(image).stem().string() + ".pdf";
     const ToolResult check = RunTool({"qpdf", "--check", pdf});
     EXPECT_EQ(check.status, 0) << check.out << check.err;
-    const ToolResult text = RunTool({"pdftotext", "-enc", "UTF-8", pdf, "-"});
+    const ToolResult text =
+        mupdf ? RunTool({"mutool", "draw", "-q", "-F", "txt", "-o", "-", pdf})
+              : RunTool({"pdftotext", "-enc", "UTF-8", pdf, "-"});
     EXPECT_EQ(text.status, 0) << text.err;
     return Words(text.out);
   }
@@ -263,25 +289,38 @@ TEST_P(SkewedPage, ReadsAsTheStraightPageAndDeskewStraightensIt) {
       Recall(reference, Converted(straight, scratch_.MakeFolder("straight"), {}));
 
   const std::string skewed = scratch_.MakeFolder("turned") + "feyn.tif";
-  const ToolResult turned = RunTool({"convert", straight, "-background", "white", "-rotate",
-                                     std::to_string(GetParam()), "+repage", "-threshold", "50%",
-                                     "-type", "bilevel", "-compress", "Group4", skewed});
+  const ToolResult turned =
+      RunTool({"convert", straight, "-background", "white", "-rotate",
+               std::to_string(GetParam().degrees), "+repage", "-threshold", "50%", "-type",
+               "bilevel", "-compress", "Group4", skewed});
   ASSERT_EQ(turned.status, 0) << turned.err;
   // The page itself stands about a degree crooked; turned, by the angle more.
-  ASSERT_NEAR(std::abs(MeasuredSkew(skewed) - MeasuredSkew(straight)), std::abs(GetParam()), 0.3);
+  ASSERT_NEAR(std::abs(MeasuredSkew(skewed) - MeasuredSkew(straight)), std::abs(GetParam().degrees),
+              0.3);
 
-  // Without --deskew the words are Tesseract's reading of the crooked page,
-  // which itself loses some of the straight page's words: pdftotext gives
-  // back that reading's words, each on its own.
+  // Without --deskew: the straight page's words, as from the straight page
+  // less a little (poppler takes a line for one only while its words'
+  // baselines lie within half a font size, so it reads a crooked line in
+  // pieces and joins a few words broken at a line's end with the wrong
+  // piece), and at least as many as Tesseract reads from the crooked page.
   const ToolResult tessSkewed = RunTool({"tesseract", skewed, scratch_.File("tess-skewed")});
   ASSERT_EQ(tessSkewed.status, 0) << tessSkewed.err;
-  const std::vector<std::string> skewedReference =
-      Words(ReadFile(scratch_.File("tess-skewed.txt")));
+  const double tesseractRecall =
+      Recall(reference, Words(ReadFile(scratch_.File("tess-skewed.txt"))));
   const std::vector<std::string> sloped = Converted(skewed, scratch_.MakeFolder("sloped"), {});
-  EXPECT_GE(Recall(skewedReference, sloped), 0.95);
+  EXPECT_GE(Recall(reference, sloped), straightRecall - GetParam().loss);
+  EXPECT_GE(Recall(reference, sloped), tesseractRecall - 0.01);
+  // Lines of one column merged with the next line, or with the column
+  // beside it, glue words together by the dozen.
+  const std::vector<std::string> glued = GluedPairs(reference, sloped);
+  EXPECT_LE(glued.size(), 3U) << ::testing::PrintToString(glued);
+  const std::vector<std::string> drawnText =
+      Converted(skewed, scratch_.MakeFolder("sloped-mupdf"), {}, true);
+  EXPECT_GE(Recall(reference, drawnText), 0.95);
 
   const std::string out = scratch_.MakeFolder("deskewed");
-  EXPECT_GE(Recall(reference, Converted(skewed, out, {"--deskew"})), straightRecall - 0.02);
+  EXPECT_GE(Recall(reference, Converted(skewed, out, {"--deskew"})),
+            straightRecall - GetParam().deskewLoss);
   // The stored page as mupdf draws it (the text layer is invisible).
   const ToolResult drawn = RunTool({"mutool", "draw", "-q", "-r", "150", "-o",
                                     scratch_.File("stored.png"), out + "feyn.pdf"});
@@ -292,10 +331,13 @@ TEST_P(SkewedPage, ReadsAsTheStraightPageAndDeskewStraightensIt) {
   EXPECT_NE(log.find(" 纠偏:"), std::string::npos) << log;
 }
 
-INSTANTIATE_TEST_SUITE_P(Angles, SkewedPage, ::testing::Values(-5.0),
-                         [](const ::testing::TestParamInfo<double>& angle) {
-                           return std::string(angle.param < 0 ? "minus" : "plus") +
-                                  std::to_string(static_cast<int>(std::abs(angle.param)));
+INSTANTIATE_TEST_SUITE_P(Angles, SkewedPage,
+                         ::testing::Values(Skew{-5.0}, Skew{-2.0}, Skew{2.0},
+                                           Skew{4.0, 0.05, 0.03}, Skew{5.0, 0.055}),
+                         [](const ::testing::TestParamInfo<Skew>& angle) {
+                           const double degrees = angle.param.degrees;
+                           return std::string(degrees < 0 ? "minus" : "plus") +
+                                  std::to_string(static_cast<int>(std::abs(degrees)));
                          });
 
 }  // namespace

@@ -67,6 +67,18 @@ double SlopeAttribute(pugi::xml_node element) {
   return value;
 }
 
+// The word's block (LineId) when it is a whole number of 0 or more; -1
+// otherwise. The block only groups lines for their font sizes, so a foreign
+// document without it, or with something else in it, is read as before.
+int BlockOf(pugi::xml_node element) {
+  const std::string text = TrimBlanks(element.attribute("LineId").value());
+  int value = -1;
+  const char* end = text.data() + text.size();
+  const auto [stop, ec] = std::from_chars(text.data(), end, value);
+  if (text.empty() || ec != std::errc() || stop != end || value < 0) return -1;
+  return value;
+}
+
 }  // namespace
 
 int IntegerAttribute(pugi::xml_node element, const char* name) {
@@ -114,6 +126,7 @@ PageLayout ReadLayout(const LayoutDocument& document) {
       word.baseline = IntegerAttribute(child, "Baseline");
       word.slope = SlopeAttribute(child);
     }
+    word.blockId = BlockOf(child);
     layout.words.push_back(std::move(word));
   }
   return layout;

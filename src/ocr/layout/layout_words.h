@@ -28,6 +28,9 @@ struct PlacedWord {
   bool sloped = false;
   int baseline = 0;
   double slope = 0;
+  // The recogniser's block (paragraph) of the word (LineId); -1 when the
+  // document gives none.
+  int blockId = -1;
 };
 
 struct PageLayout {

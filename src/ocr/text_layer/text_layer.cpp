@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <map>
 #include <optional>
 #include <vector>
 
@@ -29,6 +30,9 @@ constexpr double kDescentShare = 0.2;
 // on); the recogniser's boxes of italic words touch or overlap, so a word
 // whose box runs up to the next one ends this much before it.
 constexpr double kMinWordGap = 0.1;
+// The most the baselines of the words of one run of a crooked line may lie
+// apart, as a share of the font size (see LevelRuns).
+constexpr double kRunSpread = 0.45;
 
 // Pumps the window's messages when it goes out of scope, also when an
 // exception leaves the placement.
@@ -53,6 +57,62 @@ std::vector<std::optional<int>> RightEdges(const LayoutDocument& document) {
 }
 
 double ClampFontSize(double size) { return std::min(std::max(size, kMinFontSize), kMaxFontSize); }
+
+// The greatest font size of each level line of a recogniser block (a
+// paragraph or a column) of three lines or more: the step from one of its
+// lines to the next (the median step between the bottoms of its lines). On
+// faded or small print the recogniser's word boxes can reach into the lines
+// above and below, and lines sized by them overlapped their neighbours,
+// which poppler then read as one line, word by word in turn ("theof"), or
+// took the column beside them into (a line ending in "condi-" went on with
+// the line beside it across the gutter: poppler pulls a word into a line
+// from up to one font size away). Lines of ordinary print stand apart by
+// more than their height and keep it. Giving the lines of a block one
+// size as well (their median, where they lie within 15 % of it) joined more
+// words broken at a line's end, but on a page straightened with --deskew
+// poppler ran its two columns into each other (feyn turned by -2 degrees:
+// 0.969 to 0.953).
+class LineSteps {
+ public:
+  LineSteps(const std::vector<PlacedWord>& words, double pointsPerPixel) {
+    std::map<int, std::vector<double>> bottoms;  // block: its lines' bottoms in turn
+    size_t begin = 0;
+    while (begin < words.size()) {
+      size_t end = begin + 1;
+      while (end < words.size() && words[end].regionId == words[begin].regionId) ++end;
+      const PlacedWord& first = words[begin];
+      if (!first.vertical && !first.sloped && first.blockId >= 0) {
+        int bottom = INT_MIN;
+        for (size_t i = begin; i < end; ++i) bottom = std::max(bottom, words[i].bottom);
+        bottoms[first.blockId].push_back(bottom * pointsPerPixel);
+        blockOfLine_[begin] = first.blockId;
+      }
+      begin = end;
+    }
+    for (const auto& [block, lines] : bottoms) {
+      std::vector<double> steps;
+      for (size_t i = 1; i < lines.size(); ++i) {
+        if (lines[i] > lines[i - 1]) steps.push_back(lines[i] - lines[i - 1]);
+      }
+      if (steps.size() < 2) continue;
+      const auto middle = steps.begin() + static_cast<std::ptrdiff_t>(steps.size() / 2);
+      std::nth_element(steps.begin(), middle, steps.end());
+      step_[block] = *middle;
+    }
+  }
+
+  // The size of the line that starts with word `first`, `height` high.
+  [[nodiscard]] double SizeOf(size_t first, double height) const {
+    const auto block = blockOfLine_.find(first);
+    if (block == blockOfLine_.end()) return height;
+    const auto step = step_.find(block->second);
+    return step == step_.end() ? height : std::min(height, step->second);
+  }
+
+ private:
+  std::map<size_t, int> blockOfLine_;  // first word of a line: its block
+  std::map<int, double> step_;         // block: the median step between its lines
+};
 
 // Points per source pixel across (x) and down (y) the page; they differ on a
 // fax page, whose pixels are not square.
@@ -95,6 +155,7 @@ class Placer {
               PointScale s, int pageHeight) {
     if (red_) api_.PDF_setcolor(p_, "fill", "rgb", 1, 0, 0, 0);
     const std::vector<PlacedWord>& words = layout.words;
+    const LineSteps steps(words, s.y);
     size_t begin = 0;
     while (begin < words.size()) {
       // A line: the run of consecutive words of one region.
@@ -117,7 +178,7 @@ class Placer {
         bottom = std::max(bottom, words[i].bottom);
       }
       const double height = std::max(static_cast<double>(bottom) - top, 0.0) * s.y;
-      const double size = ClampFontSize(height);
+      const double size = ClampFontSize(steps.SizeOf(begin, height));
       const double baseline =
           pageHeight - (static_cast<double>(layout.areaTop) + bottom) * s.y + kDescentShare * height;
       api_.PDF_setfont(p_, font_, size);
@@ -165,9 +226,10 @@ class Placer {
     }
   }
 
-  // A line of a page scanned crooked: each word lies level on the line's
-  // baseline where the word's middle stands, in the line's height, so that
-  // the words stay on their glyphs and no neighbouring line runs into them.
+  // A line of a page scanned crooked: each word lies level near the line's
+  // baseline where the word's middle stands (in runs, LevelRuns), in the
+  // line's height, so that the words stay on their glyphs and no
+  // neighbouring line runs into them.
   // Turned along the baseline instead, the glyphs of a word stand at
   // different heights, and poppler cuts words apart ("RICHARD FE" "YN").
   // The line's height is each word box's height less what the slope adds
@@ -194,13 +256,40 @@ class Placer {
     api_.PDF_setfont(p_, font_, size);
     const double areaLeft = layout.areaLeft;
     const double areaTop = layout.areaTop;
+    std::vector<double> feet;
+    for (size_t i = begin; i < end; ++i) {
+      const double foot = words[i].baseline + words[i].slope * widths[i - begin] / 2;
+      feet.push_back(pageHeight - (areaTop + foot) * s.y);
+    }
+    const std::vector<double> laid = LevelRuns(feet, kRunSpread * size);
     LineWords(
         words, rights, begin, end, [&](double x) { return (areaLeft + x) * s.x; },
-        [&](size_t i) {
-          const double foot = words[i].baseline + words[i].slope * widths[i - begin] / 2;
-          return pageHeight - (areaTop + foot) * s.y;
-        },
-        size);
+        [&](size_t i) { return laid[i - begin]; }, size);
+  }
+
+  // The baselines `feet` (one per word, in line order) in runs of
+  // consecutive words that share one baseline, the middle of the run's
+  // feet, each word at most `spread` / 2 off its own. Extractors take
+  // words for one line only while their baselines lie within half a font
+  // size of the first one's (poppler), so a crooked line laid word by word,
+  // each a little lower than the one before, falls apart into pieces of two
+  // or three words that are read out of order; laid in runs, its pieces are
+  // longer and fewer.
+  static std::vector<double> LevelRuns(const std::vector<double>& feet, double spread) {
+    std::vector<double> laid(feet.size());
+    size_t first = 0;
+    while (first < feet.size()) {
+      double low = feet[first], high = feet[first];
+      size_t last = first + 1;
+      while (last < feet.size() && std::max(high, feet[last]) - std::min(low, feet[last]) <= spread) {
+        low = std::min(low, feet[last]);
+        high = std::max(high, feet[last]);
+        ++last;
+      }
+      for (size_t i = first; i < last; ++i) laid[i] = (low + high) / 2;
+      first = last;
+    }
+    return laid;
   }
 
   // The font for vertical columns, loaded with the first one.
