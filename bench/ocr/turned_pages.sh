@@ -13,6 +13,7 @@
 # PAGES (environment): a folder of pages make_turned_pages.sh made before.
 set -eu
 here=$(cd "$(dirname "$0")" && pwd)
+. "$here/four_turns.sh"
 build=$(cd "${1:-$here/../../build}" && pwd)
 set_size=${2:-full}
 probe=$build/bin/orientation_page
@@ -42,16 +43,7 @@ for f in pport_g4.tif 8087_054.3B.tif 8071_093.3B.tif feyn.tif pageseg1.tif pate
   stem=${f%.*}
   case $f in *.pbm) convert "$real/$f" "$work/t/real-$stem.png" ;; *) cp "$real/$f" "$work/t/real-$f" ;; esac
 done
-cd "$work/t"
-for f in *; do
-  stem=${f%.*} ext=${f##*.}
-  # A JPEG turned by ImageMagick is encoded again, and a faint page loses
-  # its text to the second compression: JPEG pages are turned as PNG.
-  if [ "$ext" = jpg ]; then convert "$f" "$stem.png" && rm "$f" && f=$stem.png ext=png; fi
-  mv "$f" "$stem-r0.$ext"
-  for turn in 90 180 270; do convert "$stem-r0.$ext" -rotate $turn "$stem-r$turn.$ext"; done
-done
-cd - >/dev/null
+four_turns "$work/t"
 
 convert -size 2480x3508 -density 300 xc:white -monochrome -compress group4 "$work/still/blank.tif"
 convert -seed 7 -size 1240x1754 plasma:fractal -blur 0x2 -density 150 "$work/still/photo.jpg"

@@ -10,6 +10,7 @@
 #   bench/ocr/upright_by_words.sh [build folder]
 set -eu
 here=$(cd "$(dirname "$0")" && pwd)
+. "$here/four_turns.sh"
 build=$(cd "${1:-$here/../../build}" && pwd)
 probe=$build/bin/upright_words
 [ -x "$probe" ] || { echo "build upright_words first"; exit 1; }
@@ -31,14 +32,7 @@ for f in pport_g4.tif 8087_054.3B.tif 8071_093.3B.tif feyn.tif pageseg1.tif pate
   # JPEG pages are turned as PNG: a second JPEG compression ruins faint print.
   case $f in *.pbm|*.jpg) convert "$real/$f" "$work/t/real-$stem.png" ;; *) cp "$real/$f" "$work/t/real-$f" ;; esac
 done
-cd "$work/t"
-for f in *; do
-  stem=${f%.*} ext=${f##*.}
-  if [ "$ext" = jpg ]; then convert "$f" "$stem.png" && rm "$f" && f=$stem.png ext=png; fi
-  mv "$f" "$stem-r0.$ext"
-  for turn in 90 180 270; do convert "$stem-r0.$ext" -rotate $turn "$stem-r$turn.$ext"; done
-done
-cd - >/dev/null
+four_turns "$work/t"
 printf '%-36s %5s %5s %5s %s\n' page words wide conf settled
 # shellcheck disable=SC2046
 "$probe" $(ls "$work"/t/*) | awk '{

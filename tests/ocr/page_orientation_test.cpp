@@ -7,6 +7,7 @@
 
 #include <leptonica/allheaders.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -60,6 +61,22 @@ class PageOrientation : public ::testing::Test {
     return path;
   }
 
+  // Calls `check` with each page of `paths` turned clockwise by 0, 90, 180
+  // and 270 degrees.
+  static void ForEachTurn(const std::vector<std::string>& paths,
+                          const std::function<void(PIX*, int)>& check) {
+    for (const std::string& path : paths) {
+      SCOPED_TRACE(path);
+      const PixPtr page(pixRead(path.c_str()));
+      ASSERT_TRUE(page);
+      for (const int turn : {0, 90, 180, 270}) {
+        SCOPED_TRACE(turn);
+        const PixPtr turned = pixdoc::ocr::TurnedPage(page.get(), turn);
+        check(turned.get(), turn);
+      }
+    }
+  }
+
   pixdoc::testing::ScratchFolder scratch_;
 };
 
@@ -90,16 +107,9 @@ TEST_F(PageOrientation, PagesOfTextAreFoundInEachTurn) {
       kRealScans + "w91frag.jpg",
       kRealScans + "zanotti-78.jpg",
   };
-  for (const std::string& path : pages) {
-    SCOPED_TRACE(path);
-    const PixPtr page(pixRead(path.c_str()));
-    ASSERT_TRUE(page);
-    for (const int turn : {0, 90, 180, 270}) {
-      SCOPED_TRACE(turn);
-      const PixPtr turned = pixdoc::ocr::TurnedPage(page.get(), turn);
-      EXPECT_EQ(pixdoc::ocr::PageUprightTurn(turned.get()), (360 - turn) % 360);
-    }
-  }
+  ForEachTurn(pages, [](PIX* turned, int turn) {
+    EXPECT_EQ(pixdoc::ocr::PageUprightTurn(turned), (360 - turn) % 360);
+  });
 }
 
 // A false turn is worse than none: pages without enough text, and a wide
@@ -152,28 +162,21 @@ TEST_F(PageOrientation, RecognisedWordsSettleOnlyUprightPages) {
       kRealScans + "ccitt1.pbm",
       kRealScans + "eurotext.tif",
   };
-  for (const std::string& path : pages) {
-    SCOPED_TRACE(path);
-    const PixPtr page(pixRead(path.c_str()));
-    ASSERT_TRUE(page);
-    for (const int turn : {0, 90, 180, 270}) {
-      SCOPED_TRACE(turn);
-      const PixPtr turned = pixdoc::ocr::TurnedPage(page.get(), turn);
-      pixdoc::ocr::RecognizeOptions options;
-      options.bitmap = turned.get();
-      options.tempPath = scratch_.File("recognised.tif");
-      options.languageIndex = 2;  // English
-      pixdoc::ocr::LayoutDocument words;
-      std::string text;
-      ASSERT_TRUE(pixdoc::ocr::RecognizePage(options, text, &words));
-      EXPECT_EQ(pixdoc::ocr::ReadsUpright(words), turn == 0);
-      // The words spare the full reading; they never change the decision
-      // (lighttext turned by 270 stays unturned either way: the engine's
-      // full reading is unsure of it).
-      EXPECT_EQ(pixdoc::ocr::PageUprightTurn(turned.get(), [&] { return &words; }),
-                pixdoc::ocr::PageUprightTurn(turned.get()));
-    }
-  }
+  ForEachTurn(pages, [&](PIX* turned, int turn) {
+    pixdoc::ocr::RecognizeOptions options;
+    options.bitmap = turned;
+    options.tempPath = scratch_.File("recognised.tif");
+    options.languageIndex = 2;  // English
+    pixdoc::ocr::LayoutDocument words;
+    std::string text;
+    ASSERT_TRUE(pixdoc::ocr::RecognizePage(options, text, &words));
+    EXPECT_EQ(pixdoc::ocr::ReadsUpright(words), turn == 0);
+    // The words spare the full reading; they never change the decision
+    // (lighttext turned by 270 stays unturned either way: the engine's
+    // full reading is unsure of it).
+    EXPECT_EQ(pixdoc::ocr::PageUprightTurn(turned, [&] { return &words; }),
+              pixdoc::ocr::PageUprightTurn(turned));
+  });
 }
 
 // The bounds of "upright by its words", on documents made to sit on them.
