@@ -229,7 +229,7 @@ class HelperRecognition {
   void Begin() {
     os::PumpMessages();
     DeleteBeforeAttempt(files_);
-    refused_ = SendToKeptHelper(helperFile_, HelperArguments(call_, Attempt(0)));
+    refused_ = SendToKeptHelper(helperFile_, HelperArguments(call_, AttemptOf(0)));
     begun_ = !refused_;
   }
 
@@ -255,7 +255,7 @@ class HelperRecognition {
  private:
   static constexpr std::array<const char*, 2> kModes = ImageModes();
 
-  static struct Attempt Attempt(std::size_t n) {
+  static Attempt AttemptOf(std::size_t n) {
     return {.number = static_cast<int>(n) + 1, .imageMode = kModes[n]};
   }
 
@@ -269,7 +269,7 @@ class HelperRecognition {
     if (n == 0 && refused_) return *std::exchange(refused_, std::nullopt);
     os::PumpMessages();
     DeleteBeforeAttempt(files_);
-    const std::vector<std::string> arguments = HelperArguments(call_, Attempt(n));
+    const std::vector<std::string> arguments = HelperArguments(call_, AttemptOf(n));
     if (call_.keptHelper) return RunKeptHelper(helperFile_, arguments);
     const os::SpawnOptions spawn{.stdoutPath = "/dev/null",
                                  .stderrPath = {},
