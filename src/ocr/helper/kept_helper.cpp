@@ -99,6 +99,16 @@ bool Start(Helper& helper, const std::string& helperFile, std::string& why,
   return true;
 }
 
+// Ends the helper in `slot` unless it still runs and was started from
+// `file`: a helper that ended between pages (killed while idle) took no
+// page with it, nor does one of another file.
+void EndStaleHelper(std::optional<Helper>& slot, const std::optional<FileIdentity>& file) {
+  if (slot && (!file || !(slot->file == *file) || slot->process.WaitFor(0))) {
+    End(*slot);
+    slot.reset();
+  }
+}
+
 // Starts a helper into the empty `slot`; the slot stays empty when it
 // cannot start.
 bool StartInSlot(std::optional<Helper>& slot, const std::string& helperFile, std::string& why,
@@ -229,12 +239,7 @@ std::optional<ProcessOutcome> SendToKeptHelper(const std::string& helperFile,
                                                const std::vector<std::string>& arguments) {
   std::optional<Helper>& slot = ThreadHelper();
   const std::optional<FileIdentity> file = IdentityOf(helperFile);
-  // A helper that ended between pages (killed while idle) took no page with
-  // it; nor does one of another file.
-  if (slot && (!file || !(slot->file == *file) || slot->process.WaitFor(0))) {
-    End(*slot);
-    slot.reset();
-  }
+  EndStaleHelper(slot, file);
   const std::string request = Request(arguments);
   for (int tries = 0; tries < 2; ++tries) {
     if (!slot) {
@@ -262,9 +267,8 @@ std::optional<ProcessOutcome> SendToKeptHelper(const std::string& helperFile,
 void PrestartKeptHelper(const std::string& helperFile, int languageRow) {
   std::optional<Helper>& slot = ThreadHelper();
   const std::optional<FileIdentity> file = IdentityOf(helperFile);
-  if (!file) return;
-  if (slot && slot->file == *file && !slot->process.WaitFor(0)) return;
-  ReleaseKeptHelper();
+  EndStaleHelper(slot, file);
+  if (slot || !file) return;
   // One that cannot start is left for the first page to start and report.
   std::string why;
   if (StartInSlot(slot, helperFile, why, languageRow)) slot->file = *file;

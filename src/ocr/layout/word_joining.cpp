@@ -46,6 +46,11 @@ bool JoinsWithoutBlank(char32_t c) {
 
 }  // namespace
 
+bool StartsWithoutBlanks(std::string_view word) {
+  const std::optional<char32_t> first = FirstCharacter(word);
+  return first && JoinsWithoutBlank(*first);
+}
+
 bool BlankBetween(std::string_view word, std::string_view next) {
   const std::optional<char32_t> last = LastCharacter(word);
   const std::optional<char32_t> first = FirstCharacter(next);

@@ -13,4 +13,8 @@ namespace pixdoc::ocr {
 // empty word has no characters to join: false. Text is UTF-8.
 [[nodiscard]] bool BlankBetween(std::string_view word, std::string_view next);
 
+// Whether `word` begins with a character of a script written without blanks
+// (the scripts BlankBetween joins); false for an empty word.
+[[nodiscard]] bool StartsWithoutBlanks(std::string_view word);
+
 }  // namespace pixdoc::ocr

@@ -9,6 +9,7 @@
 
 #include "platform/os/message_pump.h"
 #include "src/ocr/layout/find_child.h"
+#include "src/ocr/layout/word_joining.h"
 #include "src/ocr/text_layer/text_layer_limits.h"
 #include "src/ocr/text_layer/vertical_text_layer.h"
 #include "src/util/error.h"
@@ -58,20 +59,6 @@ std::vector<std::optional<int>> RightEdges(const LayoutDocument& document) {
 
 double ClampFontSize(double size) { return std::min(std::max(size, kMinFontSize), kMaxFontSize); }
 
-// Whether a word begins with a character of the scripts written without
-// blanks (CJK and beyond, from U+2E80): their lines keep the height of their
-// words, which the text files beside the PDF give them too.
-bool Ideographic(const std::string& text) {
-  if (text.empty()) return false;
-  const auto lead = static_cast<unsigned char>(text[0]);
-  if (lead < 0xE0) return false;  // one or two bytes: below U+0800
-  if (lead >= 0xF0) return true;  // four bytes: beyond U+FFFF
-  if (text.size() < 2) return false;
-  const unsigned codePoint = ((lead & 0x0Fu) << 12) |
-                             ((static_cast<unsigned char>(text[1]) & 0x3Fu) << 6);
-  return codePoint >= 0x2E80;
-}
-
 // The greatest font size of each level line of a recogniser block (a
 // paragraph or a column) of three lines or more: the step from one of its
 // lines to the next (the median step between the bottoms of its lines). On
@@ -85,8 +72,9 @@ bool Ideographic(const std::string& text) {
 // size as well (their median, where they lie within 15 % of it) joined more
 // words broken at a line's end, but on a page straightened with --deskew
 // poppler ran its two columns into each other (feyn turned by -2 degrees:
-// 0.969 to 0.953). Lines of Chinese and Japanese keep their words' height:
-// the text files beside the PDF give their words the same boxes.
+// 0.969 to 0.953). Lines of scripts written without blanks (Chinese,
+// Japanese) keep their words' height: the text files beside the PDF give
+// their words the same boxes.
 class LineSteps {
  public:
   LineSteps(const std::vector<PlacedWord>& words, double pointsPerPixel) {
@@ -96,7 +84,7 @@ class LineSteps {
       size_t end = begin + 1;
       while (end < words.size() && words[end].regionId == words[begin].regionId) ++end;
       const PlacedWord& first = words[begin];
-      if (!first.vertical && !first.sloped && first.blockId >= 0 && !Ideographic(first.text)) {
+      if (!first.vertical && !first.sloped && first.blockId >= 0 && !StartsWithoutBlanks(first.text)) {
         int bottom = INT_MIN;
         for (size_t i = begin; i < end; ++i) bottom = std::max(bottom, words[i].bottom);
         bottoms[first.blockId].push_back(bottom * pointsPerPixel);
