@@ -10,9 +10,10 @@
 #     worker or a helper) of -j 2 without OCR on a volume of BENCH_SHORT
 #     pages (default 10) and of BENCH_LONG pages (default 1000).
 #  4. A folder of BENCH_FOLDER page images (default 200, the same real
-#     scans as single-page Group 4 TIFFs), two-layer, -j 2: one PDF per
-#     folder against one PDF per image (median time, bytes), and against
-#     OCRmyPDF --jobs 2 on img2pdf's PDF of the folder.
+#     scans as single-page Group 4 TIFFs), two-layer: one PDF per folder at
+#     -j 2 against -j 1, against one PDF per image (median time, bytes) and
+#     against OCRmyPDF --jobs 2 on img2pdf's PDF of the folder; the peak
+#     memory of the one-PDF run at -j 2.
 # The PDFs of -j 1 and -j 2 are compared byte for byte (deterministic mode).
 # Usage: bench/run/volume.sh [BUILD_DIR]   (default: build)
 # BENCH_RUNS: runs of each (default 3).
@@ -93,7 +94,8 @@ img2pdf "$work"/folder/*.tif -o "$work/folder.pdf"
 echo "== a folder of $folder page images, two-layer, -j 2"
 hyperfine --runs "$runs" --export-json "$work/f.json" \
   -n "pixdoc per image" "rm -rf $work/f1 && $cli convert $work/folder $work/f1 --two-layer --ocr-lang 2 -j 2 --quiet --log-dir $work/logs" \
-  -n "pixdoc --pdf-per-folder" "rm -rf $work/f2 && $cli convert $work/folder $work/f2 --two-layer --ocr-lang 2 --pdf-per-folder -j 2 --quiet --log-dir $work/logs" \
+  -n "pixdoc --pdf-per-folder -j 1" "rm -rf $work/f0 && $cli convert $work/folder $work/f0 --two-layer --ocr-lang 2 --pdf-per-folder -j 1 --quiet --log-dir $work/logs" \
+  -n "pixdoc --pdf-per-folder" "rm -rf $work/f2 && /usr/bin/time -f %M -a -o $work/fpeak $cli convert $work/folder $work/f2 --two-layer --ocr-lang 2 --pdf-per-folder -j 2 --quiet --log-dir $work/logs" \
   -n "pixdoc --pdf-per-folder --pdfa 2b" "rm -rf $work/f3 && $cli convert $work/folder $work/f3 --two-layer --ocr-lang 2 --pdf-per-folder --pdfa 2b -j 2 --quiet --log-dir $work/logs" \
   -n "ocrmypdf --jobs 2" "ocrmypdf -q --jobs 2 -l eng --force-ocr $work/folder.pdf $work/ocrmypdf-fa.pdf" \
   -n "ocrmypdf --jobs 2 --output-type pdf" "ocrmypdf -q --jobs 2 -l eng --force-ocr --output-type pdf $work/folder.pdf $work/ocrmypdf-f.pdf" \
@@ -103,9 +105,12 @@ import json, statistics, sys
 r = {x["command"]: statistics.median(x["times"]) for x in json.load(open(sys.argv[1]))["results"]}
 for name, t in r.items():
     print(f"{name:40s} median {t:8.2f} s")
+print(f"per folder -j 2 speed-up over -j 1:               {r['pixdoc --pdf-per-folder -j 1'] / r['pixdoc --pdf-per-folder']:.2f} x")
 print(f"per folder / per image time:                      {r['pixdoc --pdf-per-folder'] / r['pixdoc per image']:.2f}")
 print(f"pixdoc --pdfa 2b throughput / OCRmyPDF --jobs 2:   {r['ocrmypdf --jobs 2'] / r['pixdoc --pdf-per-folder --pdfa 2b']:.2f} x")
 print(f"pixdoc throughput / OCRmyPDF --output-type pdf:   {r['ocrmypdf --jobs 2 --output-type pdf'] / r['pixdoc --pdf-per-folder']:.2f} x")
 EOF2
+echo "peak memory of the largest process, one PDF of the folder, -j 2: $(sort -n "$work/fpeak" | tail -1) KB"
+cmp -s "$work/f0/folder.pdf" "$work/f2/folder.pdf" && echo "PDFs of the folder at -j 1 and -j 2: identical"
 echo "bytes: per image $(du -cb "$work"/f1/*.pdf | tail -1 | cut -f1), per folder $(stat -c %s "$work/f2/folder.pdf")"
 qpdf --check "$work/f2/folder.pdf" >/dev/null && echo "qpdf --check (per folder): clean"
