@@ -2,7 +2,9 @@
 # One volume of many pages, converted with both cores: a multi-page Group 4
 # TIFF of real 300 dpi scans (the bilevel pages of tests/data/real_scans,
 # repeated to BENCH_PAGES pages, default 12), two-layer.
-#  1. pixdoc -j 1 against -j 2 (hyperfine medians, the ratio).
+#  1. pixdoc -j 1 against -j 2 (hyperfine medians, the ratio); -j 1 also
+#     held to one core (taskset), since a -j 1 run's helper recognises a
+#     page while the run encodes it and so uses a second core in part.
 #  2. pixdoc --pdfa 2b -j 2 against OCRmyPDF --jobs 2 (its default output,
 #     PDF/A-2b) and OCRmyPDF --output-type pdf on a PDF of the same pages
 #     that img2pdf makes outside the timing; the ratios of the medians.
@@ -13,7 +15,7 @@
 #     scans as single-page Group 4 TIFFs), two-layer: one PDF per folder at
 #     -j 2 against -j 1, against one PDF per image (median time, bytes) and
 #     against OCRmyPDF --jobs 2 on img2pdf's PDF of the folder; the peak
-#     memory of the one-PDF run at -j 2.
+#     memory of the one-PDF run at -j 2. BENCH_FOLDER=0 leaves it out.
 # The PDFs of -j 1 and -j 2 are compared byte for byte (deterministic mode).
 # Usage: bench/run/volume.sh [BUILD_DIR]   (default: build)
 # BENCH_RUNS: runs of each (default 3).
@@ -21,7 +23,7 @@ set -eu
 cd "$(dirname "$0")/../.."
 build=${1:-build}
 . bench/run/common.sh
-need_tools hyperfine tiffcp tiffsplit img2pdf ocrmypdf qpdf python3
+need_tools hyperfine taskset tiffcp tiffsplit img2pdf ocrmypdf qpdf python3
 [ -x /usr/bin/time ] || { echo "missing /usr/bin/time (scripts/setup-deps)" >&2; exit 1; }
 
 work=$(mktemp -d /tmp/pixdoc-bench-volume.XXXXXX)
@@ -47,6 +49,7 @@ echo "load average before: $(cut -d' ' -f1-3 /proc/loadavg)"
 
 hyperfine --runs "$runs" --export-json "$work/j.json" \
   -n "pixdoc -j 1" "rm -rf $work/o1 && $cli convert $work/in $work/o1 --two-layer --ocr-lang 2 -j 1 --quiet --log-dir $work/logs" \
+  -n "pixdoc -j 1 on one core" "rm -rf $work/o0 && taskset -c 0 $cli convert $work/in $work/o0 --two-layer --ocr-lang 2 -j 1 --quiet --log-dir $work/logs" \
   -n "pixdoc -j 2" "rm -rf $work/o2 && $cli convert $work/in $work/o2 --two-layer --ocr-lang 2 -j 2 --quiet --log-dir $work/logs" \
   -n "pixdoc --pdfa 2b -j 2" "rm -rf $work/o3 && $cli convert $work/in $work/o3 --two-layer --ocr-lang 2 --pdfa 2b -j 2 --quiet --log-dir $work/logs" \
   -n "ocrmypdf --jobs 2" "ocrmypdf -q --jobs 2 -l eng --force-ocr $work/volume.pdf $work/ocrmypdf-a.pdf" \
@@ -58,6 +61,7 @@ r = {x["command"]: statistics.median(x["times"]) for x in json.load(open(sys.arg
 for name, t in r.items():
     print(f"{name:40s} median {t:8.2f} s")
 print(f"-j 2 speed-up over -j 1:                         {r['pixdoc -j 1'] / r['pixdoc -j 2']:.2f} x")
+print(f"-j 2 speed-up over -j 1 on one core:             {r['pixdoc -j 1 on one core'] / r['pixdoc -j 2']:.2f} x")
 print(f"pixdoc --pdfa 2b -j 2 throughput / OCRmyPDF --jobs 2:  {r['ocrmypdf --jobs 2'] / r['pixdoc --pdfa 2b -j 2']:.2f} x")
 print(f"pixdoc -j 2 throughput / OCRmyPDF --output-type pdf:  {r['ocrmypdf --jobs 2 --output-type pdf'] / r['pixdoc -j 2']:.2f} x")
 EOF
@@ -82,6 +86,7 @@ q2=$(peak "$work/long" 1)
 echo "the same at -j 1 (one process, pages made in place): $short pages $q1 KB, $long pages $q2 KB (ratio $(python3 -c "print(round($q2 / $q1, 2))"))"
 
 # The folder of single pages.
+[ "$folder" -gt 0 ] || exit 0
 tiffsplit "$work/long/volume.tif" "$work/split-" >/dev/null
 i=0
 for page in "$work"/split-*.tif; do

@@ -1,12 +1,14 @@
 #include "src/run/run_engine.h"
 
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <deque>
 #include <map>
 #include <set>
 #include <utility>
-
-#include <sys/stat.h>
-
-#include <deque>
+#include <vector>
 
 #include "platform/os/message_pump.h"
 #include "src/image/convert_image.h"
@@ -127,7 +129,7 @@ class Engine {
     }
     if (total < 2) return false;
     job.pages = {.folder = std::move(folder), .key = PreparedPagesKey(job, job.sourcePath)};
-    int left = 0;
+    std::vector<std::pair<std::uint64_t, ImageJob>> pages;  // each with its bytes
     for (std::size_t k = 0; k < sources.size(); ++k) {
       ImageJob pageJob = job;
       pageJob.volumeSources.clear();
@@ -136,15 +138,20 @@ class Engine {
         pageJob.pages = {.folder = job.pages.folder + std::to_string(k) + "/",
                          .key = PreparedPagesKey(job, sources[k])};
       }
+      const std::vector<std::uint64_t> bytes = PageBytes(sources[k], pageCounts[k]);
       for (int page = 0; page < pageCounts[k]; ++page) {
         // A page made by an interrupted run and still good is not made again.
         if (ReadPreparedPage(pageJob.pages, page)) continue;
         pageJob.page = page;
-        pageJobs_.push_back(pageJob);
-        ++left;
+        pages.emplace_back(bytes[static_cast<std::size_t>(page)], pageJob);
       }
     }
-    pagesLeft_[job.index] = left;
+    // The largest pages first, pages of one size in their order: the PDF
+    // takes them in page order whichever ends first.
+    std::stable_sort(pages.begin(), pages.end(),
+                     [](const auto& a, const auto& b) { return a.first > b.first; });
+    for (auto& [bytes, pageJob] : pages) pageJobs_.push_back(std::move(pageJob));
+    pagesLeft_[job.index] = static_cast<int>(pages.size());
     deferred_.emplace(job.index, std::move(job));
     return true;
   }
@@ -198,7 +205,7 @@ class Engine {
   bool interruptSent_ = false;
   std::map<int, ImageRecord> waiting_;     // ended, not yet handed over in list order
   std::multiset<std::string> pdfsInHand_;  // PDFs being written now
-  std::deque<ImageJob> pageJobs_;          // pages to make, in order
+  std::deque<ImageJob> pageJobs_;          // pages to make, the largest first
   std::map<int, ImageJob> deferred_;       // images waiting for their pages
   std::map<int, int> pagesLeft_;           // of those, the pages still being made
   EngineOutcome outcome_;

@@ -1,6 +1,7 @@
 // Multi-frame files: a TIFF whose directory chain cannot be read to its end
-// is refused when its parameters are read (no page goes missing in silence),
-// and each GIF frame read by index is that frame's own picture.
+// is refused when its parameters are read (no page goes missing in silence)
+// and gives no frame sizes, and each GIF frame read by index is that frame's
+// own picture.
 #include <gif_lib.h>
 #include <gtest/gtest.h>
 
@@ -11,6 +12,7 @@
 #include <functional>
 #include <vector>
 
+#include "platform/imaging/frame_sizes.h"
 #include "platform/imaging/image_view.h"
 #include "platform/imaging/param_reader.h"
 #include "tests/imaging/fixture_images.h"
@@ -59,8 +61,10 @@ TEST_P(BrokenChain, ProbeFailsInsteadOfCountingFewerPages) {
     ASSERT_FALSE(whole.Aborted());
     ASSERT_EQ(whole.Params().frameCount, 8);
   }
+  ASSERT_EQ(TiffFrameBytes(path).size(), 8u);
   GetParam().damage(bytes, directories);
   testing::WriteBytes(path, bytes);
+  EXPECT_TRUE(TiffFrameBytes(path).empty());
 
   for (int index : {0, 1, 7}) {
     ParamReader reader;
@@ -91,6 +95,27 @@ INSTANTIATE_TEST_SUITE_P(
                     PutLe32(b, d[5] + 2 + entries * 12, d[0]);
                   }}),
     [](const auto& test) { return std::string(test.param.name); });
+
+// Each frame's stored bytes, strips or tiles, as its directory states them.
+TEST(TiffFrameBytes, AreEachFramesStripsOrTiles) {
+  ScratchFolder dir;
+  const std::string path = dir.File("three.tif");
+  testing::TiffPage wide;
+  wide.width = 32;
+  testing::TiffPage tiled;
+  tiled.width = 40;
+  tiled.height = 20;
+  tiled.tiled = true;
+  testing::WriteTiff(path, {testing::TiffPage{}, wide, tiled});
+  // 16 x 8 and 32 x 8 grey bytes; six tiles of 16 x 16.
+  EXPECT_EQ(TiffFrameBytes(path), (std::vector<std::uint64_t>{128, 256, 6 * 256}));
+
+  const std::string gif = dir.File("one.gif");
+  testing::WriteGif(gif, {{8, 8}});
+  EXPECT_TRUE(TiffFrameBytes(gif).empty());
+  EXPECT_TRUE(TiffFrameBytes(dir.File("missing.tif")).empty());
+  EXPECT_TRUE(TiffFrameBytes(dir.Path()).empty());
+}
 
 // Frame k: a w x h picture of colour indexes (x + 2y + k) % 4; frame 2 is
 // interlaced.

@@ -281,22 +281,28 @@ TEST_F(CliPagesApart, DamagedPagesAreMadeAgain) {
   const Outcome stopped = Run({"-j", "2"}, {}, [&] { return PreparedPages() >= 3; });
   ASSERT_NE(stopped.exitCode, 0);
   const fs::path folder = Out() + ".pixdoc-pages/1";
-  int damaged = 0;
+  // Pages are made the largest first: whichever two were made are damaged.
+  std::vector<std::string> made;  // their records, "page-<frame>"
   for (const auto& entry : fs::directory_iterator(folder)) {
     const std::string name = entry.path().filename().string();
-    if (name == "page-0") {
-      // Another source's page under this name.
-      std::string text = ReadFile(entry.path().string());
-      const size_t key = text.find('\n') + 1;
-      text.insert(key, "9");
-      pixdoc::testing::WriteFile(entry.path().string(), text);
-      ++damaged;
-    } else if (name.starts_with("page-1-")) {
+    if (name.starts_with("page-") && name.find('-', 5) == std::string::npos) made.push_back(name);
+  }
+  std::sort(made.begin(), made.end());
+  ASSERT_GE(made.size(), 2u);
+  // Another source's page under the first one's name.
+  const std::string record = (folder / made[0]).string();
+  std::string text = ReadFile(record);
+  text.insert(text.find('\n') + 1, "9");
+  pixdoc::testing::WriteFile(record, text);
+  // The second one's data cut short.
+  int cut = 0;
+  for (const auto& entry : fs::directory_iterator(folder)) {
+    if (entry.path().filename().string().starts_with(made[1] + "-")) {
       fs::resize_file(entry.path(), fs::file_size(entry.path()) / 2);
-      ++damaged;
+      ++cut;
     }
   }
-  EXPECT_GE(damaged, 1);
+  EXPECT_GE(cut, 1);
   const Outcome resumed = Run({"-j", "2", "--resume"});
   EXPECT_EQ(resumed.exitCode, 0) << resumed.out;
   EXPECT_TRUE(resumed.tree == reference.tree) << pixdoc::testing::Names(resumed.tree);

@@ -13,6 +13,8 @@
 #include <vector>
 
 #include "src/image/convert_image.h"
+#include "tests/support/outside_tools.h"
+#include "tests/support/scratch_folder.h"
 
 namespace pixdoc {
 namespace {
@@ -35,11 +37,14 @@ class FakeExecutor : public ImageExecutor {
   bool HasRoom() const override { return static_cast<int>(running_.size()) < room_; }
   void Start(ImageJob job) override {
     EXPECT_TRUE(HasRoom());
+    // A page made apart writes no PDF; the image's own job does.
     for (const ImageJob& other : running_) {
+      if (other.page >= 0 || job.page >= 0) continue;
       EXPECT_NE(other.outputPath, job.outputPath) << "images " << other.index << " and "
                                                   << job.index << " write one PDF at once";
     }
     started.push_back(job.index);
+    startedPages.emplace_back(job.index, job.page);
     running_.push_back(std::move(job));
     maxRunning = std::max(maxRunning, static_cast<int>(running_.size()));
   }
@@ -67,6 +72,7 @@ class FakeExecutor : public ImageExecutor {
   }
 
   std::vector<int> started;
+  std::vector<std::pair<int, int>> startedPages;  // image, page (-1: the image's own job)
   std::vector<int> ended;
   std::set<int> dropped;  // ended without a record
   std::map<int, ImageOutcome> outcomes;
@@ -102,8 +108,13 @@ class FakeUser : public RunEngineUser {
   }
   ImageJob NewJob(int index, const std::string& outputPath, bool) override {
     EXPECT_FALSE(terminating) << "image " << index << " made after the end was seen";
-    return {.index = index, .sourcePath = "in/" + std::to_string(index) + ".tif",
+    const auto it = sources.find(index);
+    return {.index = index,
+            .sourcePath = it != sources.end() ? it->second : "in/" + std::to_string(index) + ".tif",
             .outputPath = outputPath};
+  }
+  std::string PagesFolder(int index) override {
+    return pagesFolder.empty() ? std::string() : pagesFolder + std::to_string(index) + "/";
   }
   bool OutputIsSource(int index, const std::string&) override {
     return overSource.count(index) != 0;
@@ -121,6 +132,8 @@ class FakeUser : public RunEngineUser {
   int questions = 0;
   std::map<int, ImageRecord> earlier;
   std::map<int, std::string> sharedPdf;
+  std::map<int, std::string> sources;  // images that are files (others: "in/<index>.tif")
+  std::string pagesFolder;             // set: images of several pages are made page by page
   std::set<int> overSource;
   std::vector<int> asked;
   std::vector<int> finished;
@@ -159,6 +172,30 @@ TEST(RunEngine, RecordsComeInListOrderWhateverTheOrderImagesEnd) {
     EXPECT_EQ(executor.interrupts, 0) << c.name;
     EXPECT_EQ(user.last[2].outcome, ImageOutcome::Failed) << c.name;
   }
+}
+
+// The pages of a long image go to the workers the largest first, so that a
+// costly page is not the last one left; the image's own job, which puts
+// them into the PDF in page order, starts once all of them have ended.
+TEST(RunEngine, PagesOfALongImageStartTheLargestFirst) {
+  PIXDOC_REQUIRE_TOOLS("tiffcp");
+  const testing::ScratchFolder scratch;
+  const std::string scans = std::string(PIXDOC_SOURCE_DIR) + "/tests/data/real_scans/";
+  // Group 4 pages of 86, 133, 105 and again 86 KB.
+  const std::string volume = scratch.Path() + "volume.tif";
+  ASSERT_EQ(testing::RunTool({"tiffcp", "-c", "g4", scans + "8087_054.3B.tif",
+                              scans + "pageseg1.tif", scans + "feyn.tif",
+                              scans + "8087_054.3B.tif", volume})
+                .status,
+            0);
+  FakeExecutor executor(2, false, false);
+  FakeUser user;
+  user.sources = {{1, volume}};
+  user.pagesFolder = scratch.Path() + "pages/";
+  const EngineOutcome outcome = ConvertImages(executor, 1, 1, user);
+  EXPECT_EQ(outcome.finished, 1);
+  const std::vector<std::pair<int, int>> order = {{1, 1}, {1, 2}, {1, 0}, {1, 3}, {1, -1}};
+  EXPECT_EQ(executor.startedPages, order);
 }
 
 TEST(RunEngine, AShardsRangeIsConvertedAndNothingElse) {

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "platform/imaging/frame_sizes.h"
 #include "platform/imaging/param_reader.h"
 
 namespace pixdoc {
@@ -24,6 +25,18 @@ int ImagePageCount(const std::string& path) {
   reader.Probe(path);
   if (reader.Aborted()) return 1;
   return std::max(reader.Params().frameCount, 1);
+}
+
+std::vector<std::uint64_t> PageBytes(const std::string& path, int pages) {
+  pages = std::max(pages, 1);
+  struct stat info {};
+  if (::stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) {
+    return std::vector<std::uint64_t>(static_cast<std::size_t>(pages), 0);
+  }
+  std::vector<std::uint64_t> sizes = imaging::TiffFrameBytes(path);
+  if (sizes.size() == static_cast<std::size_t>(pages)) return sizes;
+  return std::vector<std::uint64_t>(static_cast<std::size_t>(pages),
+                                    static_cast<std::uint64_t>(info.st_size) / pages);
 }
 
 }  // namespace pixdoc

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace pixdoc {
 
@@ -24,5 +25,14 @@ inline constexpr std::uint64_t kOcrPageCostMicros = 1'500'000;
 // The number of pages of the image file (its frames), 1 when it cannot be
 // told or the entry is no regular file; reads only the file's headers.
 [[nodiscard]] int ImagePageCount(const std::string& path);
+
+// The bytes each of the `pages` pages of the image file takes: a TIFF's
+// frames as their directories state them, any other file (or a TIFF whose
+// directories do not give `pages` frames) its size shared evenly. The pages
+// of one volume cost their recognition alike, but the pages that hold more
+// (print, pictures) take longer, and they are the ones stored in more
+// bytes; a run hands out the pages of a long image by this measure, the
+// largest first, so that no costly page is left to one worker at the end.
+[[nodiscard]] std::vector<std::uint64_t> PageBytes(const std::string& path, int pages);
 
 }  // namespace pixdoc
