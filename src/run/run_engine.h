@@ -54,8 +54,9 @@ class RunEngineUser {
   // Called between two waits for an end.
   virtual void Idle() {}
   // The folder (ending with "/") where the pages of image `index` may be
-  // made apart, each page a job of its own for whichever worker has room,
-  // before the image's own job puts them into its PDF; empty (the default):
+  // made apart, each page a job of its own for whichever worker has room
+  // (the pages that take the most bytes first: PageBytes), before the
+  // image's own job puts them into its PDF in page order; empty (the default):
   // the image is converted by one job. Only runs with worker processes
   // split images, and only images of more than one page.
   [[nodiscard]] virtual std::string PagesFolder(int) { return {}; }

@@ -28,11 +28,11 @@ inline constexpr std::uint64_t kOcrPageCostMicros = 1'500'000;
 
 // The bytes each of the `pages` pages of the image file takes: a TIFF's
 // frames as their directories state them, any other file (or a TIFF whose
-// directories do not give `pages` frames) its size shared evenly. The pages
-// of one volume cost their recognition alike, but the pages that hold more
-// (print, pictures) take longer, and they are the ones stored in more
-// bytes; a run hands out the pages of a long image by this measure, the
-// largest first, so that no costly page is left to one worker at the end.
+// directories do not give `pages` frames) its size shared evenly. Of the
+// pages of one volume, those that hold more (print, pictures) take longer to
+// recognise and encode, and they are the ones stored in more bytes; a run
+// hands out the pages of a long image by this measure, the largest first,
+// so that no costly page is left to one worker at the end.
 [[nodiscard]] std::vector<std::uint64_t> PageBytes(const std::string& path, int pages);
 
 }  // namespace pixdoc
