@@ -4,8 +4,10 @@
 // turn into their aborted indicator and keep as its reason.
 #pragma once
 
+#include <cstdint>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "platform/imaging/frame_params.h"
 #include "platform/imaging/pix_ptr.h"
@@ -34,6 +36,10 @@ void ProbeTiff(const std::string& path, int index, FrameParams& params);
 void ProbeGif(const std::string& path, int index, FrameParams& params);
 void ProbeJpeg2000(const std::string& path, FrameParams& params);
 void ProbeSingleFrame(const std::string& path, FrameParams& params);
+
+// The coded bytes of each frame's strips or tiles, as the directories state
+// them; the chain must be readable to its end, as when frames are counted.
+std::vector<std::uint64_t> TiffFrameBytes(const std::string& path);
 
 // Decodes frame `index`; the result is whatever depth the format gives
 // (1, 2, 4, 8 with or without colour map, 16, 32 with 3 or 4 samples).

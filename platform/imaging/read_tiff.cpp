@@ -4,6 +4,7 @@
 #include <cmath>
 #include <memory>
 #include <optional>
+#include <vector>
 
 #include <tiffio.h>
 
@@ -173,7 +174,34 @@ PixPtr DecodeRgba(TIFF* tif) {
   return pix;
 }
 
+// The sum of the byte counts of the current directory's strips or tiles;
+// 0 when it states none.
+std::uint64_t StatedCodedBytes(TIFF* tif) {
+  const bool tiled = TIFFIsTiled(tif) != 0;
+  uint64_t* counts = nullptr;
+  if (!TIFFGetField(tif, tiled ? TIFFTAG_TILEBYTECOUNTS : TIFFTAG_STRIPBYTECOUNTS, &counts) ||
+      counts == nullptr) {
+    return 0;
+  }
+  const uint32_t pieces = tiled ? TIFFNumberOfTiles(tif) : TIFFNumberOfStrips(tif);
+  std::uint64_t sum = 0;
+  for (uint32_t i = 0; i < pieces; ++i) sum += counts[i];
+  return sum;
+}
+
 }  // namespace
+
+std::vector<std::uint64_t> TiffFrameBytes(const std::string& path) {
+  TiffPtr tif = OpenTiff(path, TiffUse::Walk);
+  const int count = CountFrames(tif.get(), path);
+  std::vector<std::uint64_t> sizes;
+  sizes.reserve(static_cast<std::size_t>(count));
+  for (int index = 0; index < count; ++index) {
+    if (index > 0 && TIFFReadDirectory(tif.get()) != 1) throw CodecFailure("bad directory");
+    sizes.push_back(StatedCodedBytes(tif.get()));
+  }
+  return sizes;
+}
 
 void ProbeTiff(const std::string& path, int index, FrameParams& params) {
   TiffPtr tif = OpenTiff(path, TiffUse::Walk);

@@ -84,7 +84,8 @@ class LineSteps {
       size_t end = begin + 1;
       while (end < words.size() && words[end].regionId == words[begin].regionId) ++end;
       const PlacedWord& first = words[begin];
-      if (!first.vertical && !first.sloped && first.blockId >= 0 && !StartsWithoutBlanks(first.text)) {
+      if (!first.vertical && !first.sloped && first.blockId >= 0 &&
+          !StartsWithoutBlanks(first.text)) {
         int bottom = INT_MIN;
         for (size_t i = begin; i < end; ++i) bottom = std::max(bottom, words[i].bottom);
         bottoms[first.blockId].push_back(bottom * pointsPerPixel);
