@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <filesystem>
@@ -151,12 +152,11 @@ std::optional<std::vector<std::string>> RebuiltConvertedLines(const ImageRecord&
       NumberAfter(lines[5], kSizePrefix) != record.pdfSize) {
     return std::nullopt;
   }
-  // A folder made into one PDF counts its images on its source line.
+  // A folder made into one PDF counts its images on its source line: the
+  // images its record stamps.
   std::string source = "原图像:" + record.sourcePath;
-  if (const std::optional<std::uint64_t> count =
-          NumberAfter(UnescapeLogText(lines[1]), source + kVolumeImageCount);
-      count && *count > 0) {
-    source += kVolumeImageCount + std::to_string(*count);
+  if (!record.volumeImages.empty()) {
+    source += kVolumeImageCount + std::to_string(record.volumeImages.size());
   }
   std::vector<std::string> rebuilt = {
       ImageHeaderLine(*stamp, record.index),
@@ -195,6 +195,11 @@ std::optional<std::vector<std::string>> RebuiltFailedLines(const ImageRecord& re
           error.substr(at + inside.size(), sizeAt - at - inside.size());
       if (name.empty() || name.find('/') != std::string::npos) return std::nullopt;
       ending = inside + name + kSizePrefix;
+      const std::string image = record.sourcePath + "/" + name;
+      if (std::none_of(record.volumeImages.begin(), record.volumeImages.end(),
+                       [&](const StampedImage& stamped) { return stamped.path == image; })) {
+        return std::nullopt;
+      }
     }
   }
   if (!stamp || at == std::string::npos || at == 0) return std::nullopt;
@@ -240,6 +245,9 @@ bool SideOutputsHold(const ImageRecord& record, const std::string& pdfPath, bool
 }  // namespace
 
 std::optional<ImageRecord> RebuiltRecord(const ImageRecord& record) {
+  if (!record.volumeImages.empty() && !(record.source == VolumeStamp(record.volumeImages))) {
+    return std::nullopt;
+  }
   const std::optional<std::vector<std::string>> lines =
       record.outcome == ImageOutcome::Failed ? RebuiltFailedLines(record)
                                              : RebuiltConvertedLines(record);
@@ -259,8 +267,10 @@ bool RecordedPdfHolds(const ImageRecord& record, const std::string& pdfPath, boo
 
 std::optional<ImageRecord> EarlierResults::TakeOver(int index, const std::string& sourcePath,
                                                     const std::string& pdfPath,
-                                                    bool replacedLater) {
-  std::optional<ImageRecord> taken = Check(index, sourcePath, pdfPath, replacedLater);
+                                                    bool replacedLater,
+                                                    const std::vector<std::string>& volumeSources) {
+  std::optional<ImageRecord> taken =
+      Check(index, sourcePath, pdfPath, replacedLater, volumeSources);
   // An image converted again writes its PDF anew: a later image of the same
   // PDF cannot keep its earlier one.
   if (!taken) writtenAgain_.try_emplace(pdfPath, index);
@@ -269,13 +279,27 @@ std::optional<ImageRecord> EarlierResults::TakeOver(int index, const std::string
 
 std::optional<ImageRecord> EarlierResults::Check(int index, const std::string& sourcePath,
                                                  const std::string& pdfPath,
-                                                 bool replacedLater) {
+                                                 bool replacedLater,
+                                                 const std::vector<std::string>& volumeSources) {
   auto it = records_.find(index);
   if (it == records_.end()) return std::nullopt;
   ImageRecord record = std::move(it->second);
   records_.erase(it);
   if (record.sourcePath != sourcePath) return std::nullopt;
-  if (!(StampOf(sourcePath) == record.source)) {
+  if (volumeSources.empty() != record.volumeImages.empty() ||
+      !std::equal(volumeSources.begin(), volumeSources.end(), record.volumeImages.begin(),
+                  record.volumeImages.end(),
+                  [](const std::string& path, const StampedImage& image) {
+                    return path == image.path;
+                  })) {
+    redone_.unprovenRecords.push_back(sourcePath);
+    return std::nullopt;
+  }
+  const bool changed =
+      volumeSources.empty()
+          ? !(StampOf(sourcePath) == record.source)
+          : !(StampImages(volumeSources) == record.volumeImages);
+  if (changed) {
     redone_.changedSources.push_back(sourcePath);
     return std::nullopt;
   }

@@ -50,10 +50,14 @@ class EarlierResults {
   // MissingPdfs; so is a record whose PDF an earlier image of the run,
   // converted again, writes anew). The record comes back with its lines
   // rebuilt. Nothing otherwise: the image is converted again. Each image is
-  // asked for once, in list order.
-  [[nodiscard]] std::optional<ImageRecord> TakeOver(int index, const std::string& sourcePath,
-                                                    const std::string& pdfPath,
-                                                    bool replacedLater = false);
+  // asked for once, in list order. A folder made into one PDF
+  // (`volumeSources`: its images in the run's order) is unchanged when the
+  // record stamps exactly these images and each is as stamped; a record
+  // that does not stamp them (one written before records did) proves
+  // nothing.
+  [[nodiscard]] std::optional<ImageRecord> TakeOver(
+      int index, const std::string& sourcePath, const std::string& pdfPath,
+      bool replacedLater = false, const std::vector<std::string>& volumeSources = {});
 
   // Records taken over so far.
   [[nodiscard]] int TakenCount() const { return taken_; }
@@ -62,7 +66,8 @@ class EarlierResults {
 
  private:
   std::optional<ImageRecord> Check(int index, const std::string& sourcePath,
-                                   const std::string& pdfPath, bool replacedLater);
+                                   const std::string& pdfPath, bool replacedLater,
+                                   const std::vector<std::string>& volumeSources);
 
   std::map<int, ImageRecord> records_;  // not yet asked for
   // PDFs of images converted again so far, with the first such image.
@@ -78,7 +83,10 @@ class EarlierResults {
 // source, a size line of numbers and a known colour text, the two sizes,
 // the PDF path, that verdict and the separator. For a failed image: its
 // header, one line of the error ending with its source and size, the
-// separator; it names no PDF. Nothing when the record is not such a one.
+// separator; it names no PDF. The record of a folder made into one PDF
+// stamps its images, and their stamps give its own: its source line counts
+// them, and a failure that names one of its images names one of them.
+// Nothing when the record is not such a one.
 [[nodiscard]] std::optional<ImageRecord> RebuiltRecord(const ImageRecord& record);
 
 // Whether a record (RebuiltRecord) speaks of the PDF the run writes for its

@@ -25,27 +25,27 @@ const char kSeparatorLine[] = "----------";
 
 std::string ImageHeader(int index) { return ImageHeaderLine(LogTimestamp(), index); }
 
-ImageRecord NewRecord(const ImageJob& job, const SourceStamp& source) {
+// The job's source as its conversion starts: the image's stamp, or each
+// image of a volume stamped and the stamp they give.
+struct JobStamps {
+  SourceStamp source;
+  std::vector<StampedImage> volumeImages;
+};
+
+JobStamps StampsOf(const ImageJob& job) {
+  if (job.volumeSources.empty()) return {StampOf(job.sourcePath), {}};
+  std::vector<StampedImage> images = StampImages(job.volumeSources);
+  const SourceStamp volume = VolumeStamp(images);
+  return {volume, std::move(images)};
+}
+
+ImageRecord NewRecord(const ImageJob& job, const JobStamps& stamps) {
   ImageRecord record;
   record.index = job.index;
   record.sourcePath = job.sourcePath;
   record.outputPath = job.outputPath;
-  record.source = source;
-  return record;
-}
-
-// The failure lines: what the conversion logged before it failed is dropped,
-// the error line says all the user can act on. `failed`: the file the line
-// names (the image of a volume that failed), else the job's source.
-ImageRecord FailureRecord(const ImageJob& job, const SourceStamp& source,
-                          const std::string& message, const std::string& failed = {}) {
-  ImageRecord record = NewRecord(job, source);
-  record.outcome = ImageOutcome::Failed;
-  const std::string& named = failed.empty() ? job.sourcePath : failed;
-  const std::uint64_t size = FileSize64(named, {.missingAsZero = true});
-  record.lines = {EscapeLogText(ImageHeader(job.index)),
-                  EscapeLogText(message + " " + named + " 大小:" + std::to_string(size)),
-                  kSeparatorLine};
+  record.source = stamps.source;
+  record.volumeImages = stamps.volumeImages;
   return record;
 }
 
@@ -59,6 +59,24 @@ std::uint64_t JobBytes(const ImageJob& job) {
   std::uint64_t total = 0;
   for (const std::string& source : job.volumeSources) total += bytesOf(source);
   return total;
+}
+
+// The failure lines: what the conversion logged before it failed is dropped,
+// the error line says all the user can act on. `failed`: the file the line
+// names (the image of a volume that failed), else the job's source with its
+// size (a volume's: its images' sizes together, as its log lines give it).
+ImageRecord FailureRecord(const ImageJob& job, const JobStamps& stamps,
+                          const std::string& message, const std::string& failed = {}) {
+  ImageRecord record = NewRecord(job, stamps);
+  record.outcome = ImageOutcome::Failed;
+  const std::string& named = failed.empty() ? job.sourcePath : failed;
+  const std::uint64_t size = failed.empty() && !job.volumeSources.empty()
+                                 ? JobBytes(job)
+                                 : FileSize64(named, {.missingAsZero = true});
+  record.lines = {EscapeLogText(ImageHeader(job.index)),
+                  EscapeLogText(message + " " + named + " 大小:" + std::to_string(size)),
+                  kSeparatorLine};
+  return record;
 }
 
 // The OCR helper kept for the image's pages has the image's time limit, in
@@ -101,7 +119,7 @@ Volume VolumeOf(const ImageJob& job) {
 }
 
 std::optional<ImageRecord> ConvertWholeImage(const ImageJob& job, const ImageConverter& converter) {
-  const SourceStamp source = StampOf(job.sourcePath);
+  const JobStamps source = StampsOf(job);
   ImageLog imageLog;
   std::string message;
   try {
@@ -155,7 +173,7 @@ void RemovePreparedPages(std::string folder) {
 }
 
 std::optional<ImageRecord> PreparePageJob(const ImageJob& job) {
-  ImageRecord record = NewRecord(job, StampOf(job.sourcePath));
+  ImageRecord record = NewRecord(job, StampsOf(job));
   try {
     PrepareImagePage(job.encoderPath, job.ocrHelperPath, job.sourcePath, job.outputPath,
                      job.settings, job.page, job.pages);
@@ -199,7 +217,10 @@ ImageRecord EndNotKeptRecord(const ImageRecord& ended, const std::string& messag
   record.outcome = ImageOutcome::Failed;
   record.pdfSize = 0;
   record.pdfDigest.clear();
-  const std::uint64_t size = FileSize64(ended.sourcePath, {.missingAsZero = true});
+  // A volume's size is its images' together, as its record gives them.
+  const std::uint64_t size = ended.volumeImages.empty()
+                                 ? FileSize64(ended.sourcePath, {.missingAsZero = true})
+                                 : ended.source.size;
   record.lines = {ended.lines.empty() ? EscapeLogText(ImageHeader(ended.index)) : ended.lines[0],
                   EscapeLogText(message + " " + ended.sourcePath + " 大小:" +
                                 std::to_string(size)),
@@ -208,7 +229,7 @@ ImageRecord EndNotKeptRecord(const ImageRecord& ended, const std::string& messag
 }
 
 ImageRecord FailedImageRecord(const ImageJob& job, const std::string& message) {
-  return FailureRecord(job, StampOf(job.sourcePath), message);
+  return FailureRecord(job, StampsOf(job), message);
 }
 
 }  // namespace pixdoc

@@ -1,6 +1,5 @@
 #include "src/run/image_record.h"
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -13,7 +12,6 @@
 #include <vector>
 
 #include "platform/os/file_descriptor.h"
-#include "platform/os/folder_slash.h"
 #include "src/run/record_fields.h"
 #include "src/store/sha256.h"
 
@@ -47,6 +45,8 @@ bool IsDigestText(const std::string& text) {
 }
 constexpr const char* kSideOutputsTag = "T";
 constexpr size_t kSideOutputFields = 3;  // path, size, digest
+constexpr const char* kVolumeImagesTag = "V";
+constexpr size_t kVolumeImageFields = 3;  // path, size, time
 
 const char* OutcomeText(ImageOutcome outcome) {
   switch (outcome) {
@@ -58,6 +58,21 @@ const char* OutcomeText(ImageOutcome outcome) {
       return "failed";
   }
   return "failed";
+}
+
+// The number of entries of the section tagged `tag` that starts at `at`,
+// whose entries are `width` fields each, moving `at` past its tag and count;
+// nothing when no such section starts there or when it does not hold that
+// many whole entries (a record cut short).
+std::optional<size_t> SectionCount(const std::vector<std::string>& fields, size_t& at,
+                                   const char* tag, size_t width) {
+  if (at + 2 > fields.size() || fields[at] != tag) return std::nullopt;
+  const long long count = FieldNumber(fields[at + 1]).value_or(-1);
+  if (count < 1 || static_cast<unsigned long long>(count) > (fields.size() - at - 2) / width) {
+    return std::nullopt;
+  }
+  at += 2;
+  return static_cast<size_t>(count);
 }
 
 std::optional<ImageOutcome> OutcomeFrom(const std::string& text) {
@@ -76,32 +91,28 @@ std::int64_t ModifiedNs(const struct stat& info) {
   return static_cast<std::int64_t>(info.st_mtim.tv_sec) * 1000000000LL + info.st_mtim.tv_nsec;
 }
 
-// A folder (the source of its one PDF): the sum of the sizes of the files
-// directly in it, and the latest time of them and of the folder itself (a
-// file added, removed or renamed), so that an image rewritten in place
-// changes the stamp as it changes its own.
-SourceStamp FolderStamp(const std::string& path, const struct stat& folder) {
-  SourceStamp stamp{0, ModifiedNs(folder)};
-  DIR* dir = ::opendir(path.c_str());
-  if (dir == nullptr) return stamp;
-  const std::string prefix = os::WithTrailingSlash(path);
-  while (const dirent* entry = ::readdir(dir)) {
-    struct stat info {};
-    if (::lstat((prefix + entry->d_name).c_str(), &info) != 0 || !S_ISREG(info.st_mode)) continue;
-    stamp.size += static_cast<std::uint64_t>(info.st_size);
-    stamp.mtimeNs = std::max(stamp.mtimeNs, ModifiedNs(info));
-  }
-  ::closedir(dir);
-  return stamp;
-}
-
 }  // namespace
 
 SourceStamp StampOf(const std::string& path) {
   struct stat info {};
   if (::stat(path.c_str(), &info) != 0) return {};
-  if (S_ISDIR(info.st_mode)) return FolderStamp(path, info);
   return {static_cast<std::uint64_t>(info.st_size), ModifiedNs(info)};
+}
+
+std::vector<StampedImage> StampImages(const std::vector<std::string>& paths) {
+  std::vector<StampedImage> images;
+  images.reserve(paths.size());
+  for (const std::string& path : paths) images.push_back({path, StampOf(path)});
+  return images;
+}
+
+SourceStamp VolumeStamp(const std::vector<StampedImage>& images) {
+  SourceStamp volume;
+  for (const StampedImage& image : images) {
+    volume.size += image.stamp.size;
+    volume.mtimeNs = std::max(volume.mtimeNs, image.stamp.mtimeNs);
+  }
+  return volume;
 }
 
 std::optional<FileFacts> ReadFileFacts(const std::string& path) {
@@ -148,6 +159,15 @@ std::string FormatRecord(const ImageRecord& record) {
       fields.push_back(side.digest);
     }
   }
+  if (!record.volumeImages.empty()) {
+    fields.emplace_back(kVolumeImagesTag);
+    fields.push_back(std::to_string(record.volumeImages.size()));
+    for (const StampedImage& image : record.volumeImages) {
+      fields.push_back(image.path);
+      fields.push_back(std::to_string(image.stamp.size));
+      fields.push_back(std::to_string(image.stamp.mtimeNs));
+    }
+  }
   return JoinFields(fields);
 }
 
@@ -167,17 +187,10 @@ std::optional<ImageRecord> ParseRecord(std::string_view line) {
     return std::nullopt;
   }
   const size_t linesEnd = kFixedFields + static_cast<size_t>(*lineCount);
+  size_t at = linesEnd;
   std::vector<SideOutput> sideOutputs;
-  if (linesEnd < fields.size()) {
-    const size_t rest = fields.size() - linesEnd;
-    if (rest < 2 || fields[linesEnd] != kSideOutputsTag || (rest - 2) % kSideOutputFields != 0) {
-      return std::nullopt;
-    }
-    const long long count = FieldNumber(fields[linesEnd + 1]).value_or(-1);
-    if (count < 1 || static_cast<unsigned long long>(count) != (rest - 2) / kSideOutputFields) {
-      return std::nullopt;
-    }
-    for (size_t at = linesEnd + 2; at < fields.size(); at += kSideOutputFields) {
+  if (const auto count = SectionCount(fields, at, kSideOutputsTag, kSideOutputFields)) {
+    for (size_t i = 0; i < *count; ++i, at += kSideOutputFields) {
       const auto sideSize = FieldNumber(fields[at + 1]);
       if (!sideSize || *sideSize < 0 || fields[at + 2].empty() || !IsDigestText(fields[at + 2])) {
         return std::nullopt;
@@ -185,6 +198,17 @@ std::optional<ImageRecord> ParseRecord(std::string_view line) {
       sideOutputs.push_back({fields[at], static_cast<std::uint64_t>(*sideSize), fields[at + 2]});
     }
   }
+  std::vector<StampedImage> volumeImages;
+  if (const auto count = SectionCount(fields, at, kVolumeImagesTag, kVolumeImageFields)) {
+    for (size_t i = 0; i < *count; ++i, at += kVolumeImageFields) {
+      const auto imageSize = FieldNumber(fields[at + 1]);
+      const auto imageTime = FieldNumber(fields[at + 2]);
+      if (fields[at].empty() || !imageSize || *imageSize < 0 || !imageTime) return std::nullopt;
+      volumeImages.push_back(
+          {fields[at], {static_cast<std::uint64_t>(*imageSize), *imageTime}});
+    }
+  }
+  if (at != fields.size()) return std::nullopt;
   ImageRecord record;
   record.index = static_cast<int>(*index);
   record.outcome = *outcome;
@@ -196,6 +220,7 @@ std::optional<ImageRecord> ParseRecord(std::string_view line) {
   record.lines.assign(fields.begin() + kFixedFields,
                       fields.begin() + static_cast<std::ptrdiff_t>(linesEnd));
   record.sideOutputs = std::move(sideOutputs);
+  record.volumeImages = std::move(volumeImages);
   return record;
 }
 

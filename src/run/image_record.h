@@ -25,10 +25,23 @@ struct SourceStamp {
   bool operator==(const SourceStamp&) const = default;
 };
 
-// The stamp of a file; of a folder (one PDF of its images), the sum of the
-// sizes of the files directly in it and the latest modification time of
-// them and of the folder.
+// The stamp of a file.
 [[nodiscard]] SourceStamp StampOf(const std::string& path);
+
+// One image of a folder made into one PDF, with its stamp as the
+// conversion of the folder started.
+struct StampedImage {
+  std::string path;
+  SourceStamp stamp;
+  bool operator==(const StampedImage&) const = default;
+};
+
+// Each of the images stamped, in their order.
+[[nodiscard]] std::vector<StampedImage> StampImages(const std::vector<std::string>& paths);
+
+// The stamp of a folder's PDF as its images give it: the sum of their
+// sizes (the source size its log lines give) and the latest of their times.
+[[nodiscard]] SourceStamp VolumeStamp(const std::vector<StampedImage>& images);
 
 // A file as it is on the disk now: its size, the SHA-256 (hex) of its bytes,
 // and whether it ends the way a PDF ends ("%%EOF" in its last kilobyte,
@@ -71,6 +84,10 @@ struct ImageRecord {
   // The files written beside the PDF, in the order they were asked for;
   // none for most runs.
   std::vector<SideOutput> sideOutputs;
+  // A folder made into one PDF (sourcePath is the folder): each of its
+  // images in the order of its pages, stamped as an image's record stamps
+  // its source; `source` is then their VolumeStamp. None for one image.
+  std::vector<StampedImage> volumeImages;
 };
 
 // The log a record's lines belong to is the qualified one only when the
@@ -82,11 +99,14 @@ struct ImageRecord {
 // One line ending with "\n", beginning with the field "R": index, outcome,
 // source path, source size, source time, PDF path, PDF size, PDF digest,
 // the number of log lines, the log lines; then, only for a record with side
-// outputs, "T", their number and each one's path, size and digest.
+// outputs, "T", their number and each one's path, size and digest; then,
+// only for the record of a folder, "V", the number of its images and each
+// one's path, size and time.
 [[nodiscard]] std::string FormatRecord(const ImageRecord& record);
 
 // A line written by FormatRecord (without its "\n"); nothing for any other
-// line, a cut one included.
+// line, a cut one included. A record written before folders' records
+// stamped their images reads as one without volumeImages.
 [[nodiscard]] std::optional<ImageRecord> ParseRecord(std::string_view line);
 
 }  // namespace pixdoc

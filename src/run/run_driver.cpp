@@ -97,7 +97,7 @@ class Run : public RunEngineUser {
   std::optional<ImageRecord> EarlierResult(int index) override {
     if (!journal_) return std::nullopt;
     return journal_->Earlier().TakeOver(index, File(index), OutputPath(index),
-                                        replacedLater_.count(index) != 0);
+                                        replacedLater_.count(index) != 0, VolumeSources(index));
   }
 
   std::string OutputPath(int index) override {
@@ -113,7 +113,7 @@ class Run : public RunEngineUser {
     frontEnd_.ImageStarting(index, Count(), path);
     os::PumpMessages();
     ImageJob job = helpers_.Job(index, path, outputPath, frontEnd_.ReadSettings());
-    if (!volumes_.empty()) job.volumeSources = volumes_[static_cast<size_t>(index - 1)];
+    job.volumeSources = VolumeSources(index);
     // A journal that cannot even be made (a full or append-only folder) is
     // a journal that cannot take this image's record: the same failure.
     if (journal_ && journalFailure_.empty()) {
@@ -159,6 +159,10 @@ class Run : public RunEngineUser {
 
  private:
   const std::string& File(int index) const { return files_[static_cast<size_t>(index - 1)]; }
+  // The images of unit `index` when it is a folder made into one PDF; else none.
+  StringList VolumeSources(int index) const {
+    return volumes_.empty() ? StringList() : volumes_[static_cast<size_t>(index - 1)];
+  }
   int Count() const { return static_cast<int>(files_.size()); }
 
   // The images of the run; a folder the search cannot read is remembered

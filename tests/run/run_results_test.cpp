@@ -97,14 +97,21 @@ std::string PdfBytes(size_t size) {
 // The record of image `index` converted from `source` into `pdf`, with the
 // lines a conversion logs and the PDF's size and digest as it is on the
 // disk now; the outcome given must be the one the two sizes give.
+// `volumeImages`: the images of `source` when it is a folder made into one
+// PDF, stamped as a conversion stamps them.
 ImageRecord ConvertedRecord(int index, ImageOutcome outcome, const std::string& source,
-                            const std::string& pdf) {
+                            const std::string& pdf,
+                            const std::vector<std::string>& volumeImages = {}) {
   ImageRecord record{.index = index,
                      .outcome = outcome,
                      .sourcePath = source,
                      .source = StampOf(source),
                      .outputPath = pdf,
                      .lines = {ImageHeaderLine("2024-05-01 12:00:00", index)}};
+  if (!volumeImages.empty()) {
+    record.volumeImages = StampImages(volumeImages);
+    record.source = VolumeStamp(record.volumeImages);
+  }
   if (outcome == ImageOutcome::Failed) {
     record.lines.insert(record.lines.end(), {"图像加载失败! " + source + " 大小:5", "----------"});
     return record;
@@ -448,9 +455,11 @@ TEST(EarlierResults, TheRecordOfAFolderIsRebuiltWithItsCountOrItsFailingImage) {
   folder.Write("in/vol/a.tif", std::string(4000, 'i'));
   folder.Write("in/vol/b.tif", std::string(3000, 'i'));
   const std::string volume = folder.File("in/vol");
+  const std::vector<std::string> images = {volume + "/a.tif", volume + "/b.tif"};
   const std::string pdf = folder.File("out/vol.pdf");
   testing::WriteFile(pdf, PdfBytes(2000));
-  ImageRecord converted = ConvertedRecord(3, ImageOutcome::Qualified, volume, pdf);
+  ImageRecord converted = ConvertedRecord(3, ImageOutcome::Qualified, volume, pdf, images);
+  EXPECT_EQ(converted.source.size, 7000u);
   std::string& source = LineOf(converted, "原图像:");
   ASSERT_EQ(source, "原图像:" + volume);
   source += " 图像数:2";
@@ -458,9 +467,9 @@ TEST(EarlierResults, TheRecordOfAFolderIsRebuiltWithItsCountOrItsFailingImage) {
   ASSERT_TRUE(rebuilt);
   EXPECT_EQ(rebuilt->lines, converted.lines);
   EarlierResults earlier({{3, converted}});
-  EXPECT_TRUE(earlier.TakeOver(3, volume, pdf));
+  EXPECT_TRUE(earlier.TakeOver(3, volume, pdf, false, images));
 
-  ImageRecord failed = ConvertedRecord(3, ImageOutcome::Failed, volume, pdf);
+  ImageRecord failed = ConvertedRecord(3, ImageOutcome::Failed, volume, pdf, images);
   failed.lines[1] = "图像加载失败! " + volume + "/b.tif 大小:3000";
   ASSERT_TRUE(RebuiltRecord(failed));
   EXPECT_EQ(RebuiltRecord(failed)->lines, failed.lines);
@@ -474,6 +483,9 @@ TEST(EarlierResults, TheRecordOfAFolderIsRebuiltWithItsCountOrItsFailingImage) {
       {"a count of none", false, "原图像:" + volume + " 图像数:0"},
       {"a count with more after it", false, "原图像:" + volume + " 图像数:2 made up"},
       {"a count of another folder", false, "原图像:" + volume + "x 图像数:2"},
+      {"a count the stamped images do not give", false, "原图像:" + volume + " 图像数:1"},
+      {"no count for stamped images", false, "原图像:" + volume},
+      {"an image the record does not stamp", true, "图像加载失败! " + volume + "/c.tif 大小:3000"},
       {"an image below another folder", true, "图像加载失败! " + volume + "/sub/b.tif 大小:3000"},
       {"an image of no name", true, "图像加载失败! " + volume + "/ 大小:3000"},
       {"an image with no size", true, "图像加载失败! " + volume + "/b.tif 大小:"},
@@ -488,6 +500,49 @@ TEST(EarlierResults, TheRecordOfAFolderIsRebuiltWithItsCountOrItsFailingImage) {
     }
     EXPECT_FALSE(RebuiltRecord(record));
   }
+  ImageRecord otherStamp = converted;
+  otherStamp.source.size += 1;
+  EXPECT_FALSE(RebuiltRecord(otherStamp)) << "a stamp its images do not give";
+}
+
+// A folder's record is taken over only while each image it stamps is as
+// stamped: an image replaced by one of the same size whose time is not the
+// folder's latest is noticed. A record that stamps other images than the
+// run's for the folder, or none (written before folders' records stamped
+// their images), proves nothing.
+TEST(EarlierResults, AFoldersRecordHoldsOnlyWhileEachImageIsAsStamped) {
+  const ScratchFolder folder;
+  std::filesystem::create_directories(folder.File("in/vol"));
+  const std::string volume = folder.File("in/vol");
+  const std::vector<std::string> images = {volume + "/a.tif", volume + "/b.tif"};
+  folder.Write("in/vol/a.tif", std::string(4000, 'a'));
+  folder.Write("in/vol/b.tif", std::string(3000, 'b'));
+  const auto now = std::filesystem::file_time_type::clock::now();
+  std::filesystem::last_write_time(images[0], now - std::chrono::hours(2));
+  std::filesystem::last_write_time(images[1], now - std::chrono::hours(1));
+  const std::string pdf = folder.File("vol.pdf");
+  testing::WriteFile(pdf, PdfBytes(2000));
+  ImageRecord record = ConvertedRecord(1, ImageOutcome::Qualified, volume, pdf, images);
+  LineOf(record, "原图像:") += " 图像数:2";
+  ASSERT_TRUE(EarlierResults({{1, record}}).TakeOver(1, volume, pdf, false, images));
+
+  ImageRecord old = record;
+  old.volumeImages.clear();
+  old.source = {4096, 1};
+  LineOf(old, "原图像:") = "原图像:" + volume + " 图像数:2";
+  EarlierResults fromOld({{1, old}});
+  EXPECT_FALSE(fromOld.TakeOver(1, volume, pdf, false, images));
+  EXPECT_EQ(fromOld.Redone().unprovenRecords, std::vector<std::string>{volume});
+  EXPECT_FALSE(EarlierResults({{1, record}}).TakeOver(1, volume, pdf, false, {images[0]}));
+  EXPECT_FALSE(EarlierResults({{1, record}}).TakeOver(1, volume, pdf))
+      << "a folder's record for one image";
+
+  // a.tif replaced by other bytes of its size, an hour older than b.tif.
+  folder.Write("in/vol/a.tif", std::string(4000, 'z'));
+  std::filesystem::last_write_time(images[0], now - std::chrono::minutes(90));
+  EarlierResults afterCopy({{1, record}});
+  EXPECT_FALSE(afterCopy.TakeOver(1, volume, pdf, false, images));
+  EXPECT_EQ(afterCopy.Redone().changedSources, std::vector<std::string>{volume});
 }
 
 // The merge takes a shard's record only for an image of that shard's range,

@@ -118,6 +118,47 @@ TEST(RunStateFiles, ARecordCarriesTheTextFilesBesideItsPdf) {
   }
 }
 
+// The record of a folder made into one PDF stamps each of its images after
+// the text files; a record of one image, or one written before folders'
+// records did, carries none, and reads as before.
+TEST(RunStateFiles, AFoldersRecordCarriesTheStampOfEachImage) {
+  ImageRecord record = Record(2, ImageOutcome::Qualified);
+  const std::string plain = FormatRecord(record);
+  record.sideOutputs = {{"/out/vol.txt", 12, std::string(64, 'b')}};
+  record.volumeImages = {{"/in/vol/a\tb.tif", {4000, 1700000000123456789}},
+                         {"/in/vol/c.tif", {0, -5}}};
+  std::string line = FormatRecord(record);
+  line.pop_back();
+  EXPECT_TRUE(line.ends_with("\tV\t2\t/in/vol/a\\tb.tif\t4000\t1700000000123456789"
+                             "\t/in/vol/c.tif\t0\t-5"))
+      << line;
+  const std::optional<ImageRecord> back = ParseRecord(line);
+  ASSERT_TRUE(back);
+  EXPECT_EQ(back->sideOutputs, record.sideOutputs);
+  EXPECT_EQ(back->volumeImages, record.volumeImages);
+  record.sideOutputs.clear();
+  std::string withoutSides = FormatRecord(record);
+  withoutSides.pop_back();
+  ASSERT_TRUE(ParseRecord(withoutSides));
+  EXPECT_EQ(ParseRecord(withoutSides)->volumeImages, record.volumeImages);
+  std::string old = plain;
+  old.pop_back();
+  EXPECT_TRUE(ParseRecord(old)->volumeImages.empty());
+  for (const std::string& spoiled :
+       {line.substr(0, line.rfind('\t')),                  // a time cut off
+        line.substr(0, line.find("\tV\t") + 4),            // no count
+        old + "\tV\t0",                                    // none counted
+        old + "\tV\t1\t/in/vol/a.tif\t-1\t5",             // a negative size
+        old + "\tV\t1\t/in/vol/a.tif\t1\t",               // no time
+        old + "\tV\t1\t\t1\t5",                           // no path
+        old + "\tV\t2\t/in/vol/a.tif\t1\t5",              // fewer than counted
+        line + "\tV\t1\t/in/vol/a.tif\t1\t5",             // stamped twice
+        old + "\tV\t1\t/in/vol/a.tif\t1\t5\tT\t1\t/out/a.txt\t5\t" +
+            std::string(64, 'b')}) {                        // out of order
+    EXPECT_FALSE(ParseRecord(spoiled)) << spoiled;
+  }
+}
+
 // A record is taken over only while its text files are those it lists:
 // beside its PDF, regular files of the recorded sizes and digests.
 TEST(RunStateFiles, ARecordHoldsOnlyWithItsTextFilesAsRecorded) {

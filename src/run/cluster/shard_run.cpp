@@ -78,14 +78,15 @@ class Shard : public RunEngineUser {
   std::optional<ImageRecord> EarlierResult(int index) override {
     const PlannedImage& image = Image(index);
     return records_.earlier.TakeOver(index, image.sourcePath, image.outputPath,
-                                     units_.replacedLater.count(index) != 0);
+                                     units_.replacedLater.count(index) != 0,
+                                     VolumeSources(index));
   }
 
   std::string OutputPath(int index) override { return Image(index).outputPath; }
 
   ImageJob NewJob(int index, const std::string& outputPath, bool) override {
     ImageJob job = helpers_.Job(index, Image(index).sourcePath, outputPath, settings_);
-    if (units_.volumes) job.volumeSources = units_.sources[static_cast<size_t>(index - 1)];
+    job.volumeSources = VolumeSources(index);
     return job;
   }
 
@@ -117,6 +118,12 @@ class Shard : public RunEngineUser {
       sources.insert(sources.end(), volume.begin(), volume.end());
     }
     return sources;
+  }
+
+  // The images of unit `index` when it is a folder made into one PDF; else none.
+  std::vector<std::string> VolumeSources(int index) const {
+    if (!units_.volumes) return {};
+    return units_.sources[static_cast<size_t>(index - 1)];
   }
 
   const PlannedImage& Image(int index) const {
