@@ -336,7 +336,11 @@ int PDF_create_bookmark(PDF* p, const char* text, int len, const char* optlist) 
   return Guard(p, [&](PDF& pdf) {
     if (text == nullptr) throw pdflib::Failure("Text missing for PDF_create_bookmark");
     if (len < 0) throw pdflib::Failure("Negative length for PDF_create_bookmark");
-    OpenDocument(pdf).AddBookmark(Name(text, len));
+    const std::string title = Name(text, len);
+    // Checked now, so the caller hears of it with the bookmark it made, not
+    // when the document is written.
+    (void)pdflib::DecodeUtf8(pdflib::WithoutMarker(title), "Bookmark");
+    OpenDocument(pdf).AddBookmark(title);
     return 0;
   });
 }

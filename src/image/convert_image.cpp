@@ -13,6 +13,7 @@
 // leaves no PDF and keeps an earlier one of that name as it was.
 #include "src/image/convert_image.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <exception>
 #include <functional>
@@ -50,6 +51,7 @@
 #include "src/pdf/pdflib_binding.h"
 #include "src/util/disk.h"
 #include "src/util/error.h"
+#include "src/util/legacy_names.h"
 #include "src/util/paths.h"
 #include "src/util/temp_files.h"
 
@@ -129,7 +131,16 @@ void AddTextPage(Conversion& c, PageWords& words, int page, int width, int heigh
   output.width = width;
   output.height = height;
   output.turn = turn;
-  if (page == 0) *c.textSoftware = PageSoftware(c.settings, words.recognised, c.sourcePath);
+  std::vector<std::string>& volumeNames = c.textSoftware->volumeSourceNames;
+  if (const auto it = std::find(volumeNames.begin(), volumeNames.end(), output.sourceName);
+      it != volumeNames.end()) {
+    output.sourceNumber = static_cast<int>(it - volumeNames.begin()) + 1;
+  }
+  if (page == 0) {
+    ocr::TextSoftware software = PageSoftware(c.settings, words.recognised, c.sourcePath);
+    software.volumeSourceNames = std::move(volumeNames);
+    *c.textSoftware = std::move(software);
+  }
   c.textFiles->AddPage(output, *c.textSoftware);
 }
 
@@ -442,10 +453,16 @@ void PrepareToWrite(const std::string& outputPath) {
 // after it.
 class PdfUnderWay {
  public:
-  PdfUnderWay(const std::string& outputPath, const ConversionSettings& settings)
+  // `volumeSources`: the images of a folder's PDF, whose text files name
+  // each page's own image; none for the PDF of one image.
+  PdfUnderWay(const std::string& outputPath, const ConversionSettings& settings,
+              const std::vector<std::string>& volumeSources = {})
       : outputPath_(outputPath), staged_(outputPath) {
     if (!TextOutputPaths(outputPath, settings).empty()) {
       textFiles_.emplace(outputPath, settings.TextOutputs);
+    }
+    for (const std::string& source : volumeSources) {
+      textSoftware_.volumeSourceNames.push_back(FileNameOf(source, true));
     }
     pdf_.Begin(staged_.Path(), outputPath, settings.PdfA);
   }
@@ -518,7 +535,9 @@ void PutVolumeImage(const Volume& volume, std::size_t index, PdfUnderWay& pdf,
   imaging::ParamReader reader;
   ReadFrameParams(reader, image, 0);
   const int frames = reader.Params().frameCount;
-  const std::string title = PdfUtf8(FileNameOf(image, true));
+  // A name from a Windows archive may be in GBK: the bookmark shows it as
+  // text all the same.
+  const std::string title = PdfUtf8(NameAsText(FileNameOf(image, true)));
   if (PdfApi().PDF_create_bookmark(pdf.Handle(), title.c_str(), 0, nullptr) == -1) {
     throw Error("PDF文件保存失败!" + pdf.OutputPath() + " " + PdfErrorText(pdf.Handle()));
   }
@@ -632,7 +651,7 @@ bool ConvertVolumeToPdf(const std::string& encoderPath, const std::string& ocrHe
     std::optional<PdfUnderWay> pdf;
     std::string image;  // the image being converted
     try {
-      pdf.emplace(outputPath, settings);
+      pdf.emplace(outputPath, settings, volume.sources);
       for (std::size_t i = 0; i < volume.sources.size(); ++i) {
         image = volume.sources[i];
         PutVolumeImage(volume, i, *pdf, [&](imaging::ParamReader& reader) {

@@ -51,6 +51,15 @@ int HexValue(char c) {
 
 }  // namespace
 
+bool IsUtf8(std::string_view text) {
+  for (size_t at = 0; at < text.size();) {
+    const size_t length = SequenceLength(text, at);
+    if (length == 0) return false;
+    at += length;
+  }
+  return true;
+}
+
 std::string EscapeLogText(std::string_view text) {
   std::string out;
   out.reserve(text.size());

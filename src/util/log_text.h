@@ -24,6 +24,10 @@ namespace pixdoc {
 
 [[nodiscard]] std::string EscapeLogText(std::string_view text);
 
+// Whether the text is well-formed UTF-8 throughout (what EscapeLogText
+// keeps as it is, control characters aside).
+[[nodiscard]] bool IsUtf8(std::string_view text);
+
 // Undoes EscapeLogText. A "\" that starts none of its sequences is kept as
 // it stands.
 [[nodiscard]] std::string UnescapeLogText(std::string_view line);

@@ -91,8 +91,19 @@ AltoDocument ReadAlto(const std::string& path) {
   AltoDocument alto;
   pugi::xml_document xml;
   if (!xml.load_file(path.c_str())) return alto;
+  const pugi::xml_node description = xml.child("alto").child("Description");
+  const std::string documentImage =
+      description.child("sourceImageInformation").child("fileName").text().get();
   for (pugi::xml_node page : xml.child("alto").child("Layout").children("Page")) {
     AltoPageRead read;
+    read.image = documentImage;
+    const std::string refs = page.attribute("PROCESSINGREFS").value();
+    for (pugi::xml_node step : description.children("Processing")) {
+      const std::string settings = step.child("processingStepSettings").text().get();
+      if (refs == step.attribute("ID").value() && settings.starts_with("fileName: ")) {
+        read.image = settings.substr(10);
+      }
+    }
     read.width = static_cast<int>(Attribute(page, "WIDTH"));
     read.height = static_cast<int>(Attribute(page, "HEIGHT"));
     read.turn = static_cast<int>(Attribute(page, "ROTATION"));

@@ -25,6 +25,10 @@ struct AltoPageRead {
   int width = 0;   // pixels of the stored image
   int height = 0;
   int turn = 0;    // ROTATION, 0 when absent
+  // The image the page names: the file name in the settings ("fileName: ")
+  // of the processing step its PROCESSINGREFS point to, else the document's
+  // sourceImageInformation.
+  std::string image;
   std::vector<AltoWord> words;
 };
 

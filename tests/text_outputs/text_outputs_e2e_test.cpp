@@ -389,6 +389,43 @@ TEST_F(TextOutputsEndToEnd, WordsOfADocumentBesideTheImageGoIntoTheFiles) {
   EXPECT_EQ(read.spaces, 1);
 }
 
+// A folder made into one PDF: each page of its ALTO and hOCR names the image
+// the page comes from (ALTO through the processing step its page refers
+// to), with that image's words; the ALTO stays valid.
+TEST_F(TextOutputsEndToEnd, EachPageOfAFoldersFilesNamesItsOwnImage) {
+  const std::string in = scratch_.File("in") + "/";
+  const std::string out = scratch_.File("out") + "/";
+  fs::create_directories(in + "vol");
+  const std::vector<std::pair<std::string, std::string>> images = {
+      {"a", "Alpha"}, {"b", "Beta"}, {"c", "Gamma"}};
+  for (const auto& [name, word] : images) {
+    ASSERT_EQ(RunTool({"convert", "-size", "600x400", "xc:white", "-compress", "group4",
+                       in + "vol/" + name + ".tif"})
+                  .status,
+              0);
+    pixdoc::testing::WriteFile(
+        in + "vol/" + name + ".xml",
+        "<?xml version=\"1.0\" encoding=\"utf-8\"?><Data><Area Left=\"0\" Top=\"0\">"
+        "<Word LineId=\"0\" RegionId=\"0\" Left=\"50\" Top=\"40\" Right=\"150\" "
+        "Bottom=\"70\" Text=\"" + word + "\"/></Area></Data>");
+  }
+  Convert(in, out, "2", {"--text-outputs", "alto,hocr", "--pdf-per-folder"});
+  const ToolResult valid = ValidateAlto(out + "vol.alto.xml");
+  EXPECT_EQ(valid.status, 0) << valid.err;
+  const AltoDocument alto = ReadAlto(out + "vol.alto.xml");
+  const std::vector<HocrPageRead> hocr = ReadHocr(out + "vol.hocr");
+  ASSERT_EQ(alto.pages.size(), images.size()) << ReadFile(out + "vol.alto.xml");
+  ASSERT_EQ(hocr.size(), images.size());
+  for (size_t p = 0; p < images.size(); ++p) {
+    SCOPED_TRACE("page " + std::to_string(p + 1));
+    const std::string image = images[p].first + ".tif";
+    EXPECT_EQ(alto.pages[p].image, image);
+    EXPECT_EQ(hocr[p].image, image);
+    ASSERT_EQ(alto.pages[p].words.size(), 1u);
+    EXPECT_EQ(alto.pages[p].words[0].text, images[p].second);
+  }
+}
+
 // Converted into its own folder, an image whose layout document has a text
 // file beside it (NAME.xml, NAME.txt) would have that text replaced by the
 // plain text: the image fails instead, and every file stays as it was.

@@ -182,6 +182,10 @@ void EndWords(std::vector<ReadWord>& words) {
   }
 }
 
+// The ID of the processing step that names image `number` (1-based) of a
+// folder's PDF.
+std::string AltoImageId(int number) { return "image_" + Number(number); }
+
 }  // namespace
 
 OutputPage ReadOutputPage(const LayoutDocument& document) {
@@ -251,7 +255,15 @@ std::string AltoHead(const TextSoftware& software) {
             XmlText(software.engine) + " " + XmlText(software.version) + ", model " +
             XmlText(software.model) + "</applicationDescription>\n        </processingSoftware>\n";
   }
-  head += "      </ocrProcessingStep>\n    </OCRProcessing>\n  </Description>\n  <Layout>\n";
+  head += "      </ocrProcessingStep>\n    </OCRProcessing>\n";
+  for (size_t i = 0; i < software.volumeSourceNames.size(); ++i) {
+    head += "    <Processing ID=\"" + AltoImageId(static_cast<int>(i) + 1) +
+            "\">\n      <processingStepDescription>page image</processingStepDescription>\n"
+            "      <processingStepSettings>fileName: " +
+            XmlText(software.volumeSourceNames[i]) +
+            "</processingStepSettings>\n    </Processing>\n";
+  }
+  head += "  </Description>\n  <Layout>\n";
   return head;
 }
 
@@ -267,6 +279,8 @@ std::string AltoPage(const OutputPage& page) {
   // The text stands on the stored image turned counter-clockwise by the
   // turn that shows the page upright.
   if (turn != 0) out += " ROTATION=\"" + Number(turn) + "\"";
+  // A page of a folder's PDF names its own image.
+  if (page.sourceNumber > 0) out += " PROCESSINGREFS=\"" + AltoImageId(page.sourceNumber) + "\"";
   out += ">\n      <PrintSpace HPOS=\"0\" VPOS=\"0\" WIDTH=\"" + Number(page.width) +
          "\" HEIGHT=\"" + Number(page.height) + "\">\n";
   int blockNumber = 0;

@@ -56,6 +56,9 @@ struct OutputBlock {
 
 struct OutputPage {
   std::string sourceName;  // the source image's file name, without folders
+  // The place (1-based) of that image among TextSoftware::volumeSourceNames;
+  // 0 for a PDF of one image.
+  int sourceNumber = 0;
   int pageNumber = 0;      // 0-based place in the PDF
   // The stored page image's size in pixels.
   int width = 0;
@@ -74,6 +77,11 @@ struct TextSoftware {
   std::string model;    // "chi_sim", or "chi_tra, chi_tra_vert"
   // The first source image of the PDF, for ALTO's description.
   std::string firstSourceName;
+  // A PDF of a folder's images: each image's file name, in page order. ALTO
+  // has a file name only for its whole document; it describes each image as
+  // a processing step of its own ("image_<n>", its file name in the step's
+  // settings) that each of the image's pages refers to (PROCESSINGREFS).
+  std::vector<std::string> volumeSourceNames;
 };
 
 // The page of a layout document: words in document order, a new line where
