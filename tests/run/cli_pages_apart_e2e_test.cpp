@@ -325,6 +325,34 @@ std::string Renders(const std::string& pdf, int page, const std::string& scratch
   return bytes;
 }
 
+// The label a viewer shows for each page, as qpdf reads the page labels
+// back: "D1" for the first page numbered in decimal from 1 ("/S", "/P" and
+// "/St" of the page's range, "/St" counted on to the page), "none" for a page
+// without a label.
+std::vector<std::string> PageLabels(const std::string& pdf) {
+  const std::string json = RunTool({"qpdf", "--json", "--json-key=pages", pdf}).out;
+  std::vector<std::string> labels;
+  const std::string key = "\"label\": ";
+  for (size_t at = json.find(key); at != std::string::npos; at = json.find(key, at + 1)) {
+    const size_t value = at + key.size();
+    if (json.compare(value, 4, "null") == 0) {
+      labels.push_back("none");
+      continue;
+    }
+    const std::string label = json.substr(value, json.find('}', value) - value);
+    const auto field = [&](const std::string& name) {
+      const size_t start = label.find("\"" + name + "\": ");
+      if (start == std::string::npos) return std::string();
+      std::string text = label.substr(start + name.size() + 4);
+      text = text.substr(0, text.find_first_of(",\n"));
+      if (text.size() >= 2 && text.front() == '"') text = text.substr(1, text.size() - 2);
+      return text;
+    };
+    labels.push_back(field("/P") + field("/S").substr(1) + field("/St"));
+  }
+  return labels;
+}
+
 // A tree of folders, each its own PDF: the images of a folder in the run's
 // order, page after page, each image starting a bookmark; the same PDFs and
 // logs at -j 1 and -j 2; every page drawn as in the image's own PDF.
@@ -370,6 +398,8 @@ TEST_F(CliPagesApart, EachFolderBecomesOnePdfWithABookmarkPerImage) {
   EXPECT_NE(outline.find("\"c.jpg\"\t#page=5&"), std::string::npos) << outline;
   EXPECT_NE(RunTool({"qpdf", "--json", "--json-key=pagelabels", volume}).out.find("\"/S\": \"/D\""),
             std::string::npos);
+  // Labelled from the first page on, as the pages are counted.
+  EXPECT_EQ(PageLabels(volume), (std::vector<std::string>{"D1", "D2", "D3", "D4", "D5"}));
 
   // The images' own PDFs, page for page.
   fs::remove_all(run_->Path() + "logs");
@@ -440,6 +470,112 @@ TEST_F(CliPagesApart, AResumedRunRedoesAFolderWhoseImageChanged) {
   pixdoc::testing::WriteFile(pdf, resumed.tree.at("a.pdf"));
   EXPECT_NE(RunTool({"pdfimages", "-list", pdf}).out.find(" 640 "), std::string::npos)
       << "a.pdf still holds the old image";
+}
+
+// Names from archives copied from Windows are often in GBK: such an image
+// gets its bookmark (read as GB18030; a name that is not that either shows
+// its bytes escaped) and the folder its PDF, as each image gets its own PDF
+// without the option. A folder whose PDF cannot be written names the folder
+// and its images' sizes together.
+TEST_F(CliPagesApart, AFolderWithNamesInALegacyEncodingGetsItsPdf) {
+  NewRun();
+  const std::string in = run_->Path() + "in/";
+  fs::create_directories(in + "gbk");
+  fs::create_directories(in + "bad");
+  fs::copy_file(kScans + "feyn.tif", in + "gbk/a.tif");
+  fs::copy_file(kScans + "phototest.tif", in + "gbk/b\xD6\xD0\xCE\xC4.tif");  // "b中文" in GBK
+  fs::copy_file(kScans + "eurotext.tif", in + "gbk/c\xFF.tif");  // neither UTF-8 nor GB18030
+  fs::copy_file(kScans + "feyn.tif", in + "bad/a.tif");
+  fs::create_directories(Out() + "bad.pdf");  // no PDF can take this name
+  const std::uint64_t badSize = fs::file_size(in + "bad/a.tif");
+  for (const char* jobs : {"1", "2"}) {
+    SCOPED_TRACE(std::string("-j ") + jobs);
+    const Outcome outcome = Run({"--pdf-per-folder", "-j", jobs});
+    EXPECT_EQ(outcome.exitCode, 2) << outcome.out;
+    ASSERT_EQ(outcome.tree.count("gbk.pdf"), 1u) << ::testing::PrintToString(outcome.unqualified);
+    const std::string pdf = run_->Path() + "gbk.pdf";
+    pixdoc::testing::WriteFile(pdf, outcome.tree.at("gbk.pdf"));
+    EXPECT_EQ(RunTool({"qpdf", "--check", pdf}).status, 0);
+    EXPECT_EQ(RunTool({"qpdf", "--show-npages", pdf}).out, "3\n");
+    const std::string outline = RunTool({"mutool", "show", pdf, "outline"}).out;
+    EXPECT_NE(outline.find("\"a.tif\"\t#page=1&"), std::string::npos) << outline;
+    EXPECT_NE(outline.find("\"b中文.tif\"\t#page=2&"), std::string::npos) << outline;
+    EXPECT_NE(outline.find("\"c\\\\xFF.tif\"\t#page=3&"), std::string::npos) << outline;
+    const std::string named = "RUN/in/bad 大小:" + std::to_string(badSize);
+    EXPECT_TRUE(std::any_of(outcome.unqualified.begin(), outcome.unqualified.end(),
+                            [&](const std::string& line) { return line.ends_with(named); }))
+        << ::testing::PrintToString(outcome.unqualified);
+    fs::remove(Out() + "gbk.pdf");
+  }
+}
+
+// A run of folders stopped after two folders' PDFs. In the first folder an
+// image is then replaced by another of the same size, whose time is not the
+// folder's latest (a copy that keeps its time); in the journal, the second
+// folder's record is edited to count one image fewer. The resumed run makes
+// both folders again: the first from the new image, the second with the
+// count of its images.
+TEST_F(CliPagesApart, AResumedRunChecksEachImageAndTheCountOfAFolder) {
+  NewRun();
+  const std::string in = run_->Path() + "in/";
+  fs::create_directories(in + "a");
+  fs::create_directories(in + "b");
+  fs::create_directories(in + "c");
+  // Black-and-white pages of one size whatever they show.
+  const auto page = [](int blackRows) {
+    std::string rows(200 * 40, '\0');
+    std::fill(rows.begin(), rows.begin() + blackRows * 40, '\xFF');
+    return "P4\n320 200\n" + rows;
+  };
+  pixdoc::testing::WriteFile(in + "a/x.pbm", page(20));
+  pixdoc::testing::WriteFile(in + "a/y.pbm", page(60));
+  pixdoc::testing::WriteFile(in + "b/x.pbm", page(30));
+  pixdoc::testing::WriteFile(in + "b/y.pbm", page(40));
+  const auto now = fs::file_time_type::clock::now();
+  fs::last_write_time(in + "a/x.pbm", now - std::chrono::hours(3));
+  fs::last_write_time(in + "a/y.pbm", now - std::chrono::hours(1));
+  std::vector<std::string> pages;
+  for (int i = 0; i < 4; ++i) pages.insert(pages.end(), {"feyn.tif", "8071_093.3B.tif", "pageseg1.tif"});
+  MakeVolume("c/volume.tif", pages);
+  const std::vector<std::string> options = {"--pdf-per-folder", "-j", "2", "--masks",
+                                            "*.pbm,*.tif"};
+  const Outcome stopped = Run(options, {}, [&] {
+    return fs::exists(Out() + "a.pdf") && fs::exists(Out() + "b.pdf");
+  });
+  ASSERT_NE(stopped.exitCode, 0) << "the run ended before it was stopped";
+  ASSERT_EQ(stopped.tree.count("a.pdf"), 1u);
+  ASSERT_EQ(stopped.tree.count("b.pdf"), 1u);
+
+  pixdoc::testing::WriteFile(in + "a/x.pbm", page(180));
+  fs::last_write_time(in + "a/x.pbm", now - std::chrono::hours(2));
+  const std::string journal = Out() + ".pixdoc-journal";
+  std::string records = ReadFile(journal);
+  const std::string count = "原图像:" + in + "b 图像数:2";
+  const size_t at = records.find(count);
+  ASSERT_NE(at, std::string::npos) << records;
+  records.replace(at + count.size() - 1, 1, "1");
+  pixdoc::testing::WriteFile(journal, records);
+
+  std::vector<std::string> resume = options;
+  resume.push_back("--resume");
+  const Outcome resumed = Run(resume);
+  EXPECT_EQ(resumed.exitCode, 0) << resumed.out;
+  EXPECT_TRUE(resumed.tree.at("a.pdf") != stopped.tree.at("a.pdf"))
+      << "a.pdf still holds the old image";
+  const auto logged = [&](const std::string& line) {
+    return std::find(resumed.qualified.begin(), resumed.qualified.end(), line) !=
+           resumed.qualified.end();
+  };
+  EXPECT_TRUE(logged("原图像:RUN/in/b 图像数:2")) << ::testing::PrintToString(resumed.qualified);
+  EXPECT_FALSE(logged("原图像:RUN/in/b 图像数:1"));
+
+  // The PDFs are those of a run that was never stopped.
+  fs::remove_all(Out());
+  fs::remove_all(run_->Path() + "logs");
+  const Outcome whole = Run(options);
+  ASSERT_EQ(whole.exitCode, 0) << whole.out;
+  EXPECT_TRUE(resumed.tree.at("a.pdf") == whole.tree.at("a.pdf"));
+  EXPECT_TRUE(resumed.tree.at("b.pdf") == whole.tree.at("b.pdf"));
 }
 
 }  // namespace
