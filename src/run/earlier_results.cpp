@@ -257,6 +257,14 @@ std::optional<ImageRecord> RebuiltRecord(const ImageRecord& record) {
   return rebuilt;
 }
 
+bool StampsTheImages(const ImageRecord& record, const std::vector<std::string>& volumeSources) {
+  return std::equal(volumeSources.begin(), volumeSources.end(), record.volumeImages.begin(),
+                    record.volumeImages.end(),
+                    [](const std::string& path, const StampedImage& image) {
+                      return path == image.path;
+                    });
+}
+
 bool RecordedPdfHolds(const ImageRecord& record, const std::string& pdfPath, bool replacedLater) {
   if (record.outputPath != pdfPath) return false;
   if (record.outcome == ImageOutcome::Failed) return true;
@@ -286,12 +294,7 @@ std::optional<ImageRecord> EarlierResults::Check(int index, const std::string& s
   ImageRecord record = std::move(it->second);
   records_.erase(it);
   if (record.sourcePath != sourcePath) return std::nullopt;
-  if (volumeSources.empty() != record.volumeImages.empty() ||
-      !std::equal(volumeSources.begin(), volumeSources.end(), record.volumeImages.begin(),
-                  record.volumeImages.end(),
-                  [](const std::string& path, const StampedImage& image) {
-                    return path == image.path;
-                  })) {
+  if (!StampsTheImages(record, volumeSources)) {
     redone_.unprovenRecords.push_back(sourcePath);
     return std::nullopt;
   }

@@ -89,6 +89,13 @@ class EarlierResults {
 // Nothing when the record is not such a one.
 [[nodiscard]] std::optional<ImageRecord> RebuiltRecord(const ImageRecord& record);
 
+// Whether a record speaks of the images the run has for its unit: of a
+// folder made into one PDF, `volumeSources` (its images in the run's order),
+// which the record must stamp, no more, no fewer, in that order; of one
+// image (`volumeSources` empty), it stamps none.
+[[nodiscard]] bool StampsTheImages(const ImageRecord& record,
+                                   const std::vector<std::string>& volumeSources);
+
 // Whether a record (RebuiltRecord) speaks of the PDF the run writes for its
 // image at `pdfPath`: the record names that path and (unless the image
 // failed, leaving no PDF) a regular file is there with the recorded size and

@@ -545,6 +545,45 @@ TEST(EarlierResults, AFoldersRecordHoldsOnlyWhileEachImageIsAsStamped) {
   EXPECT_EQ(afterCopy.Redone().changedSources, std::vector<std::string>{volume});
 }
 
+// The merge takes a folder's record only when it stamps the folder's images
+// of the plan, no more and no fewer, and counts them on its source line.
+TEST(EarlierResults, TheMergeTakesAFoldersRecordOnlyForTheFoldersImages) {
+  const ScratchFolder folder;
+  const std::string runFolder = folder.Path() + "run/";
+  std::filesystem::create_directories(runFolder);
+  std::filesystem::create_directories(folder.File("in/vol"));
+  std::filesystem::create_directories(folder.File("out"));
+  const std::string volume = folder.File("in/vol");
+  const std::vector<std::string> images = {folder.Write("in/vol/a.tif", std::string(900, 'a')),
+                                           folder.Write("in/vol/b.tif", std::string(800, 'b'))};
+  RunPlan plan;
+  plan.header = {.inputPath = folder.File("in/"), .outputFolder = folder.File("out/"),
+                 .imageCount = 2};
+  const std::string pdf = folder.File("out/vol.pdf");
+  testing::WriteFile(pdf, PdfBytes(100));
+  const PlanUnits units{.volumes = true,
+                        .units = {{.sourcePath = volume, .outputPath = pdf}},
+                        .sources = {images},
+                        .shards = {{1, 1}}};
+  const auto merged = [&](const ImageRecord& record) {
+    {
+      RunJournal shard(ShardRecordPath(runFolder, 0), plan.header);
+      shard.Append(record);
+    }
+    return CollectShardRecords(plan, units, runFolder).count(1) == 1;
+  };
+  ImageRecord record = ConvertedRecord(1, ImageOutcome::Qualified, volume, pdf, images);
+  LineOf(record, "原图像:") += " 图像数:2";
+  EXPECT_TRUE(merged(record));
+
+  ImageRecord fewer = ConvertedRecord(1, ImageOutcome::Qualified, volume, pdf, {images[0]});
+  LineOf(fewer, "原图像:") += " 图像数:1";
+  EXPECT_FALSE(merged(fewer)) << "a record of one image of the folder";
+  ImageRecord unstamped = record;
+  unstamped.volumeImages.clear();
+  EXPECT_FALSE(merged(unstamped)) << "a record that stamps no image";
+}
+
 // The merge takes a shard's record only for an image of that shard's range,
 // for the plan's source and PDF path, with the PDF there as recorded (unless
 // a later image replaced it: two images, one PDF); of two records for one

@@ -27,6 +27,10 @@ std::map<int, ImageRecord> CollectShardRecords(const RunPlan& plan, const PlanUn
       }
       const PlannedImage& unit = units.units[static_cast<size_t>(index - 1)];
       if (record.sourcePath != unit.sourcePath) continue;
+      if (!StampsTheImages(record, units.volumes ? units.sources[static_cast<size_t>(index - 1)]
+                                                 : std::vector<std::string>())) {
+        continue;
+      }
       std::optional<ImageRecord> rebuilt = RebuiltRecord(record);
       if (!rebuilt ||
           !RecordedPdfHolds(*rebuilt, unit.outputPath, units.replacedLater.count(index) != 0)) {
