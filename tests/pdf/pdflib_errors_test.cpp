@@ -94,6 +94,16 @@ TEST_F(PdflibErrors, BadImagesFailWithReasonAndTheDocumentWithThem) {
   }
 }
 
+// A bookmark whose text is not UTF-8 is refused when it is made, so the
+// caller hears of it with the bookmark, not when the document is written.
+TEST_F(PdflibErrors, ABookmarkThatIsNotUtf8IsRefusedWhenMade) {
+  Begin();
+  EXPECT_EQ(PDF_create_bookmark(p_, "\xEF\xBB\xBF" "b\xD6\xD0.tif", 0, nullptr), -1);
+  EXPECT_NE(std::string(PDF_get_errmsg(p_)).find("Bookmark is not valid UTF-8"),
+            std::string::npos)
+      << PDF_get_errmsg(p_);
+}
+
 TEST_F(PdflibErrors, DocumentThatCannotBeCreated) {
   const std::string path = dir_.File("no/such/folder/out.pdf");
   EXPECT_EQ(PDF_begin_document(p_, path.c_str(), 0, nullptr), -1);
