@@ -26,8 +26,10 @@
 # --image-dpi 300, which OCRmyPDF needs; fail: it made no PDF, as for an
 # image with an alpha channel); t_pix, t_tess, t_ocrmy: seconds
 # for pixdoc's conversion, for one plain tesseract reading (language model,
-# page as scanned) and for OCRmyPDF. low: pix_pt more than 1 point below the
-# better of tess and vert. The summary gives medians for all pages and for
+# page as scanned) and for OCRmyPDF. low: LOW where pixdoc's text in both
+# extractors is more than 1 point below the better of tess and vert (the
+# layer lacks the words), pt where only pdftotext's is (the words are there
+# but come out glued or split). The summary gives medians for all pages and for
 # the tune and held sets apart; "turned" counts the pages pixdoc turned
 # whose best turn is 0, of all such pages.
 #
@@ -143,8 +145,9 @@ while IFS="$(printf '\t')" read -r file set lang vertical kind size res truth so
   fi
   t_ocrmy=$(since "$start")
 
-  low=$(echo "$tess $vert $pix_pt" | awk '{b = ($1 == "-") ? -1 : $1; if ($2 != "-" && $2 > b) b = $2;
-    if (b >= 0 && ($3 == "-" || $3 < b - 1.0)) print "LOW"}')
+  low=$(echo "$tess $vert $pix_pt $pix_mu" | awk '{b = ($1 == "-") ? -1 : $1; if ($2 != "-" && $2 > b) b = $2;
+    pt = b >= 0 && ($3 == "-" || $3 < b - 1.0); mu = b >= 0 && ($4 == "-" || $4 < b - 1.0);
+    if (pt && mu) print "LOW"; else if (pt) print "pt"}')
   printf '%-36s %-4s %-7s %-5s %4s %6s %6s %6s %6s %4s %6s %6s %6s %7s %s\n' "$file" "$set" "$lang" \
     "$refname" "$best_turn" "$tess" "$vert" "$pix_pt" "$pix_mu" "${rot:--}" "$ocrmy" "$t_pix" \
     "$t_tess" "$t_ocrmy" "$low"
