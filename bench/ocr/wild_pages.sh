@@ -17,7 +17,8 @@
 # recalls are of the reference's tokens (recall.py: words, or characters for
 # Chinese and Japanese), in percent.
 #
-# Columns: ref: truth, tess or vert (which reading is the reference);
+# Columns: ref: truth, tess or vert (which reading is the reference; none
+# where neither model read a word of the page, and no recall is given);
 # turn: the best turn; tess, vert: recall of the model's and the _vert
 # model's reading at the best turn; pix_pt, pix_mu: recall of pixdoc's text
 # layer in pdftotext and in `mutool draw -F txt`; rot: the /Rotate pixdoc
@@ -69,7 +70,9 @@ fi
 now() { date +%s.%N; }
 since() { echo "$1 $(now)" | awk '{printf "%.1f", $2 - $1}'; }
 recall() {  # FOUND.txt: recall of the reference in it
-  if [ -f "$1" ]; then python3 "$here/recall.py" "$lang" "$ref" "$1" || echo -; else echo -; fi
+  if [ "$ref" = /dev/null ]; then echo -
+  elif [ -f "$1" ]; then python3 "$here/recall.py" "$lang" "$ref" "$1" || echo -
+  else echo -; fi
 }
 
 rows=$work/rows.tsv
@@ -114,9 +117,14 @@ while IFS="$(printf '\t')" read -r file set lang vertical kind size res truth so
     refname=tess
     [ "$best_model" = "$lang" ] || refname=vert
   fi
-  tess=$(recall "$d/$lang.$best_turn.txt")
-  vert=-
-  [ "$models" = "$lang" ] || vert=$(recall "$d/${lang}_vert.$best_turn.txt")
+  tess=- vert=-
+  if [ "$(recall "$ref")" = 0.0 ]; then
+    # Neither model read a word of the page in any turn: no reference.
+    refname=none ref=/dev/null
+  else
+    tess=$(recall "$d/$lang.$best_turn.txt")
+    [ "$models" = "$lang" ] || vert=$(recall "$d/${lang}_vert.$best_turn.txt")
+  fi
 
   # pixdoc's two-layer PDF.
   start=$(now)
