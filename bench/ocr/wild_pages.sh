@@ -23,9 +23,9 @@
 # model's reading at the best turn; pix_pt, pix_mu: recall of pixdoc's text
 # layer in pdftotext and in `mutool draw -F txt`; rot: the /Rotate pixdoc
 # gave the page; ocrmy: recall of `ocrmypdf -l LANG --output-type pdf`'s
-# text layer in pdftotext (a page with no resolution tag gets
-# --image-dpi 300, which OCRmyPDF needs; fail: it made no PDF, as for an
-# image with an alpha channel); t_pix, t_tess, t_ocrmy: seconds
+# text layer in pdftotext (a page with no resolution tag, or one it calls
+# not credible, gets --image-dpi 300, as its message asks; fail: it made no
+# PDF, as for an image with an alpha channel); t_pix, t_tess, t_ocrmy: seconds
 # for pixdoc's conversion, for one plain tesseract reading (language model,
 # page as scanned) and for OCRmyPDF. low: LOW where pixdoc's text in both
 # extractors is more than 1 point below the better of tess and vert (the
@@ -144,13 +144,19 @@ while IFS="$(printf '\t')" read -r file set lang vertical kind size res truth so
   # OCRmyPDF as a user would run it.
   dpi=
   [ "$(identify -format '%U' "$page[0]" 2>/dev/null)" = Undefined ] && dpi=300
-  start=$(now)
   ocrmy=fail
-  if ocrmypdf -q -l "$lang" --output-type pdf --jobs 1 ${dpi:+--image-dpi "$dpi"} \
-      "$page" "$d/ocrmypdf.pdf" </dev/null >/dev/null 2>&1; then
-    pdftotext -enc UTF-8 "$d/ocrmypdf.pdf" "$d/ocrmypdf.txt" 2>/dev/null || true
-    ocrmy=$(recall "$d/ocrmypdf.txt")
-  fi
+  for attempt in 1 2; do
+    start=$(now)
+    if ocrmypdf -q -l "$lang" --output-type pdf --jobs 1 ${dpi:+--image-dpi "$dpi"} \
+        "$page" "$d/ocrmypdf.pdf" </dev/null >/dev/null 2>"$d/ocrmypdf.err"; then
+      pdftotext -enc UTF-8 "$d/ocrmypdf.pdf" "$d/ocrmypdf.txt" 2>/dev/null || true
+      ocrmy=$(recall "$d/ocrmypdf.txt")
+      break
+    fi
+    # A resolution tag it finds not credible: told 300 dpi, as its message asks.
+    grep -q DpiError "$d/ocrmypdf.err" && [ -z "$dpi" ] || break
+    dpi=300
+  done
   t_ocrmy=$(since "$start")
 
   low=$(echo "$tess $vert $pix_pt $pix_mu" | awk '{b = ($1 == "-") ? -1 : $1; if ($2 != "-" && $2 > b) b = $2;
