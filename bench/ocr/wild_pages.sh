@@ -79,7 +79,7 @@ rows=$work/rows.tsv
 printf 'page\tset\tlang\tvertical\tref\tbest_turn\ttess\ttess_vert\tpix_pt\tpix_mu\trot\tocrmypdf\tt_pix\tt_tess\tt_ocrmypdf\n' >"$rows"
 printf '%-36s %-4s %-7s %-5s %4s %6s %6s %6s %6s %4s %6s %6s %6s %7s %s\n' page set lang ref turn \
   tess vert pix_pt pix_mu rot ocrmy t_pix t_tess t_ocrmy low
-while IFS="$(printf '\t')" read -r file set lang vertical kind size res truth source; do
+while IFS="$(printf '\t')" read -r file set lang vertical _ _ _ truth _; do
   page=$corpus/$file
   name=${file%.*}
   d=$work/$name
@@ -98,7 +98,7 @@ while IFS="$(printf '\t')" read -r file set lang vertical kind size res truth so
       image=$page
       if [ "$turn" != 0 ]; then
         image=$d/turn$turn.png
-        [ -f "$image" ] || convert "$page[0]" -rotate "$turn" "$image"
+        [ -f "$image" ] || convert "${page}[0]" -rotate "$turn" "$image"
       fi
       start=$(now)
       tesseract "$image" "$d/$model.$turn" -l "$model" txt tsv </dev/null >/dev/null 2>&1 || true
@@ -143,9 +143,9 @@ while IFS="$(printf '\t')" read -r file set lang vertical kind size res truth so
 
   # OCRmyPDF as a user would run it.
   dpi=
-  [ "$(identify -format '%U' "$page[0]" 2>/dev/null)" = Undefined ] && dpi=300
+  [ "$(identify -format '%U' "${page}[0]" 2>/dev/null)" = Undefined ] && dpi=300
   ocrmy=fail
-  for attempt in 1 2; do
+  for _ in 1 2; do
     start=$(now)
     if ocrmypdf -q -l "$lang" --output-type pdf --jobs 1 ${dpi:+--image-dpi "$dpi"} \
         "$page" "$d/ocrmypdf.pdf" </dev/null >/dev/null 2>"$d/ocrmypdf.err"; then
