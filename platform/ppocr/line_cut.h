@@ -20,6 +20,12 @@ struct LineCut {
   cv::Point2f end;
 };
 
-[[nodiscard]] LineCut CutLine(const cv::Mat& page, const LineQuad& quad);
+// The size of the line's cut before any turn, in pixels.
+[[nodiscard]] cv::Size CutSize(const LineQuad& quad);
+// Whether the line is read as a column.
+[[nodiscard]] bool IsVertical(const LineQuad& quad);
+
+// `page`: 8-bit grey, RGB or BGR (`rgb` says which of the last two).
+[[nodiscard]] LineCut CutLine(const cv::Mat& page, bool rgb, const LineQuad& quad);
 
 }  // namespace pixdoc::ppocr

@@ -40,8 +40,8 @@ LineRecogniser::LineRecogniser(std::vector<RecogniserFile> files, CharacterList 
 
 LineRecogniser::~LineRecogniser() = default;
 
-int LineRecogniser::ScaledWidth(const cv::Mat& line) {
-  return std::max(1, static_cast<int>(std::lround(static_cast<double>(kHeight) * line.cols / line.rows)));
+int LineRecogniser::ScaledWidth(int width, int height) {
+  return std::max(1, static_cast<int>(std::lround(static_cast<double>(kHeight) * width / std::max(1, height))));
 }
 
 OnnxNetwork& LineRecogniser::Network(std::size_t input) {
@@ -52,7 +52,7 @@ OnnxNetwork& LineRecogniser::Network(std::size_t input) {
 LineReading LineRecogniser::Read(const cv::Mat& line) {
   LineReading reading;
   if (files_.empty() || line.empty()) return reading;
-  const int width = ScaledWidth(line);
+  const int width = ScaledWidth(line.cols, line.rows);
   cv::Mat scaled;
   cv::resize(line, scaled, cv::Size(width, kHeight), 0, 0, cv::INTER_LINEAR);
   const int widest = files_.back().width;

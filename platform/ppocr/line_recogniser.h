@@ -40,8 +40,9 @@ class LineRecogniser {
   LineRecogniser(const LineRecogniser&) = delete;
   LineRecogniser& operator=(const LineRecogniser&) = delete;
 
-  // The line's width once scaled to kHeight pixels high.
-  [[nodiscard]] static int ScaledWidth(const cv::Mat& line);
+  // The width of a line of `width` x `height` pixels once scaled to
+  // kHeight pixels high.
+  [[nodiscard]] static int ScaledWidth(int width, int height);
 
   // `line`: 8-bit BGR, text running left to right.
   [[nodiscard]] LineReading Read(const cv::Mat& line);

@@ -22,8 +22,9 @@ struct PpocrEngine::Networks {
 
 namespace {
 
-// The page as the networks take it: 8-bit BGR, as PaddleOCR reads images.
-cv::Mat BgrPage(const PageImage& page) {
+// A view of the caller's pixels, no copy: the networks take BGR (as
+// PaddleOCR reads images), made from the scaled page and from each line.
+cv::Mat PageView(const PageImage& page) {
   if (page.pixels == nullptr || page.width <= 0 || page.height <= 0) {
     throw PpocrError(PpocrErrorKind::UnusablePage, "PP-OCR: the page has no pixels");
   }
@@ -34,11 +35,8 @@ cv::Mat BgrPage(const PageImage& page) {
   if (page.stride < static_cast<std::size_t>(page.width) * static_cast<std::size_t>(page.channels)) {
     throw PpocrError(PpocrErrorKind::UnusablePage, "PP-OCR: the page's rows are shorter than its width");
   }
-  const cv::Mat view(page.height, page.width, page.channels == 1 ? CV_8UC1 : CV_8UC3,
-                     const_cast<unsigned char*>(page.pixels), page.stride);
-  cv::Mat bgr;
-  cv::cvtColor(view, bgr, page.channels == 1 ? cv::COLOR_GRAY2BGR : cv::COLOR_RGB2BGR);
-  return bgr;
+  return cv::Mat(page.height, page.width, page.channels == 1 ? CV_8UC1 : CV_8UC3,
+                 const_cast<unsigned char*>(page.pixels), page.stride);
 }
 
 PagePoint ToPage(const cv::Point2f& point) { return {point.x, point.y}; }
@@ -51,23 +49,33 @@ PpocrEngine::PpocrEngine(const std::filesystem::path& folder, EngineSettings set
 PpocrEngine::~PpocrEngine() = default;
 
 std::vector<PageLine> PpocrEngine::Read(const PageImage& page) {
-  const cv::Mat bgr = BgrPage(page);
+  const cv::Mat view = PageView(page);
+  const bool rgb = page.channels == 3;
   DetectorSettings detection;
   detection.maxSide = settings_.detectorMaxSide;
-  const std::vector<LineQuad> quads = networks_->detector.Detect(bgr, detection);
+  const std::vector<LineQuad> quads = networks_->detector.Detect(view, rgb, detection);
 
-  std::vector<LineCut> cuts;
-  cuts.reserve(quads.size());
-  for (const LineQuad& quad : quads) cuts.push_back(CutLine(bgr, quad));
   // Lines of one input width are read one after the other, so each
-  // recogniser is loaded (and its memory warm) once per page.
-  std::vector<std::size_t> order(cuts.size());
+  // recogniser is loaded (and its memory warm) once per page. Each line is
+  // cut when it is read and dropped after, so memory holds one line's pixels
+  // beside the page whatever the number of lines.
+  std::vector<int> widths;
+  for (const LineQuad& quad : quads) {
+    const cv::Size size = CutSize(quad);
+    widths.push_back(IsVertical(quad) ? LineRecogniser::ScaledWidth(size.height, size.width)
+                                      : LineRecogniser::ScaledWidth(size.width, size.height));
+  }
+  std::vector<std::size_t> order(quads.size());
   std::iota(order.begin(), order.end(), std::size_t{0});
-  std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
-    return LineRecogniser::ScaledWidth(cuts[a].pixels) < LineRecogniser::ScaledWidth(cuts[b].pixels);
-  });
-  std::vector<LineReading> readings(cuts.size());
-  for (std::size_t index : order) readings[index] = networks_->recogniser.Read(cuts[index].pixels);
+  std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return widths[a] < widths[b]; });
+  std::vector<LineReading> readings(quads.size());
+  std::vector<LineCut> cuts(quads.size());
+  for (std::size_t index : order) {
+    LineCut cut = CutLine(view, rgb, quads[index]);
+    readings[index] = networks_->recogniser.Read(cut.pixels);
+    cut.pixels.release();
+    cuts[index] = std::move(cut);
+  }
 
   std::vector<PageLine> lines;
   for (std::size_t i = 0; i < cuts.size(); ++i) {

@@ -64,13 +64,18 @@ std::array<cv::Point2f, 4> OrderedCorners(const cv::RotatedRect& rect) {
 
 }  // namespace
 
-std::vector<LineQuad> TextDetector::Detect(const cv::Mat& page, const DetectorSettings& settings) {
+std::vector<LineQuad> TextDetector::Detect(const cv::Mat& page, bool rgb, const DetectorSettings& settings) {
   const double scale = std::min(1.0, static_cast<double>(settings.maxSide) / std::max(page.cols, page.rows));
   const int width = NetworkSide(page.cols * scale);
   const int height = NetworkSide(page.rows * scale);
   cv::Mat scaled;
   cv::resize(page, scaled, cv::Size(width, height), 0, 0,
              scale < 1.0 ? cv::INTER_AREA : cv::INTER_LINEAR);
+  if (scaled.channels() == 1) {
+    cv::cvtColor(scaled, scaled, cv::COLOR_GRAY2BGR);
+  } else if (rgb) {
+    cv::cvtColor(scaled, scaled, cv::COLOR_RGB2BGR);
+  }
   const cv::Mat output = network_.Run(DetectorInput(scaled));
   const cv::Mat probability(height, width, CV_32F, const_cast<float*>(output.ptr<float>()));
 

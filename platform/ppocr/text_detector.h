@@ -41,9 +41,10 @@ class TextDetector {
  public:
   explicit TextDetector(const std::filesystem::path& network) : network_(network) {}
 
-  // `page`: 8-bit BGR. Lines in the order top to bottom, then left to right
-  // (of their top-left corners).
-  [[nodiscard]] std::vector<LineQuad> Detect(const cv::Mat& page, const DetectorSettings& settings);
+  // `page`: 8-bit grey, RGB or BGR (`rgb` says which of the last two).
+  // Lines in the order top to bottom, then left to right (of their top-left
+  // corners).
+  [[nodiscard]] std::vector<LineQuad> Detect(const cv::Mat& page, bool rgb, const DetectorSettings& settings);
 
  private:
   OnnxNetwork network_;
