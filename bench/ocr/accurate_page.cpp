@@ -1,9 +1,9 @@
-// accurate_page PAGE-IMAGE [--places] [--detector-side N]
+// accurate_page PAGE-IMAGE [--places] [--detector-pixels N]
 // Reads the first page of an image with the accurate recogniser (PP-OCR
 // networks from $PIXDOC_PPOCR_DIR or /usr/share/pixdoc/ppocr, one compute
 // thread) and prints its lines' text on standard output, one line each;
 // with --places, each line's box and each character's centre as well.
-// --detector-side sets the longer side the page is scaled to for detection.
+// --detector-pixels sets the most pixels the page is scaled to for detection.
 // Standard error gets one line: lines, characters, seconds.
 #include <chrono>
 #include <cstdio>
@@ -22,14 +22,14 @@ int main(int argc, char** argv) {
   for (int i = 2; i < argc; ++i) {
     if (std::strcmp(argv[i], "--places") == 0) {
       places = true;
-    } else if (std::strcmp(argv[i], "--detector-side") == 0 && i + 1 < argc) {
-      settings.detectorMaxSide = std::atoi(argv[++i]);
+    } else if (std::strcmp(argv[i], "--detector-pixels") == 0 && i + 1 < argc) {
+      settings.detectorMaxPixels = std::atoi(argv[++i]);
     } else {
       argc = 0;
     }
   }
-  if (argc < 2 || settings.detectorMaxSide < 32) {
-    std::fprintf(stderr, "usage: accurate_page PAGE-IMAGE [--places] [--detector-side N]\n");
+  if (argc < 2 || settings.detectorMaxPixels < 1024) {
+    std::fprintf(stderr, "usage: accurate_page PAGE-IMAGE [--places] [--detector-pixels N]\n");
     return 2;
   }
   try {

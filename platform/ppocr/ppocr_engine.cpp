@@ -52,7 +52,7 @@ std::vector<PageLine> PpocrEngine::Read(const PageImage& page) {
   const cv::Mat view = PageView(page);
   const bool rgb = page.channels == 3;
   DetectorSettings detection;
-  detection.maxSide = settings_.detectorMaxSide;
+  detection.maxPixels = settings_.detectorMaxPixels;
   const std::vector<LineQuad> quads = networks_->detector.Detect(view, rgb, detection);
 
   // Lines of one input width are read one after the other, so each

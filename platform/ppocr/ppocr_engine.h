@@ -51,9 +51,10 @@ struct PageLine {
 };
 
 struct EngineSettings {
-  // The detector's input is the page scaled down to this longer side, which
-  // bounds its memory whatever the page's size.
-  int detectorMaxSide = 1280;
+  // The detector's input is the page scaled down to at most this many
+  // pixels, which bounds its memory whatever the page's size (the
+  // detector's work memory is some 250 bytes per input pixel).
+  int detectorMaxPixels = 1280 * 960;
 };
 
 class PpocrEngine {

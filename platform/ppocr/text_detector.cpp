@@ -64,8 +64,14 @@ std::array<cv::Point2f, 4> OrderedCorners(const cv::RotatedRect& rect) {
 
 }  // namespace
 
+void TextDetector::ShrinkWorkMemory() {
+  const int sizes[4] = {1, 3, 32, 32};
+  (void)network_.Run(cv::Mat(4, sizes, CV_32F, cv::Scalar(0)));
+}
+
 std::vector<LineQuad> TextDetector::Detect(const cv::Mat& page, bool rgb, const DetectorSettings& settings) {
-  const double scale = std::min(1.0, static_cast<double>(settings.maxSide) / std::max(page.cols, page.rows));
+  const double scale = std::min(
+      1.0, std::sqrt(static_cast<double>(settings.maxPixels) / (static_cast<double>(page.cols) * page.rows)));
   const int width = NetworkSide(page.cols * scale);
   const int height = NetworkSide(page.rows * scale);
   cv::Mat scaled;
@@ -76,8 +82,9 @@ std::vector<LineQuad> TextDetector::Detect(const cv::Mat& page, bool rgb, const 
   } else if (rgb) {
     cv::cvtColor(scaled, scaled, cv::COLOR_RGB2BGR);
   }
-  const cv::Mat output = network_.Run(DetectorInput(scaled));
-  const cv::Mat probability(height, width, CV_32F, const_cast<float*>(output.ptr<float>()));
+  cv::Mat probability;
+  network_.Run(DetectorInput(scaled)).reshape(1, height).copyTo(probability);
+  ShrinkWorkMemory();
 
   cv::Mat text;
   cv::compare(probability, settings.pixelThreshold, text, cv::CMP_GT);

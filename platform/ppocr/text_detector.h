@@ -25,11 +25,10 @@ struct LineQuad {
 };
 
 struct DetectorSettings {
-  // The page is scaled down so that its longer side is at most this many
-  // pixels before detection: the network's memory grows with the input,
-  // and 10 pt text of a 300 dpi A4 page stays some 15 pixels high at 1280
-  // (some 440 MB for the whole engine on such a page).
-  int maxSide = 1280;
+  // The page is scaled down to at most this many pixels before detection:
+  // the network's memory grows with its input. 10 pt text of a 300 dpi A4
+  // page stays some 15 pixels high at 1280 x 960.
+  int maxPixels = 1280 * 960;
   float pixelThreshold = 0.3F;   // probability for a pixel to count as text
   float lineThreshold = 0.6F;    // mean probability for a region to be kept
   float unclipRatio = 1.5F;
@@ -47,6 +46,11 @@ class TextDetector {
   [[nodiscard]] std::vector<LineQuad> Detect(const cv::Mat& page, bool rgb, const DetectorSettings& settings);
 
  private:
+  // OpenCV keeps every layer's output of the last run until the next;
+  // a run on the smallest input gives the large ones back before the lines
+  // are read.
+  void ShrinkWorkMemory();
+
   OnnxNetwork network_;
 };
 
