@@ -42,6 +42,7 @@ int main(int argc, char** argv) {
       return 1;
     }
     const pixdoc::ppocr::PixPage page(pix.get());
+    pix.reset();  // the engine reads the page's own copy
     const auto lines = engine.Read(page.View());
     std::size_t characters = 0;
     for (const auto& line : lines) {
