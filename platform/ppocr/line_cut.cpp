@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include <opencv2/imgproc.hpp>
 
@@ -30,17 +31,33 @@ bool IsVertical(const LineQuad& quad) {
 
 LineCut CutLine(const cv::Mat& page, bool rgb, const LineQuad& quad) {
   const auto& [topLeft, topRight, bottomRight, bottomLeft] = quad.corners;
+  // OpenCV's warp takes sources and results below 32767 pixels a side: the
+  // warp reads only the line's surroundings, and a line longer than that
+  // (which the recogniser scales to 48 pixels high anyway) is scaled down
+  // first.
+  constexpr double kWarpLimit = 32000;
+  const cv::Rect around =
+      cv::boundingRect(std::vector<cv::Point2f>(quad.corners.begin(), quad.corners.end())) &
+      cv::Rect(0, 0, page.cols, page.rows);
   const cv::Size size = CutSize(quad);
-  const int width = size.width;
-  const int height = size.height;
-  const cv::Point2f from[4] = {topLeft, topRight, bottomRight, bottomLeft};
+  const double fit = std::min({1.0, kWarpLimit / std::max(around.width, around.height),
+                               kWarpLimit / std::max(size.width, size.height)});
+  cv::Mat source = page(around);
+  if (fit < 1.0) cv::resize(source, source, cv::Size(), fit, fit, cv::INTER_AREA);
+  const int width = std::max(1, static_cast<int>(size.width * fit));
+  const int height = std::max(1, static_cast<int>(size.height * fit));
+  cv::Point2f from[4] = {topLeft, topRight, bottomRight, bottomLeft};
+  for (cv::Point2f& corner : from) {
+    corner = (corner - cv::Point2f(static_cast<float>(around.x), static_cast<float>(around.y))) *
+             static_cast<float>(fit);
+  }
   const cv::Point2f to[4] = {{0, 0},
                              {static_cast<float>(width), 0},
                              {static_cast<float>(width), static_cast<float>(height)},
                              {0, static_cast<float>(height)}};
   LineCut cut;
   // Only the line's own pixels are turned into BGR, never the whole page.
-  cv::warpPerspective(page, cut.pixels, cv::getPerspectiveTransform(from, to), cv::Size(width, height),
+  cv::warpPerspective(source, cut.pixels, cv::getPerspectiveTransform(from, to), cv::Size(width, height),
                       cv::INTER_CUBIC, cv::BORDER_REPLICATE);
   if (cut.pixels.channels() == 1) {
     cv::cvtColor(cut.pixels, cut.pixels, cv::COLOR_GRAY2BGR);

@@ -49,6 +49,16 @@ PpocrEngine::PpocrEngine(const std::filesystem::path& folder, EngineSettings set
 PpocrEngine::~PpocrEngine() = default;
 
 std::vector<PageLine> PpocrEngine::Read(const PageImage& page) {
+  try {
+    return ReadLines(page);
+  } catch (const cv::Exception& error) {
+    // The networks' own failures are translated where they run; this is
+    // what the image operations around them refuse.
+    throw PpocrError(PpocrErrorKind::RecognitionFailed, std::string("PP-OCR: ") + error.what());
+  }
+}
+
+std::vector<PageLine> PpocrEngine::ReadLines(const PageImage& page) {
   const cv::Mat view = PageView(page);
   const bool rgb = page.channels == 3;
   DetectorSettings detection;

@@ -73,6 +73,8 @@ class PpocrEngine {
   [[nodiscard]] std::vector<PageLine> Read(const PageImage& page);
 
  private:
+  std::vector<PageLine> ReadLines(const PageImage& page);
+
   struct Networks;
   EngineSettings settings_;
   std::unique_ptr<Networks> networks_;

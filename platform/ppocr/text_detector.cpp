@@ -72,8 +72,24 @@ void TextDetector::ShrinkWorkMemory() {
 std::vector<LineQuad> TextDetector::Detect(const cv::Mat& page, bool rgb, const DetectorSettings& settings) {
   const double scale = std::min(
       1.0, std::sqrt(static_cast<double>(settings.maxPixels) / (static_cast<double>(page.cols) * page.rows)));
-  const int width = NetworkSide(page.cols * scale);
-  const int height = NetworkSide(page.rows * scale);
+  // OpenCV 4.6 crashes inside the detector on some long inputs (seen at
+  // 32 x 16384 and 1024 x 4096; 288 x 4096 and 4096 x 288 run): the longer
+  // side is held to kMaxSide as well. A strip narrower than 32 pixels is
+  // widened to 32, and its length then gives way, so the bound on the
+  // pixels holds for every shape.
+  constexpr int kMaxSide = 4096;
+  const double side = std::max(page.cols, page.rows) * scale;
+  const double fit = side > kMaxSide ? kMaxSide / side : 1.0;
+  int width = std::min(kMaxSide, NetworkSide(page.cols * scale * fit));
+  int height = std::min(kMaxSide, NetworkSide(page.rows * scale * fit));
+  const long long most = std::max<long long>(settings.maxPixels, 32LL * 32);
+  if (static_cast<long long>(width) * height > most) {
+    if (width >= height) {
+      width = std::max(32, static_cast<int>(most / height / 32 * 32));
+    } else {
+      height = std::max(32, static_cast<int>(most / width / 32 * 32));
+    }
+  }
   cv::Mat scaled;
   cv::resize(page, scaled, cv::Size(width, height), 0, 0,
              scale < 1.0 ? cv::INTER_AREA : cv::INTER_LINEAR);

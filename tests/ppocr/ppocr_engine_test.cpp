@@ -156,10 +156,20 @@ TEST(PpocrEngine, ReadsVerticalColumnsTopToBottom) {
 
 TEST(PpocrEngine, BlankPagesGiveNoLines) {
   PpocrEngine engine;
-  for (const unsigned char shade : {255, 0, 128}) {
-    std::vector<unsigned char> pixels(2480U * 3508U, shade);
-    const PageImage page{2480, 3508, 1, 2480, pixels.data()};
-    EXPECT_TRUE(engine.Read(page).empty()) << "shade " << static_cast<int>(shade);
+  // Shapes of every kind: an A4 page, a single pixel, strips far longer
+  // than the detector's widest input (OpenCV's detector crashed on such).
+  const struct {
+    int width;
+    int height;
+  } shapes[] = {{2480, 3508}, {1, 1}, {60000, 12}, {12, 60000}};
+  for (const auto& shape : shapes) {
+    for (const unsigned char shade : {255, 0, 128}) {
+      std::vector<unsigned char> pixels(static_cast<std::size_t>(shape.width) * static_cast<std::size_t>(shape.height),
+                                        shade);
+      const PageImage page{shape.width, shape.height, 1, static_cast<std::size_t>(shape.width), pixels.data()};
+      EXPECT_TRUE(engine.Read(page).empty())
+          << shape.width << " x " << shape.height << ", shade " << static_cast<int>(shade);
+    }
   }
 }
 
