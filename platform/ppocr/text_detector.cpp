@@ -72,9 +72,10 @@ void TextDetector::ShrinkWorkMemory() {
 std::vector<LineQuad> TextDetector::Detect(const cv::Mat& page, bool rgb, const DetectorSettings& settings) {
   const double scale = std::min(
       1.0, std::sqrt(static_cast<double>(settings.maxPixels) / (static_cast<double>(page.cols) * page.rows)));
-  // OpenCV 4.6 crashes inside the detector on some long inputs (seen at
-  // 32 x 16384 and 1024 x 4096; 288 x 4096 and 4096 x 288 run): the longer
-  // side is held to kMaxSide as well. A strip narrower than 32 pixels is
+  // OpenCV 4.6's Deconvolution layer (the last ConvTranspose of the
+  // detector's head) crashes on some long inputs (seen at 32 x 16384 and
+  // 1024 x 4096; 288 x 4096 and 4096 x 288 run): the longer side is held
+  // to kMaxSide as well. A strip narrower than 32 pixels is
   // widened to 32, and its length then gives way, so the bound on the
   // pixels holds for every shape.
   constexpr int kMaxSide = 4096;
