@@ -251,6 +251,39 @@ TEST_F(KeptCoding, TextLayerAndTurnAsOnTheUsualRoute) {
   EXPECT_EQ(text, RunTool({"pdftotext", usual, "-"}).out);
 }
 
+// The angle (degrees) at which the lines of a rendered page stand, as
+// Leptonica measures it; 0 when it finds none.
+double RenderedSkew(PIX* page) {
+  const PixPtr grey(pixConvertRGBToLuminance(page));
+  const PixPtr binary(pixThresholdToBinary(grey.get(), 128));
+  l_float32 degrees = 0, confidence = 0;
+  if (pixFindSkew(binary.get(), &degrees, &confidence) != 0) return 0;
+  return degrees;
+}
+
+// With --deskew a page that is straightened is no longer the source's own
+// picture: it is coded again, and shows straight. A page that needs no
+// straightening keeps its passthrough: the PDF holds the JPEG byte for byte.
+TEST_F(KeptCoding, StraightenedPagesAreCodedAgainStraightOnesKept) {
+  const std::string straight = kScans + "lucasta.047.jpg";
+  const std::string crooked = Make("crooked.jpg", {"convert", straight, "-background", "white",
+                                                   "-rotate", "3", "-quality", "90"});
+  ASSERT_GT(std::abs(RenderedSkew(ReadRgb(crooked).get())), 2.5) << "the fixture is not crooked";
+  const std::vector<std::string> options = {"--keep-source-coding", "--deskew"};
+
+  const std::string kept = Convert(straight, "straight.jpg", options);
+  ASSERT_FALSE(kept.empty());
+  EXPECT_EQ(FirstImage(kept).second, "jpeg");
+  EXPECT_EQ(Stream(kept, "-j"), Bytes(straight)) << "the straight page lost its passthrough";
+
+  const std::string straightened = Convert(crooked, "crooked.jpg", options);
+  ASSERT_FALSE(straightened.empty());
+  EXPECT_EQ(FirstImage(straightened).second, "jpx") << "the crooked source data was kept";
+  const PixPtr shown = Render(straightened, 96);
+  ASSERT_TRUE(shown);
+  EXPECT_LT(std::abs(RenderedSkew(shown.get())), 0.5) << "the page does not show straight";
+}
+
 // JPEG 2000: a plain sRGB JP2 goes in as it is, also under PDF/A-2 (it
 // fits the JPEG 2000 rules there); a file with 16-bit samples, which not
 // every reader shows as our decoder does, goes the usual route; under
