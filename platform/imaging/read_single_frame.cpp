@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include <webp/decode.h>
@@ -13,6 +14,7 @@
 #include "platform/imaging/data_bounds.h"
 #include "platform/imaging/frame_codecs.h"
 #include "platform/imaging/jpeg_codec.h"
+#include "platform/imaging/orientation.h"
 #include "platform/imaging/raw_headers.h"
 
 namespace pixdoc::imaging::detail {
@@ -105,6 +107,14 @@ void ProbeSingleFrame(const std::string& path, FrameParams& params) {
     }
   }
   if (w <= 0 || h <= 0 || spp <= 0) throw CodecFailure("bad header");
+  params.orientation = kAsStored;
+  if (params.format == ImageFormat::Jpeg) {
+    params.orientation = JpegExifOrientation(path);
+    if (ExchangesSides(params.orientation)) {
+      std::swap(w, h);
+      std::swap(xres, yres);
+    }
+  }
   params.width = w;
   params.height = h;
   params.bitsPerSample = bps;
@@ -114,18 +124,19 @@ void ProbeSingleFrame(const std::string& path, FrameParams& params) {
   params.frameCount = 1;
 }
 
-PixPtr DecodeSingleFrame(const std::string& path, ImageFormat format) {
+PixPtr DecodeSingleFrame(const std::string& path, ImageFormat format, int orientation) {
   PixPtr pix;
   if (format == ImageFormat::Jpeg) {
     bool leaveToLeptonica = false;
     pix = ReadJpegRgb(path, leaveToLeptonica);
-    if (pix) return pix;
+    if (pix) return ShownAsOriented(std::move(pix), orientation);
     if (!leaveToLeptonica) throw CodecFailure("damaged JPEG");
     // CMYK and YCCK. Damaged data fails the load rather than giving a
     // grey-filled page.
     l_int32 warnings = 0;
     pix.reset(pixReadJpeg(path.c_str(), 0, 1, &warnings, 0));
     if (pix && warnings > 0) pix.reset();
+    if (pix) return ShownAsOriented(std::move(pix), orientation);
   } else if (format == ImageFormat::WebP) {
     return DecodeWebP(path);
   } else {
