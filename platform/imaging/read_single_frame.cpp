@@ -67,6 +67,16 @@ void CheckPngData(const std::string& path) {
   RequirePlausible(rowBytes * static_cast<std::uint64_t>(h), FileBytes(path), kDeflateMaxRatio);
 }
 
+// A JPEG is described as its EXIF data shows it: with rows and columns
+// exchanged where the picture is shown so.
+void OrientAsExifSays(const std::string& path, FrameParams& params) {
+  params.orientation = params.format == ImageFormat::Jpeg ? JpegExifOrientation(path) : kAsStored;
+  if (ExchangesSides(params.orientation)) {
+    std::swap(params.width, params.height);
+    std::swap(params.xResolution, params.yResolution);
+  }
+}
+
 }  // namespace
 
 void ProbeSingleFrame(const std::string& path, FrameParams& params) {
@@ -107,14 +117,6 @@ void ProbeSingleFrame(const std::string& path, FrameParams& params) {
     }
   }
   if (w <= 0 || h <= 0 || spp <= 0) throw CodecFailure("bad header");
-  params.orientation = kAsStored;
-  if (params.format == ImageFormat::Jpeg) {
-    params.orientation = JpegExifOrientation(path);
-    if (ExchangesSides(params.orientation)) {
-      std::swap(w, h);
-      std::swap(xres, yres);
-    }
-  }
   params.width = w;
   params.height = h;
   params.bitsPerSample = bps;
@@ -122,6 +124,7 @@ void ProbeSingleFrame(const std::string& path, FrameParams& params) {
   params.xResolution = xres;
   params.yResolution = yres;
   params.frameCount = 1;
+  OrientAsExifSays(path, params);
 }
 
 PixPtr DecodeSingleFrame(const std::string& path, ImageFormat format, int orientation) {

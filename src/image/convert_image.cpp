@@ -343,6 +343,21 @@ void PlaceUsualOrLosslessPage(Conversion& c, const PageRoute& route, KeptCoding 
   PlacePageImage(c, route.pdfImageType, tempFile, ViewResolution(c.view));
 }
 
+// The page's text layer, and its words in the text files beside the PDF
+// (on the stored image, shown turned as the page is).
+void LayPageText(Conversion& c, const PageTextLayerInput& text, PageWords& words) {
+  if (!AddPageTextLayer(text)) {
+    // The page's number in the PDF (a volume's pages count on from image to image).
+    c.notes.withoutText.push_back(c.notes.NextPage());
+  }
+  if (c.textFiles) {
+    const imaging::FrameParams params =
+        text.sourceTurn != 0 ? StoredParams(c.reader.Params()) : c.reader.Params();
+    AddTextPage(c, words, c.notes.NextPage() - 1, params.width, params.height,
+                (text.sourceTurn + text.turn) % 360);
+  }
+}
+
 // How a page is shown: the clockwise turn its rotation gives it (the
 // source's own, for a picture kept as the file stores it, and the one
 // found), and the one found to show it upright, which the log names.
@@ -398,20 +413,11 @@ PageTurns FillPage(Conversion& c, int frame, int pageWidth, int pageHeight) {
     os::PumpMessages();
   }
   const int turn = FindPageTurn(c.settings, c.view, c.sourcePath, storedReading.get());
-  const int shown = (sourceTurn + turn) % 360;
   if (c.settings.TwoLayer) {
     text.turn = turn;
-    if (!AddPageTextLayer(text)) {
-      // The page's number in the PDF (a volume's pages count on from image to image).
-      c.notes.withoutText.push_back(c.notes.NextPage());
-    }
-    if (c.textFiles) {
-      const imaging::FrameParams params =
-          sourceTurn != 0 ? StoredParams(c.reader.Params()) : c.reader.Params();
-      AddTextPage(c, words, c.notes.NextPage() - 1, params.width, params.height, shown);
-    }
+    LayPageText(c, text, words);
   }
-  return {.rotation = shown, .found = turn};
+  return {.rotation = (sourceTurn + turn) % 360, .found = turn};
 }
 
 // One page per frame, sized from the frame's pixels as shown (as its file's
