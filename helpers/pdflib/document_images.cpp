@@ -86,7 +86,7 @@ int Document::LoadImage(const std::string& type, const std::string& path, const 
     }
     return images_[size_t(handle)].data.object;
   });
-  const bool layered = layering.stencil || layering.maskObject != 0;
+  const bool layered = layering.Any();
   if (layered) {
     out_.EditNextImage([layering, path](std::string_view dict) {
       return LayeredDictionary(dict, layering, path);
@@ -101,7 +101,9 @@ int Document::LoadImage(const std::string& type, const std::string& path, const 
   }
   if (layered && out_.EditPending()) {
     out_.DropImageEdit();
-    throw Failure(kind + " file '" + path + "' cannot be drawn in layers ('imagemask', 'masked')");
+    throw Failure(kind + " file '" + path +
+                  "' cannot be drawn in layers or in two colours ('imagemask', 'masked', "
+                  "'bilevelcolors')");
   }
   images_.push_back({data, true, layering.stencil});
   return static_cast<int>(images_.size()) - 1;

@@ -102,7 +102,9 @@ PDFLIB_API int PDF_concat(PDF* p, double a, double b, double c, double d, double
  * optlist: null, or "imagemask" (a 1-bit image becomes a stencil mask that
  * PDF_fit_image paints in the fill colour of PDF_setcolor, black when none
  * was set) or "masked=N" (the image shows only where the stencil mask of
- * handle N is black, however the two sizes differ). */
+ * handle N is black, however the two sizes differ) or "bilevelcolors={r g b
+ * r g b}" (a 1-bit grey image shows the first RGB colour, 0 to 1 each, where
+ * it would be black and the second where it would be white). */
 PDFLIB_API int PDF_load_image(PDF* p, const char* imagetype, const char* filename, int len,
                               const char* optlist);
 /* optlist e.g. "adjustpage dpi=300 fitmethod=meet". dpi={x y} names both

@@ -46,7 +46,8 @@ std::vector<std::uint64_t> TiffFrameBytes(const std::string& path);
 PixPtr DecodeTiff(const std::string& path, int index);
 PixPtr DecodeGif(const std::string& path, int index);
 PixPtr DecodeJpeg2000(const std::string& path);
-PixPtr DecodeSingleFrame(const std::string& path, ImageFormat format);
+// A JPEG frame is given as its orientation shows it.
+PixPtr DecodeSingleFrame(const std::string& path, ImageFormat format, int orientation);
 
 // Dispatchers over the above; params.format is set first.
 void ProbeFrame(const std::string& path, int index, FrameParams& params);
@@ -54,8 +55,11 @@ PixPtr DecodeFrame(const std::string& path, const FrameParams& params);
 
 // What the layer holds after a load: bilevel frames stay 1 bit (0 white,
 // 1 black, no colour map), every other frame becomes 32-bit RGB with alpha
-// composited over white and 16-bit samples cut to their high byte.
-PixPtr NormaliseLoaded(PixPtr pix, const FrameParams& params);
+// composited over white and 16-bit samples cut to their high byte. A
+// bilevel frame whose palette holds two other colours than white and black
+// gives them in `colours` (1 then the darker one); none otherwise.
+PixPtr NormaliseLoaded(PixPtr pix, const FrameParams& params,
+                       std::optional<TwoColours>& colours);
 
 // Turns any held bitmap into 32-bit RGB (3 samples).
 PixPtr ToRgb(PIX* pix);

@@ -95,7 +95,7 @@ PixPtr DecodeFrame(const std::string& path, const FrameParams& params) {
     case ImageFormat::Gif: pix = DecodeGif(path, params.frameIndex); break;
     case ImageFormat::Jp2:
     case ImageFormat::J2k: pix = DecodeJpeg2000(path); break;
-    default: pix = DecodeSingleFrame(path, params.format); break;
+    default: pix = DecodeSingleFrame(path, params.format, params.orientation); break;
   }
   if (!pix) throw CodecFailure("decode failed");
   return pix;

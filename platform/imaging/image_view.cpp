@@ -53,6 +53,18 @@ bool ImageView::AdoptLoaded(ParamReader& reader, const std::string& path) {
 void ImageView::ConvertTo24Bit() {
   if (!bitmap_ || (pixGetDepth(bitmap_.get()) == 32 && pixGetSpp(bitmap_.get()) == 3)) return;
   try {
+    if (pixGetDepth(bitmap_.get()) == 1 && load_.twoColours) {
+      // The page's own two colours, not black and white.
+      PixPtr rgb(pixConvert1To32(nullptr, bitmap_.get(), load_.twoColours->paper << 8,
+                                 load_.twoColours->ink << 8));
+      if (!rgb) {
+        Finish(false, detail::kOutOfMemory);
+        return;
+      }
+      pixSetSpp(rgb.get(), 3);
+      bitmap_ = std::move(rgb);
+      return;
+    }
     bitmap_ = detail::ToRgb(bitmap_.get());
   } catch (const detail::CodecFailure& failure) {
     Finish(false, failure.what());

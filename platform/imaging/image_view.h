@@ -57,7 +57,9 @@ class ImageView {
   const FrameParams& LoadParams() const { return load_; }
   imaging::SaveParams& SaveParams() { return save_; }
 
-  // Makes the bitmap 24-bit RGB; only a bilevel bitmap changes.
+  // Makes the bitmap 24-bit RGB; only a bilevel bitmap changes, into its
+  // two colours when the frame has them (LoadParams().twoColours), else
+  // into black and white.
   void ConvertTo24Bit();
 
   bool SaveBmp(const std::string& path);

@@ -34,7 +34,8 @@ void ParamReader::Load(const std::string& path) {
   if (aborted_) return;
   try {
     if (params_.fileType == FileType::Unknown) throw detail::CodecFailure("unknown format");
-    PixPtr pix = detail::NormaliseLoaded(detail::DecodeFrame(path, params_), params_);
+    PixPtr pix = detail::NormaliseLoaded(detail::DecodeFrame(path, params_), params_,
+                                         params_.twoColours);
     params_.width = pixGetWidth(pix.get());
     params_.height = pixGetHeight(pix.get());
     pixSetResolution(pix.get(), params_.xResolution, params_.yResolution);

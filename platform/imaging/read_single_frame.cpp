@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include <webp/decode.h>
@@ -13,6 +14,7 @@
 #include "platform/imaging/data_bounds.h"
 #include "platform/imaging/frame_codecs.h"
 #include "platform/imaging/jpeg_codec.h"
+#include "platform/imaging/orientation.h"
 #include "platform/imaging/raw_headers.h"
 
 namespace pixdoc::imaging::detail {
@@ -65,6 +67,16 @@ void CheckPngData(const std::string& path) {
   RequirePlausible(rowBytes * static_cast<std::uint64_t>(h), FileBytes(path), kDeflateMaxRatio);
 }
 
+// A JPEG is described as its EXIF data shows it: with rows and columns
+// exchanged where the picture is shown so.
+void OrientAsExifSays(const std::string& path, FrameParams& params) {
+  params.orientation = params.format == ImageFormat::Jpeg ? JpegExifOrientation(path) : kAsStored;
+  if (ExchangesSides(params.orientation)) {
+    std::swap(params.width, params.height);
+    std::swap(params.xResolution, params.yResolution);
+  }
+}
+
 }  // namespace
 
 void ProbeSingleFrame(const std::string& path, FrameParams& params) {
@@ -112,20 +124,22 @@ void ProbeSingleFrame(const std::string& path, FrameParams& params) {
   params.xResolution = xres;
   params.yResolution = yres;
   params.frameCount = 1;
+  OrientAsExifSays(path, params);
 }
 
-PixPtr DecodeSingleFrame(const std::string& path, ImageFormat format) {
+PixPtr DecodeSingleFrame(const std::string& path, ImageFormat format, int orientation) {
   PixPtr pix;
   if (format == ImageFormat::Jpeg) {
     bool leaveToLeptonica = false;
     pix = ReadJpegRgb(path, leaveToLeptonica);
-    if (pix) return pix;
+    if (pix) return ShownAsOriented(std::move(pix), orientation);
     if (!leaveToLeptonica) throw CodecFailure("damaged JPEG");
     // CMYK and YCCK. Damaged data fails the load rather than giving a
     // grey-filled page.
     l_int32 warnings = 0;
     pix.reset(pixReadJpeg(path.c_str(), 0, 1, &warnings, 0));
     if (pix && warnings > 0) pix.reset();
+    if (pix) return ShownAsOriented(std::move(pix), orientation);
   } else if (format == ImageFormat::WebP) {
     return DecodeWebP(path);
   } else {

@@ -4,12 +4,14 @@
 #include <cmath>
 #include <memory>
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include <tiffio.h>
 
 #include "platform/imaging/data_bounds.h"
 #include "platform/imaging/frame_codecs.h"
+#include "platform/imaging/orientation.h"
 #include "platform/imaging/tiff_directories.h"
 
 namespace pixdoc::imaging::detail {
@@ -140,6 +142,14 @@ int DotsPerInch(float value, uint16_t unit) {
   return static_cast<int>(std::lround(dpi));
 }
 
+// The Orientation tag of the current directory; 1 when it has none or an
+// unknown one.
+int FrameOrientation(TIFF* tif) {
+  uint16_t orientation = ORIENTATION_TOPLEFT;
+  TIFFGetFieldDefaulted(tif, TIFFTAG_ORIENTATION, &orientation);
+  return orientation >= 1 && orientation <= 8 ? orientation : kAsStored;
+}
+
 void SelectFrame(TIFF* tif, int index) {
   if (!TIFFSetDirectory(tif, static_cast<tdir_t>(index))) throw CodecFailure("bad directory");
 }
@@ -148,7 +158,7 @@ void SelectFrame(TIFF* tif, int index) {
 // raster is the bitmap's own memory (a 32-bit bitmap's rows are exactly
 // `w` words), not zero-filled first: only what was decoded is touched, and
 // only one picture-sized block exists.
-PixPtr DecodeRgba(TIFF* tif) {
+PixPtr DecodeRgba(TIFF* tif, int orientation) {
   uint32_t w = 0, h = 0;
   TIFFGetField(tif, TIFFTAG_IMAGEWIDTH, &w);
   TIFFGetField(tif, TIFFTAG_IMAGELENGTH, &h);
@@ -164,7 +174,10 @@ PixPtr DecodeRgba(TIFF* tif) {
   pixSetSpp(pix.get(), extraCount > 0 ? 4 : 3);
   l_uint32* data = pixGetData(pix.get());
   // Stop at the first damaged strip or tile: a half-decoded page is no page.
-  if (!TIFFReadRGBAImageOriented(tif, w, h, data, ORIENTATION_TOPLEFT, 1))
+  // The rows as stored (asked for in the frame's own orientation, libtiff
+  // turns nothing): libtiff would only mirror a picture that is to be shown
+  // turned, and the caller shows it as its orientation says.
+  if (!TIFFReadRGBAImageOriented(tif, w, h, data, orientation, 1))
     throw CodecFailure("RGBA decode failed");
   const size_t total = static_cast<size_t>(w) * h;
   for (size_t i = 0; i < total; ++i) {
@@ -222,16 +235,22 @@ void ProbeTiff(const std::string& path, int index, FrameParams& params) {
   TIFFGetField(tif.get(), TIFFTAG_XRESOLUTION, &xres);
   TIFFGetField(tif.get(), TIFFTAG_YRESOLUTION, &yres);
   if (w > 0x7FFFFFFF || h > 0x7FFFFFFF) throw CodecFailure("size out of range");
+  params.orientation = FrameOrientation(tif.get());
   params.width = static_cast<int>(w);
   params.height = static_cast<int>(h);
   params.bitsPerSample = bps;
   params.samplesPerPixel = spp;
   params.xResolution = DotsPerInch(xres, unit);
   params.yResolution = DotsPerInch(yres, unit);
+  if (ExchangesSides(params.orientation)) {
+    std::swap(params.width, params.height);
+    std::swap(params.xResolution, params.yResolution);
+  }
 }
 
 PixPtr DecodeTiff(const std::string& path, int index) {
   uint16_t bps = 1, spp = 1;
+  int orientation = kAsStored;
   {
     TiffPtr tif = OpenTiff(path, TiffUse::Walk);
     if (index < 0 || index >= CountFrames(tif.get(), path)) throw CodecFailure("no such frame");
@@ -239,10 +258,11 @@ PixPtr DecodeTiff(const std::string& path, int index) {
     CheckCodedData(tif.get(), path, index, FileBytes(path));
     TIFFGetFieldDefaulted(tif.get(), TIFFTAG_BITSPERSAMPLE, &bps);
     TIFFGetFieldDefaulted(tif.get(), TIFFTAG_SAMPLESPERPIXEL, &spp);
+    orientation = FrameOrientation(tif.get());
   }
   if (bps == 1 && spp == 1) {
     // Bilevel frames (G3, G4, packbits ...) through Leptonica, which keeps
-    // them 1 bit and is fast at it.
+    // them 1 bit and is fast at it, and shows them as their orientation says.
     std::FILE* f = std::fopen(path.c_str(), "rb");
     if (!f) throw CodecFailure("cannot open");
     PixPtr pix(pixReadStreamTiff(f, index));
@@ -253,7 +273,7 @@ PixPtr DecodeTiff(const std::string& path, int index) {
   // stops at a damaged strip instead of handing back a half-decoded page.
   TiffPtr tif = OpenTiff(path, TiffUse::Decode);
   SelectFrame(tif.get(), index);
-  PixPtr rgba = DecodeRgba(tif.get());
+  PixPtr rgba = ShownAsOriented(DecodeRgba(tif.get(), orientation), orientation);
   if (bps == 1 && spp == 1) {
     // A bilevel frame stays bilevel, whatever path decoded it.
     PixPtr grey(pixConvertRGBToLuminance(rgba.get()));

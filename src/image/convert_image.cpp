@@ -15,14 +15,17 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdio>
 #include <exception>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/imaging/image_view.h"
+#include "platform/imaging/orientation.h"
 #include "platform/imaging/param_reader.h"
 #include "platform/ocrengine/vertical_text.h"
 #include "platform/os/message_pump.h"
@@ -244,18 +247,48 @@ PageResolution ViewResolution(const imaging::ImageView& view) {
   return PageResolutionOf(view.LoadParams().xResolution, view.LoadParams().yResolution);
 }
 
+// A black-and-white page drawn in two other colours keeps them: its JBIG2
+// or Group 4 data stays as it is, and the PDF draws its black in the ink
+// colour and its white in the paper colour. Empty for any other page.
+std::string TwoColoursOption(const imaging::ImageView& view) {
+  const imaging::FrameParams& params = view.LoadParams();
+  if (!params.twoColours || !IsBlackWhite(params.bitsPerSample, params.samplesPerPixel)) return {};
+  std::string option = "bilevelcolors={";
+  for (const std::uint32_t colour : {params.twoColours->ink, params.twoColours->paper}) {
+    for (const int shift : {16, 8, 0}) {
+      char sample[16];
+      std::snprintf(sample, sizeof sample, "%.6g ", ((colour >> shift) & 0xFF) / 255.0);
+      option += sample;
+    }
+  }
+  option.back() = '}';
+  return option;
+}
+
 // Places the page file on the open page at the view's resolutions, both
 // named: the page file's own resolution fields are not relied on, and a fax
 // page's height follows its vertical resolution. The image handle is closed
 // also when fitting failed.
-void PlacePageImage(Conversion& c, const char* imageType, const std::string& file) {
+void PlacePageImage(Conversion& c, const char* imageType, const std::string& file,
+                    PageResolution dpi) {
   const PdfEntryPoints& api = PdfApi();
-  const int image = PdfLoadImage(c.pdf, imageType, file, nullptr);
-  const PageResolution dpi = ViewResolution(c.view);
+  const std::string colours = TwoColoursOption(c.view);
+  const int image =
+      PdfLoadImage(c.pdf, imageType, file, colours.empty() ? nullptr : colours.c_str());
   const std::string fit = "adjustpage dpi={" + std::to_string(dpi.x) + " " +
                           std::to_string(dpi.y) + "} fitmethod=meet";
   api.PDF_fit_image(c.pdf, image, 0.0, 0.0, fit.c_str());
   api.PDF_close_image(c.pdf, image);
+}
+
+// The frame's parameters as its file stores the picture, before the
+// orientation the file gives it.
+imaging::FrameParams StoredParams(imaging::FrameParams params) {
+  if (imaging::ExchangesSides(params.orientation)) {
+    std::swap(params.width, params.height);
+    std::swap(params.xResolution, params.yResolution);
+  }
+  return params;
 }
 
 // With KeepSourceCoding: what the frame's source coding lets the page keep.
@@ -266,9 +299,26 @@ KeptCoding KeptCodingOfPage(const Conversion& c, int frame, bool blackWhite) {
   if (c.settings.Deskew && !c.notes.angles.empty() && c.notes.angles.back() != 0) {
     return KeptCoding::None;
   }
+  // A picture shown mirrored cannot be shown so by turning its page: its
+  // pixels are turned and coded again.
+  if (imaging::Mirrors(c.reader.Params().orientation)) return KeptCoding::None;
   const bool pdfA = c.settings.PdfA != PdfAConformance::None;
-  return KeptCodingOf(c.sourcePath, c.reader.Params(), frame,
+  return KeptCodingOf(c.sourcePath, StoredParams(c.reader.Params()), frame,
                       {.jpeg2000 = c.settings.PdfA != PdfAConformance::A1b, .cmyk = !pdfA});
+}
+
+// A page whose source file goes in as it is (the stored picture) while the
+// file says it is shown turned: the page is the stored picture's size and is
+// shown by its rotation, and the text laid for the picture as shown lies on
+// it turned. Changes `text` to say so and returns the turn.
+int KeepStoredPicture(const imaging::FrameParams& params, PageTextLayerInput& text) {
+  const int turn = imaging::ClockwiseTurn(params.orientation);
+  if (turn == 90 || turn == 270) {
+    std::swap(text.pageWidth, text.pageHeight);
+    std::swap(text.resolution, text.verticalResolution);
+  }
+  text.sourceTurn = turn;
+  return turn;
 }
 
 // The lossless form of the page, a PNG file: the source itself when its
@@ -297,16 +347,38 @@ void PlaceUsualOrLosslessPage(Conversion& c, const PageRoute& route, KeptCoding 
     const std::optional<std::uint64_t> losslessSize =
         lossless.empty() ? std::nullopt : PngRowDataSize(lossless);
     if (losslessSize && *losslessSize < FileSize64(tempFile, {})) {
-      PlacePageImage(c, "PNG", lossless);
+      PlacePageImage(c, "PNG", lossless, ViewResolution(c.view));
       return;
     }
   }
-  PlacePageImage(c, route.pdfImageType, tempFile);
+  PlacePageImage(c, route.pdfImageType, tempFile, ViewResolution(c.view));
 }
 
-// Everything that happens inside the open page of frame `frame`. Returns
-// the clockwise turn the page is to be shown with.
-int FillPage(Conversion& c, int frame, int pageWidth, int pageHeight) {
+// The page's text layer, and its words in the text files beside the PDF
+// (on the stored image, shown turned as the page is).
+void LayPageText(Conversion& c, const PageTextLayerInput& text, PageWords& words) {
+  if (!AddPageTextLayer(text)) {
+    // The page's number in the PDF (a volume's pages count on from image to image).
+    c.notes.withoutText.push_back(c.notes.NextPage());
+  }
+  if (c.textFiles) {
+    const imaging::FrameParams params =
+        text.sourceTurn != 0 ? StoredParams(c.reader.Params()) : c.reader.Params();
+    AddTextPage(c, words, c.notes.NextPage() - 1, params.width, params.height,
+                (text.sourceTurn + text.turn) % 360);
+  }
+}
+
+// How a page is shown: the clockwise turn its rotation gives it (the
+// source's own, for a picture kept as the file stores it, and the one
+// found), and the one found to show it upright, which the log names.
+struct PageTurns {
+  int rotation = 0;
+  int found = 0;
+};
+
+// Everything that happens inside the open page of frame `frame`.
+PageTurns FillPage(Conversion& c, int frame, int pageWidth, int pageHeight) {
   LoadFrame(c, frame);
   const bool blackWhite = NormaliseFrame(c.view, c.settings);
   if (c.settings.Deskew) c.notes.angles.push_back(DeskewPage(c.view));
@@ -340,9 +412,12 @@ int FillPage(Conversion& c, int frame, int pageWidth, int pageHeight) {
                             c.settings.BwFactor, c.view.SaveParams().jpeg2000Rate,
                             [&] { return FileSize64(ordinaryFile(), {}); }});
   if (c.settings.ColourMrc) c.notes.layered.push_back(layered);
+  // The clockwise turn the stored image is shown with before the page's own.
+  const int sourceTurn = asItIs ? KeepStoredPicture(c.reader.Params(), text) : 0;
   if (asItIs) {
     os::PumpMessages();
-    PlacePageImage(c, kept == KeptCoding::Jpeg ? "JPEG" : "JPEG2000", c.sourcePath);
+    PlacePageImage(c, kept == KeptCoding::Jpeg ? "JPEG" : "JPEG2000", c.sourcePath,
+                   {text.resolution, text.verticalResolution});
   } else if (!layered) {
     PlaceUsualOrLosslessPage(c, route, kept, ordinaryFile);
   } else {
@@ -351,21 +426,16 @@ int FillPage(Conversion& c, int frame, int pageWidth, int pageHeight) {
   const int turn = FindPageTurn(c.settings, c.view, c.sourcePath, storedReading.get());
   if (c.settings.TwoLayer) {
     text.turn = turn;
-    if (!AddPageTextLayer(text)) {
-      // The page's number in the PDF (a volume's pages count on from image to image).
-      c.notes.withoutText.push_back(c.notes.NextPage());
-    }
-    if (c.textFiles) {
-      const imaging::FrameParams& params = c.reader.Params();
-      AddTextPage(c, words, c.notes.NextPage() - 1, params.width, params.height, turn);
-    }
+    LayPageText(c, text, words);
   }
-  return turn;
+  return {.rotation = (sourceTurn + turn) % 360, .found = turn};
 }
 
-// One page per frame, sized from the frame's pixels: the width at its
-// horizontal resolution, the height at its vertical one. The stored image
-// stays as the frame is; a page found turned is shown upright by the page's
+// One page per frame, sized from the frame's pixels as shown (as its file's
+// orientation says): the width at its horizontal resolution, the height at
+// its vertical one. The stored image stays as the frame is shown, or, for a
+// source kept as it is, as its file stores it; a page found turned, and a
+// kept picture that its file shows turned, are shown by the page's
 // rotation.
 void ConvertPage(Conversion& c, int frame) {
   if (frame > 0) ReadFrameParams(c.reader, c.sourcePath, frame);
@@ -374,9 +444,9 @@ void ConvertPage(Conversion& c, int frame) {
   const long long width = PageSidePoints(params.width, dpi.x);
   const long long height = PageSidePoints(params.height, dpi.y);
   PdfPage page(c.pdf, static_cast<double>(width), static_cast<double>(height));
-  const int turn = FillPage(c, frame, static_cast<int>(width), static_cast<int>(height));
-  page.SetRotation(turn);
-  c.notes.turns.push_back(turn);
+  const PageTurns turns = FillPage(c, frame, static_cast<int>(width), static_cast<int>(height));
+  page.SetRotation(turns.rotation);
+  c.notes.turns.push_back(turns.found);
 }
 
 // The seven lines of the image log, from the last frame: the prepared

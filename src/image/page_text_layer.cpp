@@ -30,8 +30,13 @@ struct UprightPage {
   int height;              // points
 };
 
+// The clockwise turn the page is shown with: the stored image's own and the
+// one found for the page.
+int ShownTurn(const PageTextLayerInput& input) { return (input.sourceTurn + input.turn) % 360; }
+
 UprightPage UprightPageOf(const PageTextLayerInput& input) {
-  if (input.turn == 90 || input.turn == 270) {
+  const int shown = ShownTurn(input);
+  if (shown == 90 || shown == 270) {
     return {input.verticalResolution, input.resolution, input.pageWidth};
   }
   return {input.resolution, input.verticalResolution, input.pageHeight};
@@ -90,12 +95,13 @@ void PlaceWords(const PageTextLayerInput& input, const UprightPage& upright,
                            input.settings.TextRed, upright.resolution, upright.verticalResolution,
                            upright.height);
   };
-  if (input.turn == 0) {
+  const int shown = ShownTurn(input);
+  if (shown == 0) {
     place();
     return;
   }
   const PdfEntryPoints& api = PdfApi();
-  const std::array<double, 6> m = UprightViewMatrix(input.turn, input.pageWidth, input.pageHeight);
+  const std::array<double, 6> m = UprightViewMatrix(shown, input.pageWidth, input.pageHeight);
   api.PDF_save(input.pdf);
   api.PDF_concat(input.pdf, m[0], m[1], m[2], m[3], m[4], m[5]);
   place();

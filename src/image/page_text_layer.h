@@ -46,6 +46,12 @@ struct PageTextLayerInput {
   // (BeginPageRecognition): its result is taken when the page is shown as
   // stored, and it is dropped when the page is shown turned.
   StoredPageReading* storedReading = nullptr;
+  // The clockwise turn the stored image itself is shown with, which the view
+  // holds already done: a source file that goes in as it stores its picture
+  // while it says the picture is shown turned. The page's size and
+  // resolutions above are then the stored image's, and the words lie on it
+  // turned by sourceTurn + turn.
+  int sourceTurn = 0;
 };
 
 // The recognition of a page as it is stored, begun before the page's image

@@ -43,11 +43,14 @@ std::optional<std::string> FileDigest(const std::string& path) {
 
 std::string OcrCheckMemoryFile(const std::string& folder) { return folder + "ocr_check.txt"; }
 
-std::optional<std::string> OcrCheckKey(const std::string& helperFile) {
+std::optional<std::string> OcrCheckKey(const std::string& helperFile, int languageCode) {
   const std::optional<std::string> digest = FileDigest(helperFile);
   if (!digest) return std::nullopt;
-  // The check's own model, and the vertical models it also asks for.
+  // The check's own model, the run's language's, and the vertical models it
+  // also asks for.
   std::vector<std::string> models{ocrengine::ModelName(ocr::OcrLanguageId(kCheckLanguage))};
+  const std::string language = ocrengine::ModelName(ocr::OcrLanguageId(languageCode));
+  if (!language.empty() && language != models.front()) models.push_back(language);
   for (int code = kOcrLanguageRange.minimum; code <= kOcrLanguageRange.maximum; ++code) {
     const std::string vertical = ocrengine::VerticalModelName(ocr::OcrLanguageId(code));
     if (!vertical.empty() && std::find(models.begin(), models.end(), vertical) == models.end()) {

@@ -29,6 +29,10 @@ std::string DebianPackage(std::string model) {
   return "tesseract-ocr-" + model;
 }
 
+std::string WithPackage(const std::string& model) {
+  return model + "(Debian软件包 " + DebianPackage(model) + ")";
+}
+
 }  // namespace
 
 std::vector<std::string> OcrModelsNeeded(const ConversionSettings& settings) {
@@ -49,7 +53,7 @@ std::vector<std::string> MissingOcrModels(const ConversionSettings& settings) {
   for (const std::string& model : OcrModelsNeeded(settings)) {
     std::error_code ec;
     if (!std::filesystem::is_regular_file(folder + model + ".traineddata", ec)) {
-      missing.push_back(model + "(Debian软件包 " + DebianPackage(model) + ")");
+      missing.push_back(WithPackage(model));
     }
   }
   return missing;
@@ -60,6 +64,14 @@ std::string OcrCheckFailureText(const ConversionSettings& settings) {
   const std::vector<std::string> missing = MissingOcrModels(settings);
   for (std::size_t i = 0; i < missing.size(); ++i) {
     text += (i == 0 ? "缺少OCR模型:" : ",") + missing[i];
+  }
+  return text;
+}
+
+std::string DamagedOcrModelsText(const std::vector<std::string>& models) {
+  std::string text = "OCR环境检查失败!";
+  for (std::size_t i = 0; i < models.size(); ++i) {
+    text += (i == 0 ? "OCR模型损坏:" : ",") + WithPackage(models[i]);
   }
   return text;
 }

@@ -23,4 +23,9 @@ namespace pixdoc {
 // missing, "缺少OCR模型:" and the list of MissingOcrModels, joined by ",".
 [[nodiscard]] std::string OcrCheckFailureText(const ConversionSettings& settings);
 
+// What a failed OCR check says of models that are there but could not be
+// loaded or read (a damaged file): "OCR环境检查失败!OCR模型损坏:" and each
+// as "model(Debian软件包 package)", joined by ",".
+[[nodiscard]] std::string DamagedOcrModelsText(const std::vector<std::string>& models);
+
 }  // namespace pixdoc

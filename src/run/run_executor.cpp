@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <exception>
 #include <optional>
+#include <vector>
 
 #include "platform/imaging/codec_threads.h"
 #include "platform/ocrengine/orientation_reader.h"
@@ -51,8 +52,9 @@ std::string RunHelpers::OcrHelper() const {
 }
 
 bool RunHelpers::OcrEnvironmentReady(const ConversionSettings& settings) const {
+  ocr::ForgetDamagedOcrModels();
   if (!MissingOcrModels(settings).empty()) return false;
-  if (settings.TwoLayer && !OcrHelperReady()) return false;
+  if (settings.TwoLayer && !OcrHelperReady(settings)) return false;
   return !TurnsPages(settings) || ocr::CheckOrientationEnvironment();
 }
 
@@ -67,18 +69,25 @@ std::string RunHelpers::OcrEnvironmentFailure(const ConversionSettings& settings
   // Missing models are named with their packages; else the helper's own
   // failure (how it ended) says why.
   if (!MissingOcrModels(settings).empty()) return OcrCheckFailureText(settings);
+  const std::vector<std::string> damaged = ocr::DamagedOcrModels();
+  if (!damaged.empty()) return DamagedOcrModelsText(damaged);
   const std::string why = settings.TwoLayer ? ocr::LastOcrCheckFailure() : std::string();
   return std::string(kOcrEnvironmentFailed) + why;
 }
 
-bool RunHelpers::OcrHelperReady() const {
+bool RunHelpers::OcrHelperReady(const ConversionSettings& settings) const {
   const std::string helper = OcrHelper();
   // A check passed by an earlier run with this helper and these models
   // stands; the folder is the deployment's, made and judged by OcrHelper.
   const std::string folder = DeploymentRoot();
-  const std::optional<std::string> key = OcrCheckKey(ocr::ResolveHelperFile(helper));
+  const std::optional<std::string> key =
+      OcrCheckKey(ocr::ResolveHelperFile(helper), settings.OcrLanguage);
   if (key && OcrCheckRemembered(folder, *key)) return true;
   if (!ocr::CheckOcrEnvironment(helper, "", true)) return false;
+  // The sample's reading proved the sample's model; a damaged model of the
+  // run's language would otherwise fail every page.
+  if (!ocr::CheckOcrLanguage(helper, settings.OcrLanguage)) return false;
+  if (!ocr::CheckVerticalModel(settings.OcrLanguage)) return false;
   if (key) RememberOcrCheck(folder, *key);
   return true;
 }

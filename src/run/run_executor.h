@@ -53,12 +53,16 @@ struct RunHelpers {
   void PrestartOcrHelper(const ConversionSettings& settings) const;
   // What to tell the user when OcrEnvironmentReady said no:
   // "OCR环境检查失败!" followed by the missing model files and their
+  // packages, else by the models that could not be loaded or read and their
   // packages, else by what the helper reported.
   [[nodiscard]] static std::string OcrEnvironmentFailure(const ConversionSettings& settings);
   // Whether recognition with the OCR helper works: a check passed by an
   // earlier process with the same helper and models stands (see
-  // ocr_check_memory.h), else the check runs and a pass is remembered.
-  [[nodiscard]] bool OcrHelperReady() const;
+  // ocr_check_memory.h), else the check runs and a pass is remembered. The
+  // check reads the helper's sample page, then reads it with the model of
+  // the settings' language, and loads and reads that language's vertical
+  // model: every model a page may need.
+  [[nodiscard]] bool OcrHelperReady(const ConversionSettings& settings = {}) const;
   // The job of one image with these helpers.
   [[nodiscard]] ImageJob Job(int index, const std::string& sourcePath,
                              const std::string& outputPath,

@@ -6,6 +6,7 @@
 #include <sys/mount.h>
 #include <tiffio.h>
 
+#include <array>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -574,6 +575,67 @@ TEST_F(ConvertImage, TinyRealPagesConvert) {
     EXPECT_TRUE(QpdfClean(pdf));
     EXPECT_EQ(PageSizes(pdf), (std::vector<std::pair<double, double>>{c.points}));
     EXPECT_EQ(ListImages(pdf).size(), 1u);
+  }
+}
+
+// A black-and-white page whose file draws it in two other colours (a 1-bit
+// palette) keeps them on both bilevel routes: its data stays JBIG2 or Group 4,
+// and mupdf shows exactly the source's colours. Leptonica reads a palette
+// PNG as RGB and keeps a BMP's or TIFF's palette, so both ways in are
+// covered; the darker colour may be either entry. A page in white and black
+// stays plain grey.
+TEST_F(ConvertImage, ATwoColourPageKeepsItsColoursOnTheBilevelRoutes) {
+  struct Case {
+    const char* name;
+    int format;
+    std::array<l_uint32, 2> palette;  // 0xRRGGBB of entries 0 and 1
+    const char* colourSpace;          // as pdfimages lists it
+  };
+  const Case cases[] = {
+      {"yellow_red.png", IFF_PNG, {0xFFFF00, 0xFF0000}, "index"},
+      {"red_yellow.png", IFF_PNG, {0xFF0000, 0xFFFF00}, "index"},
+      {"navy_cream.bmp", IFF_BMP, {0x000080, 0xFFF8DC}, "index"},
+      {"yellow_red.tif", IFF_TIFF_ZIP, {0xFFFF00, 0xFF0000}, "index"},
+      {"white_black.png", IFF_PNG, {0xFFFFFF, 0x000000}, "gray"},
+  };
+  for (const Case& c : cases) {
+    for (const bool jbig2 : {true, false}) {
+      SCOPED_TRACE(std::string(c.name) + (jbig2 ? " JBIG2" : " Group 4"));
+      imaging::PixPtr page = testing::BilevelPicture(240, 160);
+      PIXCMAP* cmap = pixcmapCreate(1);
+      for (const l_uint32 colour : c.palette) {
+        pixcmapAddColor(cmap, colour >> 16, (colour >> 8) & 0xFF, colour & 0xFF);
+      }
+      pixSetColormap(page.get(), cmap);
+      pixSetResolution(page.get(), 100, 100);
+      const std::string source = dir_.File(c.name);
+      ASSERT_EQ(pixWrite(source.c_str(), page.get(), c.format), 0);
+      const std::string pdf = dir_.File(std::string(c.name) + (jbig2 ? ".jbig2" : ".g4") + ".pdf");
+      ConversionSettings settings;
+      settings.BwToJbig2 = jbig2;
+      const Result r = Convert(source, pdf, settings);
+      ASSERT_EQ(r.error, "");
+      ASSERT_TRUE(QpdfClean(pdf));
+      const std::string listed = testing::RunTool({"pdfimages", "-list", pdf}).out;
+      EXPECT_NE(listed.find(std::string(" ") + c.colourSpace + " "), std::string::npos) << listed;
+      EXPECT_NE(listed.find(jbig2 ? " jbig2 " : " ccitt "), std::string::npos) << listed;
+      const imaging::PixPtr expected(pixRemoveColormap(page.get(), REMOVE_CMAP_TO_FULL_COLOR));
+      const imaging::PixPtr drawn = Render(pdf, 1, 100, dir_.Path());
+      ASSERT_TRUE(drawn);
+      ASSERT_EQ(pixGetWidth(drawn.get()), 240);
+      ASSERT_EQ(pixGetHeight(drawn.get()), 160);
+      int wrong = 0;
+      l_uint32 shown = 0, meant = 0;
+      for (int y = 0; y < 160; ++y) {
+        for (int x = 0; x < 240; ++x) {
+          pixGetPixel(drawn.get(), x, y, &shown);
+          pixGetPixel(expected.get(), x, y, &meant);
+          if (shown >> 8 != meant >> 8) ++wrong;
+        }
+      }
+      EXPECT_EQ(wrong, 0) << "the page does not show the source's two colours, e.g. "
+                          << std::hex << (shown >> 8) << " for " << (meant >> 8);
+    }
   }
 }
 

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <optional>
 #include <sstream>
@@ -249,6 +250,174 @@ TEST_F(KeptCoding, TextLayerAndTurnAsOnTheUsualRoute) {
   const std::string text = RunTool({"pdftotext", kept, "-"}).out;
   EXPECT_GT(text.size(), 200u);
   EXPECT_EQ(text, RunTool({"pdftotext", usual, "-"}).out);
+}
+
+// The angle (degrees) at which the lines of a rendered page stand, as
+// Leptonica measures it; 0 when it finds none.
+double RenderedSkew(PIX* page) {
+  const PixPtr grey(pixConvertRGBToLuminance(page));
+  const PixPtr binary(pixThresholdToBinary(grey.get(), 128));
+  l_float32 degrees = 0, confidence = 0;
+  if (pixFindSkew(binary.get(), &degrees, &confidence) != 0) return 0;
+  return degrees;
+}
+
+// With --deskew a page that is straightened is no longer the source's own
+// picture: it is coded again, and shows straight. A page that needs no
+// straightening keeps its passthrough: the PDF holds the JPEG byte for byte.
+TEST_F(KeptCoding, StraightenedPagesAreCodedAgainStraightOnesKept) {
+  const std::string straight = kScans + "lucasta.047.jpg";
+  const std::string crooked = Make("crooked.jpg", {"convert", straight, "-background", "white",
+                                                   "-rotate", "3", "-quality", "90"});
+  ASSERT_GT(std::abs(RenderedSkew(ReadRgb(crooked).get())), 2.5) << "the fixture is not crooked";
+  const std::vector<std::string> options = {"--keep-source-coding", "--deskew"};
+
+  const std::string kept = Convert(straight, "straight.jpg", options);
+  ASSERT_FALSE(kept.empty());
+  EXPECT_EQ(FirstImage(kept).second, "jpeg");
+  EXPECT_EQ(Stream(kept, "-j"), Bytes(straight)) << "the straight page lost its passthrough";
+
+  const std::string straightened = Convert(crooked, "crooked.jpg", options);
+  ASSERT_FALSE(straightened.empty());
+  EXPECT_EQ(FirstImage(straightened).second, "jpx") << "the crooked source data was kept";
+  const PixPtr shown = Render(straightened, 96);
+  ASSERT_TRUE(shown);
+  EXPECT_LT(std::abs(RenderedSkew(shown.get())), 0.5) << "the page does not show straight";
+}
+
+// `jpeg` with an EXIF segment that gives `orientation`, as a camera writes it
+// (big-endian, the Orientation tag alone).
+std::string WithExifOrientation(const std::string& jpeg, int orientation) {
+  const std::string exif = std::string("Exif\0\0MM\0\x2a\0\0\0\x08\0\x01\x01\x12\0\x03\0\0\0\x01\0", 25) +
+                           static_cast<char>(orientation) + std::string(6, '\0');
+  const std::size_t length = exif.size() + 2;
+  return jpeg.substr(0, 2) + "\xff\xe1" + static_cast<char>(length >> 8) +
+         static_cast<char>(length & 0xff) + exif + jpeg.substr(2);
+}
+
+// The mean difference of the samples of two pictures of one size; -1 when
+// the sizes differ.
+double MeanDifference(PIX* a, PIX* b) {
+  if (!a || !b || pixGetWidth(a) != pixGetWidth(b) || pixGetHeight(a) != pixGetHeight(b)) return -1;
+  double sum = 0;
+  for (int y = 0; y < pixGetHeight(a); ++y) {
+    for (int x = 0; x < pixGetWidth(a); ++x) {
+      l_uint32 p = 0, q = 0;
+      pixGetPixel(a, x, y, &p);
+      pixGetPixel(b, x, y, &q);
+      for (int shift : {L_RED_SHIFT, L_GREEN_SHIFT, L_BLUE_SHIFT}) {
+        sum += std::abs(int((p >> shift) & 0xff) - int((q >> shift) & 0xff));
+      }
+    }
+  }
+  return sum / (3.0 * pixGetWidth(a) * pixGetHeight(a));
+}
+
+// A picture whose file says it is shown turned or mirrored (EXIF in a JPEG,
+// the Orientation tag in a TIFF) becomes a page shown as every viewer shows
+// it (ImageMagick's -auto-orient is the judge): on the usual route its
+// pixels are turned; on the kept route a turned JPEG keeps its bytes and
+// the page is shown by its rotation, while a mirrored one, which no
+// rotation shows, is coded again. The log gives the page's size as shown.
+TEST_F(KeptCoding, PicturesAreShownAsTheirFileSays) {
+  PIXDOC_REQUIRE_TOOLS("tiffset");
+  // A colour page stored lying on its side.
+  const std::string stored = Make("stored.jpg", {"jpegtran", "-rotate", "270", "-outfile", "OUT",
+                                                 kScans + "colorpage.030.jpg"});
+  struct Case {
+    std::string name;
+    int orientation;
+    bool keepsBytes;  // on the kept route
+  };
+  const std::vector<Case> cases = {
+      {"phone.jpg", 6, true},   {"upside-down.jpg", 3, true}, {"left.jpg", 8, true},
+      {"transposed.jpg", 5, false}, {"mirrored.jpg", 2, false},
+      {"colour-6.tif", 6, false},  {"colour-8.tif", 8, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string source = scratch_.File(c.name);
+    if (c.name.ends_with(".jpg")) {
+      testing::WriteFile(source, WithExifOrientation(Bytes(stored), c.orientation));
+    } else {
+      Make(c.name, {"convert", stored, "-compress", "LZW", "OUT"});
+      ASSERT_EQ(RunTool({"tiffset", "-s", "274", std::to_string(c.orientation), source}).status, 0);
+    }
+    const std::string shownFile = scratch_.File("shown.png");
+    ASSERT_EQ(RunTool({"convert", source, "-auto-orient", "-strip", shownFile}).status, 0);
+    const PixPtr shown = ReadRgb(shownFile);
+    ASSERT_TRUE(shown);
+    const bool upright = pixGetHeight(shown.get()) > pixGetWidth(shown.get());
+    imaging::ImageView view;
+    ASSERT_TRUE(view.Load(source));
+    const int dpi = view.LoadParams().xResolution;
+    for (const bool keep : {false, true}) {
+      SCOPED_TRACE(keep ? "kept" : "usual");
+      const std::string name = (keep ? "kept-" : "usual-") + c.name;
+      const std::string pdf =
+          Convert(source, name, keep ? std::vector<std::string>{"--keep-source-coding"}
+                                     : std::vector<std::string>{});
+      ASSERT_FALSE(pdf.empty());
+      const PixPtr page = Render(pdf, dpi);
+      const bool asItIs = keep && c.keepsBytes;
+      EXPECT_EQ(FirstImage(pdf).second, asItIs ? "jpeg" : "jpx");
+      EXPECT_EQ(Stream(pdf, "-j") == Bytes(source), asItIs);
+      if (asItIs) {
+        EXPECT_EQ(Compare(page.get(), shown.get()).pixels, 0);
+      } else {
+        const double difference = MeanDifference(page.get(), shown.get());
+        EXPECT_GE(difference, 0) << "the page is not the picture's size as shown";
+        EXPECT_LT(difference, 15) << "the page does not show the picture as shown";
+      }
+      // "宽高:W,Hmm": the page as shown, upright or lying.
+      const std::string log = Bytes(scratch_.File("logs") + "/处理日志_不合格.txt") +
+                              Bytes(scratch_.File("logs") + "/处理日志_合格.txt");
+      const std::size_t at = log.find("宽高:");
+      ASSERT_NE(at, std::string::npos) << log;
+      const double width = std::atof(log.c_str() + at + std::string("宽高:").size());
+      const double height = std::atof(log.c_str() + log.find(',', at) + 1);
+      EXPECT_EQ(height > width, upright) << log.substr(at, 60);
+      std::filesystem::remove_all(scratch_.File("logs"));
+    }
+  }
+}
+
+// The text layer lies on the page as shown: a book page stored on its side
+// whose EXIF data says to show it upright is recognised upright and its
+// words are found where they stand on the page, kept or coded again, also
+// when pages are not turned by their text.
+TEST_F(KeptCoding, TheTextLayerOfATurnedPhotoLiesOnThePageAsShown) {
+  PIXDOC_REQUIRE_TOOLS("pdftotext");
+  const std::string stored = Make("book-side.jpg", {"jpegtran", "-rotate", "270", "-outfile",
+                                                    "OUT", kScans + "lucasta.047.jpg"});
+  const std::string source = scratch_.File("book.jpg");
+  testing::WriteFile(source, WithExifOrientation(Bytes(stored), 6));
+  const std::vector<std::string> twoLayer = {"--two-layer", "--ocr-lang", "2", "--turn-pages",
+                                             "never"};
+  std::vector<std::string> keep = twoLayer;
+  keep.push_back("--keep-source-coding");
+  const std::string kept = Convert(source, "kept.jpg", keep);
+  const std::string usual = Convert(source, "usual.jpg", twoLayer);
+  ASSERT_FALSE(kept.empty());
+  ASSERT_FALSE(usual.empty());
+  EXPECT_EQ(Stream(kept, "-j"), Bytes(source));
+  const std::string text = RunTool({"pdftotext", kept, "-"}).out;
+  EXPECT_NE(text.find("BIOGRAPHICAL NOTICE"), std::string::npos) << text.substr(0, 300);
+  EXPECT_EQ(text, RunTool({"pdftotext", usual, "-"}).out);
+  // Where the first word stands, in the coordinates of the page as shown.
+  const auto firstWord = [](const std::string& pdf) {
+    const std::string boxes = RunTool({"pdftotext", "-bbox", pdf, "-"}).out;
+    const std::size_t at = boxes.find("<word ");
+    return at == std::string::npos ? std::string() : boxes.substr(at, boxes.find('>', at) - at);
+  };
+  const std::string keptWord = firstWord(kept), usualWord = firstWord(usual);
+  ASSERT_FALSE(keptWord.empty());
+  const auto number = [](const std::string& word, const char* key) {
+    return std::atof(word.c_str() + word.find(key) + std::strlen(key) + 2);
+  };
+  for (const char* key : {"xMin", "yMin", "xMax", "yMax"}) {
+    EXPECT_NEAR(number(keptWord, key), number(usualWord, key), 1.0) << keptWord << usualWord;
+  }
 }
 
 // JPEG 2000: a plain sRGB JP2 goes in as it is, also under PDF/A-2 (it

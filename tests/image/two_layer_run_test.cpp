@@ -99,9 +99,10 @@ TEST_F(TwoLayerRun, AFailedRecognitionFailsItsImageAndTheRunGoesOn) {
   MakePage("a.tif");
   MakePage("b.tif");
   MakePage("c.tif");
-  // The check, then a.tif twice in vain, then b.tif (two characters of
-  // report only), then c.tif at the first attempt.
-  Script({"ok\tpixdoc 开发环境\t-\tdemo", "e4第一次\t-\t-", "e4坏页原因\t-\t-", "e4\t-\t-",
+  // The check (the sample, then the sample read with the English model),
+  // then a.tif twice in vain, then b.tif (two characters of report only),
+  // then c.tif at the first attempt.
+  Script({"ok\tpixdoc 开发环境\t-\tdemo", "ok\tpixdoc\t-\tdemo", "e4第一次\t-\t-", "e4坏页原因\t-\t-", "e4\t-\t-",
           "e5\t-\t-", "ok\tarchive words\txml"});
 
   const RunResult result = RunConversion(frontEnd_, false, in_, out_, options_);

@@ -283,4 +283,46 @@ TEST_F(TwoLayerEndToEnd, AFailedOcrCheckConvertsNothing) {
   }
 }
 
+// A model that is installed but damaged (cut short, as a broken download
+// or disk leaves it) fails the check at the start, named with the package
+// that installs it again, instead of failing every image with
+// "ocr识别插件没有安装!": the model of the run's language and its vertical
+// model are loaded and read by the check, as is the orientation model.
+TEST_F(TwoLayerEndToEnd, ADamagedModelIsNamedByTheCheck) {
+  ASSERT_TRUE(pixdoc::testing::RenderPage(in_ + "page.tif", kDejaVu, {"nothing to see"}));
+  const std::string installed = "/usr/share/tesseract-ocr/5/tessdata/";
+  struct Case {
+    const char* damaged;
+    std::vector<std::string> options;
+  };
+  const Case cases[] = {
+      {"eng", {"--ocr-lang", "2", "--turn-pages", "never"}},
+      {"chi_sim_vert", {"--ocr-lang", "0", "--turn-pages", "never"}},
+      {"osd", {"--ocr-lang", "2"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.damaged);
+    const std::string models = scratch_.File(std::string("damaged-") + c.damaged) + "/";
+    fs::create_directories(models);
+    for (const char* model : {"chi_sim", "chi_sim_vert", "eng", "osd"}) {
+      const std::string file = std::string(model) + ".traineddata";
+      if (model != std::string(c.damaged)) {
+        fs::create_symlink(installed + file, models + file);
+        continue;
+      }
+      const std::string whole = ReadFile(installed + file);
+      pixdoc::testing::WriteFile(models + file, whole.substr(0, whole.size() / 2));
+    }
+    const pixdoc::testing::ScopedEnv damaged("TESSDATA_PREFIX", models);
+    const ToolResult r = Convert(in_, c.options);
+    EXPECT_EQ(r.status, 2) << r.out << r.err;
+    const std::string package = "tesseract-ocr-" + std::regex_replace(c.damaged, std::regex("_"), "-");
+    EXPECT_NE((r.out + r.err).find(std::string("OCR环境检查失败!OCR模型损坏:") + c.damaged +
+                                   "(Debian软件包 " + package + ")"),
+              std::string::npos)
+        << r.out << r.err;
+    EXPECT_FALSE(fs::exists(out_));
+  }
+}
+
 }  // namespace

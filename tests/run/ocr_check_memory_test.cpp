@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "src/ocr/helper/ocr_environment_check.h"
 #include "src/run/ocr_check_memory.h"
@@ -32,9 +33,14 @@ class OcrCheckMemory : public testing::StandinHelperTest {
     StandinHelperTest::SetUp();
     home_.emplace(Scratch().File("home"));
     models_ = Scratch().MakeFolder("tessdata");
-    for (const char* model : {"chi_sim", "chi_sim_vert", "chi_tra_vert", "jpn_vert", "kor_vert"}) {
+    for (const char* model : {"chi_sim", "chi_tra_vert", "jpn_vert", "kor_vert"}) {
       testing::WriteFile(models_ + model + ".traineddata", "model one");
     }
+    // The check loads and reads the run's vertical model in this process:
+    // a real one (the stand-in helper reads the others).
+    const std::string vertical = "/usr/share/tesseract-ocr/5/tessdata/chi_sim_vert.traineddata";
+    if (!fs::exists(vertical)) GTEST_SKIP() << "not installed: " << vertical;
+    fs::copy_file(vertical, models_ + "chi_sim_vert.traineddata");
     tessdata_.emplace("TESSDATA_PREFIX", models_);
     helpers_.ocrHelperPath = InstallHelper();
     Script({"ok\t开发环境\t-\tdemo"});
@@ -119,6 +125,45 @@ TEST_F(OcrCheckMemory, APassedCheckStandsUntilWhatItDependsOnChanges) {
   EXPECT_FALSE(CheckAsANewProcess());
   EXPECT_FALSE(CheckAsANewProcess());
   EXPECT_EQ(Starts().size(), starts + 4) << "two checks of two attempts each";
+}
+
+// A model the helper says it cannot load ("e3") fails the check, named with
+// its package: the sample's own, or the run's language's, which the check
+// reads after the sample.
+TEST_F(OcrCheckMemory, AModelTheHelperCannotLoadIsNamed) {
+  testing::WriteFile(models_ + "eng.traineddata", "model one");
+  ConversionSettings english;
+  english.TwoLayer = true;
+  english.OcrLanguage = 2;
+  english.Turning = PageTurning::Never;
+  struct Case {
+    std::vector<std::string> script;
+    std::string failure;
+  };
+  const Case cases[] = {
+      {{"ok\t开发环境\t-\tdemo", "e3ocr识别插件没有安装!\t-\t-"},
+       "OCR环境检查失败!OCR模型损坏:eng(Debian软件包 tesseract-ocr-eng)"},
+      {{"e3ocr识别插件没有安装!\t-\t-"},
+       "OCR环境检查失败!OCR模型损坏:chi_sim(Debian软件包 tesseract-ocr-chi-sim)"},
+  };
+  // The script's lines answer the starts counted from the test's first
+  // (the last line repeats): the first case starts with the sample.
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.failure);
+    Script(c.script);
+    ocr::ForgetOcrEnvironmentCheck();
+    EXPECT_FALSE(helpers_.OcrEnvironmentReady(english));
+    EXPECT_EQ(RunHelpers::OcrEnvironmentFailure(english), c.failure);
+  }
+  // The run's language's model is read by the helper: its row is the
+  // helper's sixth argument.
+  Script({"ok\t开发环境\t-\tdemo"});
+  ocr::ForgetOcrEnvironmentCheck();
+  const std::size_t before = Starts().size();
+  EXPECT_TRUE(helpers_.OcrEnvironmentReady(english));
+  const std::vector<testing::HelperStart> starts = Starts();
+  ASSERT_EQ(starts.size(), before + 2);
+  EXPECT_EQ(starts.back().args.at(5), "2");
 }
 
 TEST_F(OcrCheckMemory, OnlyTheWholeKeyInARegularFileCounts) {
