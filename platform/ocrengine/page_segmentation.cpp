@@ -217,11 +217,21 @@ OcrLayout RecognisePage(tesseract::TessBaseAPI& api, PIX* page, Segmentation seg
   // its tag is read again at a resolution that fits the text.
   // A page without a resolution of its own (or with a screen's) is read at
   // the resolution its text implies.
+  // The reading at the credible resolution is kept when it reads more
+  // characters confidently, as it does where the tag misled layout
+  // analysis; a text whose sizes only look unusual keeps the first one.
   int resolution = RecognitionResolution(pixGetYRes(page));
   OcrLayout reading = ReadOnce(api, page, first, resolution);
   if (const int credible = CredibleResolution(reading, resolution); credible > 0) {
-    resolution = credible;
-    reading = ReadOnce(api, page, first, resolution);
+    OcrLayout again = ReadOnce(api, page, first, credible);
+    if (again.ConfidentChars(kCountedConfidence) > reading.ConfidentChars(kCountedConfidence)) {
+      resolution = credible;
+      reading = std::move(again);
+    } else {
+      // What is read of the page afterwards is read at the kept reading's
+      // resolution.
+      api.SetSourceResolution(resolution);
+    }
   }
   if (segmentation != Segmentation::AutomaticWithFallback) return reading;
   // A grey or colour page keeps the reading of layout analysis. Its

@@ -41,14 +41,35 @@ constexpr float kCountedConfidence = 50;
 // Layout analysis judges the direction of a block's lines by how close
 // characters stand to each other down and across: it found none of the
 // lines of the horizontal A4 pages of bench/ocr vertical, and every column
-// of the vertical pages. Its judgement is followed unless the vertical
-// reading has less than this share of the horizontal reading's confidently
-// read characters in the same area (a block of horizontal text taken for
-// vertical reads as a few unsure fragments with the vertical model). Set
-// on a grid, as Chinese and Japanese are, a vertical page also reads
-// confidently row by row across the columns, in the wrong order: the
-// vertical model reads it about as confidently.
-constexpr double kMinVerticalShare = 0.5;
+// of the vertical pages. The vertical reading of an area replaces the
+// horizontal one when it reads about as many characters confidently (this
+// share of them) or more: a page set on a grid, as Chinese and Japanese
+// are, reads confidently both ways, row by row across its columns in the
+// wrong order too (two columns of Traditional Chinese: every line of the
+// horizontal reading one character of each), and there the columns that
+// the page's geometry or layout analysis found decide. Measured with the
+// vertical model against the horizontal one: the made vertical pages of
+// bench/ocr 210 against 178 (Simplified Chinese), 294 against 56
+// (Japanese), 194 against 24 (the mixed page), 257 against 36 (Korean);
+// a spread of two real pages of horizontal Japanese (a dark band down the
+// gutter, its ink standing in columns) 515 against 786 and 526 against
+// 748. Kept vertical at half the horizontal count, as before, the spread
+// lost the order of its lines.
+constexpr double kMinVerticalShare = 0.9;
+
+// The page's columns as the vertical model's own layout analysis finds them
+// replace its reading only when they read clearly more characters
+// confidently. Measured on real Japanese pages (stage one of the wild-page
+// corpus, tuning pages): two woodblock prints with frames and rules, where
+// layout analysis calls no block vertical, read 95 against 71 and 85
+// against 41 (0.39 of the vertical model's own reading before, 0.85 after);
+// a spread of two pages of horizontal text read 785 against 786.
+constexpr double kClearlyMore = 1.05;
+// A reading is unsure when fewer than this share of its characters are
+// read confidently: the woodblock prints above 0.15 to 0.26 with the
+// horizontal model, the spreads 0.73 (which the page's own reading then
+// spares a second reading of the whole page).
+constexpr double kSureShare = 0.5;
 
 // The margin around the vertical area: 1/12 inch (a character of 6 pt).
 constexpr int kMarginPerInch = 12;
@@ -501,9 +522,13 @@ OcrLayout Merged(OcrLayout horizontal, OcrLayout vertical, const WordRect& area,
 
 }  // namespace
 
-OcrLayout WithVerticalText(OcrLayout horizontal, VerticalReader& reader, int languageId,
+namespace {
+
+// The page's reading with the columns of the vertical area read by the
+// vertical model, when they read more (WithVerticalText); `horizontal`
+// unchanged otherwise.
+OcrLayout WithVerticalArea(OcrLayout horizontal, VerticalReader& reader, int languageId,
                            PIX* page, tesseract::TessBaseAPI* horizontalApi) {
-  if (!VerticalModelInstalled(languageId)) return horizontal;
   const std::optional<WordRect> found = VerticalArea(horizontal, page);
   if (!found) return horizontal;
   const WordRect& area = *found;
@@ -517,6 +542,102 @@ OcrLayout WithVerticalText(OcrLayout horizontal, VerticalReader& reader, int lan
     return horizontal;  // the horizontal reading holds up
   }
   return Merged(std::move(horizontal), std::move(vertical), area, page, horizontalApi);
+}
+
+// Whether the page shows any sign of columns: blocks that layout analysis
+// found vertical, or ink standing in columns. A page of horizontal text
+// shows none, and is not read with the vertical model at all.
+bool MayHoldColumns(const OcrLayout& horizontal, PIX* page) {
+  if (!horizontal.verticalBlocks.empty()) return true;
+  imaging::PixPtr binary(pixGetDepth(page) == 1 ? pixClone(page) : pixConvertTo1(page, 128));
+  return binary && (SingleColumn(binary.get()) || InkInColumns(binary.get()));
+}
+
+// The union of `blocks`.
+WordRect UnionOf(const std::vector<WordRect>& blocks) {
+  WordRect area = blocks.front();
+  for (const WordRect& block : blocks) {
+    area.left = std::min(area.left, block.left);
+    area.top = std::min(area.top, block.top);
+    area.right = std::max(area.right, block.right);
+    area.bottom = std::max(area.bottom, block.bottom);
+  }
+  return area;
+}
+
+}  // namespace
+
+OcrLayout VerticalReader::ReadColumns(int languageId, PIX* page, int resolution) {
+  Load(languageId);
+  tesseract::TessBaseAPI& api = *api_;
+  struct ClearOnExit {
+    tesseract::TessBaseAPI& api;
+    ~ClearOnExit() { api.Clear(); }
+  } clear{api};
+  api.SetPageSegMode(tesseract::PSM_AUTO);
+  api.SetImage(page);
+  api.SetSourceResolution(resolution);
+  if (api.Recognize(nullptr) != 0) {
+    throw EngineError(EngineErrorKind::RecognitionFailed, "the OCR engine could not read the page");
+  }
+  OcrLayout read = ReadLayout(api);
+  // A column is a line that runs down the page: layout analysis need not
+  // have called its block vertical (on a woodblock print it called none).
+  std::vector<WordRect> lines;
+  for (const OcrWord& word : read.words) {
+    const auto index = static_cast<std::size_t>(word.regionId);
+    if (lines.size() <= index) lines.resize(index + 1, word.rect);
+    lines[index] = UnionOf({lines[index], word.rect});
+  }
+  OcrLayout columns;
+  for (OcrWord& word : read.words) {
+    const WordRect& line = lines[static_cast<std::size_t>(word.regionId)];
+    if (line.bottom - line.top <= line.right - line.left) continue;
+    const bool sameLine = !columns.words.empty() && columns.words.back().regionId == word.regionId;
+    if (!sameLine) {
+      columns.verticalBlocks.push_back(line);
+    }
+    word.vertical = true;
+    word.sloped = false;
+    word.slope = 0;
+    word.baseline = 0;
+    columns.words.push_back(std::move(word));
+  }
+  EndWordsAtTheNextWord(columns.words, WordsRun::DownColumns);
+  columns.text = TextOf(columns.words);
+  return columns;
+}
+
+OcrLayout WithVerticalText(OcrLayout horizontal, VerticalReader& reader, int languageId,
+                           PIX* page, tesseract::TessBaseAPI* horizontalApi) {
+  if (!VerticalModelInstalled(languageId)) return horizontal;
+  if (!MayHoldColumns(horizontal, page)) return horizontal;
+  const int resolution = horizontalApi != nullptr ? horizontalApi->GetSourceYResolution() : 0;
+  OcrLayout reading = WithVerticalArea(std::move(horizontal), reader, languageId, page,
+                                       horizontalApi);
+  // Real vertical pages carry running heads, page numbers, notes, tiers of
+  // columns and printed rules between them, on which the area above comes
+  // out wrong or not at all; the engine's own layout analysis with the
+  // vertical model finds their columns. A page whose reading so far is
+  // unsure is read that way too, and the reading with clearly more
+  // confidently read characters kept.
+  if (reading.ConfidentChars(kCountedConfidence) >= kSureShare * reading.NumChars()) {
+    return reading;
+  }
+  OcrLayout columns = reader.ReadColumns(languageId, page, resolution);
+  if (columns.words.empty()) return reading;
+  const WordRect area = UnionOf(columns.verticalBlocks);
+  OcrLayout beside;
+  beside.verticalBlocks = reading.verticalBlocks;
+  for (const OcrWord& word : reading.words) {
+    if (!word.vertical) beside.words.push_back(word);
+  }
+  OcrLayout merged = Merged(std::move(beside), std::move(columns), area, page, nullptr);
+  if (merged.ConfidentChars(kCountedConfidence) <=
+      kClearlyMore * reading.ConfidentChars(kCountedConfidence)) {
+    return reading;
+  }
+  return merged;
 }
 
 }  // namespace pixdoc::ocrengine

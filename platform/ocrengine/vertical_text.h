@@ -41,6 +41,14 @@ class VerticalReader {
   // EngineError(RecognitionFailed) when the engine refuses the page.
   [[nodiscard]] OcrLayout Read(int languageId, PIX* page, const WordRect& area);
 
+  // Reads all of `page` with the language's vertical model and the
+  // engine's own layout analysis, as the engine's command reads a page with
+  // that model, at `resolution` (0: the engine estimates it). Only the
+  // words of the blocks it found set in columns are returned (vertical, in
+  // its reading order); its `verticalBlocks` are those blocks. Throws as
+  // Read.
+  [[nodiscard]] OcrLayout ReadColumns(int languageId, PIX* page, int resolution);
+
  private:
   void Load(int languageId);
 
@@ -48,11 +56,16 @@ class VerticalReader {
   int loadedLanguage_ = -1;
 };
 
-// `horizontal` with the text of its vertical blocks read by `reader`, unless
-// that reading has far fewer confidently read characters than the
-// horizontal one in the same area; `horizontal` unchanged when it has no vertical
+// `horizontal` with the text of its vertical blocks read by `reader` when
+// that reading has about as many confidently read characters as the
+// horizontal one in the same area, or more; `horizontal` unchanged when it has no vertical
 // block, the language has no vertical model installed, or the horizontal
-// reading holds up. Words above the vertical area come first, then its
+// reading holds up. A page with signs of columns (blocks that layout
+// analysis found vertical, ink standing in columns) whose reading so far is
+// unsure (fewer than half its characters read confidently) is also read
+// whole with the vertical model (ReadColumns), and its columns, with the
+// horizontal words beside them, are kept when they read clearly more
+// confidently. Words above the vertical area come first, then its
 // columns, then the rest; lines and blocks are numbered anew in that order.
 // With `horizontalApi` (the horizontal model that read `page`; it is left
 // holding a part of the page), the horizontal text above and below the

@@ -87,6 +87,7 @@ struct PageNotes {
   std::vector<bool> layered;     // with ColourMrc: whether each page went in layers
   std::vector<int> turns;        // the clockwise turn each page is shown with
   std::vector<int> withoutText;  // two-layer: the pages (from 1) too large for the recogniser
+  std::vector<int> unsureTurns;  // two-layer: the pages (from 1) of unsure orientation, left as scanned
   std::vector<double> angles;    // with Deskew: the angle each page was turned by
   // The last page's frame when it was a prepared page; the log reads it in
   // place of the view's.
@@ -355,18 +356,20 @@ void PlaceUsualOrLosslessPage(Conversion& c, const PageRoute& route, KeptCoding 
 }
 
 // The page's text layer, and its words in the text files beside the PDF
-// (on the stored image, shown turned as the page is).
-void LayPageText(Conversion& c, const PageTextLayerInput& text, PageWords& words) {
-  if (!AddPageTextLayer(text)) {
-    // The page's number in the PDF (a volume's pages count on from image to image).
-    c.notes.withoutText.push_back(c.notes.NextPage());
-  }
+// (on the stored image, shown turned as the page is). Returns the turn the
+// words were read at, which the page is shown with.
+int LayPageText(Conversion& c, const PageTextLayerInput& text, PageWords& words) {
+  const PageTextOutcome outcome = AddPageTextLayer(text);
+  // The page's number in the PDF (a volume's pages count on from image to image).
+  if (!outcome.recognisable) c.notes.withoutText.push_back(c.notes.NextPage());
+  if (outcome.turnUnsure) c.notes.unsureTurns.push_back(c.notes.NextPage());
   if (c.textFiles) {
     const imaging::FrameParams params =
         text.sourceTurn != 0 ? StoredParams(c.reader.Params()) : c.reader.Params();
     AddTextPage(c, words, c.notes.NextPage() - 1, params.width, params.height,
-                (text.sourceTurn + text.turn) % 360);
+                (text.sourceTurn + outcome.turn) % 360);
   }
+  return outcome.turn;
 }
 
 // How a page is shown: the clockwise turn its rotation gives it (the
@@ -381,7 +384,16 @@ struct PageTurns {
 PageTurns FillPage(Conversion& c, int frame, int pageWidth, int pageHeight) {
   LoadFrame(c, frame);
   const bool blackWhite = NormaliseFrame(c.view, c.settings);
-  if (c.settings.Deskew) c.notes.angles.push_back(DeskewPage(c.view));
+  // Straightening never changes the turn: the orientation is read on the
+  // page as it was scanned.
+  imaging::PixPtr asScanned;
+  if (c.settings.Deskew) {
+    if (TurnsPages(c.settings) && c.view.Bitmap() != nullptr) {
+      asScanned.reset(pixCopy(nullptr, c.view.Bitmap()));
+      if (!asScanned) throw Error("图像转换失败!");
+    }
+    c.notes.angles.push_back(DeskewPage(c.view));
+  }
   SetSaveParams(c.view, c.settings);
   const PageResolution dpi = ViewResolution(c.view);
   PageWords words;
@@ -423,10 +435,11 @@ PageTurns FillPage(Conversion& c, int frame, int pageWidth, int pageHeight) {
   } else {
     os::PumpMessages();
   }
-  const int turn = FindPageTurn(c.settings, c.view, c.sourcePath, storedReading.get());
+  int turn = FindPageTurn(c.settings, c.view, c.sourcePath, storedReading.get(), asScanned.get());
+  asScanned.reset();
   if (c.settings.TwoLayer) {
     text.turn = turn;
-    LayPageText(c, text, words);
+    turn = LayPageText(c, text, words);
   }
   return {.rotation = (sourceTurn + turn) % 360, .found = turn};
 }
@@ -461,7 +474,7 @@ void LogResult(ImageLog& log, const PageNotes& notes, const imaging::ImageView& 
       (settings.Deskew ? DeskewText(notes.angles) : std::string());
   AppendImageLog(log, {sourcePath, last.width, last.height, last.xResolution, last.yResolution,
                        ColourDescription(last), sourceSize, outputPath, outputSize, qualified,
-                       layering, notes.turns, notes.withoutText});
+                       layering, notes.turns, notes.unsureTurns, notes.withoutText});
 }
 
 // The prepared pages the conversion in hand takes, if any (UsingPreparedPages).
@@ -480,6 +493,7 @@ void PutPage(Conversion& c, int frame) {
   ReplayPreparedPage(c.pdf, *g_preparedPages, *page);
   if (c.settings.ColourMrc) c.notes.layered.push_back(page->layered);
   if (page->withoutText) c.notes.withoutText.push_back(c.notes.NextPage());
+  if (page->turnUnsure) c.notes.unsureTurns.push_back(c.notes.NextPage());
   c.notes.turns.push_back(page->turn);
   c.notes.preparedLast = page->params;
 }
@@ -647,7 +661,7 @@ void PrepareImagePage(const std::string& encoderPath, const std::string& ocrHelp
   PageRecorder recorder(pages, frame);
   ConvertPage(c, frame);
   recorder.Save((*view).LoadParams(), !notes.layered.empty() && notes.layered.back(),
-                notes.turns.back(), !notes.withoutText.empty());
+                notes.turns.back(), !notes.withoutText.empty(), !notes.unsureTurns.empty());
 }
 
 bool ConvertImageToPdf(const std::string& encoderPath, const std::string& ocrHelperPath,

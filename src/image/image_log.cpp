@@ -40,21 +40,35 @@ std::string TurnField(const std::vector<int>& pageTurns) {
   return field;
 }
 
-std::string NoTextField(const std::vector<int>& pagesWithoutText) {
-  if (pagesWithoutText.empty()) return {};
-  std::string field = " 页面超出识别尺寸,无文字层:";
-  for (std::size_t i = 0; i < pagesWithoutText.size(); ++i) {
+namespace {
+
+// `name` + the pages, separated by ","; empty when there are none.
+std::string PagesField(const char* name, const std::vector<int>& pages) {
+  if (pages.empty()) return {};
+  std::string field = name;
+  for (std::size_t i = 0; i < pages.size(); ++i) {
     if (i > 0) field += ',';
-    field += std::to_string(pagesWithoutText[i]);
+    field += std::to_string(pages[i]);
   }
   return field;
+}
+
+}  // namespace
+
+std::string UnsureTurnField(const std::vector<int>& pagesUnsurelyTurned) {
+  return PagesField(" 方向不确定:", pagesUnsurelyTurned);
+}
+
+std::string NoTextField(const std::vector<int>& pagesWithoutText) {
+  return PagesField(" 页面超出识别尺寸,无文字层:", pagesWithoutText);
 }
 
 void AppendImageLog(std::vector<std::string>& log, const ImageLogFacts& facts) {
   log.push_back("原图像:" + facts.sourcePath);
   log.push_back(SizeLine(facts.width, facts.height, facts.resolution, facts.verticalResolution,
                          facts.colourDescription) +
-                facts.layering + TurnField(facts.pageTurns) + NoTextField(facts.pagesWithoutText));
+                facts.layering + TurnField(facts.pageTurns) +
+                UnsureTurnField(facts.pagesUnsurelyTurned) + NoTextField(facts.pagesWithoutText));
   log.push_back(" 大小:" + std::to_string(facts.sourceSize));
   log.push_back("转换后:" + facts.outputPath);
   log.push_back(" 大小:" + std::to_string(facts.outputSize));

@@ -28,6 +28,10 @@ struct ImageLogFacts {
   // The clockwise turn each page was shown upright with, in page order
   // (empty when no page was looked at).
   std::vector<int> pageTurns;
+  // The pages (from 1) whose orientation was unsure: a turn was proposed
+  // and the page's words did not confirm it, so it stays as scanned; said
+  // after the turns when any.
+  std::vector<int> pagesUnsurelyTurned;
   // The pages (from 1) left without a text layer because the recogniser
   // does not take pages of their size; said after the turns when any.
   std::vector<int> pagesWithoutText;
@@ -46,6 +50,8 @@ std::string LayeringText(const std::vector<bool>& layeredPages);
 // line's fields: one page's turn ("90"), or for an image of several pages
 // every page's in page order ("0,90,0"). Empty when no page was turned.
 std::string TurnField(const std::vector<int>& pageTurns);
+// " 方向不确定:" + the pages, separated by ","; empty when none.
+std::string UnsureTurnField(const std::vector<int>& pagesUnsurelyTurned);
 // " 页面超出识别尺寸,无文字层:" + the pages, separated by ","; empty when none.
 std::string NoTextField(const std::vector<int>& pagesWithoutText);
 

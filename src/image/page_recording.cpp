@@ -245,11 +245,13 @@ bool WellFormed(const Call& call) {
   return true;
 }
 
-std::string ParamsLine(const imaging::FrameParams& p, bool layered, int turn, bool withoutText) {
+std::string ParamsLine(const imaging::FrameParams& p, bool layered, int turn, bool withoutText,
+                       bool turnUnsure) {
   return JoinLine({std::to_string(p.width), std::to_string(p.height),
                    std::to_string(p.xResolution), std::to_string(p.yResolution),
                    std::to_string(p.bitsPerSample), std::to_string(p.samplesPerPixel),
-                   layered ? "1" : "0", std::to_string(turn), withoutText ? "1" : "0"});
+                   layered ? "1" : "0", std::to_string(turn), withoutText ? "1" : "0",
+                   turnUnsure ? "1" : "0"});
 }
 
 // The image handle a recorded "masked=N" names, renumbered.
@@ -302,12 +304,12 @@ PageRecorder::~PageRecorder() {
 }
 
 void PageRecorder::Save(const imaging::FrameParams& params, bool layered, int turn,
-                        bool withoutText) {
+                        bool withoutText, bool turnUnsure) {
   const Recording& r = *g_recording;
   if (!r.failure.empty()) throw Error(r.failure);
   std::string text = JoinLine({kListTag});
   text += JoinLine({r.pages.key});
-  text += ParamsLine(params, layered, turn, withoutText);
+  text += ParamsLine(params, layered, turn, withoutText, turnUnsure);
   Call copies = {"copies"};
   for (const auto& [name, size] : r.copies) {
     copies.push_back(name);
@@ -333,7 +335,7 @@ std::optional<PreparedPage> ReadPreparedPage(const PreparedPages& pages, int fra
     start = end + 1;
   }
   if (lines.size() < 5 || lines[0] != Call{kListTag} || lines[1] != Call{pages.key} ||
-      lines.back() != Call{"end"} || lines[2].size() != 9 || lines[3].empty() ||
+      lines.back() != Call{"end"} || lines[2].size() != 10 || lines[3].empty() ||
       lines[3][0] != "copies" || lines[3].size() % 2 != 1) {
     return std::nullopt;
   }
@@ -353,6 +355,7 @@ std::optional<PreparedPage> ReadPreparedPage(const PreparedPages& pages, int fra
   page.layered = numbers[6] == 1;
   page.turn = static_cast<int>(numbers[7]);
   page.withoutText = numbers[8] == 1;
+  page.turnUnsure = numbers[9] == 1;
   // Every copy is there with the size it was written with.
   std::map<std::string, bool> copies;
   for (std::size_t i = 1; i + 1 < lines[3].size(); i += 2) {

@@ -41,6 +41,7 @@ struct PreparedPage {
   bool layered = false;         // placed in mixed raster layers
   int turn = 0;                 // the clockwise turn the page is shown with
   bool withoutText = false;     // two-layer: too large for the recogniser, left without text
+  bool turnUnsure = false;      // two-layer: a proposed turn its words did not confirm
   std::vector<std::vector<std::string>> calls;
 };
 
@@ -56,7 +57,8 @@ class PageRecorder {
 
   // Writes the page's list; raises pixdoc::Error when a copy or the list
   // could not be written (the page is then simply not prepared).
-  void Save(const imaging::FrameParams& params, bool layered, int turn, bool withoutText);
+  void Save(const imaging::FrameParams& params, bool layered, int turn, bool withoutText,
+            bool turnUnsure);
 
  private:
   PdfEntryPoints bound_;

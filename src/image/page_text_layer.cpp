@@ -30,12 +30,12 @@ struct UprightPage {
   int height;              // points
 };
 
-// The clockwise turn the page is shown with: the stored image's own and the
-// one found for the page.
-int ShownTurn(const PageTextLayerInput& input) { return (input.sourceTurn + input.turn) % 360; }
+// The clockwise turn the page is shown with when it is read turned by
+// `turn`: the stored image's own and that one.
+int ShownTurn(const PageTextLayerInput& input, int turn) { return (input.sourceTurn + turn) % 360; }
 
-UprightPage UprightPageOf(const PageTextLayerInput& input) {
-  const int shown = ShownTurn(input);
+UprightPage UprightPageOf(const PageTextLayerInput& input, int turn) {
+  const int shown = ShownTurn(input, turn);
   if (shown == 90 || shown == 270) {
     return {input.verticalResolution, input.resolution, input.pageWidth};
   }
@@ -69,33 +69,62 @@ ocr::OcrRequest RecognitionRequest(const PageTextLayerInput& input, int turn, in
           .resolution = resolution};
 }
 
-// Recognises the page upright: the recognition begun ahead when the page is
-// shown as stored, else now.
-void RecognisePage(const PageTextLayerInput& input, int resolution, ocr::LayoutDocument& document) {
-  ocr::OcrResult result;
-  if (input.storedReading != nullptr && input.turn == 0) {
-    result = input.storedReading->Take(document);
-  } else {
-    if (input.storedReading != nullptr) input.storedReading->Drop();
-    imaging::PixPtr turned;
-    ocr::OcrRequest request = RecognitionRequest(input, input.turn, resolution, turned);
-    request.document = &document;
-    result = ocr::RunOcr(request);
+// Recognises the page as it stands: the recognition begun ahead, else now.
+ocr::OcrResult ReadAsItStands(const PageTextLayerInput& input, ocr::LayoutDocument& document) {
+  if (input.storedReading != nullptr) return input.storedReading->Take(document);
+  imaging::PixPtr unused;
+  ocr::OcrRequest request =
+      RecognitionRequest(input, 0, UprightPageOf(input, 0).resolution, unused);
+  request.document = &document;
+  return ocr::RunOcr(request);
+}
+
+// Recognises the page turned by `turn`.
+ocr::OcrResult ReadTurned(const PageTextLayerInput& input, int turn,
+                          ocr::LayoutDocument& document) {
+  imaging::PixPtr turned;
+  ocr::OcrRequest request =
+      RecognitionRequest(input, turn, UprightPageOf(input, turn).resolution, turned);
+  request.document = &document;
+  return ocr::RunOcr(request);
+}
+
+// Recognises the page upright, and settles a proposed turn by the words:
+// the page is read both ways and the turn kept only when the turned page
+// reads clearly better. `outcome.turn` comes out as the turn the words
+// were read at.
+void RecognisePage(const PageTextLayerInput& input, ocr::LayoutDocument& document,
+                   PageTextOutcome& outcome) {
+  outcome.turn = 0;
+  ocr::OcrResult result = ReadAsItStands(input, document);
+  if (input.turn != 0) {
+    ocr::LayoutDocument turnedWords;
+    const ocr::OcrResult turned = ReadTurned(input, input.turn, turnedWords);
+    const ocr::TurnByWords verdict =
+        !turned.recognised ? ocr::TurnByWords::AsItIs
+        : !result.recognised ? ocr::TurnByWords::Turned
+                             : ocr::CompareTurnByWords(document, turnedWords);
+    if (verdict == ocr::TurnByWords::Turned) {
+      document = std::move(turnedWords);
+      result = turned;
+      outcome.turn = input.turn;
+    }
+    outcome.turnUnsure = verdict == ocr::TurnByWords::Unsure;
   }
   if (!result.recognised) throw Error(kRecognitionFailed + result.reason);
 }
 
 // The words over the page; on a turned page in the coordinates of its
 // upright view, laid onto the stored page by a matrix.
-void PlaceWords(const PageTextLayerInput& input, const UprightPage& upright,
-                const ocr::LayoutDocument& document) {
+void PlaceWords(const PageTextLayerInput& input, int turn, const ocr::LayoutDocument& document) {
+  const UprightPage upright = UprightPageOf(input, turn);
   const auto place = [&] {
     ocr::PlaceOcrTextLayer(input.pdf, document,
                            static_cast<std::uint8_t>(input.settings.OcrLanguage),
                            input.settings.TextRed, upright.resolution, upright.verticalResolution,
                            upright.height);
   };
-  const int shown = ShownTurn(input);
+  const int shown = ShownTurn(input, turn);
   if (shown == 0) {
     place();
     return;
@@ -135,12 +164,6 @@ ocr::OcrResult StoredPageReading::Take(ocr::LayoutDocument& document) {
   return std::exchange(*result_, ocr::OcrResult{});
 }
 
-void StoredPageReading::Drop() {
-  begun_.reset();
-  result_ = ocr::OcrResult{};
-  words_ = ocr::LayoutDocument();
-}
-
 std::unique_ptr<StoredPageReading> BeginPageRecognition(const PageTextLayerInput& input) {
   if (EntryExists(ocr::SideDocumentPath(input.sourcePath))) return nullptr;
   if (!Recognisable(input.view.Bitmap())) return nullptr;
@@ -152,10 +175,10 @@ std::unique_ptr<StoredPageReading> BeginPageRecognition(const PageTextLayerInput
   return std::make_unique<StoredPageReading>(std::move(begun));
 }
 
-bool AddPageTextLayer(const PageTextLayerInput& input) {
+PageTextOutcome AddPageTextLayer(const PageTextLayerInput& input) {
   os::PumpMessages();
   ocr::LayoutDocument document;
-  const UprightPage upright = UprightPageOf(input);
+  PageTextOutcome outcome{.turn = input.turn};
   // A document beside the source is the text of every one of its pages:
   // nothing is recognised.
   const std::string sideFile = ocr::SideDocumentPath(input.sourcePath);
@@ -163,13 +186,16 @@ bool AddPageTextLayer(const PageTextLayerInput& input) {
   if (!recognised) {
     document.Load(sideFile);
   } else {
-    if (!Recognisable(input.view.Bitmap())) return false;
-    RecognisePage(input, upright.resolution, document);
+    if (!Recognisable(input.view.Bitmap())) {
+      // No words confirm the proposed turn either.
+      return {.recognisable = false, .turn = 0};
+    }
+    RecognisePage(input, document, outcome);
   }
-  if (!document.IsEmpty()) PlaceWords(input, upright, document);
+  if (!document.IsEmpty()) PlaceWords(input, outcome.turn, document);
   if (input.keptWords) *input.keptWords = {std::move(document), recognised};
   os::PumpMessages();
-  return true;
+  return outcome;
 }
 
 }  // namespace pixdoc

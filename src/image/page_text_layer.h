@@ -37,14 +37,15 @@ struct PageTextLayerInput {
   int verticalResolution;         // and its height
   const ConversionSettings& settings;
   imaging::ImageView& view;       // holds the normalised frame
-  // The clockwise turn the page is shown with (FindPageTurn): the page is
-  // recognised upright and its words laid on the upright view.
+  // The clockwise turn proposed for the page (FindPageTurn): the page is
+  // recognised upright and its words laid on the upright view when its
+  // words confirm the turn (AddPageTextLayer).
   int turn = 0;
   // When set, receives the page's words after they were placed.
   PageWords* keptWords = nullptr;
   // The recognition of the page as stored, begun ahead
-  // (BeginPageRecognition): its result is taken when the page is shown as
-  // stored, and it is dropped when the page is shown turned.
+  // (BeginPageRecognition): its result is taken for the page as it stands,
+  // and weighed against the turned page's when a turn is proposed.
   StoredPageReading* storedReading = nullptr;
   // The clockwise turn the stored image itself is shown with, which the view
   // holds already done: a source file that goes in as it stores its picture
@@ -70,9 +71,6 @@ class StoredPageReading {
   // The result for the text layer (once), its words moved into `document`.
   [[nodiscard]] ocr::OcrResult Take(ocr::LayoutDocument& document);
 
-  // The page is shown turned: the reading is not wanted.
-  void Drop();
-
  private:
   void Wait();
 
@@ -91,12 +89,26 @@ class StoredPageReading {
 [[nodiscard]] std::unique_ptr<StoredPageReading> BeginPageRecognition(
     const PageTextLayerInput& input);
 
-// Places the page's words. Raises kRecognitionFailed + the report when the
-// runner fails, and the runner's, the layout document's and the text
-// layer's own errors; a page on which nothing was recognised gets no text
-// and is no error. A page larger than the recogniser takes (a side or an
-// area beyond its limits) is not recognised: it keeps its image without
-// text, and false is returned so the log can say so.
-[[nodiscard]] bool AddPageTextLayer(const PageTextLayerInput& input);
+// What became of a page's text layer.
+struct PageTextOutcome {
+  // False for a page larger than the recogniser takes (a side or an area
+  // beyond its limits): it keeps its image without text.
+  bool recognisable = true;
+  // The clockwise turn the page is shown with: the input's when the page's
+  // words confirmed it, else 0.
+  int turn = 0;
+  // A turn was proposed, and neither the page as it stands nor the page
+  // turned read clearly better: the page stays as it was scanned.
+  bool turnUnsure = false;
+};
+
+// Places the page's words. A page proposed turned (the input's turn) is
+// recognised both turned and as it stands, and shown turned only when the
+// turned page reads clearly better (ocr::CompareTurnByWords); otherwise it
+// keeps its orientation and the words read as it stands. Raises
+// kRecognitionFailed + the report when the runner fails, and the runner's,
+// the layout document's and the text layer's own errors; a page on which
+// nothing was recognised gets no text and is no error.
+[[nodiscard]] PageTextOutcome AddPageTextLayer(const PageTextLayerInput& input);
 
 }  // namespace pixdoc

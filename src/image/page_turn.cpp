@@ -19,10 +19,11 @@ bool TurnsPages(const ConversionSettings& settings) {
 }
 
 int FindPageTurn(const ConversionSettings& settings, imaging::ImageView& view,
-                 const std::string& sourcePath, StoredPageReading* storedReading) {
+                 const std::string& sourcePath, StoredPageReading* storedReading,
+                 PIX* asScanned) {
   if (!TurnsPages(settings)) return 0;
   if (settings.TwoLayer && EntryExists(ocr::SideDocumentPath(sourcePath))) return 0;
-  PIX* page = view.Bitmap();
+  PIX* page = asScanned != nullptr ? asScanned : view.Bitmap();
   if (page == nullptr) return 0;
   if (storedReading == nullptr) return ocr::PageUprightTurn(page);
   return ocr::PageUprightTurn(page, [storedReading] { return storedReading->Words(); });

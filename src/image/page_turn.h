@@ -21,12 +21,17 @@ namespace pixdoc {
 // orientation is uncertain. A page whose words come from the layout document
 // beside the source keeps its orientation: the document's words lie on the
 // image as it is. The recognition of the page as stored, when one was
-// begun, may settle it upright (ocr::PageUprightTurn). Raises
-// "ocr识别插件没有安装!" when the orientation model is missing, and what
-// the stored page's recognition raises.
+// begun, may settle it upright (ocr::PageUprightTurn). In a two-layer run
+// the turn is only proposed: the text layer keeps it when the page's words
+// confirm it (AddPageTextLayer). The orientation is read on `asScanned`
+// when given: the page before it was straightened, so that straightening
+// never changes the turn. Raises "ocr识别插件没有安装!" when the
+// orientation model is missing, and what the stored page's recognition
+// raises.
 [[nodiscard]] int FindPageTurn(const ConversionSettings& settings, imaging::ImageView& view,
                                const std::string& sourcePath,
-                               StoredPageReading* storedReading = nullptr);
+                               StoredPageReading* storedReading = nullptr,
+                               PIX* asScanned = nullptr);
 
 // The matrix [a b c d e f] that takes the coordinates of the upright view of
 // a page turned clockwise by `turn` to those of the page as stored, whose

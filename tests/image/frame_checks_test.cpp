@@ -221,23 +221,31 @@ TEST(ImageLog, SizeLineAndSevenLines) {
 
 // A turned page is named after the size line's own fields; pages that were
 // not turned leave the line as it always was.
+// Turned pages, then the pages left as scanned because neither way read
+// clearly better, then those too large to recognise.
 TEST(ImageLogLines, TurnedPagesAreNamedAfterTheSizeLine) {
   const struct {
     std::vector<int> turns;
+    std::vector<int> unsure;
+    std::vector<int> withoutText;
     const char* tail;
   } cases[] = {
-      {{}, ""},
-      {{0}, ""},
-      {{0, 0, 0}, ""},
-      {{90}, " 旋转:90"},
-      {{270}, " 旋转:270"},
-      {{0, 180, 0}, " 旋转:0,180,0"},
+      {{}, {}, {}, ""},
+      {{0}, {}, {}, ""},
+      {{0, 0, 0}, {}, {}, ""},
+      {{90}, {}, {}, " 旋转:90"},
+      {{270}, {}, {}, " 旋转:270"},
+      {{0, 180, 0}, {}, {}, " 旋转:0,180,0"},
+      {{0}, {1}, {}, " 方向不确定:1"},
+      {{0, 90, 0, 0}, {1, 3}, {4}, " 旋转:0,90,0,0 方向不确定:1,3 页面超出识别尺寸,无文字层:4"},
   };
   for (const auto& c : cases) {
     std::vector<std::string> log;
     ImageLogFacts facts{"/in/a.tif", 2480, 3508, 300, 300, "黑白二值", 1234, "/out/a.pdf", 99,
                         true};
     facts.pageTurns = c.turns;
+    facts.pagesUnsurelyTurned = c.unsure;
+    facts.pagesWithoutText = c.withoutText;
     AppendImageLog(log, facts);
     ASSERT_EQ(log.size(), 7u);
     EXPECT_EQ(log[1], std::string("    宽高:209.973333333333,297.010666666667mm dpi:300 黑白二值") +

@@ -179,6 +179,82 @@ TEST_F(PageOrientation, RecognisedWordsSettleOnlyUprightPages) {
   });
 }
 
+// A proposed turn is kept only when the page's words confirm it: real
+// pages read upright against their reading upside down and turned by a
+// quarter, each way round. The faded clipping and the fax page are pages
+// whose orientation readings are unsure.
+TEST_F(PageOrientation, WordsConfirmOnlyTheRightTurn) {
+  const auto read = [&](PIX* page) {
+    pixdoc::ocr::RecognizeOptions options;
+    options.bitmap = page;
+    options.tempPath = scratch_.File("recognised.tif");
+    options.languageIndex = 2;  // English
+    pixdoc::ocr::LayoutDocument words;
+    std::string text;
+    EXPECT_TRUE(pixdoc::ocr::RecognizePage(options, text, &words));
+    return words;
+  };
+  using pixdoc::ocr::TurnByWords;
+  for (const std::string name : {"lighttext.jpg", "ccitt1.pbm"}) {
+    SCOPED_TRACE(name);
+    const PixPtr page(pixRead((kRealScans + name).c_str()));
+    ASSERT_TRUE(page);
+    const pixdoc::ocr::LayoutDocument upright = read(page.get());
+    for (const int turn : {90, 180}) {
+      SCOPED_TRACE(turn);
+      const PixPtr turned = pixdoc::ocr::TurnedPage(page.get(), turn);
+      const pixdoc::ocr::LayoutDocument asTurned = read(turned.get());
+      // The page fed turned, proposed turned back upright.
+      EXPECT_EQ(pixdoc::ocr::CompareTurnByWords(asTurned, upright), TurnByWords::Turned);
+      // The page fed upright, proposed turned.
+      EXPECT_EQ(pixdoc::ocr::CompareTurnByWords(upright, asTurned), TurnByWords::AsItIs);
+    }
+  }
+}
+
+// The margin by which a turned page must read better, on documents made to
+// sit on it: half as many confidently read letters again, and 20 more.
+TEST(CompareTurnByWords, KeepsATurnOnlyWhenItReadsClearlyBetter) {
+  // `count` words of `text` read with confidence `conf`.
+  const auto words = [](int count, const char* text, int conf) {
+    std::string xml = "<Data><Area Left=\"0\" Top=\"0\">";
+    for (int i = 0; i < count; ++i) {
+      xml += "<Word LineId=\"0\" RegionId=\"0\" Left=\"0\" Top=\"0\" Right=\"9\" "
+             "Bottom=\"9\" Text=\"" + std::string(text) + "\" Conf=\"" +
+             std::to_string(conf) + "\"/>";
+    }
+    pixdoc::ocr::LayoutDocument document;
+    document.LoadText(xml + "</Area></Data>", "test");
+    return document;
+  };
+  using pixdoc::ocr::TurnByWords;
+  const struct {
+    const char* name;
+    pixdoc::ocr::LayoutDocument asItIs, turned;
+    TurnByWords verdict;
+  } cases[] = {
+      {"turned reads 60 letters against 40", words(10, "four", 90), words(15, "four", 90),
+       TurnByWords::Turned},
+      {"turned reads 56 letters against 40", words(10, "four", 90), words(14, "four", 90),
+       TurnByWords::Unsure},
+      {"as it is reads 60 against 40", words(15, "four", 90), words(10, "four", 90),
+       TurnByWords::AsItIs},
+      {"a lead of 16 letters only", words(0, "four", 90), words(4, "four", 90),
+       TurnByWords::Unsure},
+      {"a lead of 20 letters", words(0, "four", 90), words(5, "four", 90), TurnByWords::Turned},
+      {"unsure words do not count", words(10, "four", 90), words(40, "four", 49),
+       TurnByWords::AsItIs},
+      {"characters of Chinese count one each", words(2, "档案馆", 90), words(10, "档案馆", 60),
+       TurnByWords::Turned},
+      {"nothing read either way", words(0, "four", 90), words(0, "four", 90),
+       TurnByWords::Unsure},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(pixdoc::ocr::CompareTurnByWords(c.asItIs, c.turned), c.verdict);
+  }
+}
+
 // The bounds of "upright by its words", on documents made to sit on them.
 TEST(ReadsUpright, NeedsManyConfidentWideWords) {
   // `count` words of `text`, each `width` x `height` pixels, read with

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cctype>
 #include <cstddef>
+#include <map>
+#include <utility>
 #include <vector>
 
 #include "platform/ocrengine/engine_error.h"
@@ -76,6 +78,28 @@ constexpr int kUprightMinWords = 20;
 constexpr int kUprightMinConfidence = 85;
 constexpr double kUprightMinWideShare = 0.9;
 
+// A turn the engine's orientation reading names is a guess from a sample of
+// character shapes: on real pages it named 180 degrees at confidence 7 for
+// an upright grey table of figures (taking its script for Greek), and a
+// straightened photo of a page rose past the bound without being turned.
+// In a two-layer run the page is recognised as it stands anyway, so a
+// turn the readings name is checked against its words: the turned page is recognised
+// too, and the turn kept only when it reads clearly better, by half as many
+// confidently read letters again and at least kMinLead more. A page turned
+// by a quarter still reads many letters confidently as it stands: the
+// recogniser takes its lines for vertical ones and reads them turned, in
+// the wrong order ("fpriucel,twofihrsleyt" from an English page); such
+// lines run down the page, and only letters of lines that run across, or
+// of columns read with a vertical model, count. Text reads in
+// one orientation only: on a page with a right turn one reading holds
+// nearly all the confident letters, so the margin costs no turned page its
+// turn, while two readings of a page without a right turn (a photograph, a
+// table of digits, a page of a few words) come out close and leave the page
+// as it was scanned.
+constexpr int kCountedConfidence = 50;
+constexpr double kClearlyBetter = 1.5;
+constexpr int kMinLead = 20;
+
 // The number of letters in a UTF-8 word, counting every code point that is
 // not ASCII as one (the language pages' scripts).
 int LettersIn(const char* text) {
@@ -144,6 +168,41 @@ int UprightTurnOf(const ocrengine::OrientationReading& reading,
   const bool quickAgrees = quick.judged && quick.uprightTurn == reading.uprightTurn;
   if (reading.confidence >= kMinTurnConfidence && quickAgrees) return reading.uprightTurn;
   return 0;
+}
+
+int ConfidentLetters(const LayoutDocument& document) {
+  const pugi::xml_node area = FindChildByName(document.Root(), "Area");
+  // The span of each line (a RegionId) across and down.
+  std::map<int, std::pair<int, int>> lineLeftRight, lineTopBottom;
+  for (const pugi::xml_node word : area.children()) {
+    if (word.type() != pugi::node_element) continue;
+    const int line = word.attribute("RegionId").as_int(-1);
+    const int left = word.attribute("Left").as_int(), right = word.attribute("Right").as_int();
+    const int top = word.attribute("Top").as_int(), bottom = word.attribute("Bottom").as_int();
+    auto across = lineLeftRight.try_emplace(line, left, right).first;
+    across->second = {std::min(across->second.first, left), std::max(across->second.second, right)};
+    auto down = lineTopBottom.try_emplace(line, top, bottom).first;
+    down->second = {std::min(down->second.first, top), std::max(down->second.second, bottom)};
+  }
+  int letters = 0;
+  for (const pugi::xml_node word : area.children()) {
+    if (word.type() != pugi::node_element) continue;
+    if (word.attribute("Conf").as_int(-1) < kCountedConfidence) continue;
+    const int line = word.attribute("RegionId").as_int(-1);
+    const auto [left, right] = lineLeftRight[line];
+    const auto [top, bottom] = lineTopBottom[line];
+    if (bottom - top > right - left && !word.attribute("Vertical").as_bool()) continue;
+    letters += LettersIn(word.attribute("Text").as_string());
+  }
+  return letters;
+}
+
+TurnByWords CompareTurnByWords(const LayoutDocument& asItIs, const LayoutDocument& turned) {
+  const int stands = ConfidentLetters(asItIs), turns = ConfidentLetters(turned);
+  const auto clearlyMore = [](int a, int b) { return a >= kClearlyBetter * b && a - b >= kMinLead; };
+  if (clearlyMore(turns, stands)) return TurnByWords::Turned;
+  if (clearlyMore(stands, turns)) return TurnByWords::AsItIs;
+  return TurnByWords::Unsure;
 }
 
 int PageUprightTurn(PIX* page, const std::function<const LayoutDocument*()>& storedReading) {

@@ -55,13 +55,31 @@ struct UprightEvidence {
 // the words recognised on the page as it stands (it returns null when there
 // are none), which leave it as it is when ReadsUpright; otherwise a full
 // reading, decided by UprightTurnOf (the rule and its measurements are in
-// page_orientation.cpp). `storedReading` may raise; its errors pass to the
+// page_orientation.cpp). In a two-layer run the turn is then confirmed by
+// the page's words (CompareTurnByWords). `storedReading` may raise; its errors pass to the
 // caller. A page the engine refuses, or
 // one larger than it takes (tiff_page.h), is left as it is (0). Raises
 // pixdoc::Error "ocr识别插件没有安装!" (kind OcrNotInstalled) when the
 // orientation model is missing or cannot be loaded.
 [[nodiscard]] int PageUprightTurn(
     PIX* page, const std::function<const LayoutDocument*()>& storedReading = {});
+
+// The letters of the words read with confidence (50 or more; letters as
+// UprightEvidenceOf counts them, every character of Chinese, Japanese and
+// Korean text one), on lines that run across the page or in columns read
+// with a vertical model: a line taller than wide and not vertical text is
+// a line read sideways.
+[[nodiscard]] int ConfidentLetters(const LayoutDocument& document);
+
+// What the words of a page read as it stands and turned by a proposed turn
+// say of that turn.
+enum class TurnByWords {
+  Turned,    // the turned page reads clearly better: it is shown turned
+  AsItIs,    // the page as it stands reads clearly better
+  Unsure,    // neither reads clearly better: the page stays as it stands
+};
+[[nodiscard]] TurnByWords CompareTurnByWords(const LayoutDocument& asItIs,
+                                             const LayoutDocument& turned);
 
 // `page` turned clockwise by `turn` degrees (0, 90, 180 or 270), keeping
 // its resolutions (swapped across a quarter turn); a copy for 0.
