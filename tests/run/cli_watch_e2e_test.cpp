@@ -67,12 +67,23 @@ class CliWatch : public ::testing::Test {
     if (watch_.Running()) watch_.Kill();
   }
 
-  void Start() {
+  void Start(const std::vector<std::string>& more = {}) {
+    std::vector<std::string> args = {"watch",  in_, out_, "--log-dir", logs_, "--settle", "1",
+                                     "-j", "2"};
+    args.insert(args.end(), more.begin(), more.end());
     std::string error;
-    ASSERT_TRUE(watch_.Start(kCli,
-                             {"watch", in_, out_, "--log-dir", logs_, "--settle", "1", "-j", "2"},
-                             pixdoc::testing::PrivateRunOptions(scratch_), error))
+    ASSERT_TRUE(watch_.Start(kCli, args, pixdoc::testing::PrivateRunOptions(scratch_), error))
         << error;
+  }
+
+  int LinesOf(const std::string& line) const {
+    const std::string text = Logs();
+    int count = 0;
+    for (size_t at = text.find(line + "\r\n"); at != std::string::npos;
+         at = text.find(line + "\r\n", at + 1)) {
+      ++count;
+    }
+    return count;
   }
 
   // Ends the watch with `signal` and waits until it has gone (and been
@@ -120,15 +131,7 @@ class CliWatch : public ::testing::Test {
     return records;
   }
 
-  int ConvertedRecordsOf(const std::string& source) const {
-    const std::string text = Logs();
-    int records = 0;
-    for (size_t at = text.find("原图像:" + source + "\r\n"); at != std::string::npos;
-         at = text.find("原图像:" + source + "\r\n", at + 1)) {
-      ++records;
-    }
-    return records;
-  }
+  int ConvertedRecordsOf(const std::string& source) const { return LinesOf("原图像:" + source); }
 
   // Waits until `done` holds or the patience runs out; false then.
   bool Await(const std::function<bool()>& done) const {
@@ -320,6 +323,32 @@ TEST_F(CliWatch, BadEntriesGetTheRunsTreatmentAndTheWatchGoesOn) {
   EXPECT_TRUE(fs::is_symlink(link));
   EXPECT_EQ(ReadFile(outside), ReadFile(fixture_->File("colour.jpg")));
   Stop(SIGTERM);
+}
+
+TEST_F(CliWatch, AFolderOfOnePdfIsMadeWhenQuietAndMadeAgainWhenImagesAreAdded) {
+  (void)Drop("colour.jpg", "reg/p1.jpg");
+  (void)Drop("other.jpg", "reg/p2.jpg");
+  Start({"--pdf-per-folder"});
+  const std::string folder = in_ + "reg";
+  ASSERT_TRUE(Await([&] { return LinesOf("原图像:" + folder + " 图像数:2") == 1; })) << Logs();
+  (void)Drop("page.tif", "reg/p3.tif");
+  ASSERT_TRUE(Await([&] { return LinesOf("原图像:" + folder + " 图像数:3") == 1; })) << Logs();
+  const std::string pdf = Pdf("reg.pdf");
+  ExpectSoundPdf(pdf);
+  EXPECT_EQ(RunTool({"qpdf", "--show-npages", pdf}).out, "3\n");
+  const std::string outlines = RunTool({"qpdf", "--json", "--json-key=outlines", pdf}).out;
+  for (const char* title : {"\"p1.jpg\"", "\"p2.jpg\"", "\"p3.tif\""}) {
+    EXPECT_NE(outlines.find(title), std::string::npos) << outlines;
+  }
+
+  // Started again, the folder as it is is not made again.
+  Stop(SIGTERM);
+  Start({"--pdf-per-folder"});
+  (void)Drop("other.jpg", "marker/m.jpg");
+  ASSERT_TRUE(Await([&] { return LinesOf("原图像:" + in_ + "marker 图像数:1") == 1; })) << Logs();
+  Stop(SIGTERM);
+  EXPECT_EQ(LinesOf("原图像:" + folder + " 图像数:2") + LinesOf("原图像:" + folder + " 图像数:3"), 2)
+      << Logs();
 }
 
 }  // namespace

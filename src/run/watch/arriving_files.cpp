@@ -99,6 +99,14 @@ std::vector<std::pair<std::string, SourceStamp>> ArrivingFiles::TakeComplete(
   return taken;
 }
 
+bool ArrivingFiles::WaitsIn(const std::string& folder) const {
+  for (auto it = files_.lower_bound(folder); it != files_.end() && it->first.starts_with(folder);
+       ++it) {
+    if (it->first.find('/', folder.size()) == std::string::npos) return true;
+  }
+  return false;
+}
+
 std::optional<ArrivingFiles::Clock::time_point> ArrivingFiles::NextCheck() const {
   std::optional<Clock::time_point> next;
   for (const auto& [path, file] : files_) {

@@ -53,6 +53,8 @@ class ArrivingFiles {
 
   [[nodiscard]] bool Empty() const { return files_.empty(); }
   [[nodiscard]] bool Waits(const std::string& path) const { return files_.count(path) != 0; }
+  // Whether a file directly in `folder` (ending with "/") is waited for.
+  [[nodiscard]] bool WaitsIn(const std::string& folder) const;
 
  private:
   struct Arrival {

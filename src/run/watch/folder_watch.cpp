@@ -2,6 +2,8 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -22,6 +24,7 @@
 #include "src/run/run_log_files.h"
 #include "src/run/run_summary.h"
 #include "src/run/run_output_path.h"
+#include "src/run/run_volumes.h"
 #include "src/run/watch/hot_folder.h"
 #include "src/run/watch/watch_log_files.h"
 #include "src/util/dir_search.h"
@@ -95,7 +98,9 @@ class Watch : public RunEngineUser {
   std::optional<ImageRecord> EarlierResult(int) override { return std::nullopt; }
 
   std::string OutputPath(int index) override {
-    return OutputPdfPath(queued_.at(index).path, root_, outputFolder_);
+    const Queued& unit = queued_.at(index);
+    if (!unit.sources.empty()) return VolumePdfPath(unit.path, root_, outputFolder_);
+    return OutputPdfPath(unit.path, root_, outputFolder_);
   }
 
   ImageJob NewJob(int index, const std::string& outputPath, bool inProcess) override {
@@ -105,6 +110,7 @@ class Watch : public RunEngineUser {
     frontEnd_.ImageStarting(index, lastIndex_ - firstIndex_ + 1, path);
     os::PumpMessages();
     ImageJob job = helpers_.Job(index, path, outputPath, frontEnd_.ReadSettings());
+    job.volumeSources = queued_.at(index).sources;
     if (journalFailure_.empty()) {
       try {
         journal_->ImageStarting(job.settings);
@@ -162,14 +168,27 @@ class Watch : public RunEngineUser {
 
   void AwaitImages() override {
     os::PumpMessages();
-    hot_.Wait(watch_.pumpEveryMs);
+    int timeoutMs = watch_.pumpEveryMs;
+    if (!quietFolders_.empty()) {
+      Clock::time_point first = Clock::time_point::max();
+      for (const auto& [folder, quiet] : quietFolders_) first = std::min(first, quiet);
+      const auto due = std::chrono::ceil<std::chrono::milliseconds>(
+          std::max(first - Clock::now(), Clock::duration{}));
+      if (timeoutMs < 0 || due.count() < timeoutMs) timeoutMs = static_cast<int>(due.count());
+    }
+    hot_.Wait(timeoutMs);
     TakeArrivals();
   }
 
  private:
+  using Clock = HotFolder::Clock;
+
+  // An image, or with PdfPerFolder a folder (without its closing "/") and
+  // its images at the moment it was quiet.
   struct Queued {
     std::string path;
     SourceStamp stamp;
+    std::vector<std::string> sources;
   };
   using FileKey = std::tuple<std::string, std::uint64_t, std::int64_t>;
   static FileKey Key(const std::string& path, const SourceStamp& stamp) {
@@ -188,11 +207,44 @@ class Watch : public RunEngineUser {
                           LogTimestamp() + " " + kUnreadableFolder + folder + " " + reason);
       results_.AppendLine(RunLog::Unqualified, kLogSeparatorLine);
     }
+    const bool volumes = frontEnd_.ReadSettings().PdfPerFolder;
     for (auto& [path, stamp] : hot_.TakeComplete()) {
-      if (const auto done = done_.find(path); done != done_.end() && done->second == stamp) continue;
-      if (!inHand_.insert(Key(path, stamp)).second) continue;
-      queued_.emplace(++lastIndex_, Queued{.path = path, .stamp = stamp});
+      // A folder of one PDF waits until it has been quiet for the settle time.
+      if (volumes) {
+        quietFolders_[VolumeFolderOf(path)] = Clock::now() + watch_.settle;
+        continue;
+      }
+      Enqueue({.path = path, .stamp = stamp});
     }
+    TakeQuietFolders();
+  }
+
+  // The folders quiet now, each with its images as they are, unless the
+  // watch has made its PDF of them as they are.
+  void TakeQuietFolders() {
+    const Clock::time_point now = Clock::now();
+    for (auto it = quietFolders_.begin(); it != quietFolders_.end();) {
+      const std::string folder = os::WithTrailingSlash(it->first);
+      if (it->second > now || hot_.WaitsIn(folder)) {
+        ++it;
+        continue;
+      }
+      StringList images;
+      std::uint64_t size = 0;
+      SearchFiles(folder, images, size, masks_, {.fullPaths = true});
+      if (!images.empty()) {
+        Enqueue({.path = it->first, .stamp = StampOf(it->first), .sources = std::move(images)});
+      }
+      it = quietFolders_.erase(it);
+    }
+  }
+
+  void Enqueue(Queued unit) {
+    if (const auto done = done_.find(unit.path); done != done_.end() && done->second == unit.stamp) {
+      return;
+    }
+    if (!inHand_.insert(Key(unit.path, unit.stamp)).second) return;
+    queued_.emplace(++lastIndex_, std::move(unit));
   }
 
   // The journal of the watch into this output folder: continued when it is
@@ -272,6 +324,8 @@ class Watch : public RunEngineUser {
   std::map<std::string, SourceStamp> done_;  // each file's stamp as last ended
   std::set<FileKey> inHand_;  // in the list, not yet ended
   std::map<int, Queued> queued_;  // by number, until logged
+  // With PdfPerFolder: folders whose images changed, by the time they are quiet.
+  std::map<std::string, Clock::time_point> quietFolders_;
   int firstIndex_ = 1;
   int lastIndex_ = 0;
   std::string journalFailure_;

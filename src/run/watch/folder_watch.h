@@ -15,6 +15,13 @@
 // converted again, a file that failed is tried again only once it changes.
 // A journal of another watch is refused as a resume of another run is.
 //
+// With PdfPerFolder the units are folders, as in a run: a folder whose
+// images changed is made into its PDF (all its images, with their
+// bookmarks) once no image of it has been complete for the settle time and
+// none is still arriving; images added later make it again. Its record is
+// kept with the folder's stamp (StampOf), so a restart makes again only a
+// folder that changed meanwhile.
+//
 // The logs are the watch's whole history: the header, then every record of
 // the journal in the order of its numbers, each image's lines appended to the
 // log files as it ends (watch_log_files.h); "处理中断!已处理" + n + "个图像"

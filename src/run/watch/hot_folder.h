@@ -38,6 +38,8 @@ class HotFolder {
 
   // The files complete now, in the order they became known, with their stamps.
   [[nodiscard]] std::vector<std::pair<std::string, SourceStamp>> TakeComplete();
+  // Whether a file directly in `folder` (ending with "/") is still waited for.
+  [[nodiscard]] bool WaitsIn(const std::string& folder) const { return arriving_.WaitsIn(folder); }
 
   // Said once each, for the log: why the tree is searched instead of
   // watched ("" while it is watched), and the folders a search could not
