@@ -93,7 +93,10 @@ class Watch : public RunEngineUser {
   }
 
   // RunEngineUser
-  bool Terminating() override { return os::IsTerminating() || !journalFailure_.empty(); }
+  bool Terminating() override {
+    return os::IsTerminating() || !journalFailure_.empty() ||
+           (watch_.stopRequested && watch_.stopRequested());
+  }
 
   std::optional<ImageRecord> EarlierResult(int) override { return std::nullopt; }
 

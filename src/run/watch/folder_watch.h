@@ -29,6 +29,7 @@
 #pragma once
 
 #include <chrono>
+#include <functional>
 #include <string>
 
 #include "src/run/run_driver.h"
@@ -44,6 +45,9 @@ struct WatchOptions {
   // A window front end: the longest wait between two calls of
   // os::PumpMessages (negative: the watch waits without waking).
   int pumpEveryMs = -1;
+  // A window front end: whether the operator asked the watch to end (asked
+  // after every pump); the watch then ends as on os::IsTerminating.
+  std::function<bool()> stopRequested;
 };
 
 // inputFolder and outputFolder end with "/". The checks before any image
