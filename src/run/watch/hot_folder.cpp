@@ -117,7 +117,6 @@ void HotFolder::Search(const std::string& folder) {
 
 void HotFolder::Handle(const os::FolderEvent& event) {
   using Kind = os::FolderEventKind;
-  const Clock::time_point now = Clock::now();
   if (event.kind == Kind::Overflow) {
     // Changes were lost: what is there now is looked at again.
     Search(root_);
@@ -127,23 +126,29 @@ void HotFolder::Handle(const os::FolderEvent& event) {
     // A folder below the root: its parent tells what became of it.
     if (event.folder == root_ && !IsFolder(root_)) {
       rootGone_ = true;
-      nextSearch_ = now + std::chrono::seconds(SearchIntervalSeconds(settle_));
+      nextSearch_ = Clock::now() + std::chrono::seconds(SearchIntervalSeconds(settle_));
     }
     return;
   }
   const std::string path = event.folder + event.name;
   if (!excluded_.empty() && path.starts_with(excluded_)) return;
-  const bool folder = event.isFolder || ((event.kind == Kind::Made || event.kind == Kind::MovedIn) &&
-                                         IsFolder(path));
-  if (folder) {
-    if (event.kind == Kind::Made || event.kind == Kind::MovedIn) {
+  const bool arrived = event.kind == Kind::Made || event.kind == Kind::MovedIn;
+  if (event.isFolder || (arrived && IsFolder(path))) {
+    // A folder made or moved in is watched and searched; one gone takes
+    // its watch with it.
+    if (arrived) {
       WatchTree(path + "/");
       Search(path + "/");
     }
     return;
   }
-  if (!SearchKeepsFile(event.folder, event.name, masks_)) return;
-  switch (event.kind) {
+  if (SearchKeepsFile(event.folder, event.name, masks_)) HandleFile(event.kind, path);
+}
+
+void HotFolder::HandleFile(os::FolderEventKind kind, const std::string& path) {
+  using Kind = os::FolderEventKind;
+  const Clock::time_point now = Clock::now();
+  switch (kind) {
     case Kind::Made: {
       // A regular file made is open for writing; a link made to a file
       // (hard or symbolic) or any other entry (a pipe) is there whole.

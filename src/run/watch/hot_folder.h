@@ -51,6 +51,7 @@ class HotFolder {
   void WatchTree(const std::string& folder);
   void Search(const std::string& folder);
   void Handle(const os::FolderEvent& event);
+  void HandleFile(os::FolderEventKind kind, const std::string& path);
   void FallBackToSearching(const std::string& notice);
   [[nodiscard]] std::optional<Clock::time_point> NextWake() const;
 
