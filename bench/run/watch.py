@@ -193,14 +193,12 @@ def idle_cpu():
           f"({100 * used / seconds:.3f} %)")
 
 
-def burst():
-    count = 200 if quick else 1000
-    staged_folder = fresh("burst-staged")
-    staged = stage(staged_folder, count)
-    run = convert_run(staged_folder, fresh("burst-convert"), JOBS)
-    folder, out = fresh("burst-in"), fresh("burst-out")
+def watch_burst(staged, name):
+    """The staged files renamed into a watched folder at once; seconds from
+    the first rename to the last PDF."""
+    folder, out = fresh(f"{name}-in"), fresh(f"{name}-out")
     os.makedirs(folder)
-    watch = Watch(folder, out, fresh("burst-logs"))
+    watch = Watch(folder, out, fresh(f"{name}-logs"))
     watch.start()
     time.sleep(1)
     began = time.monotonic()
@@ -209,8 +207,29 @@ def burst():
     wait_for_files([pdf_of(out, os.path.basename(p)) for p in staged])
     watched = time.monotonic() - began
     watch.stop()
-    print(f"{count} files at once, -j {JOBS}: convert {run:.1f} s, watch (from the first rename to "
-          f"the last PDF) {watched:.1f} s, ratio {watched / run:.3f}")
+    return watched
+
+
+def burst():
+    """Two rounds, the convert run first in one and the watch first in the
+    other, so a load that changes over the minutes weighs on both."""
+    count = 200 if quick else 1000
+    ratios = []
+    for round_, convert_first in enumerate((True, False)):
+        staged_folder = fresh(f"burst{round_}-staged")
+        staged = stage(staged_folder, count)
+        if convert_first:
+            run = convert_run(staged_folder, fresh(f"burst{round_}-convert"), JOBS)
+            watched = watch_burst(staged, f"burst{round_}")
+        else:
+            copies = stage(fresh(f"burst{round_}-copies"), count)
+            watched = watch_burst(copies, f"burst{round_}")
+            run = convert_run(staged_folder, fresh(f"burst{round_}-convert"), JOBS)
+        ratios.append(watched / run)
+        print(f"{count} files at once, -j {JOBS}, {'convert' if convert_first else 'watch'} first: "
+              f"convert {run:.1f} s, watch (from the first rename to the last PDF) {watched:.1f} s, "
+              f"ratio {watched / run:.3f}")
+    print(f"burst: mean ratio watch / convert {statistics.mean(ratios):.3f}")
 
 
 def records_per_file(logs, files):

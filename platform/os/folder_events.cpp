@@ -32,6 +32,26 @@ FolderEventKind KindOf(std::uint32_t mask) {
   return FolderEventKind::Written;
 }
 
+// Waits at most timeoutMs (negative: without limit) until `fd` (none when
+// negative) is readable or SIGINT or SIGTERM arrives. Both signals are held
+// back from before os::IsTerminating is looked at until ppoll lets them
+// through, so one that comes in between still ends the wait.
+void WaitReadable(int fd, int timeoutMs) {
+  sigset_t held;
+  sigset_t before;
+  sigemptyset(&held);
+  sigaddset(&held, SIGINT);
+  sigaddset(&held, SIGTERM);
+  pthread_sigmask(SIG_BLOCK, &held, &before);
+  if (!IsTerminating()) {
+    pollfd queue{.fd = fd, .events = POLLIN, .revents = 0};
+    timespec limit{.tv_sec = timeoutMs / 1000, .tv_nsec = (timeoutMs % 1000) * 1000000L};
+    (void)::ppoll(fd < 0 ? nullptr : &queue, fd < 0 ? 0 : 1, timeoutMs < 0 ? nullptr : &limit,
+                  &before);
+  }
+  pthread_sigmask(SIG_SETMASK, &before, nullptr);
+}
+
 }  // namespace
 
 FolderEvents::FolderEvents() : fd_(::inotify_init1(IN_NONBLOCK | IN_CLOEXEC)) {
@@ -48,21 +68,11 @@ int FolderEvents::Watch(const std::string& folder) {
 
 std::vector<FolderEvent> FolderEvents::Wait(int timeoutMs) {
   if (!fd_.IsOpen()) return {};
-  sigset_t held;
-  sigset_t before;
-  sigemptyset(&held);
-  sigaddset(&held, SIGINT);
-  sigaddset(&held, SIGTERM);
-  pthread_sigmask(SIG_BLOCK, &held, &before);
-  if (!IsTerminating()) {
-    pollfd queue{.fd = fd_.Get(), .events = POLLIN, .revents = 0};
-    timespec limit{.tv_sec = timeoutMs / 1000, .tv_nsec = (timeoutMs % 1000) * 1000000L};
-    // `before` lets the signals through only while ppoll waits.
-    (void)::ppoll(&queue, 1, timeoutMs < 0 ? nullptr : &limit, &before);
-  }
-  pthread_sigmask(SIG_SETMASK, &before, nullptr);
+  WaitReadable(fd_.Get(), timeoutMs);
   return ReadPending();
 }
+
+void WaitForEnd(int timeoutMs) { WaitReadable(-1, timeoutMs); }
 
 std::vector<FolderEvent> FolderEvents::ReadPending() {
   std::vector<FolderEvent> events;

@@ -59,6 +59,10 @@ class FolderEvents {
   std::map<int, std::string> folders_;  // by watch descriptor
 };
 
+// Waits at most timeoutMs (negative: without limit) for SIGINT, SIGTERM or
+// os::IsTerminating(), as FolderEvents::Wait does without a queue.
+void WaitForEnd(int timeoutMs);
+
 // Whether the kernel reports changes made to files of `folder` by other
 // machines: false on network file systems (NFS, SMB/CIFS, FUSE mounts such
 // as sshfs, 9p), whose changes made elsewhere never reach the queue.

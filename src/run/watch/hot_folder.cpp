@@ -199,8 +199,7 @@ void HotFolder::Wait(int timeoutMs) {
   if (events_) {
     for (const os::FolderEvent& event : events_->Wait(timeoutMs)) Handle(event);
   } else {
-    os::FolderEvents none;  // a queue of no folders: a wait that only signals end early
-    (void)none.Wait(timeoutMs);
+    os::WaitForEnd(timeoutMs);
   }
   if (rootGone_ && Clock::now() >= nextSearch_) {
     nextSearch_ = Clock::now() + std::chrono::seconds(SearchIntervalSeconds(settle_));
