@@ -325,6 +325,42 @@ TEST_F(CliWatch, BadEntriesGetTheRunsTreatmentAndTheWatchGoesOn) {
   Stop(SIGTERM);
 }
 
+// A FUSE mount (bindfs) of a folder reports no change made in the folder
+// below it, as a network share reports none made by other machines: the
+// watch says so once and searches the tree instead.
+TEST_F(CliWatch, WhereTheFileSystemReportsNoChangesTheTreeIsSearched) {
+  PIXDOC_REQUIRE_TOOLS("bindfs", "fusermount");
+  const std::string below = scratch_.MakeFolder("below");
+  const std::string mounted = in_ + "share";
+  fs::create_directory(mounted);
+  if (RunTool({"bindfs", below, mounted}).status != 0) {
+    GTEST_SKIP() << "bindfs cannot mount here (no FUSE for this user)";
+  }
+  // The watch ends before the mount goes, whatever the test came to.
+  struct Unmount {
+    pixdoc::os::ChildProcess& watch;
+    std::string path;
+    ~Unmount() {
+      if (watch.Running()) watch.Kill();
+      (void)RunTool({"fusermount", "-u", path});
+    }
+  } unmount{watch_, mounted};
+  in_ = mounted + "/";
+  Start();
+  // Written below the mount: no event reaches the watch.
+  fs::copy_file(fixture_->File("colour.jpg"), below + "remote.jpg");
+  fs::copy_file(fixture_->File("other.jpg"), below + "late.jpg");
+  ASSERT_TRUE(Await([&] {
+    return RecordsOf(in_ + "remote.jpg") == 1 && RecordsOf(in_ + "late.jpg") == 1;
+  })) << Logs();
+  Stop(SIGTERM);
+  const std::string notice = "目录所在的文件系统不报告变化,改为每1秒检索一次:" + in_ + "\r\n";
+  const std::string qualified = ReadFile(logs_ + "处理日志_合格.txt");
+  ASSERT_NE(qualified.find(notice), std::string::npos) << qualified;
+  EXPECT_EQ(qualified.find(notice), qualified.rfind(notice)) << "said more than once";
+  ExpectSoundPdf(Pdf("remote.pdf"));
+}
+
 TEST_F(CliWatch, AFolderOfOnePdfIsMadeWhenQuietAndMadeAgainWhenImagesAreAdded) {
   (void)Drop("colour.jpg", "reg/p1.jpg");
   (void)Drop("other.jpg", "reg/p2.jpg");
