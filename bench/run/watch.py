@@ -20,6 +20,7 @@ between runs; compare the ratios of one run.
 """
 import os
 import random
+import resource
 import shutil
 import signal
 import statistics
@@ -100,14 +101,22 @@ def wait_for(condition, limit=600, interval=0.002):
 
 
 def wait_for_files(paths, limit=600):
-    """Until every path exists, looked at every 50 ms (so the looking takes
-    no core from the conversions)."""
-    missing = list(paths)
+    """Until every path exists, looked at every 50 ms from the first one still
+    missing on (the files come about in their order), so the looking takes
+    next to nothing from the conversions it times."""
+    missing = list(reversed(paths))
 
     def arrived():
-        missing[:] = [p for p in missing if not os.path.exists(p)]
+        while missing and os.path.exists(missing[-1]):
+            missing.pop()
         return not missing
     wait_for(arrived, limit, 0.05)
+
+
+def children_cpu():
+    """User + system seconds of every ended child process and its own children."""
+    usage = resource.getrusage(resource.RUSAGE_CHILDREN)
+    return usage.ru_utime + usage.ru_stime
 
 
 def convert_run(folder, out, jobs):
@@ -215,21 +224,28 @@ def burst():
     other, so a load that changes over the minutes weighs on both."""
     count = 200 if quick else 1000
     ratios = []
+    cpu_ratios = []
     for round_, convert_first in enumerate((True, False)):
         staged_folder = fresh(f"burst{round_}-staged")
         staged = stage(staged_folder, count)
-        if convert_first:
-            run = convert_run(staged_folder, fresh(f"burst{round_}-convert"), JOBS)
-            watched = watch_burst(staged, f"burst{round_}")
-        else:
-            copies = stage(fresh(f"burst{round_}-copies"), count)
-            watched = watch_burst(copies, f"burst{round_}")
-            run = convert_run(staged_folder, fresh(f"burst{round_}-convert"), JOBS)
+        copies = staged if convert_first else stage(fresh(f"burst{round_}-copies"), count)
+        timed = {}
+        for kind in ("convert", "watch") if convert_first else ("watch", "convert"):
+            cpu = children_cpu()
+            if kind == "convert":
+                wall = convert_run(staged_folder, fresh(f"burst{round_}-convert"), JOBS)
+            else:
+                wall = watch_burst(copies, f"burst{round_}")
+            timed[kind] = (wall, children_cpu() - cpu)
+        (run, run_cpu), (watched, watch_cpu) = timed["convert"], timed["watch"]
         ratios.append(watched / run)
+        cpu_ratios.append(watch_cpu / run_cpu)
         print(f"{count} files at once, -j {JOBS}, {'convert' if convert_first else 'watch'} first: "
-              f"convert {run:.1f} s, watch (from the first rename to the last PDF) {watched:.1f} s, "
-              f"ratio {watched / run:.3f}")
-    print(f"burst: mean ratio watch / convert {statistics.mean(ratios):.3f}")
+              f"convert {run:.1f} s ({run_cpu:.1f} s CPU), watch (from the first rename to the last "
+              f"PDF) {watched:.1f} s ({watch_cpu:.1f} s CPU over its whole life), "
+              f"ratio {watched / run:.3f} (CPU {watch_cpu / run_cpu:.3f})")
+    print(f"burst: mean ratio watch / convert {statistics.mean(ratios):.3f}, "
+          f"of the CPU time {statistics.mean(cpu_ratios):.3f}")
 
 
 def records_per_file(logs, files):
