@@ -61,7 +61,10 @@ class Watch : public RunEngineUser {
 
   RunResult Execute() {
     RequirePdfARoute(frontEnd_.ReadSettings());
-    if (!OcrEnvironmentReady()) return result_;
+    if (!OcrEnvironmentReadyFor(frontEnd_, options_)) {
+      result_.ocrEnvironmentFailed = true;
+      return result_;
+    }
     outputLock_.emplace(outputFolder_, options_.runId.empty() ? CurrentRunId() : options_.runId,
                         RunLockJoin::Never);
     OpenJournal();
@@ -273,16 +276,6 @@ class Watch : public RunEngineUser {
       firstIndex_ = index + 1;
     }
     lastIndex_ = firstIndex_ - 1;
-  }
-
-  bool OcrEnvironmentReady() {
-    if (options_.jobs <= 1 && !options_.converter) {
-      helpers_.PrestartOcrHelper(frontEnd_.ReadSettings());
-    }
-    if (helpers_.OcrEnvironmentReady(frontEnd_.ReadSettings())) return true;
-    result_.ocrEnvironmentFailed = true;
-    frontEnd_.ShowMessage(RunHelpers::OcrEnvironmentFailure(frontEnd_.ReadSettings()));
-    return false;
   }
 
   // The watch ends as an interrupted run does: its summary is appended to
