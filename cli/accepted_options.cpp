@@ -171,6 +171,12 @@ constexpr std::array kOptions{
                 "in OUTPUT_FOLDER it is an ordinary run.",
         .commandFlag = &CommandLine::resume},
     AcceptedOption{
+        .section = Section::Run, .kind = K::RunNumber, .name = "--settle", .valueName = "SECONDS",
+        .help = "watch: a file closed after writing is complete once it has\n"
+                "stayed unchanged this long (a file renamed into place is\n"
+                "complete at once). {range}; default {default}.",
+        .range = kSettleRange, .runNumber = &CommandLine::settle},
+    AcceptedOption{
         .section = Section::Run, .kind = K::CommandSwitch, .name = "--quiet", .shortName = "-q",
         .help = "print only messages, the summary and the log paths, not\n"
                 "the logs and not the progress line.",

@@ -20,6 +20,8 @@ inline constexpr SettingRange kJobsRange{1, 1024};
 // Shards of a planned run; shard numbers are 0-based.
 inline constexpr SettingRange kShardsRange{1, 100000};
 inline constexpr SettingRange kShardRange{0, 99999};
+// watch --settle: seconds, up to a day.
+inline constexpr SettingRange kSettleRange{0, 86400};
 
 // The heading an option is listed under in --help.
 enum class OptionSection { Compression, TextLayer, Run, Cluster };

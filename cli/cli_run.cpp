@@ -8,6 +8,7 @@
 #include <system_error>
 
 #include "cli/cli_support.h"
+#include "cli/cli_watch.h"
 #include "cli/cluster_commands.h"
 #include "cli/command_line.h"
 #include "cli/interrupt_signals.h"
@@ -147,6 +148,7 @@ Outcome RunCli(const std::vector<std::string>& args, std::ostream& out, std::ost
     case CommandKind::ConvertShard:
     case CommandKind::Plan:
     case CommandKind::Merge:
+    case CommandKind::Watch:
       break;
   }
   try {
@@ -155,6 +157,7 @@ Outcome RunCli(const std::vector<std::string>& args, std::ostream& out, std::ost
       return ShardCommand(command, out, err, liveProgress);
     }
     if (command.kind == CommandKind::Merge) return MergeCommand(command, out, err);
+    if (command.kind == CommandKind::Watch) return WatchCommand(command, out, err, liveProgress);
     return Convert(command, args, out, err, liveProgress);
   } catch (const std::exception& error) {
     err << "pixdoc-cli: " << error.what() << "\n";

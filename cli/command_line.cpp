@@ -63,6 +63,7 @@ class Parser {
   void ReadRunCommand(bool plan);
   void ReadShardCommand();
   void ReadMergeCommand();
+  void ReadWatchCommand();
 
   CommandLine result_;
   std::vector<std::string> positional_;
@@ -259,10 +260,12 @@ void Parser::ReadCommand() {
     ReadShardCommand();
   } else if (command == "convert" || command == "plan") {
     ReadRunCommand(command == "plan");
+  } else if (command == "watch") {
+    ReadWatchCommand();
   } else if (command == "merge") {
     ReadMergeCommand();
   } else {
-    Fail("unknown command \"" + command + "\"; the commands are convert, plan and merge");
+    Fail("unknown command \"" + command + "\"; the commands are convert, plan, merge and watch");
   }
 }
 
@@ -270,8 +273,9 @@ void Parser::ReadCommand() {
 void Parser::ReadRunCommand(bool plan) {
   const std::string command = positional_[0];
   for (const std::string& name : result_.givenOptions) {
-    if (plan ? (name == "--shard" || name == "--plan" || name == "--jobs" || name == "--resume")
-             : (name == "--shard" || name == "--shards" || name == "--run-folder")) {
+    if (name == "--settle" ||
+        (plan ? (name == "--shard" || name == "--plan" || name == "--jobs" || name == "--resume")
+              : (name == "--shard" || name == "--shards" || name == "--run-folder"))) {
       Fail(name + " cannot be used with " + command);
       return;
     }
@@ -301,7 +305,7 @@ void Parser::ReadShardCommand() {
       Fail(name + " cannot be used with --plan: a shard converts with the plan's settings");
       return;
     }
-    if (name == "--shards" || name == "--run-folder") {
+    if (name == "--shards" || name == "--run-folder" || name == "--settle") {
       Fail(name + " cannot be used with --plan");
       return;
     }
@@ -317,6 +321,28 @@ void Parser::ReadShardCommand() {
   result_.kind = CommandKind::ConvertShard;
 }
 
+// watch INPUT_FOLDER OUTPUT_FOLDER: the options of convert, and --settle.
+void Parser::ReadWatchCommand() {
+  for (const std::string& name : result_.givenOptions) {
+    if (name == "--shard" || name == "--shards" || name == "--run-folder" || name == "--plan" ||
+        name == "--resume") {
+      Fail(name + " cannot be used with watch");
+      return;
+    }
+  }
+  if (positional_.size() != 3) {
+    Fail("watch takes INPUT_FOLDER and OUTPUT_FOLDER, " + std::to_string(positional_.size() - 1) +
+         (positional_.size() == 2 ? " name was given" : " names were given"));
+    return;
+  }
+  if (positional_[1].empty() || positional_[2].empty()) {
+    Fail("INPUT_FOLDER and OUTPUT_FOLDER must not be empty");
+    return;
+  }
+  result_.input = positional_[1];
+  result_.outputFolder = positional_[2];
+  result_.kind = CommandKind::Watch;
+}
 // merge RUN_FOLDER.
 void Parser::ReadMergeCommand() {
   for (const std::string& name : result_.givenOptions) {

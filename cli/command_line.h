@@ -16,6 +16,7 @@ enum class CommandKind {
   ConvertShard,  // convert --plan RUN_FOLDER --shard K
   Plan,          // plan INPUT OUTPUT_FOLDER --shards N
   Merge,         // merge RUN_FOLDER
+  Watch,         // watch INPUT_FOLDER OUTPUT_FOLDER
   UsageError,
 };
 
@@ -34,6 +35,7 @@ struct CommandLine {
   std::string runFolder;         // plan: where the plan goes; empty: beside OUTPUT_FOLDER
   std::string planFolder;        // convert --plan, merge: the run folder of a plan
   int shard = -1;                // convert --plan: the shard, 0-based; -1: not given
+  int settle = 5;                // watch: seconds a file closed after writing stays unchanged
   std::vector<std::string> givenOptions;  // the long names of the options given
 };
 

@@ -90,7 +90,7 @@ std::string BashCompletion() {
       "    esac\n"
       "  done\n"
       "  if [[ -z $command ]]; then\n"
-      "    COMPREPLY=($(compgen -W 'convert plan merge' -- \"$cur\"))\n"
+      "    COMPREPLY=($(compgen -W 'convert plan merge watch' -- \"$cur\"))\n"
       "    return\n"
       "  fi\n"
       "  compopt -o filenames 2>/dev/null\n"

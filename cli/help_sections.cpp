@@ -12,11 +12,12 @@ constexpr std::array kUsageForms{
     "plan INPUT OUTPUT_FOLDER --shards N [--run-folder DIR] [options]"sv,
     "convert --plan RUN_FOLDER --shard K [-j N] [-q]"sv,
     "merge RUN_FOLDER [--log-dir DIR] [-q]"sv,
+    "watch INPUT_FOLDER OUTPUT_FOLDER [--settle SECONDS] [options]"sv,
     "--help"sv,
     "--version"sv,
 };
 
-constexpr std::array<std::string_view, 5> kDescription{
+constexpr std::array<std::string_view, 6> kDescription{
     "INPUT is either one image file or a folder. For a folder, every image in it\n"
     "and in all folders below it whose name fits the mask list is converted, and\n"
     "the folders below INPUT are made again below OUTPUT_FOLDER: INPUT/2019/a.tif\n"
@@ -55,7 +56,16 @@ constexpr std::array<std::string_view, 5> kDescription{
     "shard had not finished. merge writes both logs and the summary for the whole\n"
     "run in the plan's order, as a run on one machine would, names the images\n"
     "that have no result, counts them as errors, and ends with the same exit\n"
-    "status as convert. Resubmit the shards it names, then merge again."};
+    "status as convert. Resubmit the shards it names, then merge again.",
+    "watch keeps converting: every image that arrives below INPUT_FOLDER (the\n"
+    "mask list applies, new folders too) is converted as convert would once it\n"
+    "is complete: closed after writing and then unchanged for --settle seconds,\n"
+    "or renamed into place. Its result is appended to both log files at once.\n"
+    "OUTPUT_FOLDER holds its journal, .pixdoc-watch-journal: started again after\n"
+    "a stop or a crash, watch converts what arrived or changed meanwhile and\n"
+    "nothing twice; a file that failed is tried again only once it changes. On a\n"
+    "network share, which reports no changes, the tree is searched again at every\n"
+    "settle time. SIGINT or SIGTERM ends it as they end a run."};
 
 constexpr std::array<std::string_view, 2> kClosing{
     "Options may also be written as --name=value.",

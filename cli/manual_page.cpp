@@ -98,6 +98,13 @@ std::string FilesSection() {
        {"OUTPUT_FOLDER/.pixdoc-journal",
         "the journal of a run: one record per finished image, used by --resume;\n"
         "removed when the run ends."},
+       {"OUTPUT_FOLDER/.pixdoc-watch-journal",
+        "the journal of watch: one record per image it ended, kept for good, so\n"
+        "a watch started again converts nothing twice. Remove it (with the watch\n"
+        "stopped) to convert every image of INPUT_FOLDER again."},
+       {"~/.config/pixdoc/watch/NAME.conf",
+        "the folder pair of the systemd user service pixdoc-watch@NAME (see\n"
+        "WATCHED FOLDERS)."},
        {"OUTPUT_FOLDER.pixdoc-run/",
         "the run folder of a planned run (--run-folder to choose): the plan, each\n"
         "shard's record file shard-K.records, and below slurm/ the output of the\n"
@@ -153,7 +160,36 @@ std::string ExamplesSection() {
                   "  'pixdoc-cli convert --plan /archive/pdf.pixdoc-run \\",
                   "   --shard \"$SLURM_ARRAY_TASK_ID\" -j \"$SLURM_CPUS_PER_TASK\"'",
                   "sbatch --dependency=afterany:ARRAY_JOB_ID \\",
-                  "  --wrap 'pixdoc-cli merge /archive/pdf.pixdoc-run'"});
+                  "  --wrap 'pixdoc-cli merge /archive/pdf.pixdoc-run'"}) +
+         Example("Convert the scans a scanning station drops into /srv/incoming as they\n"
+                 "arrive, until stopped:",
+                 {"pixdoc-cli watch /srv/incoming /srv/pdf --log-dir /srv/logs -j 2"});
+}
+
+// The systemd user service that runs a watch for a folder pair.
+std::string WatchedFoldersSection() {
+  return ".SH WATCHED FOLDERS\n" +
+         Paragraph("The package installs the systemd user service pixdoc-watch@.service,\n"
+                   "which runs pixdoc-cli watch for one folder pair from the user's login\n"
+                   "on, starts it again when it fails, and stops it with SIGTERM (a watch\n"
+                   "ended so exits with 143, which the service counts as a clean stop).\n"
+                   "Each pair is an instance named after a file\n"
+                   "~/.config/pixdoc/watch/NAME.conf of three settings:") +
+         ".PP\n.RS 4\n.EX\n" +
+         RoffText("PIXDOC_WATCH_INPUT=/srv/incoming\n"
+                  "PIXDOC_WATCH_OUTPUT=/srv/pdf\n"
+                  "PIXDOC_WATCH_OPTIONS=--log-dir /srv/logs -j 2 --settle 10") +
+         "\n.EE\n.RE\n" +
+         Paragraph("PIXDOC_WATCH_OPTIONS holds the options of watch, split at blanks (a\n"
+                   "value cannot hold a blank there). Then:") +
+         ".PP\n.RS 4\n.EX\n" +
+         RoffText("systemctl --user enable --now pixdoc-watch@NAME\n"
+                  "journalctl --user -u pixdoc-watch@NAME") +
+         "\n.EE\n.RE\n" +
+         Paragraph("The first command starts the watch now and at every login (for a\n"
+                   "watch that runs without a login, loginctl enable-linger USER); the\n"
+                   "second shows what it printed. The logs are the two log files, in\n"
+                   "--log-dir or the state folder.");
 }
 
 std::string Header(std::string_view name) {
@@ -194,7 +230,8 @@ std::string CliManualPage() {
   page += ".SH DESCRIPTION\n";
   for (const std::string_view paragraph : DescriptionParagraphs()) page += Paragraph(paragraph);
   return page + OptionsSection() + ExitStatusSection() + FilesSection() + EnvironmentSection() +
-         ExamplesSection() + ".SH SEE ALSO\n.BR pixdoc (1)\n";
+         WatchedFoldersSection() + ExamplesSection() +
+         ".SH SEE ALSO\n.BR pixdoc (1),\n.BR systemd.service (5)\n";
 }
 
 std::string WindowManualPage() {

@@ -7,8 +7,12 @@
 namespace pixdoc::cli {
 
 TerminalFrontEnd::TerminalFrontEnd(Terminal& terminal, const ConversionSettings& settings,
-                                   std::string masks, bool printLogs)
-    : terminal_(terminal), settings_(settings), masks_(std::move(masks)), printLogs_(printLogs) {}
+                                   std::string masks, bool printLogs, TerminalLogKeeping keeping)
+    : terminal_(terminal),
+      settings_(settings),
+      masks_(std::move(masks)),
+      printLogs_(printLogs),
+      keepLogs_(keeping.keepLogs) {}
 
 void TerminalFrontEnd::ClearLog(RunLog log) {
   (log == RunLog::Qualified ? qualified_ : unqualified_).clear();
@@ -16,10 +20,10 @@ void TerminalFrontEnd::ClearLog(RunLog log) {
 
 void TerminalFrontEnd::AppendLog(RunLog log, const std::string& line) {
   if (log == RunLog::Qualified) {
-    qualified_.push_back(line);
+    if (keepLogs_) qualified_.push_back(line);
     if (printLogs_) terminal_.PrintLogLine(line);
   } else {
-    unqualified_.push_back(line);
+    if (keepLogs_) unqualified_.push_back(line);
     if (printLogs_) terminal_.PrintLogLine(kUnqualifiedMark + line);
   }
 }

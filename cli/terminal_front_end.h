@@ -15,10 +15,16 @@ namespace pixdoc::cli {
 // Marks the lines of the unqualified log among the printed lines.
 inline constexpr const char* kUnqualifiedMark = "[不合格] ";
 
+struct TerminalLogKeeping {
+  // Keep the log lines for the driver to save (a run); a watch keeps its
+  // logs on the disk, and holding them here would grow without end.
+  bool keepLogs = true;
+};
+
 class TerminalFrontEnd : public RunFrontEnd {
  public:
   TerminalFrontEnd(Terminal& terminal, const ConversionSettings& settings, std::string masks,
-                   bool printLogs);
+                   bool printLogs, TerminalLogKeeping keeping = {});
 
   void ClearLog(RunLog log) override;
   void AppendLog(RunLog log, const std::string& line) override;
@@ -38,6 +44,7 @@ class TerminalFrontEnd : public RunFrontEnd {
   const ConversionSettings settings_;
   const std::string masks_;
   const bool printLogs_;
+  const bool keepLogs_;
   std::vector<std::string> qualified_;
   std::vector<std::string> unqualified_;
   int done_ = 0;              // images finished so far

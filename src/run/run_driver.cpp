@@ -241,14 +241,8 @@ class Run : public RunEngineUser {
   // recognition works: otherwise nothing happens at all, not even the
   // emptying of the logs.
   bool OcrEnvironmentReady() {
-    // At -j 1 this thread reads the pages: its helper loads the model while
-    // the run checks.
-    if (options_.jobs <= 1 && !options_.converter) {
-      helpers_.PrestartOcrHelper(frontEnd_.ReadSettings());
-    }
-    if (helpers_.OcrEnvironmentReady(frontEnd_.ReadSettings())) return true;
+    if (OcrEnvironmentReadyFor(frontEnd_, options_)) return true;
     result_.ocrEnvironmentFailed = true;
-    frontEnd_.ShowMessage(RunHelpers::OcrEnvironmentFailure(frontEnd_.ReadSettings()));
     return false;
   }
 
@@ -323,6 +317,17 @@ class Run : public RunEngineUser {
 };
 
 }  // namespace
+
+bool OcrEnvironmentReadyFor(RunFrontEnd& frontEnd, const RunOptions& options) {
+  const RunHelpers helpers{.encoderPath = options.encoderPath,
+                           .ocrHelperPath = options.ocrHelperPath};
+  // At -j 1 this thread reads the pages: its helper loads the model while
+  // the run checks.
+  if (options.jobs <= 1 && !options.converter) helpers.PrestartOcrHelper(frontEnd.ReadSettings());
+  if (helpers.OcrEnvironmentReady(frontEnd.ReadSettings())) return true;
+  frontEnd.ShowMessage(RunHelpers::OcrEnvironmentFailure(frontEnd.ReadSettings()));
+  return false;
+}
 
 RunResult RunConversion(RunFrontEnd& frontEnd, bool single, const std::string& inputPath,
                         const std::string& outputFolder, const RunOptions& options) {

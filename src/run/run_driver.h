@@ -113,6 +113,13 @@ struct RunResult {
   std::string journalPath;
 };
 
+// A run whose settings ask for a text layer or turned pages starts only when
+// recognition works: the check of RunHelpers::OcrEnvironmentReady with the
+// helper of `options` (at -j 1 this thread's kept helper is started first,
+// so it loads its model meanwhile). False after "OCR环境检查失败!" ... was
+// shown; a helper that cannot be deployed raises.
+[[nodiscard]] bool OcrEnvironmentReadyFor(RunFrontEnd& frontEnd, const RunOptions& options);
+
 // A run that asks for PDF/A-1b with colour pages as JPEG 2000 is refused
 // first of all: it raises pixdoc::Error kPdfA1NoJpeg2000 (pdfa_route_check.h).
 // A run whose settings ask for a text layer (TwoLayer, read from the front

@@ -26,19 +26,31 @@ namespace {
 class Engine {
  public:
   Engine(ImageExecutor& executor, int first, int last, RunEngineUser& user)
-      : executor_(executor), user_(user), last_(last), nextToStart_(first), nextToLog_(first) {}
+      : executor_(executor),
+        user_(user),
+        growing_(user.GrownLast().has_value()),
+        last_(last),
+        nextToStart_(first),
+        nextToLog_(first) {}
 
   EngineOutcome Run() {
-    while (nextToLog_ <= last_) {
+    while (growing_ || nextToLog_ <= last_) {
       // Conversions in other processes hear of the end from here.
       if (!interruptSent_ && user_.Terminating()) {
         executor_.Interrupt();
         interruptSent_ = true;
       }
+      if (growing_) last_ = std::max(last_, user_.GrownLast().value_or(last_));
       StartWhatFits();
       HandOverInOrder();
       if (executor_.Running() == 0) {
-        if (outcome_.interrupted || nextToStart_ > last_) break;
+        if (outcome_.interrupted) break;
+        if (nextToStart_ > last_) {
+          // A growing run ends when asked to with nothing in hand; until
+          // then it waits for its next image.
+          if (!growing_ || user_.Terminating()) break;
+          user_.AwaitImages();
+        }
         continue;
       }
       CollectEnds();
@@ -198,7 +210,8 @@ class Engine {
 
   ImageExecutor& executor_;
   RunEngineUser& user_;
-  const int last_;
+  const bool growing_;
+  int last_;
   int nextToStart_;
   int nextToLog_;
   int askedFor_ = 0;  // the last image asked for its earlier result

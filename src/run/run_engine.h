@@ -60,6 +60,14 @@ class RunEngineUser {
   // the image is converted by one job. Only runs with worker processes
   // split images, and only images of more than one page.
   [[nodiscard]] virtual std::string PagesFolder(int) { return {}; }
+  // A run whose list of images grows while it converts (a watched folder):
+  // the last image as the list stands now, asked before each round of
+  // starts. Such a run ends only when it is asked to (Terminating). Nothing
+  // (the default): the list is the one the run was given.
+  [[nodiscard]] virtual std::optional<int> GrownLast() { return std::nullopt; }
+  // A growing run has nothing in hand and nothing to start: wait for images
+  // to arrive or for the end of the run.
+  virtual void AwaitImages() {}
 };
 
 struct EngineOutcome {
@@ -89,7 +97,8 @@ void RemovePagesFolder(const std::string& outputFolder);
 // fewer images than workers, their pages (read from the files' headers).
 [[nodiscard]] int WorkAtOnce(const std::vector<std::string>& sources, int jobs);
 
-// Converts images first to last (1-based, inclusive; none when last < first).
+// Converts images first to last (1-based, inclusive; none when last < first),
+// and, for a growing run, every image that is added after them.
 EngineOutcome ConvertImages(ImageExecutor& executor, int first, int last, RunEngineUser& user);
 
 }  // namespace pixdoc

@@ -313,6 +313,14 @@ void WalkFolder(Search& search, std::string_view folderArg, Level level) {
 
 }  // namespace
 
+bool SearchKeepsFile(const std::string& folder, const std::string& name,
+                     std::string_view masks) {
+  const std::string trimmed = TrimBlanks(name);
+  if (trimmed.empty() || trimmed == "." || trimmed == "..") return false;
+  if (InSystemFolder(LowerAscii(folder) + LowerAscii(name))) return false;
+  return !IsSkippedFileName(name) && MatchesMaskList(name, masks);
+}
+
 void SearchFiles(std::string_view root, StringList& results, std::uint64_t& totalSize,
                  std::string_view masks, const SearchOptions& options) {
   if (options.clearFirst) {

@@ -70,4 +70,10 @@ struct SearchOptions {
 void SearchFiles(std::string_view root, StringList& results, std::uint64_t& totalSize,
                  std::string_view masks, const SearchOptions& options);
 
+// Whether SearchFiles keeps the file `name` of `folder` (a full path ending
+// with "/") under the mask list: the same names, system folders and masks,
+// for a file met otherwise than by a search (one that arrives later).
+[[nodiscard]] bool SearchKeepsFile(const std::string& folder, const std::string& name,
+                                   std::string_view masks);
+
 }  // namespace pixdoc

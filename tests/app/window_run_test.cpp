@@ -17,6 +17,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QRandomGenerator>
+#include <chrono>
 #include <filesystem>
 #include <regex>
 #include <string>
@@ -24,6 +25,7 @@
 
 #include "platform/os/message_pump.h"
 #include "src/app/window/main_window.h"
+#include "src/app/window/more_settings_dialog.h"
 #include "src/app/window/progress_window.h"
 #include "src/app/window/spin_edit.h"
 #include "src/store/deploy.h"
@@ -288,6 +290,49 @@ TEST_F(WindowRunTest, ClosingDuringARunWaitsForItsEnd) {
   EXPECT_EQ(ShownMessages().back().text, "处理完毕!");
   EXPECT_FALSE(form_.isVisible());
   EXPECT_NE(ReadFile(scratch_.File("state.ini")).find("SpinEdit2=9"), std::string::npos);
+}
+
+// With "监视文件夹" a batch goes on watching its input folder: an image put
+// there later is converted and logged, and pressing the batch button again
+// ends the watch.
+TEST_F(WindowRunTest, AWatchedBatchConvertsWhatArrivesUntilTheButtonIsPressedAgain) {
+  const std::string input = scratch_.Path() + "hot/";
+  const std::string output = scratch_.Path() + "hotpdf/";
+  WriteColourJpeg(input + "first.jpg", 64, 48);
+  WriteColourJpeg(scratch_.Path() + "late.jpg", 80, 60);
+  AnswerPickers({input, output});
+  form_.moreSettings->watchFolderBox->setChecked(true);
+  bool dropped = false;
+  bool pressed = false;
+  QString buttonWhileWatching;
+  const auto limit = std::chrono::steady_clock::now() + std::chrono::minutes(3);
+  os::SetPumpHook([&] {
+    QApplication::processEvents();
+    if (!form_.RunActive() || pressed) return;
+    if (!dropped && std::filesystem::exists(output + "first.pdf")) {
+      buttonWhileWatching = form_.folderRunButton->text();
+      std::filesystem::rename(scratch_.Path() + "late.jpg", input + "late.jpg");
+      dropped = true;
+    } else if ((dropped && Contains(MemoLines(form_.qualifiedLog), "原图像:" + input + "late.jpg")) ||
+               std::chrono::steady_clock::now() > limit) {
+      pressed = true;
+      form_.folderRunButton->click();
+    }
+  });
+  form_.folderRunButton->click();
+  os::SetPumpHook([] { QApplication::processEvents(); });
+
+  EXPECT_TRUE(dropped);
+  EXPECT_EQ(buttonWhileWatching, QString::fromUtf8("停止监视"));
+  EXPECT_EQ(form_.folderRunButton->text(), QString::fromUtf8("批量转换"));
+  EXPECT_FALSE(form_.RunActive());
+  EXPECT_GT(FileSize64(output + "late.pdf", {.missingAsZero = true}), 0u);
+  const std::vector<std::string> qualified = MemoLines(form_.qualifiedLog);
+  EXPECT_TRUE(Contains(qualified, "原图像:" + input + "first.jpg"));
+  EXPECT_TRUE(Contains(qualified, "原图像:" + input + "late.jpg"));
+  EXPECT_TRUE(qualified.back().ends_with(" 处理中断!已处理2个图像")) << qualified.back();
+  EXPECT_EQ(ReadFile(scratch_.Path() + "logs/处理日志_合格.txt"),
+            "处理目录:" + input + "\r\n输出目录:" + output + "\r\n" + Joined(qualified, "\r\n"));
 }
 
 // A batch spread over worker processes of the pixdoc program shows the same

@@ -187,6 +187,21 @@ TEST(CliCommandLine, HelpWins) {
   }
 }
 
+TEST(CliCommandLine, WatchTakesTheOptionsOfConvertAndItsSettleTime) {
+  const CommandLine plain = Parse({"watch", "in", "out"});
+  ASSERT_EQ(plain.kind, CommandKind::Watch) << plain.error;
+  EXPECT_EQ(plain.input, "in");
+  EXPECT_EQ(plain.outputFolder, "out");
+  EXPECT_EQ(plain.settle, 5);
+  const CommandLine given =
+      Parse({"watch", "in", "out", "--settle", "0", "-j", "3", "--masks", "*.tif", "--bw-g4"});
+  ASSERT_EQ(given.kind, CommandKind::Watch) << given.error;
+  EXPECT_EQ(given.settle, 0);
+  EXPECT_EQ(given.jobs, 3);
+  EXPECT_EQ(given.masks, "*.tif");
+  EXPECT_FALSE(given.settings.BwToJbig2);
+}
+
 TEST(CliCommandLine, RefusalsSayWhatIsWrong) {
   struct Case {
     std::vector<std::string> args;
@@ -211,10 +226,16 @@ TEST(CliCommandLine, RefusalsSayWhatIsWrong) {
        "unknown option --fast (names that begin with \"-\" go after \"--\")"},
       {{}, "no command given; try: pixdoc-cli convert INPUT OUTPUT_FOLDER"},
       {{"convrt", "a", "b"},
-       "unknown command \"convrt\"; the commands are convert, plan and merge"},
+       "unknown command \"convrt\"; the commands are convert, plan, merge and watch"},
       {{"convert", "a"}, "convert takes INPUT and OUTPUT_FOLDER, 1 name was given"},
       {{"convert", "a", "b", "c"}, "convert takes INPUT and OUTPUT_FOLDER, 3 names were given"},
       {{"convert", "", "b"}, "INPUT and OUTPUT_FOLDER must not be empty"},
+      {{"watch", "in"}, "watch takes INPUT_FOLDER and OUTPUT_FOLDER, 1 name was given"},
+      {{"watch", "in", "out", "--resume"}, "--resume cannot be used with watch"},
+      {{"watch", "in", "out", "--shards", "2"}, "--shards cannot be used with watch"},
+      {{"watch", "in", "out", "--settle", "86401"},
+       "--settle must be from 0 to 86400; 86401 is out of range"},
+      {{"convert", "in", "out", "--settle", "3"}, "--settle cannot be used with convert"},
   };
   for (const Case& c : cases) {
     const CommandLine result = Parse(c.args);

@@ -58,7 +58,7 @@ TEST(BashCompletion, OffersWhatFitsTheWord) {
     const char* line;
     const char* offers;
   } cases[] = {
-      {"pixdoc-cli ", "convert\nmerge\nplan\n"},
+      {"pixdoc-cli ", "convert\nmerge\nplan\nwatch\n"},
       {"pixdoc-cli -q m", "merge\n"},
       {"pixdoc-cli --colour-f", "--colour-factor\n"},
       {"pixdoc-cli convert --ocr-lang ", "0\n1\n2\n3\n4\n5\n6\n"},

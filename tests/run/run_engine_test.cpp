@@ -319,3 +319,46 @@ TEST(RunEngine, AnInterruptionSeenInAWaitReachesTheExecutorOnce) {
 
 }  // namespace
 }  // namespace pixdoc
+
+namespace pixdoc {
+namespace {
+
+// A run whose list grows while it converts (a watched folder): images
+// added while others are in hand and while nothing is, in list order, and
+// the end only when asked, with nothing in hand.
+class GrowingUser : public FakeUser {
+ public:
+  std::optional<int> GrownLast() override { return known; }
+  void AwaitImages() override {
+    ++awaits;
+    // Nothing in hand: two more arrive, then, the third time, the end.
+    if (awaits < 3) {
+      known += 2;
+    } else {
+      terminating = true;
+    }
+  }
+  int known = 0;
+  int awaits = 0;
+};
+
+TEST(RunEngine, AGrowingListIsConvertedAsItGrowsUntilTheRunIsAskedToEnd) {
+  for (const int room : {1, 3}) {
+    FakeExecutor executor(room, true, false);
+    GrowingUser user;
+    user.known = 3;
+    // One image arrives while the first are in hand.
+    executor.onWait = [&] {
+      if (executor.waits == 1) ++user.known;
+    };
+    const EngineOutcome outcome = ConvertImages(executor, 1, 0, user);
+    EXPECT_EQ(executor.started, Range(1, 8)) << room;
+    EXPECT_EQ(user.inOrder, Range(1, 8)) << room;
+    EXPECT_EQ(outcome.finished, 8) << room;
+    EXPECT_EQ(user.awaits, 3) << room;
+    EXPECT_EQ(executor.Running(), 0) << room;
+  }
+}
+
+}  // namespace
+}  // namespace pixdoc

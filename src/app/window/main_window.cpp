@@ -25,6 +25,7 @@
 #include "src/app/window/spin_edit.h"
 #include "src/app/window/window_font.h"
 #include "src/app/window/window_texts.h"
+#include "src/run/watch/folder_watch.h"
 #include "src/store/deploy.h"
 #include "src/util/message_box.h"
 
@@ -366,7 +367,11 @@ void MainWindow::Run(bool single, const std::string& input, const std::string& o
   folderRunButton->setEnabled(false);
   singleImageButton->setEnabled(false);
   try {
-    RunConversion(*this, single, input, output, runOptions_);
+    if (!single && moreSettings->watchFolderBox->isChecked()) {
+      Watch(input, output);
+    } else {
+      RunConversion(*this, single, input, output, runOptions_);
+    }
   } catch (const std::exception& error) {
     ShowMessageBox(error.what(), kApplicationTitle);
   }
@@ -379,6 +384,29 @@ void MainWindow::Run(bool single, const std::string& input, const std::string& o
   }
 }
 
+// How often a watch that waits for images lets the window take its input.
+constexpr int kWatchPumpMs = 100;
+
+// The folder's images, then each image that arrives, until the batch button
+// is pressed again (or the window closed).
+void MainWindow::Watch(const std::string& input, const std::string& output) {
+  const QString batchText = folderRunButton->text();
+  watching_ = true;
+  stopWatching_ = false;
+  folderRunButton->setText(Q("停止监视"));
+  folderRunButton->setEnabled(true);
+  struct Restore {
+    MainWindow& window;
+    QString text;
+    ~Restore() {
+      window.folderRunButton->setText(text);
+      window.watching_ = false;
+    }
+  } restore{*this, batchText};
+  (void)WatchFolder(*this, input, output, runOptions_,
+                    {.pumpEveryMs = kWatchPumpMs, .stopRequested = [this] { return stopWatching_; }});
+}
+
 void MainWindow::OnSingleImageClicked() {
   if (runActive_) return;
   const std::string image = imagePicker_(this);
@@ -389,6 +417,10 @@ void MainWindow::OnSingleImageClicked() {
 }
 
 void MainWindow::OnFolderRunClicked() {
+  if (watching_) {
+    stopWatching_ = true;
+    return;
+  }
   if (runActive_) return;
   const std::string input = folderPicker_("请选择图像路径", {}, false);
   if (input.empty()) return;
@@ -404,6 +436,7 @@ void MainWindow::closeEvent(QCloseEvent* event) {
     // Closing in the middle of a run would leave it converting behind a
     // hidden window; the window closes as soon as the run is over.
     closePending_ = true;
+    stopWatching_ = true;
     statusPanel->setText(Q("正在处理,本次转换结束后自动退出......"));
     event->ignore();
     return;

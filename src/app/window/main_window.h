@@ -158,6 +158,7 @@ class MainWindow : public QWidget, public RunFrontEnd {
   QCheckBox* NewSettingBox(const char* name, const char* caption, QPoint at, bool checked);
   QPlainTextEdit* LogMemo(RunLog log) const;
   void Run(bool single, const std::string& input, const std::string& output);
+  void Watch(const std::string& input, const std::string& output);
 
   std::vector<QObject*> components_;
   WindowSkin skin_;
@@ -168,6 +169,10 @@ class MainWindow : public QWidget, public RunFrontEnd {
   std::string stateFile_;
   bool runActive_ = false;
   bool closePending_ = false;
+  // A batch conversion that goes on watching its input folder, and whether
+  // the operator asked it to end.
+  bool watching_ = false;
+  bool stopWatching_ = false;
 };
 
 }  // namespace pixdoc

@@ -72,6 +72,9 @@ MoreSettingsDialog::MoreSettingsDialog(QWidget* owner) : QDialog(owner) {
                              textFileTip);
   deskewBox = NewCheckBox(this, "扫描歪斜的页面纠偏后保存", "ck_deskew", defaults.Deskew,
                           "页面图像按文字行的倾斜角度转正后再压缩保存(改变存档图像)");
+  watchFolderBox = NewCheckBox(this, "监视文件夹", "ck_watch_folder", false,
+                               "批量转换后继续监视输入目录,新放入的图像写完后自动转换;"
+                               "再按一次批量转换按钮停止监视");
   closeButton = new QPushButton(Q("关闭"), this);
   closeButton->setObjectName(QStringLiteral("bt_close"));
   closeButton->setDefault(true);
@@ -89,6 +92,7 @@ MoreSettingsDialog::MoreSettingsDialog(QWidget* owner) : QDialog(owner) {
   textFiles->addWidget(plainTextBox);
   form->addRow(Q("文本文件"), textFiles);
   form->addRow(deskewBox);
+  form->addRow(watchFolderBox);
   auto* buttons = new QHBoxLayout;
   buttons->addStretch(1);
   buttons->addWidget(closeButton);

@@ -41,6 +41,10 @@ class MoreSettingsDialog : public QDialog {
   // Not kept in the state file (a run's shape, chosen for each run): every
   // window starts with one PDF per image.
   QCheckBox* pdfPerFolderBox;
+  // Not kept either: a batch conversion ("批量转换") then goes on watching
+  // its input folder, converting each image that arrives, until the button
+  // is pressed again.
+  QCheckBox* watchFolderBox;
 };
 
 }  // namespace pixdoc
