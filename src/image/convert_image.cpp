@@ -111,6 +111,9 @@ struct Conversion {
   // The text files beside the PDF; null when none are written.
   TextOutputFiles* textFiles = nullptr;
   ocr::TextSoftware* textSoftware = nullptr;
+  // A page made apart for a PDF with text files: receives the page's words
+  // in place of the text files.
+  std::optional<PreparedWords>* preparedWords = nullptr;
 };
 
 // What read the words of a page: the recogniser (with the vertical model of
@@ -126,26 +129,32 @@ ocr::TextSoftware PageSoftware(const ConversionSettings& settings, bool recognis
   return software;
 }
 
-// Adds the page's words to the text files: page number `page` of the PDF,
-// its stored image width x height pixels, shown turned by `turn`.
-void AddTextPage(Conversion& c, PageWords& words, int page, int width, int height, int turn) {
-  ocr::OutputPage output = ocr::ReadOutputPage(words.document);
+// Adds the page's words to the text files as page number `page` of the
+// PDF (output's width, height, turn and blocks are the page's own).
+void AddTextPage(Conversion& c, ocr::OutputPage output, bool recognised, int page) {
   output.sourceName = FileNameOf(c.sourcePath, true);
   output.pageNumber = page;
-  output.width = width;
-  output.height = height;
-  output.turn = turn;
   std::vector<std::string>& volumeNames = c.textSoftware->volumeSourceNames;
   if (const auto it = std::find(volumeNames.begin(), volumeNames.end(), output.sourceName);
       it != volumeNames.end()) {
     output.sourceNumber = static_cast<int>(it - volumeNames.begin()) + 1;
   }
   if (page == 0) {
-    ocr::TextSoftware software = PageSoftware(c.settings, words.recognised, c.sourcePath);
+    ocr::TextSoftware software = PageSoftware(c.settings, recognised, c.sourcePath);
     software.volumeSourceNames = std::move(volumeNames);
     *c.textSoftware = std::move(software);
   }
   c.textFiles->AddPage(output, *c.textSoftware);
+}
+
+// The words of the page for the text files: its stored image width x
+// height pixels, shown turned by `turn`.
+ocr::OutputPage TextPage(PageWords& words, int width, int height, int turn) {
+  ocr::OutputPage output = ocr::ReadOutputPage(words.document);
+  output.width = width;
+  output.height = height;
+  output.turn = turn;
+  return output;
 }
 
 void MakeTwentyFourBit(imaging::ImageView& view) {
@@ -363,11 +372,16 @@ int LayPageText(Conversion& c, const PageTextLayerInput& text, PageWords& words)
   // The page's number in the PDF (a volume's pages count on from image to image).
   if (!outcome.recognisable) c.notes.withoutText.push_back(c.notes.NextPage());
   if (outcome.turnUnsure) c.notes.unsureTurns.push_back(c.notes.NextPage());
-  if (c.textFiles) {
+  if (c.textFiles || c.preparedWords) {
     const imaging::FrameParams params =
         text.sourceTurn != 0 ? StoredParams(c.reader.Params()) : c.reader.Params();
-    AddTextPage(c, words, c.notes.NextPage() - 1, params.width, params.height,
-                (text.sourceTurn + outcome.turn) % 360);
+    ocr::OutputPage output =
+        TextPage(words, params.width, params.height, (text.sourceTurn + outcome.turn) % 360);
+    if (c.textFiles) {
+      AddTextPage(c, std::move(output), words.recognised, c.notes.NextPage() - 1);
+    } else {
+      *c.preparedWords = PreparedWords{std::move(output), words.recognised};
+    }
   }
   return outcome.turn;
 }
@@ -399,7 +413,7 @@ PageTurns FillPage(Conversion& c, int frame, int pageWidth, int pageHeight) {
   PageWords words;
   PageTextLayerInput text{c.pdf,      c.ocrHelperPath, c.sourcePath, pageHeight, pageWidth,
                           dpi.x,      dpi.y,           c.settings,   c.view,     0,
-                          c.textFiles ? &words : nullptr};
+                          c.textFiles || c.preparedWords ? &words : nullptr};
   // The recogniser reads the page while its image is encoded and its turn
   // is found: most pages stand upright, and one turned drops this reading.
   const std::unique_ptr<StoredPageReading> storedReading =
@@ -485,17 +499,28 @@ const PreparedPages* g_preparedPages = nullptr;
 void PutPage(Conversion& c, int frame) {
   std::optional<PreparedPage> page;
   if (g_preparedPages != nullptr) page = ReadPreparedPage(*g_preparedPages, frame);
+  // A page without the angle or the words this conversion logs or writes is
+  // no page of it.
+  if (page && ((c.settings.Deskew && !page->facts.angle) ||
+               (c.textFiles != nullptr && !page->facts.words))) {
+    page.reset();
+  }
   if (!page) {
     ConvertPage(c, frame);
     c.notes.preparedLast.reset();
     return;
   }
-  ReplayPreparedPage(c.pdf, *g_preparedPages, *page);
-  if (c.settings.ColourMrc) c.notes.layered.push_back(page->layered);
-  if (page->withoutText) c.notes.withoutText.push_back(c.notes.NextPage());
-  if (page->turnUnsure) c.notes.unsureTurns.push_back(c.notes.NextPage());
-  c.notes.turns.push_back(page->turn);
-  c.notes.preparedLast = page->params;
+  const PreparedFacts& facts = page->facts;
+  ReplayPreparedPage(c.pdf, *page, c.files);
+  if (c.settings.Deskew) c.notes.angles.push_back(*facts.angle);
+  if (c.settings.ColourMrc) c.notes.layered.push_back(facts.layered);
+  if (facts.withoutText) c.notes.withoutText.push_back(c.notes.NextPage());
+  if (facts.turnUnsure) c.notes.unsureTurns.push_back(c.notes.NextPage());
+  if (c.textFiles != nullptr) {
+    AddTextPage(c, facts.words->page, facts.words->recognised, c.notes.NextPage() - 1);
+  }
+  c.notes.turns.push_back(facts.turn);
+  c.notes.preparedLast = facts.params;
 }
 
 // Why a text file of the PDF may not be written: it would replace the
@@ -656,12 +681,22 @@ void PrepareImagePage(const std::string& encoderPath, const std::string& ocrHelp
   const std::string scratch = files.File("-page.pdf");
   PdfDocument pdf;
   pdf.Begin(scratch, outputPath, settings.PdfA);
+  // The words of a page of a PDF with text files are kept with the page.
+  std::optional<PreparedWords> words;
+  const bool withWords = !TextOutputPaths(outputPath, settings).empty();
   Conversion c{encoderPath, ocrHelperPath, sourcePath, settings, *view, reader, files,
-               pdf.Handle(), notes};
+               pdf.Handle(), notes, nullptr, nullptr, withWords ? &words : nullptr};
   PageRecorder recorder(pages, frame);
   ConvertPage(c, frame);
-  recorder.Save((*view).LoadParams(), !notes.layered.empty() && notes.layered.back(),
-                notes.turns.back(), !notes.withoutText.empty(), !notes.unsureTurns.empty());
+  if (withWords && !words) throw Error("页面文字未保存!" + sourcePath);
+  recorder.Save({.params = (*view).LoadParams(),
+                 .layered = !notes.layered.empty() && notes.layered.back(),
+                 .turn = notes.turns.back(),
+                 .withoutText = !notes.withoutText.empty(),
+                 .turnUnsure = !notes.unsureTurns.empty(),
+                 .angle = settings.Deskew ? std::optional<double>(notes.angles.back())
+                                          : std::nullopt,
+                 .words = std::move(words)});
 }
 
 bool ConvertImageToPdf(const std::string& encoderPath, const std::string& ocrHelperPath,

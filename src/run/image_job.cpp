@@ -11,6 +11,7 @@
 #include "src/image/staged_output.h"
 #include "src/image/text_output_files.h"
 #include "src/ocr/helper/kept_helper.h"
+#include "src/run/program_build.h"
 #include "src/run/settings_record.h"
 #include "src/run/workers/image_time_limit.h"
 #include "src/util/date_time.h"
@@ -188,9 +189,19 @@ std::optional<ImageRecord> PreparePageJob(const ImageJob& job) {
 }  // namespace
 
 std::string PreparedPagesKey(const ImageJob& job, const std::string& source) {
-  const SourceStamp stamp = StampOf(source);
-  return std::to_string(stamp.size) + " " + std::to_string(stamp.mtimeNs) + "\n" +
-         SettingsText(job.settings) + "\n" + job.encoderPath + "\n" + job.ocrHelperPath;
+  // The file under the source's name, as the system knows it: a file put in
+  // its place, or written over, has another inode or change time, whatever
+  // its size and modification time say (a copy may keep those).
+  struct stat info {};
+  std::string file = "-";
+  if (::stat(source.c_str(), &info) == 0) {
+    file = std::to_string(info.st_size) + " " + std::to_string(info.st_mtim.tv_sec) + "." +
+           std::to_string(info.st_mtim.tv_nsec) + " " + std::to_string(info.st_ctim.tv_sec) +
+           "." + std::to_string(info.st_ctim.tv_nsec) + " " + std::to_string(info.st_dev) +
+           " " + std::to_string(info.st_ino);
+  }
+  return ProgramBuild() + "\n" + source + "\n" + file + "\n" + SettingsText(job.settings) +
+         "\n" + job.encoderPath + "\n" + job.ocrHelperPath;
 }
 
 std::optional<ImageRecord> ConvertImageJob(const ImageJob& job, const ImageConverter& converter) {

@@ -40,8 +40,9 @@ struct ImageJob {
   std::vector<std::string> volumeSources;
 };
 
-// What the prepared pages of `source` must have been made from: its size
-// and time, the settings and the helpers of `job`.
+// What the prepared pages of `source` must have been made from: the program
+// (its version and build), the source's path, size, modification and change
+// times, device and inode, the settings and the helpers of `job`.
 [[nodiscard]] std::string PreparedPagesKey(const ImageJob& job, const std::string& source);
 
 // "yyyy-MM-dd hh:nn:ss" of now, as the run's log lines begin.

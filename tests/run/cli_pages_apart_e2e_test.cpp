@@ -145,8 +145,99 @@ class CliPagesApart : public ::testing::Test {
     return count;
   }
 
+  // The folder of the pages the run keeps for image 1.
+  std::string PagesOfImage1() const { return Out() + ".pixdoc-pages/1/"; }
+
+  // The lists of the pages kept for image 1 ("page-<frame>"), in name order.
+  std::vector<std::string> MadePages() const {
+    std::vector<std::string> made;
+    std::error_code error;
+    for (const auto& entry : fs::directory_iterator(PagesOfImage1(), error)) {
+      const std::string name = entry.path().filename().string();
+      if (name.starts_with("page-") && name.find('-', 5) == std::string::npos) made.push_back(name);
+    }
+    std::sort(made.begin(), made.end());
+    return made;
+  }
+
+  // The copies a page's list names: "<list>-<n>.<extension>", in name order.
+  std::vector<std::string> CopiesOf(const std::string& list) const {
+    std::vector<std::string> copies;
+    for (const auto& entry : fs::directory_iterator(PagesOfImage1())) {
+      const std::string name = entry.path().filename().string();
+      if (name.starts_with(list + "-")) copies.push_back(entry.path().string());
+    }
+    std::sort(copies.begin(), copies.end());
+    return copies;
+  }
+
+  // The JBIG2 encoder an earlier run of this folder deployed, wrapped so
+  // that its calls are counted (one per black-and-white page made):
+  // encoderEnvironment_ makes a run use the wrapper, EncoderCalls() counts.
+  void CountEncoderCalls() {
+    std::string encoder;
+    for (const auto& entry : fs::recursive_directory_iterator(run_->Path() + "qhsoft")) {
+      if (entry.path().filename() == "jbig2") encoder = entry.path().string();
+    }
+    ASSERT_FALSE(encoder.empty());
+    calls_ = run_->Path() + "encoder-calls";
+    const std::string wrapper = run_->Path() + "counting-jbig2";
+    {
+      std::ofstream script(wrapper);
+      script << "#!/bin/sh\necho x >> '" << calls_ << "'\nexec '" << encoder << "' \"$@\"\n";
+    }
+    fs::permissions(wrapper, fs::perms::owner_all);
+    encoderEnvironment_ = {"PIXDOC_JBIG2=" + wrapper};
+  }
+  int EncoderCalls() const {
+    const std::string text = ReadFile(calls_);
+    return static_cast<int>(std::count(text.begin(), text.end(), '\n'));
+  }
+
+  // in/volume.tif of kDistinctPages, its PDF made by a run of one image at
+  // a time (reference_), then a run of two workers stopped once `made` of
+  // its pages are kept (kept_ of them were when it ended), its encoder
+  // calls counted from then on.
+  void StopWithPagesMade(int made) {
+    NewRun();
+    MakeVolume("volume.tif", kDistinctPages);
+    reference_ = Run({"-j", "1"});
+    ASSERT_EQ(reference_.exitCode, 0) << reference_.out;
+    ASSERT_NO_FATAL_FAILURE(CountEncoderCalls());
+    fs::remove_all(Out());
+    fs::remove_all(run_->Path() + "logs");
+    const Outcome stopped = Run({"-j", "2"}, encoderEnvironment_,
+                                [&] { return PreparedPages() >= made; });
+    ASSERT_NE(stopped.exitCode, 0) << "the run ended before it was stopped";
+    ASSERT_EQ(stopped.tree.count("volume.pdf"), 0u);
+    kept_ = PreparedPages();
+    ASSERT_GE(kept_, made);
+    ASSERT_LT(kept_, static_cast<int>(kDistinctPages.size())) << "no page was left to make";
+    fs::remove(calls_);
+  }
+
+  // Resumes the stopped run: it writes the reference PDF and log, and makes
+  // the pages not kept and `madeAgain` more.
+  void ExpectResumedAsReference(int madeAgain) {
+    const Outcome resumed = Run({"-j", "2", "--resume"}, encoderEnvironment_);
+    EXPECT_EQ(resumed.exitCode, 0) << resumed.out;
+    EXPECT_EQ(pixdoc::testing::Names(resumed.tree), "volume.pdf ");
+    EXPECT_TRUE(resumed.tree == reference_.tree) << "the PDFs differ in their bytes";
+    EXPECT_EQ(resumed.qualified, reference_.qualified);
+    EXPECT_EQ(EncoderCalls(), static_cast<int>(kDistinctPages.size()) - kept_ + madeAgain);
+  }
+
+  // Eight black-and-white scans, each page unlike the others.
+  const std::vector<std::string> kDistinctPages = {
+      "feyn.tif",     "8071_093.3B.tif", "8087_054.3B.tif", "eurotext.tif",
+      "pageseg1.tif", "phototest.tif",   "witten.tif",      "pport_g4.tif"};
+
   std::optional<ScratchFolder> run_;
   std::string program_;
+  std::string calls_;
+  std::vector<std::string> encoderEnvironment_;
+  Outcome reference_;
+  int kept_ = 0;
 };
 
 struct Case {
@@ -306,6 +397,119 @@ TEST_F(CliPagesApart, DamagedPagesAreMadeAgain) {
   const Outcome resumed = Run({"-j", "2", "--resume"});
   EXPECT_EQ(resumed.exitCode, 0) << resumed.out;
   EXPECT_TRUE(resumed.tree == reference.tree) << pixdoc::testing::Names(resumed.tree);
+}
+
+// A kept page is proven before it is taken, by the SHA-256 of each of its
+// files: one byte changed in a page's file, its size unchanged, and the
+// page is made again; the PDF is the reference's, byte for byte (the
+// changed page would not decode).
+TEST_F(CliPagesApart, APageWithOneByteChangedIsMadeAgain) {
+  ASSERT_NO_FATAL_FAILURE(StopWithPagesMade(2));
+  const std::vector<std::string> made = MadePages();
+  ASSERT_FALSE(made.empty());
+  const std::vector<std::string> copies = CopiesOf(made[0]);
+  ASSERT_FALSE(copies.empty());
+  std::string bytes = ReadFile(copies[0]);
+  ASSERT_GT(bytes.size(), 100u);
+  bytes[bytes.size() / 2] = static_cast<char>(bytes[bytes.size() / 2] ^ 0x5A);
+  pixdoc::testing::WriteFile(copies[0], bytes);
+  ExpectResumedAsReference(1);
+}
+
+// A page's file replaced by a symbolic link to a file outside the output
+// folder is not read through the link, even when that file holds the very
+// bytes the list names: the page is made again.
+TEST_F(CliPagesApart, APageFileThatIsALinkIsNotFollowed) {
+  ASSERT_NO_FATAL_FAILURE(StopWithPagesMade(2));
+  const std::vector<std::string> made = MadePages();
+  ASSERT_FALSE(made.empty());
+  const std::vector<std::string> copies = CopiesOf(made[0]);
+  ASSERT_FALSE(copies.empty());
+  const std::string outside = run_->Path() + "outside.bin";
+  fs::rename(copies[0], outside);
+  fs::create_symlink(outside, copies[0]);
+  ExpectResumedAsReference(1);
+  EXPECT_TRUE(fs::exists(outside));
+}
+
+// Two kept pages renamed into each other's place: each list states the page
+// it holds, so neither is taken for the other; both are made again and the
+// pages stand in their order.
+TEST_F(CliPagesApart, TwoPagesRenamedIntoEachOthersPlaceAreMadeAgain) {
+  ASSERT_NO_FATAL_FAILURE(StopWithPagesMade(2));
+  const std::vector<std::string> made = MadePages();
+  ASSERT_GE(made.size(), 2u);
+  const std::string folder = PagesOfImage1();
+  fs::rename(folder + made[0], folder + "swap");
+  fs::rename(folder + made[1], folder + made[0]);
+  fs::rename(folder + "swap", folder + made[1]);
+  ExpectResumedAsReference(2);
+}
+
+// A kept page whose file grew (bytes appended, as a file replaced by a
+// larger one) is made again: the page renders, and the whole PDF is, as in
+// a run that was never stopped.
+TEST_F(CliPagesApart, APageFileThatGrewIsMadeAgain) {
+  ASSERT_NO_FATAL_FAILURE(StopWithPagesMade(2));
+  const std::vector<std::string> made = MadePages();
+  ASSERT_FALSE(made.empty());
+  const std::vector<std::string> copies = CopiesOf(made[0]);
+  ASSERT_FALSE(copies.empty());
+  {
+    std::ofstream grown(copies[0], std::ios::binary | std::ios::app);
+    grown << std::string(4096, '\x7f');
+  }
+  ExpectResumedAsReference(1);
+}
+
+// A multi-page TIFF replaced, between the stop and the resume, by another
+// of the same page count, the same size and the same modification time (a
+// copy that keeps its time) but other pages: no kept page is taken, every
+// page of the PDF shows the new content.
+TEST_F(CliPagesApart, AReplacedSourceGetsEveryPageFromItsNewContent) {
+  PIXDOC_REQUIRE_TOOLS("touch");
+  NewRun();
+  // Two volumes of four uncompressed pages, each page 2400 x 3200 pixels
+  // at 300 dpi: files of one size.
+  auto volume = [&](const std::string& name, const std::vector<std::string>& scans) {
+    std::vector<std::string> args = {"tiffcp", "-c", "none"};
+    for (const std::string& scan : scans) {
+      const std::string page = run_->Path() + fs::path(scan).stem().string() + "-even.tif";
+      const auto made = RunTool({"convert", kScans + scan, "-strip", "-resize", "2400x3200!",
+                                 "-monochrome", "-density", "300", "-units", "PixelsPerInch",
+                                 "-compress", "none", page});
+      EXPECT_EQ(made.status, 0) << made.err;
+      args.push_back(page);
+    }
+    args.push_back(run_->Path() + name);
+    const auto made = RunTool(args);
+    EXPECT_EQ(made.status, 0) << made.err;
+  };
+  volume("old.tif", {"feyn.tif", "eurotext.tif", "pageseg1.tif", "phototest.tif"});
+  volume("new.tif", {"8071_093.3B.tif", "8087_054.3B.tif", "witten.tif", "pport_g4.tif"});
+  ASSERT_FALSE(HasFailure());
+  ASSERT_EQ(fs::file_size(run_->Path() + "old.tif"), fs::file_size(run_->Path() + "new.tif"));
+  const std::string source = run_->Path() + "in/volume.tif";
+
+  // What the new content gives, in a run never stopped.
+  fs::copy_file(run_->Path() + "new.tif", source);
+  const Outcome reference = Run({"-j", "1"});
+  ASSERT_EQ(reference.exitCode, 0) << reference.out;
+  fs::remove_all(Out());
+  fs::remove_all(run_->Path() + "logs");
+  fs::remove(source);
+
+  fs::copy_file(run_->Path() + "old.tif", source);
+  const Outcome stopped = Run({"-j", "2"}, {}, [&] { return PreparedPages() >= 2; });
+  ASSERT_NE(stopped.exitCode, 0) << "the run ended before it was stopped";
+  ASSERT_GE(PreparedPages(), 2);
+  // The new file under the old name, with the old one's time.
+  fs::copy_file(run_->Path() + "new.tif", run_->Path() + "in/replacement.tif");
+  ASSERT_EQ(RunTool({"touch", "-r", source, run_->Path() + "in/replacement.tif"}).status, 0);
+  fs::rename(run_->Path() + "in/replacement.tif", source);
+  const Outcome resumed = Run({"-j", "2", "--resume"});
+  EXPECT_EQ(resumed.exitCode, 0) << resumed.out;
+  EXPECT_TRUE(resumed.tree == reference.tree) << "the PDF holds pages of the old file";
 }
 
 // Renders of one page: poppler's and mupdf's, grey at 40 dpi, as bytes.

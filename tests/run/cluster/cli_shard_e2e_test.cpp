@@ -8,8 +8,10 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <optional>
 #include <regex>
@@ -102,6 +104,14 @@ class CliShards : public ::testing::Test {
   // pixdoc-cli with `args` as a group leader; killed with SIGKILL (the
   // whole group) once `killAfterPdfs` more PDFs exist, when that is given.
   Result Cli(const std::vector<std::string>& args, std::optional<size_t> killAfterPdfs = {}) {
+    if (!killAfterPdfs) return Cli(args, std::function<bool()>());
+    const size_t before = FinalPdfs(out_).size();
+    return Cli(args, [&] { return FinalPdfs(out_).size() >= before + *killAfterPdfs; });
+  }
+
+  // pixdoc-cli with `args` as a group leader; killed with SIGKILL (the
+  // whole group) once `killWhen`, when given, says yes.
+  Result Cli(const std::vector<std::string>& args, std::function<bool()> killWhen) {
     std::vector<std::string> argv = {kCli};
     argv.insert(argv.end(), args.begin(), args.end());
     Result result;
@@ -111,15 +121,11 @@ class CliShards : public ::testing::Test {
       ADD_FAILURE() << error;
       return result;
     }
-    const size_t before = FinalPdfs(out_).size();
     const auto start = std::chrono::steady_clock::now();
     while (!child.WaitFor(10)) {
       // The group exists only once setsid has run in the child: a kill
       // that found none is sent again at the next look.
-      if (killAfterPdfs && FinalPdfs(out_).size() >= before + *killAfterPdfs &&
-          ::kill(-child.Pid(), SIGKILL) == 0) {
-        killAfterPdfs.reset();
-      }
+      if (killWhen && killWhen() && ::kill(-child.Pid(), SIGKILL) == 0) killWhen = nullptr;
       if (std::chrono::steady_clock::now() - start > std::chrono::minutes(5)) {
         ADD_FAILURE() << "pixdoc-cli did not end";
         ::kill(-child.Pid(), SIGKILL);
@@ -384,6 +390,62 @@ TEST_F(CliShards, OnePdfPerFolderKeepsEveryFolderInOneShard) {
   EXPECT_EQ(outcome.qualified, reference.qualified);
   EXPECT_EQ(outcome.unqualified, reference.unqualified);
   EXPECT_FALSE(fs::exists(out_ + ".pixdoc-run.lock"));
+}
+
+// A shard killed with pages of its image kept, one byte of a kept page then
+// changed (its size unchanged): the shard run again proves each kept page
+// by its SHA-256, makes that page again, and the merge gives the PDF of one
+// run, byte for byte.
+TEST_F(CliShards, AShardRunAgainMakesAChangedKeptPageAgain) {
+  PIXDOC_REQUIRE_TOOLS("tiffcp");
+  fs::remove_all(in_);
+  fs::create_directories(in_);
+  const std::string scans = std::string(PIXDOC_SOURCE_DIR) + "/tests/data/real_scans/";
+  const auto made =
+      RunTool({"tiffcp", scans + "feyn.tif", scans + "8071_093.3B.tif", scans + "8087_054.3B.tif",
+               scans + "pageseg1.tif", scans + "witten.tif", scans + "pport_g4.tif",
+               in_ + "/volume.tif"});
+  ASSERT_EQ(made.status, 0) << made.err;
+  const Result single = Cli({"convert", in_, out_, "--log-dir", logs_, "-j", "1", "-q"});
+  const RunOutcome reference = Collect(single.exitCode);
+  ASSERT_EQ(reference.exitCode, 0) << single.out << single.err;
+  fs::remove_all(out_);
+  fs::remove_all(logs_);
+
+  Plan(1);
+  const std::string pages = out_ + ".pixdoc-pages/1/";
+  auto lists = [&] {
+    std::vector<std::string> found;
+    std::error_code error;
+    for (const auto& entry : fs::directory_iterator(pages, error)) {
+      const std::string name = entry.path().filename().string();
+      if (name.starts_with("page-") && name.find('-', 5) == std::string::npos) found.push_back(name);
+    }
+    std::sort(found.begin(), found.end());
+    return found;
+  };
+  const Result killed = Cli({"convert", "--plan", plan_, "--shard", "0", "-j", "2", "-q"},
+                            [&] { return lists().size() >= 2; });
+  ASSERT_EQ(killed.termSignal, SIGKILL) << "the shard ended before it was killed\n" << killed.out;
+  const std::vector<std::string> kept = lists();
+  ASSERT_GE(kept.size(), 2u);
+  std::string copy;
+  for (const auto& entry : fs::directory_iterator(pages)) {
+    if (entry.path().filename().string().starts_with(kept[0] + "-")) copy = entry.path().string();
+  }
+  ASSERT_FALSE(copy.empty());
+  std::string bytes = ReadFile(copy);
+  ASSERT_GT(bytes.size(), 100u);
+  bytes[bytes.size() / 2] = static_cast<char>(bytes[bytes.size() / 2] ^ 0x5A);
+  pixdoc::testing::WriteFile(copy, bytes);
+
+  const Result again = Shard(0);
+  EXPECT_EQ(again.exitCode, 0) << again.out << again.err;
+  const Result merged = Cli({"merge", plan_});
+  const RunOutcome outcome = Collect(merged.exitCode);
+  EXPECT_EQ(outcome.exitCode, 0) << merged.out << merged.err;
+  EXPECT_TRUE(outcome.pdfs == reference.pdfs) << "the PDFs differ";
+  EXPECT_EQ(outcome.qualified, reference.qualified);
 }
 
 }  // namespace
