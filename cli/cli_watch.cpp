@@ -13,8 +13,6 @@
 
 namespace pixdoc::cli {
 
-static_assert(CommandLine{}.settle == kDefaultSettleSeconds);
-
 Outcome WatchCommand(const CommandLine& command, std::ostream& out, std::ostream& err,
                      bool liveProgress) {
   RunRequest request;

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "src/run/watch/folder_watch.h"
 #include "src/settings/conversion_settings.h"
 
 namespace pixdoc::cli {
@@ -35,7 +36,7 @@ struct CommandLine {
   std::string runFolder;         // plan: where the plan goes; empty: beside OUTPUT_FOLDER
   std::string planFolder;        // convert --plan, merge: the run folder of a plan
   int shard = -1;                // convert --plan: the shard, 0-based; -1: not given
-  int settle = 5;                // watch: seconds a file closed after writing stays unchanged
+  int settle = kDefaultSettleSeconds;  // watch: seconds a file closed after writing stays unchanged
   std::vector<std::string> givenOptions;  // the long names of the options given
 };
 
