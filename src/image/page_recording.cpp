@@ -75,8 +75,8 @@ os::FileDescriptor OpenPagesFolder(const std::string& folder) {
     errno = ENOENT;
     return os::FileDescriptor();
   }
-  // The pages root: the last part whose name is no number (the image's
-  // folder itself when there is none).
+  // The pages root: the last part whose name is no number (the folder itself
+  // when its own name is none), the first part when all are numbers.
   std::size_t root = parts.size() - 1;
   while (root > 0 && IsNumber(parts[root])) --root;
   std::string above = folder.starts_with("/") ? "/" : "";

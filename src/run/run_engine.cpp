@@ -123,11 +123,6 @@ class Engine {
   // goes as one job.
   bool SplitIntoPages(ImageJob& job) {
     if (executor_.InProcess()) return false;
-    // The text files beside the PDF take each page's words, and the log each
-    // page's deskew angle, as the page is made in place; pages made apart
-    // keep only their library calls.
-    if (job.settings.TwoLayer && job.settings.TextOutputs != 0) return false;
-    if (job.settings.Deskew) return false;
     std::string folder = user_.PagesFolder(job.index);
     if (folder.empty()) return false;
     const bool volume = !job.volumeSources.empty();
@@ -152,7 +147,8 @@ class Engine {
       }
       const std::vector<std::uint64_t> bytes = PageBytes(sources[k], pageCounts[k]);
       for (int page = 0; page < pageCounts[k]; ++page) {
-        // A page made by an interrupted run and still good is not made again.
+        // A page made by an interrupted run that proves itself (its files'
+        // SHA-256s, the page it holds) is not made again.
         if (ReadPreparedPage(pageJob.pages, page)) continue;
         pageJob.page = page;
         pages.emplace_back(bytes[static_cast<std::size_t>(page)], pageJob);

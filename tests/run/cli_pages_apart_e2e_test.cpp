@@ -145,6 +145,18 @@ class CliPagesApart : public ::testing::Test {
     return count;
   }
 
+  // The page lists the run keeps for any image (of a volume too).
+  int AllPreparedPages() const {
+    std::error_code error;
+    int count = 0;
+    for (fs::recursive_directory_iterator it(Out() + ".pixdoc-pages", error), end;
+         !error && it != end; it.increment(error)) {
+      const std::string name = it->path().filename().string();
+      if (name.starts_with("page-") && name.find('-', 5) == std::string::npos) ++count;
+    }
+    return count;
+  }
+
   // The folder of the pages the run keeps for image 1.
   std::string PagesOfImage1() const { return Out() + ".pixdoc-pages/1/"; }
 
@@ -432,6 +444,19 @@ TEST_F(CliPagesApart, APageFileThatIsALinkIsNotFollowed) {
   EXPECT_TRUE(fs::exists(outside));
 }
 
+// The folder of an image's kept pages replaced by a link to a folder
+// outside that holds the same pages: nothing is read through it and nothing
+// written through it; every page is made again.
+TEST_F(CliPagesApart, AKeptPagesFolderThatIsALinkIsNotFollowed) {
+  ASSERT_NO_FATAL_FAILURE(StopWithPagesMade(2));
+  const std::string outside = run_->Path() + "outside-pages";
+  fs::rename(Out() + ".pixdoc-pages/1", outside);
+  fs::create_symlink(outside, Out() + ".pixdoc-pages/1");
+  const std::map<std::string, std::string> before = Tree(outside);
+  ExpectResumedAsReference(kept_);
+  EXPECT_TRUE(Tree(outside) == before) << "written through the link";
+}
+
 // Two kept pages renamed into each other's place: each list states the page
 // it holds, so neither is taken for the other; both are made again and the
 // pages stand in their order.
@@ -510,6 +535,85 @@ TEST_F(CliPagesApart, AReplacedSourceGetsEveryPageFromItsNewContent) {
   const Outcome resumed = Run({"-j", "2", "--resume"});
   EXPECT_EQ(resumed.exitCode, 0) << resumed.out;
   EXPECT_TRUE(resumed.tree == reference.tree) << "the PDF holds pages of the old file";
+}
+
+// A folder made into one PDF with its text files (ALTO, hOCR, text): its
+// pages are made by both workers, each keeping its words with it, so a
+// run stopped midway has pages kept, and the run that resumes it writes
+// the PDF and the text files of a run of one image at a time, byte for
+// byte, with the same log.
+TEST_F(CliPagesApart, AFolderWithTextFilesIsMadePageByPageAndResumes) {
+  NewRun();
+  const std::string in = run_->Path() + "in/";
+  fs::create_directories(in + "vol");
+  MakeVolume("vol/a.tif", {"feyn.tif", "eurotext.tif"});
+  fs::copy_file(kScans + "phototest.tif", in + "vol/b.tif");
+  fs::copy_file(kScans + "pageseg1.tif", in + "vol/c.tif");
+  const std::vector<std::string> options = {"--pdf-per-folder", "--two-layer", "--ocr-lang", "2",
+                                            "--text-outputs", "alto,hocr,txt"};
+  std::vector<std::string> one = options;
+  one.insert(one.end(), {"-j", "1"});
+  const Outcome reference = Run(one);
+  ASSERT_EQ(reference.exitCode, 0) << reference.out;
+  ASSERT_EQ(pixdoc::testing::Names(reference.tree),
+            "vol.alto.xml vol.hocr vol.pdf vol.txt ");
+  fs::remove_all(Out());
+  fs::remove_all(run_->Path() + "logs");
+
+  std::vector<std::string> two = options;
+  two.insert(two.end(), {"-j", "2"});
+  const Outcome stopped = Run(two, {}, [&] { return AllPreparedPages() >= 2; });
+  ASSERT_NE(stopped.exitCode, 0) << "the run ended before it was stopped: no page was kept";
+  EXPECT_EQ(stopped.tree.count("vol.pdf"), 0u);
+  EXPECT_GE(AllPreparedPages(), 2);
+  two.push_back("--resume");
+  const Outcome resumed = Run(two);
+  EXPECT_EQ(resumed.exitCode, 0) << resumed.out;
+  EXPECT_TRUE(resumed.tree == reference.tree) << pixdoc::testing::Names(resumed.tree);
+  for (const char* name : {"vol.pdf", "vol.alto.xml", "vol.hocr", "vol.txt"}) {
+    ASSERT_EQ(resumed.tree.count(name), 1u) << name;
+    EXPECT_TRUE(resumed.tree.at(name) == reference.tree.at(name)) << name << " differs";
+  }
+  EXPECT_EQ(resumed.qualified, reference.qualified);
+  EXPECT_NE(resumed.tree.at("vol.txt").find("quick brown"), std::string::npos);
+}
+
+// Straightened pages (--deskew) are made by both workers too, each keeping
+// the angle it was turned by for the log: a run stopped midway and resumed
+// writes the PDF and the log (each page's angle) of a run of one image at
+// a time.
+TEST_F(CliPagesApart, DeskewedPagesAreMadeApartAndResume) {
+  NewRun();
+  // Two of the pages scanned crooked.
+  for (const auto& [scan, angle] : std::vector<std::pair<std::string, std::string>>{
+           {"eurotext.tif", "3"}, {"phototest.tif", "-2"}}) {
+    const auto made = RunTool({"convert", kScans + scan, "-background", "white", "-rotate", angle,
+                               "+repage", "-monochrome", "-compress", "Group4",
+                               run_->Path() + "crooked-" + scan});
+    ASSERT_EQ(made.status, 0) << made.err;
+  }
+  const auto made = RunTool({"tiffcp", kScans + "feyn.tif", run_->Path() + "crooked-eurotext.tif",
+                             kScans + "8071_093.3B.tif", run_->Path() + "crooked-phototest.tif",
+                             kScans + "pageseg1.tif", run_->Path() + "in/volume.tif"});
+  ASSERT_EQ(made.status, 0) << made.err;
+  const Outcome reference = Run({"--deskew", "-j", "1"});
+  ASSERT_EQ(reference.exitCode, 0) << reference.out;
+  bool angles = false;
+  for (const std::string& line : reference.qualified) {
+    angles = angles || line.find(" 纠偏:") != std::string::npos;
+  }
+  EXPECT_TRUE(angles) << ::testing::PrintToString(reference.qualified);
+  fs::remove_all(Out());
+  fs::remove_all(run_->Path() + "logs");
+
+  const Outcome stopped = Run({"--deskew", "-j", "2"}, {}, [&] { return PreparedPages() >= 2; });
+  ASSERT_NE(stopped.exitCode, 0) << "the run ended before it was stopped: no page was kept";
+  EXPECT_GE(PreparedPages(), 2);
+  const Outcome resumed = Run({"--deskew", "-j", "2", "--resume"});
+  EXPECT_EQ(resumed.exitCode, 0) << resumed.out;
+  EXPECT_EQ(pixdoc::testing::Names(resumed.tree), "volume.pdf ");
+  EXPECT_TRUE(resumed.tree == reference.tree) << "the PDFs differ in their bytes";
+  EXPECT_EQ(resumed.qualified, reference.qualified);
 }
 
 // Renders of one page: poppler's and mupdf's, grey at 40 dpi, as bytes.
