@@ -316,6 +316,13 @@ void ReadBandAgain(tesseract::TessBaseAPI& api, PIX* page, int top, int bottom,
   words = std::move(read.words);
 }
 
+// Clears the engine's page and results when a reading leaves, however it
+// leaves: the next reading starts from an empty engine.
+struct ClearedOnExit {
+  tesseract::TessBaseAPI& api;
+  ~ClearedOnExit() { api.Clear(); }
+};
+
 }  // namespace
 
 std::string VerticalModelName(int languageId) {
@@ -359,10 +366,7 @@ void VerticalReader::Load(int languageId) {
 OcrLayout VerticalReader::Read(int languageId, PIX* page, const WordRect& area) {
   Load(languageId);
   tesseract::TessBaseAPI& api = *api_;
-  struct ClearOnExit {
-    tesseract::TessBaseAPI& api;
-    ~ClearOnExit() { api.Clear(); }
-  } clear{api};
+  const ClearedOnExit clear{api};
   api.SetPageSegMode(tesseract::PSM_SINGLE_BLOCK_VERT_TEXT);
   imaging::PixPtr masked = MaskedTo(page, area);
   if (!masked) {
@@ -570,10 +574,7 @@ WordRect UnionOf(const std::vector<WordRect>& blocks) {
 OcrLayout VerticalReader::ReadColumns(int languageId, PIX* page, int resolution) {
   Load(languageId);
   tesseract::TessBaseAPI& api = *api_;
-  struct ClearOnExit {
-    tesseract::TessBaseAPI& api;
-    ~ClearOnExit() { api.Clear(); }
-  } clear{api};
+  const ClearedOnExit clear{api};
   api.SetPageSegMode(tesseract::PSM_AUTO);
   api.SetImage(page);
   api.SetSourceResolution(resolution);
